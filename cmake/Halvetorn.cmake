@@ -1,0 +1,59 @@
+# Every folder is one target made of the sources lying in it, so adding a unit
+# means adding its .h/.cpp pair and nothing else. A folder's main.cpp, when it
+# has one, is the entry of its executable and stays out of the library.
+
+# Units whose sums must not change between builds (distances, fuel totals).
+set(HALVETORN_EXACT_FP_OPTIONS -ffp-contract=off)
+
+function(halvetorn_collect out dir)
+  file(GLOB srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.qrc)
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# halvetorn_library(<target> <folder> DEPS <targets...> [EXACT_FP])
+# A folder without sources yet still gets a target, so the dependency graph
+# stays declared from the start.
+function(halvetorn_library name dir)
+  cmake_parse_arguments(A "EXACT_FP" "" "DEPS" ${ARGN})
+  halvetorn_collect(srcs ${dir})
+  list(FILTER srcs INCLUDE REGEX "\\.cpp$|\\.qrc$")
+  if(srcs)
+    halvetorn_collect(all ${dir})
+    add_library(${name} STATIC ${all})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+    if(A_EXACT_FP)
+      target_compile_options(${name} PRIVATE ${HALVETORN_EXACT_FP_OPTIONS})
+    endif()
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+  endif()
+endfunction()
+
+# halvetorn_test(<target> <folder> MAIN <support target> DEPS <targets...>)
+# One test executable per folder; each test case is its own CTest test.
+function(halvetorn_test name dir)
+  cmake_parse_arguments(A "" "MAIN" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${A_MAIN} ${A_DEPS} GTest::gmock GTest::gtest)
+  target_compile_definitions(${name} PRIVATE
+      HALVETORN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      HALVETORN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
+                 TIMEOUT 300)
+endfunction()

@@ -1,0 +1,18 @@
+#pragma once
+// Files written whole or not at all: the data goes to a temporary file beside
+// the target, which then replaces the target in one rename.
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QString>
+
+constexpr QFileDevice::Permissions kPrivateFilePermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// On failure the target keeps its old content and `error` (when given) says why.
+bool WriteFileAtomically(const QString& path, const QByteArray& data,
+                         QFileDevice::Permissions permissions = kPrivateFilePermissions,
+                         QString* error = nullptr);
+
+// Reads a whole file; false when it cannot be opened or read.
+bool ReadWholeFile(const QString& path, QByteArray& data, QString* error = nullptr);
