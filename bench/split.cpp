@@ -25,24 +25,11 @@ void SetBytes(benchmark::State& state, const QString& text)
                             static_cast<std::int64_t>(text.size() * sizeof(QChar)));
 }
 
-void BM_SplitToStringList(benchmark::State& state)
-{
-    const QString reply = TableReply();
-    const QString tab = QStringLiteral("\t");
-    QStringList items;
-    for (auto _ : state) {
-        SplitToStringList(reply, tab, items);
-        benchmark::DoNotOptimize(items.size());
-    }
-    SetBytes(state, reply);
-}
-BENCHMARK(BM_SplitToStringList);
-
 // A separator with letters is matched in an upper-cased copy of the text.
-void BM_SplitToStringList_LetterSeparator(benchmark::State& state)
+void BM_SplitToStringList(benchmark::State& state, const char* separator)
 {
     const QString reply = TableReply();
-    const QString sep = QStringLiteral("ff|");
+    const QString sep = QString::fromUtf8(separator);
     QStringList items;
     for (auto _ : state) {
         SplitToStringList(reply, sep, items);
@@ -50,7 +37,8 @@ void BM_SplitToStringList_LetterSeparator(benchmark::State& state)
     }
     SetBytes(state, reply);
 }
-BENCHMARK(BM_SplitToStringList_LetterSeparator);
+BENCHMARK_CAPTURE(BM_SplitToStringList, tab, "\t");
+BENCHMARK_CAPTURE(BM_SplitToStringList, letters, "ff|");
 
 void BM_SplitByDelimiter(benchmark::State& state)
 {
