@@ -170,6 +170,8 @@ TEST_F(IniFileTest, ReadsUtf8OrElseWindows1251)
         {"UTF-8", "[Main]\nName=\xD0\x90\xD0\xB1\xD0\xB2\n"},
         {"UTF-8 with byte-order mark", "\xEF\xBB\xBF[Main]\r\nName=\xD0\x90\xD0\xB1\xD0\xB2\r\n"},
         {"Windows-1251", "[Main]\r\nName=\xC0\xE1\xE2\r\n"},
+        {"UTF-8 with byte-order mark and a damaged byte further on",
+         "\xEF\xBB\xBF[Main]\nName=\xD0\x90\xD0\xB1\xD0\xB2\nBad=\xFF\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
