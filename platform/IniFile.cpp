@@ -192,21 +192,14 @@ bool RewriteIni(const QString& fileName, QFileDevice::Permissions newFilePermiss
 {
     error.clear();
     IniText ini;
-    QString why;
-    if (!LoadIni(fileName, ini, &why)) {
-        error = QStringLiteral("Cannot read ") + fileName + QStringLiteral(": ") + why;
+    if (!LoadIni(fileName, ini, &error))
         return false;
-    }
     if (!edit(ini))
         return true;
     const QFileInfo info(fileName);
     const QFileDevice::Permissions permissions =
         info.exists() ? info.permissions() : newFilePermissions;
-    if (!WriteFileAtomically(fileName, FormatIni(ini), permissions, &why)) {
-        error = QStringLiteral("Cannot write ") + fileName + QStringLiteral(": ") + why;
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(fileName, FormatIni(ini), permissions, &error);
 }
 
 }  // namespace
