@@ -149,6 +149,7 @@ QString ValueOf(const IniLine& line)
     return value;
 }
 
+// Leaves `ini` empty when the file is missing or cannot be read.
 bool LoadIni(const QString& fileName, IniText& ini, QString* error)
 {
     ini = IniText{};
@@ -165,8 +166,7 @@ bool LoadIni(const QString& fileName, IniText& ini, QString* error)
 IniText LoadForReading(const QString& fileName)
 {
     IniText ini;
-    if (!LoadIni(fileName, ini, nullptr))
-        ini = IniText{};
+    LoadIni(fileName, ini, nullptr);
     return ini;
 }
 
@@ -185,8 +185,7 @@ QString WriteRefusal(const QString& section, const QString& key, const QString& 
     if (key.isEmpty())
         return QStringLiteral("the key name is empty");
     if (HasLineBreak(key) || key.contains(u'=') || key.startsWith(u';') || key.startsWith(u'['))
-        return QStringLiteral("the key name \"") + key
-               + QStringLiteral("\" holds a line break or \"=\", or starts with \";\" or \"[\"");
+        return QStringLiteral("the key name holds a line break or \"=\", or starts with \";\" or \"[\"");
     if (HasLineBreak(value))
         return QStringLiteral("the value holds a line break");
     return {};
