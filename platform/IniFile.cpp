@@ -185,7 +185,8 @@ QString WriteRefusal(const QString& section, const QString& key, const QString& 
     if (key.isEmpty())
         return QStringLiteral("the key name is empty");
     if (HasLineBreak(key) || key.contains(u'=') || key.startsWith(u';') || key.startsWith(u'['))
-        return QStringLiteral("the key name holds a line break or \"=\", or starts with \";\" or \"[\"");
+        return QStringLiteral(
+            "the key name holds a line break or \"=\", or starts with \";\" or \"[\"");
     if (HasLineBreak(value))
         return QStringLiteral("the value holds a line break");
     return {};

@@ -60,7 +60,8 @@ public:
     bool SetFolderWritable(bool writable) const
     {
         const auto readable = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
-        QFile::setPermissions(dir_.path(), writable ? readable | QFileDevice::WriteOwner : readable);
+        QFile::setPermissions(dir_.path(),
+                              writable ? readable | QFileDevice::WriteOwner : readable);
         if (writable)
             return true;
         QFile probe(PathOf(QStringLiteral(".probe")));
