@@ -71,10 +71,10 @@ constexpr char16_t kFirstCyrillic = 0x0410;
 constexpr char16_t kFirstSmallCyrillic = 0x0430;
 constexpr char16_t kLastCyrillic = 0x044F;
 constexpr std::array<const char*, 32> kCyrillicToLatin{
-    "A", "B",  "V",  "G",   "D", "E",     "ZH", "Z",        // А Б В Г Д Е Ж З
-    "I", "J",  "K",  "L",   "M", "N",     "O",  "P",        // И Й К Л М Н О П
-    "R", "S",  "T",  "U",   "F", "H",     "C",  "CH",       // Р С Т У Ф Х Ц Ч
-    "SH", "SHT", "U", nullptr, "I", nullptr, "IU", "IA",    // Ш Щ Ъ Ы Ь Э Ю Я
+    "A",  "B",   "V", "G",     "D", "E",     "ZH", "Z",   // А Б В Г Д Е Ж З
+    "I",  "J",   "K", "L",     "M", "N",     "O",  "P",   // И Й К Л М Н О П
+    "R",  "S",   "T", "U",     "F", "H",     "C",  "CH",  // Р С Т У Ф Х Ц Ч
+    "SH", "SHT", "U", nullptr, "I", nullptr, "IU", "IA",  // Ш Щ Ъ Ы Ь Э Ю Я
 };
 
 QString PadTwo(std::int64_t value)
