@@ -1,5 +1,6 @@
 #include "app/ZelkNetLib.h"
 
+#include "core/EZCrypt.h"
 #include "core/String_Routines.h"
 #include "platform/Clock.h"
 #include "platform/CodePage1251.h"
@@ -169,31 +170,21 @@ THttpSettings CurrentHttpSettings()
 
 QString ScrambleQuery(const QString& query)
 {
-    QString code;
-    code.reserve(query.size() * 2);
+    // Upper-case hex with 1->X 2->K 3->I 5->Z 6->R 9->Y A->S E->P, then
+    // "=" -> "|" and "&" -> "*". No swapped-in character is swapped again, so
+    // the swaps are one digit table.
+    static constexpr char kQueryDigits[] = "0XKI4ZR78YSBCDPF";
+    QString code(query.size() * 4, Qt::Uninitialized);
+    QChar* end = code.data();
     for (const QChar c : query) {
-        if (c == QLatin1Char('&') || c == QLatin1Char('='))
-            code += c;
+        if (c == QLatin1Char('&'))
+            *end++ = QLatin1Char('*');
+        else if (c == QLatin1Char('='))
+            *end++ = QLatin1Char('|');
         else
-            code += IntToHex(c.unicode(), 2);
+            end = WriteUnitHex(end, c.unicode(), kQueryDigits);
     }
-    // The swaps 1->X 2->K 3->I 5->Z 6->R 9->Y A->S E->P =->| &->*, done in one
-    // pass: no swapped-in character is swapped again.
-    for (QChar& c : code) {
-        switch (c.unicode()) {
-        case u'1': c = QLatin1Char('X'); break;
-        case u'2': c = QLatin1Char('K'); break;
-        case u'3': c = QLatin1Char('I'); break;
-        case u'5': c = QLatin1Char('Z'); break;
-        case u'6': c = QLatin1Char('R'); break;
-        case u'9': c = QLatin1Char('Y'); break;
-        case u'A': c = QLatin1Char('S'); break;
-        case u'E': c = QLatin1Char('P'); break;
-        case u'=': c = QLatin1Char('|'); break;
-        case u'&': c = QLatin1Char('*'); break;
-        default: break;
-        }
-    }
+    code.truncate(end - code.constData());
     return code;
 }
 
