@@ -79,21 +79,38 @@ QString EncodeCredential(const QString& value)
     return out;
 }
 
-// The address as the engine takes it: printable ASCII as it is, anything else
-// percent-encoded over Windows-1251 bytes.
-QByteArray AddressBytes(const QString& url)
+// Percent-encodes the Windows-1251 bytes of a text, keeping those `kept` names.
+QString PercentEncodeCp1251(const QString& text, bool (*kept)(unsigned char))
 {
-    const QByteArray bytes = EncodeCp1251(url);
-    QByteArray out;
+    const QByteArray bytes = EncodeCp1251(text);
+    QString out;
     out.reserve(bytes.size());
     for (const char b : bytes) {
         const auto u = static_cast<unsigned char>(b);
-        if (u > 0x20 && u < 0x7F)
-            out.append(b);
+        if (kept(u))
+            out += QLatin1Char(b);
         else
-            out.append(HexByte(u).toLatin1());
+            out += HexByte(u);
     }
     return out;
+}
+
+bool IsUrlSafe(unsigned char u)
+{
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+           u == '*' || u == '-' || u == '.' || u == '@' || u == '_';
+}
+
+bool IsPrintableAscii(unsigned char u)
+{
+    return u > 0x20 && u < 0x7F;
+}
+
+// The address as the engine takes it: printable ASCII as it is, anything else
+// percent-encoded.
+QByteArray AddressBytes(const QString& url)
+{
+    return PercentEncodeCp1251(url, IsPrintableAscii).toLatin1();
 }
 
 QString DecodeUtf7(const QByteArray& bytes)
@@ -190,20 +207,7 @@ QString ScrambleQuery(const QString& query)
 
 QString UrlEncode(const QString& text)
 {
-    const QByteArray bytes = EncodeCp1251(text);
-    QString out;
-    out.reserve(bytes.size());
-    for (const char b : bytes) {
-        const auto u = static_cast<unsigned char>(b);
-        const bool kept = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
-                          (u >= '0' && u <= '9') || u == '*' || u == '-' || u == '.' ||
-                          u == '@' || u == '_';
-        if (kept)
-            out += QLatin1Char(b);
-        else
-            out += HexByte(u);
-    }
-    return out;
+    return PercentEncodeCp1251(text, IsUrlSafe);
 }
 
 QString BuildRequestUrl(const TLoginRecord& login, const QString& remoteUrl, const QString& url,

@@ -23,24 +23,24 @@ QByteArray Bytes(std::initializer_list<int> values)
     return out;
 }
 
-QByteArray Encrypt(const QByteArray& in, const TCipherKey& key)
+QByteArray Crypt(const QByteArray& in, const TCipherKey& key, bool encrypt)
 {
     QByteArray out(in.size(), '\0');
-    EXPECT_TRUE(EncryptBuffer(reinterpret_cast<const std::uint8_t*>(in.constData()),
-                              static_cast<std::size_t>(in.size()),
-                              reinterpret_cast<std::uint8_t*>(out.data()), key,
-                              static_cast<std::size_t>(out.size())));
+    const auto* src = reinterpret_cast<const std::uint8_t*>(in.constData());
+    auto* dst = reinterpret_cast<std::uint8_t*>(out.data());
+    const auto n = static_cast<std::size_t>(in.size());
+    EXPECT_TRUE(encrypt ? EncryptBuffer(src, n, dst, key, n) : DecryptBuffer(src, n, dst, key, n));
     return out;
+}
+
+QByteArray Encrypt(const QByteArray& in, const TCipherKey& key)
+{
+    return Crypt(in, key, true);
 }
 
 QByteArray Decrypt(const QByteArray& in, const TCipherKey& key)
 {
-    QByteArray out(in.size(), '\0');
-    EXPECT_TRUE(DecryptBuffer(reinterpret_cast<const std::uint8_t*>(in.constData()),
-                              static_cast<std::size_t>(in.size()),
-                              reinterpret_cast<std::uint8_t*>(out.data()), key,
-                              static_cast<std::size_t>(out.size())));
-    return out;
+    return Crypt(in, key, false);
 }
 
 const std::vector<TCipherKey>& SeveralKeys()
