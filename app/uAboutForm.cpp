@@ -1,10 +1,11 @@
 #include "app/uAboutForm.h"
 
+#include "app/uDefForm.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -12,7 +13,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRadialGradient>
-#include <QScreen>
 #include <QThread>
 #include <QUrl>
 
@@ -177,10 +177,7 @@ TAboutForm::TAboutForm(QWidget* mainWindow) : QWidget(nullptr), mainWindow_(main
     const QSize client(picture.width() + 2 * kPanelBorder, picture.height() + 2 * kPanelBorder);
     Panel2->setGeometry(QRect(QPoint(0, 0), client));
     setFixedSize(client);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.x() + (area.width() - client.width()) / 2, area.y() + (area.height() - client.height()) / 2);
-    }
+    CenterOnScreen(this);
     SetAlphaBlendValue(alphaBlendValue_);
 }
 

@@ -28,6 +28,16 @@ TDefRect CenteredRect(int width, int height, int screenWidth, int screenHeight)
     return {(screenWidth - width) / 2, (screenHeight - height) / 2, width, height};
 }
 
+void CenterOnScreen(QWidget* window)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    const TDefRect r = CenteredRect(window->width(), window->height(), area.width(), area.height());
+    window->move(area.x() + r.left, area.y() + r.top);
+}
+
 QString WindowPositionsFileName()
 {
     return SettingsStem + QStringLiteral(".wnd");

@@ -29,6 +29,9 @@ struct TDefRect {
 // A width by height window centred on a screen; the halves round toward zero.
 TDefRect CenteredRect(int width, int height, int screenWidth, int screenHeight);
 
+// Moves a window to the centre of the primary screen.
+void CenterOnScreen(QWidget* window);
+
 // The positions file of the run: SettingsStem + ".wnd".
 QString WindowPositionsFileName();
 

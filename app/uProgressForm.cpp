@@ -9,7 +9,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <limits>
@@ -135,10 +134,7 @@ void TProgressForm::HTTP_OnWork(qint64 workCount)
 
 void TProgressForm::showEvent(QShowEvent* event)
 {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-    }
+    CenterOnScreen(this);
     ActiveTimer->start();
     QWidget::showEvent(event);
 }

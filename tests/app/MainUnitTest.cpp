@@ -5,8 +5,8 @@
 #include "app/SingleInstance.h"
 #include "app/uDefForm.h"
 #include "app/uProgressForm.h"
-#include "core/DialogTestHook.h"
 #include "platform/Clock.h"
+#include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QSignalSpy>
@@ -263,21 +263,16 @@ TEST(MainForm, ReadParamsFillsTheLoginFieldsAndWarnsOnceAboutTheRest)
 {
     ScratchFolder scratch;
     ShellPaths paths(scratch);
-    const QString rules = scratch.Put(QStringLiteral("rules"), "^Unknown parameter found\tOK\n");
-    const QString log = scratch.PathOf(QStringLiteral("dialogs.log"));
-    qputenv(kTestDialogsVariable, rules.toUtf8());
-    qputenv(kTestDialogLogVariable, log.toUtf8());
+    ScopedDialogRules rules("^Unknown parameter found\tOK\n");
     TMainForm form;
     form.StartupTimer->stop();
 
     ProgramArguments = {QStringLiteral("-Uadmin"), QStringLiteral("-PTaen"), QStringLiteral("-n"),
                         QStringLiteral("-d"), QStringLiteral("extra")};
     form.ReadParams();
-    qunsetenv(kTestDialogsVariable);
-    qunsetenv(kTestDialogLogVariable);
 
     EXPECT_EQ(CmdLineUser, QStringLiteral("admin"));
     EXPECT_EQ(CmdLinePassword, QStringLiteral("Taen"));
     EXPECT_TRUE(SkipUpdater);
-    EXPECT_EQ(ReadText(log), QStringLiteral("Warning\tUnknown parameter found \"-n, extra\"\tOK\tOK\n"));
+    EXPECT_EQ(rules.Log(), QStringLiteral("Warning\tUnknown parameter found \"-n, extra\"\tOK\tOK\n"));
 }

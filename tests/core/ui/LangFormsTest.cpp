@@ -1,7 +1,7 @@
 #include "core/ui/LangForms.h"
 
-#include "core/DialogTestHook.h"
 #include "core/uLabels.h"
+#include "tests/support/lib/DialogRules.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -210,15 +210,7 @@ TEST_F(LangForms, LanguageTextsLoadFromTheFileOrFallBackToBulgarian)
     };
     put("en.ini", "[Messages]\nlabel_TheLogIsEmpty=The log is empty.\n");
     put("bg.ini", "[Messages]\nlabel_TheLogIsEmpty=Празно.\n");
-    const QString rules = dir_.filePath(QStringLiteral("rules"));
-    const QString log = dir_.filePath(QStringLiteral("dialogs.log"));
-    {
-        QFile f(rules);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("is not found\tOK\n");
-    }
-    qputenv(kTestDialogsVariable, rules.toUtf8());
-    qputenv(kTestDialogLogVariable, log.toUtf8());
+    ScopedDialogRules rules("is not found\tOK\n");
     const TApplicationTexts defaults;
     const QString folder = dir_.path() + QLatin1Char('/');
     struct Case {
@@ -242,12 +234,8 @@ TEST_F(LangForms, LanguageTextsLoadFromTheFileOrFallBackToBulgarian)
         EXPECT_EQ(lang, QString::fromLatin1(c.after));
         EXPECT_EQ(texts.label_TheLogIsEmpty(), c.text);
     }
-    qunsetenv(kTestDialogsVariable);
-    qunsetenv(kTestDialogLogVariable);
     // Only the missing file was worth a message.
-    QFile f(log);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(f.readAll()),
+    EXPECT_EQ(rules.Log(),
               QStringLiteral("Error\tThe language file \"") + folder +
                   QStringLiteral("lang/ge.ini\" is not found.\\nThe application language will be set to "
                                  "Bulgarian.\tOK\tOK\n"));
