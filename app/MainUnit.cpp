@@ -51,7 +51,8 @@ QString WithSlash(const QString& folder)
 TDataFolderSetup PrepareDataFolder(const QString& dataHome, const QString& programFile)
 {
     TDataFolderSetup setup;
-    const QString wanted = dataHome.isEmpty() ? QString() : WithSlash(dataHome) + QStringLiteral("Halvetorn/");
+    const QString wanted =
+        dataHome.isEmpty() ? QString() : WithSlash(dataHome) + QStringLiteral("Halvetorn/");
     if (!wanted.isEmpty() && MakePrivateFolder(wanted)) {
         setup.dataFolder = wanted;
     } else {
@@ -104,7 +105,8 @@ QString UnknownParameterWarning(const QStringList& unknown)
 {
     if (unknown.isEmpty())
         return QString();
-    return QStringLiteral("Unknown parameter found \"") + unknown.join(QStringLiteral(", ")) + QLatin1Char('"');
+    return QStringLiteral("Unknown parameter found \"") + unknown.join(QStringLiteral(", ")) +
+           QLatin1Char('"');
 }
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
@@ -143,8 +145,8 @@ void TMainForm::FormCreate()
     MainState.inReLoadUsersProcedure = false;
     MainState.Closing = false;
 
-    const TDataFolderSetup setup =
-        PrepareDataFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), ProgramFilePath());
+    const TDataFolderSetup setup = PrepareDataFolder(
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), ProgramFilePath());
     DataFolder = setup.dataFolder;
     OfflineFolder = setup.offlineFolder;
     if (!setup.created)

@@ -153,8 +153,8 @@ TAboutForm::TAboutForm(QWidget* mainWindow) : QWidget(nullptr), mainWindow_(main
 
     const QColor light(210, 230, 240);
     verLBL = MakeLabel(Image1, "verLBL",
-                       QStringLiteral("Version ") + QLatin1String(kAboutVersion) + QStringLiteral(" (Build ") +
-                           QLatin1String(kAboutBuild) + QLatin1Char(')'),
+                       QStringLiteral("Version ") + QLatin1String(kAboutVersion) +
+                           QStringLiteral(" (Build ") + QLatin1String(kAboutBuild) + QLatin1Char(')'),
                        40, 178, 300, 22, 10, light);
     Label3 = MakeLabel(Image1, "Label3", QStringLiteral("Halvetorn"), 40, 318, 240, 20, 10, light, true);
     Label1 = MakeLabel(Image1, "Label1", QStringLiteral("2015"), 40, 338, 240, 20, 9, light);

@@ -221,9 +221,10 @@ void LoadLanguageTexts(const QString& programFolder, QString& lang, bool force, 
     }
     // Bulgarian is the texts' own language: nothing to load, nothing to say.
     if (wanted)
-        GuardedMessageDlg(QStringLiteral("The language file \"") + fileName +
-                              QStringLiteral("\" is not found.\rThe application language will be set to Bulgarian."),
-                          mtError, {mbOK});
+        GuardedMessageDlg(
+            QStringLiteral("The language file \"") + fileName +
+                QStringLiteral("\" is not found.\rThe application language will be set to Bulgarian."),
+            mtError, {mbOK});
     lang = QStringLiteral("bg");
     texts.InitVars();
 }

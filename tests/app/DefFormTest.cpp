@@ -112,7 +112,8 @@ TEST_F(DefForm, OnlyChangedBoundsAreWritten)
     EXPECT_FALSE(QFile::exists(Positions()));
     w->widget.resize(640, 480);
     ASSERT_TRUE(WaitForSave(*w));
-    EXPECT_EQ(IniFile(Positions()).ReadInteger(QStringLiteral("orv-MainForm-A"), QStringLiteral("width"), 0), 640);
+    EXPECT_EQ(IniFile(Positions()).ReadInteger(QStringLiteral("orv-MainForm-A"), QStringLiteral("width"), 0),
+              640);
 }
 
 TEST_F(DefForm, FailedWriteIsReportedOnceUntilTheBoundsChangeAgain)

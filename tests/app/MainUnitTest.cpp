@@ -58,6 +58,8 @@ QString ReadText(const QString& path)
 
 TEST(ReadParams, ArgumentsAreTestedUpperCasedAndTakenAsTyped)
 {
+    const auto u = [](const char* text) { return QString::fromUtf8(text); };
+    const std::optional<QString> none;
     struct Case {
         QStringList args;
         std::optional<QString> user;
@@ -66,22 +68,19 @@ TEST(ReadParams, ArgumentsAreTestedUpperCasedAndTakenAsTyped)
         QStringList unknown;
     };
     const Case cases[] = {
-        {{QStringLiteral("-Uadmin"), QStringLiteral("-PSecret")}, QStringLiteral("admin"), QStringLiteral("Secret"),
-         false, {}},
-        {{QStringLiteral("-uIvan"), QStringLiteral("-pпарола")}, QStringLiteral("Ivan"), QStringLiteral("парола"),
-         false, {}},
-        {{QStringLiteral("-d")}, std::nullopt, std::nullopt, true, {}},
-        {{QStringLiteral("x-Dy")}, std::nullopt, std::nullopt, true, {}},
+        {{u("-Uadmin"), u("-PSecret")}, u("admin"), u("Secret"), false, {}},
+        {{u("-uIvan"), u("-pпарола")}, u("Ivan"), u("парола"), false, {}},
+        {{u("-d")}, none, none, true, {}},
+        {{u("x-Dy")}, none, none, true, {}},
         // "-U" comes before "-D": a user name holding "-d" is a user name.
-        {{QStringLiteral("-Ua-d")}, QStringLiteral("a-d"), std::nullopt, false, {}},
-        {{QStringLiteral("-Ufirst"), QStringLiteral("-Usecond")}, QStringLiteral("second"), std::nullopt, false, {}},
-        {{QStringLiteral("-U")}, QString(), std::nullopt, false, {}},
+        {{u("-Ua-d")}, u("a-d"), none, false, {}},
+        {{u("-Ufirst"), u("-Usecond")}, u("second"), none, false, {}},
+        {{u("-U")}, QString(), none, false, {}},
         // The updater's own "-n" is not known here.
-        {{QStringLiteral("-n"), QStringLiteral("-D")}, std::nullopt, std::nullopt, true, {QStringLiteral("-n")}},
+        {{u("-n"), u("-D")}, none, none, true, {u("-n")}},
         // Qt's own options are the program's unknown arguments too.
-        {{QStringLiteral("a"), QStringLiteral("-style"), QStringLiteral("b")}, std::nullopt, std::nullopt, false,
-         {QStringLiteral("a"), QStringLiteral("-style"), QStringLiteral("b")}},
-        {{}, std::nullopt, std::nullopt, false, {}},
+        {{u("a"), u("-style"), u("b")}, none, none, false, {u("a"), u("-style"), u("b")}},
+        {{}, none, none, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
@@ -148,8 +147,8 @@ TEST(DataFolder, FailedTemplateCopyIsReportedNotThrown)
     ScratchFolder scratch;
     // A template that cannot be read: a folder under the template's name.
     QDir(scratch.Path()).mkpath(QStringLiteral("halvetorn.ini"));
-    const TDataFolderSetup setup =
-        PrepareDataFolder(scratch.PathOf(QStringLiteral("share")), scratch.PathOf(QStringLiteral("halvetorn")));
+    const TDataFolderSetup setup = PrepareDataFolder(scratch.PathOf(QStringLiteral("share")),
+                                                     scratch.PathOf(QStringLiteral("halvetorn")));
     EXPECT_TRUE(setup.created);
     EXPECT_TRUE(setup.copyError.contains(QStringLiteral("halvetorn.ini"))) << setup.copyError.toStdString();
     EXPECT_FALSE(QFile::exists(setup.settingsStem + QStringLiteral(".ini")));
@@ -221,7 +220,8 @@ TEST(MainForm, CreationPreparesTheRunAndTheStartUpTimerShowsTheWindow)
     EXPECT_EQ(DataFolder, data);
     EXPECT_EQ(OfflineFolder, data + QStringLiteral("offline_content/"));
     EXPECT_EQ(SettingsStem, data + QStringLiteral("halvetorn"));
-    EXPECT_EQ(ReadText(SettingsStem + QStringLiteral(".ini")), QStringLiteral("[webserver]\nremote_server=x\n"));
+    EXPECT_EQ(ReadText(SettingsStem + QStringLiteral(".ini")),
+              QStringLiteral("[webserver]\nremote_server=x\n"));
     EXPECT_FALSE(QFile::exists(SettingsStem + QStringLiteral(".err")));
     EXPECT_TRUE(SingleInstanceOwned);
     EXPECT_FALSE(AcquireSingleInstanceMutex(QStringLiteral("halvetorn"), false));

@@ -164,7 +164,8 @@ TEST(GuardedDialogs, TestHookAnswersWithoutShowingAWindow)
     ScopedDialogRules rules(QStringLiteral("^Грешка\tAbort\nИме\tCancel\n.\tOK\n").toUtf8());
     bool windowSeen = false;
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] { windowSeen |= QApplication::activeModalWidget() != nullptr; });
+    QObject::connect(&watch, &QTimer::timeout,
+                     [&] { windowSeen |= QApplication::activeModalWidget() != nullptr; });
     watch.start(1);
 
     EXPECT_EQ(GuardedMessageDlg(QStringLiteral("Грешка при връзка"), mtError, {mbAbort, mbRetry}), mrAbort);
