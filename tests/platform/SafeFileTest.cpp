@@ -1,0 +1,138 @@
+#include "platform/SafeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+class SafeFileTest : public testing::Test {
+protected:
+    QString PathOf(const QString& name) const { return dir_.filePath(name); }
+
+    static QByteArray Contents(const QString& path)
+    {
+        QByteArray data;
+        EXPECT_TRUE(ReadWholeFile(path, data));
+        return data;
+    }
+
+    static unsigned ModeOf(const QString& path)
+    {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        return st.st_mode & 07777;
+    }
+
+    QStringList Entries() const
+    {
+        return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    // The failed write left the old content and no temporary file behind.
+    void ExpectUntouched(const QString& path, const QByteArray& before, const QString& error)
+    {
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(Contents(path), before);
+        EXPECT_EQ(Entries(), QStringList{QFileInfo(path).fileName()});
+    }
+
+    QTemporaryDir dir_;
+};
+
+// Restores the process umask when it goes out of scope.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(previous_); }
+
+private:
+    mode_t previous_;
+};
+
+TEST_F(SafeFileTest, WriteReplacesTheWholeContent)
+{
+    const QString path = PathOf(QStringLiteral("data.bin"));
+    ASSERT_TRUE(WriteFileAtomically(path, QByteArray("a much longer first content")));
+    ASSERT_TRUE(WriteFileAtomically(path, QByteArray("short")));
+    EXPECT_EQ(Contents(path), QByteArray("short"));
+    EXPECT_EQ(Entries(), QStringList{QStringLiteral("data.bin")});
+
+    ASSERT_TRUE(WriteFileAtomically(path, QByteArray()));
+    EXPECT_EQ(Contents(path), QByteArray());
+}
+
+TEST_F(SafeFileTest, FilesGetTheRequestedModeWhateverTheUmask)
+{
+    const ScopedUmask openUmask(0);
+    const QString fresh = PathOf(QStringLiteral("fresh"));
+    ASSERT_TRUE(WriteFileAtomically(fresh, QByteArray("x")));
+    EXPECT_EQ(ModeOf(fresh), 0600u);
+
+    const QString shared = PathOf(QStringLiteral("shared"));
+    ASSERT_TRUE(WriteFileAtomically(shared, QByteArray("x"),
+                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                        | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    EXPECT_EQ(ModeOf(shared), 0644u);
+
+    // Replacing a file gives it the mode asked for, not the old one.
+    ASSERT_TRUE(WriteFileAtomically(shared, QByteArray("y")));
+    EXPECT_EQ(ModeOf(shared), 0600u);
+}
+
+TEST_F(SafeFileTest, FailureWhenTheNewContentCannotBePutInPlace)
+{
+    // The temporary name (the file's name plus a suffix) is longer than the
+    // file system allows: this fails for every user, root included.
+    const QString path = PathOf(QString(250, u'f'));
+    const QByteArray before = "old content";
+    ASSERT_TRUE(WriteFileAtomically(path, before));
+    QString error;
+    EXPECT_FALSE(WriteFileAtomically(path, QByteArray("new content"), kPrivateFilePermissions,
+                                     &error));
+    ExpectUntouched(path, before, error);
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+}
+
+TEST_F(SafeFileTest, FailureInAFolderWithoutWritePermission)
+{
+    const QString path = PathOf(QStringLiteral("data.bin"));
+    const QByteArray before = "old content";
+    ASSERT_TRUE(WriteFileAtomically(path, before));
+    const auto openFolder =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QFile probe(PathOf(QStringLiteral("probe")));
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        QFile::setPermissions(dir_.path(), openFolder);
+        GTEST_SKIP() << "folder permissions do not bind this user";
+    }
+    QString error;
+    EXPECT_FALSE(WriteFileAtomically(path, QByteArray("new content"), kPrivateFilePermissions,
+                                     &error));
+    QFile::setPermissions(dir_.path(), openFolder);
+    ExpectUntouched(path, before, error);
+}
+
+TEST_F(SafeFileTest, FailureInAMissingFolder)
+{
+    QString error;
+    EXPECT_FALSE(WriteFileAtomically(PathOf(QStringLiteral("missing/data.bin")), QByteArray("x"),
+                                     kPrivateFilePermissions, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(Entries().isEmpty());
+}
+
+TEST_F(SafeFileTest, ReadingAMissingFileFails)
+{
+    QByteArray data = "stale";
+    QString error;
+    EXPECT_FALSE(ReadWholeFile(PathOf(QStringLiteral("absent")), data, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+}  // namespace
