@@ -20,8 +20,8 @@ constexpr int kProgressStep = 10;
 
 QString loginLanguage = QStringLiteral("bg");
 
-// A value error or a missing field: a guarded error box, or the main
-// window's log, which records nothing in this edition.
+// A value error or a missing field: a guarded error box; without show-errors
+// the report would go to the main window's log, which keeps nothing.
 void Report(const QString& message, bool showErrors)
 {
     if (showErrors)
