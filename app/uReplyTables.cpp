@@ -1,6 +1,7 @@
 #include "app/uReplyTables.h"
 
 #include "app/IProgress.h"
+#include "app/ZelkNetLib.h"
 #include "core/String_Routines.h"
 #include "core/uLabels.h"
 #include "core/ui/Dialogs.h"
@@ -17,8 +18,6 @@ const QLatin1StringView kLocalPrefix{"local_"};
 const QLatin1StringView kEmptyColumn{"\"\""};
 // The progress bar moves every this many lines.
 constexpr int kProgressStep = 10;
-
-QString loginLanguage = QStringLiteral("bg");
 
 // A value error or a missing field: a guarded error box; without show-errors
 // the report would go to the main window's log, which keeps nothing.
@@ -82,16 +81,6 @@ QString Unescape(const QString& text)
 
 }  // namespace
 
-QString ReplyTablesLanguage()
-{
-    return loginLanguage;
-}
-
-void SetReplyTablesLanguage(const QString& lang)
-{
-    loginLanguage = lang;
-}
-
 QString MemTableFieldList(const MemTable& table)
 {
     QStringList names;
@@ -127,7 +116,7 @@ void SetFieldFromText(TField& field, const QString& text, bool showErrors)
     case TFieldType::String:
     case TFieldType::Memo:
     case TFieldType::LargeInt:
-        if (loginLanguage != QLatin1String("bg"))
+        if (LoginRecord.lang != QLatin1String("bg"))
             value = CyrillicToLatin(value);
         // A text the field cannot take (a large integer that is not one)
         // leaves the field empty.

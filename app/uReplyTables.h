@@ -23,8 +23,8 @@ void ReopenEmptyTable(MemTable& table);
 // undone, then integers, Booleans (true only for a value that reads as the
 // integer 1), reals ("." only) and date-times ("yyyy-mm-dd hh:nn:ss", else
 // 2000-01-01) are read with 0 for what does not read; texts are transliterated
-// to Latin letters when the login language is not exactly "bg" and are stored
-// whole, and a value that a field refuses as text leaves the field empty.
+// to Latin letters when the login language (LoginRecord.lang) is not exactly
+// "bg" and are stored whole, and a value that a field refuses as text leaves the field empty.
 void SetFieldFromText(TField& field, const QString& text, bool showErrors);
 
 // Fills the table from a reply text, one record per non-empty line. With a
@@ -38,7 +38,3 @@ void SetFieldFromText(TField& field, const QString& text, bool showErrors);
 // the end. Always returns true.
 bool LoadTableFromText(MemTable& table, const QString& text, const QString& progressMessage,
                        const QString& fieldList, IProgress* progress, bool replace, bool showErrors);
-
-// The login language the text values are read for ("bg" at start).
-QString ReplyTablesLanguage();
-void SetReplyTablesLanguage(const QString& lang);

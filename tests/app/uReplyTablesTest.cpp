@@ -1,6 +1,7 @@
 #include "app/uReplyTables.h"
 
 #include "app/IProgress.h"
+#include "app/ZelkNetLib.h"
 #include "core/DialogTestHook.h"
 #include "core/String_Routines.h"
 
@@ -36,14 +37,14 @@ protected:
         rules.close();
         qputenv(kTestDialogsVariable, rules.fileName().toLocal8Bit());
         qputenv(kTestDialogLogVariable, dir_.filePath(QStringLiteral("log")).toLocal8Bit());
-        SetReplyTablesLanguage(QStringLiteral("bg"));
+        LoginRecord.lang = QStringLiteral("bg");
     }
     void TearDown() override
     {
         qunsetenv(kTestDialogsVariable);
         qunsetenv(kTestDialogLogVariable);
         SetGlobalProgress(nullptr);
-        SetReplyTablesLanguage(QStringLiteral("bg"));
+        LoginRecord.lang = QStringLiteral("bg");
     }
 
     // The texts of the message boxes shown so far, as the hook logs them.
@@ -124,7 +125,7 @@ TEST_F(ReplyTables, StoresEachValueByTheFieldType)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " <- " + c.text.toStdString() + " (" + c.lang + ")");
-        SetReplyTablesLanguage(QString::fromLatin1(c.lang));
+        LoginRecord.lang = QString::fromLatin1(c.lang);
         MemTable t(QStringLiteral("t"), Sample());
         t.Append();
         TField& field = t.FieldByName(QString::fromLatin1(c.field));
