@@ -1,0 +1,3 @@
+#include "core/GuardedDialogFlag.h"
+
+bool ModalDialogShowing = false;
