@@ -2,13 +2,16 @@
 
 #include "app/AppState.h"
 #include "app/ZelkNetLib.h"
+#include "app/uProgressForm.h"
 #include "app/uSettingsKeys.h"
 #include "core/GpsCorrection.h"
+#include "core/uLabels.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QDir>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,9 +21,9 @@ const QString kNowId = QStringLiteral("070320250905");
 
 // The process-wide settings targets pointed at a scratch data folder, all at
 // their start values, and put back afterwards.
-class SettingsFixture : public testing::Test {
+class SettingsPassesTest : public testing::Test {
 protected:
-    SettingsFixture()
+    SettingsPassesTest()
     {
         QDir(scratch_.Path()).mkpath(QStringLiteral("program"));
         ProgramFile = scratch_.PathOf(QStringLiteral("program/halvetorn"));
@@ -28,7 +31,7 @@ protected:
         SettingsStem = DataFolder + QStringLiteral("halvetorn");
         ResetTargets();
     }
-    ~SettingsFixture() override
+    ~SettingsPassesTest() override
     {
         ResetTargets();
         ProgramFile.clear();
@@ -72,7 +75,7 @@ QString ProfileLine(const QString& title, const QString& id, const QString& serv
 
 // ---- the first pass ----
 
-TEST_F(SettingsFixture, MissingFileReadsAsDefaultsAndStoresTheDefaultProfile)
+TEST_F(SettingsPassesTest, MissingFileReadsAsDefaultsAndStoresTheDefaultProfile)
 {
     ReadBasicIni();
 
@@ -107,7 +110,7 @@ TEST_F(SettingsFixture, MissingFileReadsAsDefaultsAndStoresTheDefaultProfile)
     EXPECT_EQ(ScratchFolder::ModeOf(IniPath()), 0600u);
 }
 
-TEST_F(SettingsFixture, TheActiveProfileIsTheFirstLineWithItsExactId)
+TEST_F(SettingsPassesTest, TheActiveProfileIsTheFirstLineWithItsExactId)
 {
     PutIni(QStringLiteral("[webserver]\n"
                           "remote_server=http://flat.test/\n"
@@ -134,7 +137,7 @@ TEST_F(SettingsFixture, TheActiveProfileIsTheFirstLineWithItsExactId)
     EXPECT_EQ(IniBytes(), before);
 }
 
-TEST_F(SettingsFixture, WithoutAnActiveLineTheDefaultProfileTakesTheFirstFreeSlot)
+TEST_F(SettingsPassesTest, WithoutAnActiveLineTheDefaultProfileTakesTheFirstFreeSlot)
 {
     const QString a = ProfileLine(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("a.test"));
     const QString c = ProfileLine(QStringLiteral("C"), QStringLiteral("3"), QStringLiteral("c.test"));
@@ -175,7 +178,7 @@ TEST_F(SettingsFixture, WithoutAnActiveLineTheDefaultProfileTakesTheFirstFreeSlo
     }
 }
 
-TEST_F(SettingsFixture, WithEverySlotTakenTheDefaultProfileIsUsedButNotStored)
+TEST_F(SettingsPassesTest, WithEverySlotTakenTheDefaultProfileIsUsedButNotStored)
 {
     QString text = QStringLiteral("[webserver]\nactive_connection=none\n");
     for (int n = 0; n < kConnectionSlots; ++n)
@@ -193,7 +196,7 @@ TEST_F(SettingsFixture, WithEverySlotTakenTheDefaultProfileIsUsedButNotStored)
     EXPECT_EQ(IniBytes(), before);
 }
 
-TEST_F(SettingsFixture, FlatSettingsSeedTheDefaultProfile)
+TEST_F(SettingsPassesTest, FlatSettingsSeedTheDefaultProfile)
 {
     PutIni(QStringLiteral("[WebServer]\n"
                           "REMOTE_SERVER=https://own.test/app/\n"
@@ -230,7 +233,7 @@ TEST_F(SettingsFixture, FlatSettingsSeedTheDefaultProfile)
     EXPECT_EQ(MainState.vrUpload_url, QStringLiteral("http://v.test/"));
 }
 
-TEST_F(SettingsFixture, TransportCaFileMapsFolderAndKeyWords)
+TEST_F(SettingsPassesTest, TransportCaFileMapsFolderAndKeyWords)
 {
     const struct {
         const char* what;
@@ -384,7 +387,7 @@ TEST(ConnectionApplyTest, CurrentSettingsSurviveBuildParseAndApply)
 
 // ---- the second pass ----
 
-TEST_F(SettingsFixture, GpsSwitchIsOnUnlessSetOtherwise)
+TEST_F(SettingsPassesTest, GpsSwitchIsOnUnlessSetOtherwise)
 {
     const struct {
         const char* what;
@@ -407,7 +410,7 @@ TEST_F(SettingsFixture, GpsSwitchIsOnUnlessSetOtherwise)
     }
 }
 
-TEST_F(SettingsFixture, SecondPassReadsFoldersAndSwitches)
+TEST_F(SettingsPassesTest, SecondPassReadsFoldersAndSwitches)
 {
     const QString absolute = scratch_.PathOf(QStringLiteral("elsewhere/hist"));
     const struct {
@@ -443,8 +446,9 @@ TEST_F(SettingsFixture, SecondPassReadsFoldersAndSwitches)
             EXPECT_EQ(ScratchFolder::ModeOf(c.historyFolder), 0700u);
         }
         EXPECT_EQ(MainState.dataForm_LocalAutoSaveFolder, c.autoSaveFolder);
-        if (!c.autoSaveFolder.isEmpty())
+        if (!c.autoSaveFolder.isEmpty()) {
             EXPECT_TRUE(QFileInfo(c.autoSaveFolder).isDir());
+        }
         EXPECT_EQ(MainState.autodl_hour, c.hour);
         EXPECT_EQ(MainState.autodl_minute, c.minute);
         EXPECT_EQ(MainState.database_CachePath, DataFolder + QStringLiteral("dbcache/"));
@@ -454,7 +458,7 @@ TEST_F(SettingsFixture, SecondPassReadsFoldersAndSwitches)
     EXPECT_FALSE(QFileInfo::exists(scratch_.PathOf(QStringLiteral("kept"))));
 }
 
-TEST_F(SettingsFixture, SecondPassSwitchesAndNumbers)
+TEST_F(SettingsPassesTest, SecondPassSwitchesAndNumbers)
 {
     PutIni(QStringLiteral("[setup]\nwork_without_cache=Yes\ncache_keep_time=10\n"
                           "[data_recorder]\nautosave=250\n"
@@ -477,9 +481,19 @@ TEST_F(SettingsFixture, SecondPassSwitchesAndNumbers)
     EXPECT_TRUE(MainState.autodl_enabled);
 }
 
+TEST_F(SettingsPassesTest, SecondPassTellsOfTheModemsThroughTheProgressWindow)
+{
+    TProgressForm form;
+    ProgressForm = &form;
+    ReadAdvancedIni();
+    ProgressForm = nullptr;
+    EXPECT_EQ(form.MessageText->text(), ApplicationTexts().label_MainUnit_ModemInit());
+    EXPECT_FALSE(form.isVisible());
+}
+
 // ---- the reply-cache clean-up ----
 
-class CacheCleanUpTest : public SettingsFixture {
+class CacheCleanUpTest : public SettingsPassesTest {
 protected:
     QString CacheFile(const QString& name, double hoursOld) const
     {
@@ -538,7 +552,7 @@ TEST_F(CacheCleanUpTest, AllOrZeroDaysLeaveOnlySubFolders)
 
 // ---- access to the file ----
 
-TEST_F(SettingsFixture, ValuesGoToTheSettingsFileOrANamedVariant)
+TEST_F(SettingsPassesTest, ValuesGoToTheSettingsFileOrANamedVariant)
 {
     EXPECT_EQ(GetIniValue(QStringLiteral("setup"), QStringLiteral("language"), QString(), QStringLiteral("def")),
               QStringLiteral("def"));
