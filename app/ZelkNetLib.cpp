@@ -11,7 +11,6 @@
 #include <QStringDecoder>
 #include <array>
 #include <cerrno>
-#include <exception>
 #include <iconv.h>
 
 TLoginRecord LoginRecord;
@@ -329,7 +328,7 @@ QString HttpRequest(const THttpSettings& settings, const QString& url, const QSt
         else
             WinInetRequest(settings, address, QString(), false, reply, post, whileWaiting);
         return ReplaceIgnoreCase(reply, QStringLiteral("&quot;"), QStringLiteral("\""), true);
-    } catch (const std::exception&) {
+    } catch (...) {
         return QString(kErrorReply);
     }
 }

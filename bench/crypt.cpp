@@ -11,7 +11,8 @@ constexpr qsizetype kUnits = 2 * 1024 * 1024;
 
 QString LargeText()
 {
-    const QString line = QStringLiteral("GPRS|2015-07-02 10:20:30\tСА 1234 ВХ\t42.6958333\t23.3231666||");
+    const QString line =
+        QStringLiteral("GPRS|2015-07-02 10:20:30\tСА 1234 ВХ\t42.6958333\t23.3231666||");
     QString text;
     text.reserve(kUnits);
     while (text.size() < kUnits)
