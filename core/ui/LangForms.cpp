@@ -2,6 +2,8 @@
 
 #include "core/LangFiles.h"
 #include "core/String_Routines.h"
+#include "core/uLabels.h"
+#include "core/ui/Dialogs.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -10,6 +12,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -205,4 +208,22 @@ void LangReadComponent(IniFile& ini, const QString& section, const QString& path
 void MarkOwnershipBoundary(QWidget* widget)
 {
     widget->setProperty(kOwnershipBoundaryProperty, true);
+}
+
+void LoadLanguageTexts(const QString& programFolder, QString& lang, bool force, TApplicationTexts& texts)
+{
+    const QString fileName = LanguageFileName(programFolder, lang);
+    const bool wanted = lang != QStringLiteral("bg") || force;
+    if (wanted && QFile::exists(fileName)) {
+        TLanguageFile file(fileName);
+        LangTransferTexts(file.Ini(), QStringLiteral("Messages"), texts, false);
+        return;
+    }
+    // Bulgarian is the texts' own language: nothing to load, nothing to say.
+    if (wanted)
+        GuardedMessageDlg(QStringLiteral("The language file \"") + fileName +
+                              QStringLiteral("\" is not found.\rThe application language will be set to Bulgarian."),
+                          mtError, {mbOK});
+    lang = QStringLiteral("bg");
+    texts.InitVars();
 }

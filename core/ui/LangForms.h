@@ -34,6 +34,7 @@
 
 class QObject;
 class QWidget;
+class TApplicationTexts;
 
 using TLangComponentCallback =
     std::function<void(IniFile& ini, const QString& section, const QString& path, QObject* component)>;
@@ -50,3 +51,10 @@ void LangReadComponent(IniFile& ini, const QString& section, const QString& path
 
 // Makes `widget` own the named objects inside it (see above).
 void MarkOwnershipBoundary(QWidget* widget);
+
+// The loading of the application texts that a language switch would run
+// (SetLanguage does not in this edition): the section "Messages" of the
+// language's file replaces the texts it names. A missing file is reported with
+// a guarded error message; then, as for "bg" without `force` (silently), the
+// language becomes "bg" and the texts return to their defaults.
+void LoadLanguageTexts(const QString& programFolder, QString& lang, bool force, TApplicationTexts& texts);

@@ -1,7 +1,11 @@
 #include "core/ui/LangForms.h"
 
+#include "core/DialogTestHook.h"
+#include "core/uLabels.h"
+
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QDialog>
 #include <QFile>
 #include <QFrame>
@@ -194,6 +198,59 @@ TEST_F(LangForms, EraseSectionRemovesTheWindowsSectionBeforeTheWalk)
     EXPECT_FALSE(ini.SectionExists(QStringLiteral("TTestForm")));
     EXPECT_TRUE(ini.SectionExists(QStringLiteral("Messages")));
     EXPECT_EQ(fx.form.windowTitle(), QStringLiteral("old title"));
+}
+
+TEST_F(LangForms, LanguageTextsLoadFromTheFileOrFallBackToBulgarian)
+{
+    QDir(dir_.path()).mkpath(QStringLiteral("lang"));
+    const auto put = [&](const char* name, const QByteArray& text) {
+        QFile f(dir_.filePath(QStringLiteral("lang/") + QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    put("en.ini", "[Messages]\nlabel_TheLogIsEmpty=The log is empty.\n");
+    put("bg.ini", "[Messages]\nlabel_TheLogIsEmpty=Празно.\n");
+    const QString rules = dir_.filePath(QStringLiteral("rules"));
+    const QString log = dir_.filePath(QStringLiteral("dialogs.log"));
+    {
+        QFile f(rules);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("is not found\tOK\n");
+    }
+    qputenv(kTestDialogsVariable, rules.toUtf8());
+    qputenv(kTestDialogLogVariable, log.toUtf8());
+    const TApplicationTexts defaults;
+    const QString folder = dir_.path() + QLatin1Char('/');
+    struct Case {
+        const char* lang;
+        bool force;
+        const char* after;
+        QString text;
+    };
+    const Case cases[] = {
+        {"en", false, "en", QStringLiteral("The log is empty.")},
+        {"bg", true, "bg", QStringLiteral("Празно.")},
+        {"bg", false, "bg", defaults.label_TheLogIsEmpty()},
+        {"ge", false, "bg", defaults.label_TheLogIsEmpty()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        TApplicationTexts texts;
+        texts.SetText(QStringLiteral("label_TheLogIsEmpty"), QStringLiteral("changed"));
+        QString lang = QString::fromLatin1(c.lang);
+        LoadLanguageTexts(folder, lang, c.force, texts);
+        EXPECT_EQ(lang, QString::fromLatin1(c.after));
+        EXPECT_EQ(texts.label_TheLogIsEmpty(), c.text);
+    }
+    qunsetenv(kTestDialogsVariable);
+    qunsetenv(kTestDialogLogVariable);
+    // Only the missing file was worth a message.
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()),
+              QStringLiteral("Error\tThe language file \"") + folder +
+                  QStringLiteral("lang/ge.ini\" is not found.\\nThe application language will be set to "
+                                 "Bulgarian.\tOK\tOK\n"));
 }
 
 #include "LangFormsTest.moc"
