@@ -191,7 +191,8 @@ void ReadBasicIni()
 
     MainState.connectionRecordsSTR = ReadConnectionLines();
     MainState.activeConnection = Read(ActiveConnection);
-    const int active = FindConnectionLine(MainState.connectionRecordsSTR, MainState.activeConnection);
+    const int active =
+        FindConnectionLine(MainState.connectionRecordsSTR, MainState.activeConnection);
     if (active >= 0)
         strToCurrentConnectionProfile(MainState.connectionRecordsSTR[active]);
     else

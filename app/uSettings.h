@@ -47,8 +47,9 @@ void ReadBasicIni();
 // The second start-up pass; also run before the options window opens.
 void ReadAdvancedIni();
 
-// Deletes the files of `fold` whose time is more than `days` whole days from
-// now, or all of them when `all` is set. Sub-folders are left alone.
+// Deletes the files of `fold` whose time lies more than `days` x 24 whole
+// hours from now (either way), or all of them when `all` is set. Sub-folders
+// are left alone.
 void clearChache(const QString& fold, int days, bool all);
 
 // The current settings as a profile titled "Default", its id the minute `now`.

@@ -86,8 +86,9 @@ inline constexpr TIntSettingKey EventOffLineInterval{
 
 inline constexpr TSettingKey UpdateUrl{L1("software"), L1("update_url"), kMakerUpdateUrl};
 // A path nothing in this edition uses.
-inline constexpr TSettingKey GoogleEarth{L1("software"), L1("google_earth"),
-                                         L1("C:\\Program Files\\Google\\Google Earth\\googleearth.exe")};
+inline constexpr TSettingKey GoogleEarth{
+    L1("software"), L1("google_earth"),
+    L1("C:\\Program Files\\Google\\Google Earth\\googleearth.exe")};
 
 inline constexpr TSettingKey WinInet{L1("connection"), L1("wininet"), L1("NO")};
 // Extra CA certificates for servers with a CA of their own.

@@ -67,7 +67,8 @@ TEST(ConnectionProfilesTest, LinesParseIntoRecords)
         TConnectionRecord expected;
     } cases[] = {
         {"full line", kFullLine, FullRecord()},
-        {"title and id only", QStringLiteral("T|id|"), DefaultsWith(QStringLiteral("T"), QStringLiteral("id"))},
+        {"title and id only", QStringLiteral("T|id|"),
+         DefaultsWith(QStringLiteral("T"), QStringLiteral("id"))},
         {"no trailing bar", QStringLiteral("T|id"), noTrailingBar},
         {"empty line", QString(), DefaultsWith(QString(), QString())},
         {"bars only", QString(40, u'|'), DefaultsWith(QString(), QString())},
@@ -75,8 +76,8 @@ TEST(ConnectionProfilesTest, LinesParseIntoRecords)
          QString(kFullLine).replace(QStringLiteral("http://upd.test/u.cgi"),
                                     QStringLiteral("http://u/x.cgi?a=1&b=2")),
          withQuery},
-        {"numbers that cannot be read",
-         QStringLiteral("T|i||port|x3|2.5||||99999999999|"), badNumbers},
+        {"numbers that cannot be read", QStringLiteral("T|i||port|x3|2.5||||99999999999|"),
+         badNumbers},
         {"blank-padded number", QStringLiteral("||||||||| 8080|"), blanks},
         {"fields beyond the eighteenth", kFullLine + QStringLiteral("extra|more|"), extraFields},
     };
@@ -92,9 +93,9 @@ TEST(ConnectionProfilesTest, ProfileFlagsReadAsTheyAlwaysHave)
         const char* text;
         bool on;
     } cases[] = {
-        {"1", true},    {"TRUE", true}, {"true", true}, {"tRuE", true}, {"YES", true},
-        {"Yes", true},  {"yes", true},  {"0", false},   {"no", false},  {"", false},
-        {"2", false},   {" 1", false},  {"yes ", false}, {"Y", false},  {"on", false},
+        {"1", true},   {"TRUE", true}, {"true", true},  {"tRuE", true}, {"YES", true},
+        {"Yes", true}, {"yes", true},  {"0", false},    {"no", false},  {"", false},
+        {"2", false},  {" 1", false},  {"yes ", false}, {"Y", false},   {"on", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -142,23 +143,20 @@ TEST(ConnectionProfilesTest, RecordsSurviveARoundTrip)
 TEST(ConnectionProfilesTest, ActiveLineIsFoundByItsExactIdFirstMatchFirst)
 {
     const QStringList lines = {
-        QStringLiteral("A|1234|"),
-        QString(),
-        QStringLiteral("B|23|x|"),
-        QStringLiteral("C|23|y|"),
-        QStringLiteral("D|x|23|"),
-        QStringLiteral("E"),
+        QStringLiteral("A|123|"), QString(),
+        QStringLiteral("B|23|x|"), QStringLiteral("C|23|y|"),
+        QStringLiteral("D|x|23|"), QStringLiteral("E"),
         QStringLiteral("F|last"),
     };
     const struct {
         QString id;
         int index;
     } cases[] = {
-        {QStringLiteral("23"), 2},      // not the line whose id merely ends in it
-        {QStringLiteral("1234"), 0},
-        {QStringLiteral("123"), -1},
-        {QStringLiteral("last"), 6},    // a line cut after its id
-        {QStringLiteral("y"), -1},      // only the id field counts
+        {QStringLiteral("23"), 2},  // not A, whose line also holds "23|"
+        {QStringLiteral("123"), 0},
+        {QStringLiteral("12"), -1},
+        {QStringLiteral("last"), 6},  // a line cut after its id
+        {QStringLiteral("y"), -1},    // only the id field counts
         {QString(), -1},
     };
     for (const auto& c : cases) {

@@ -51,8 +51,14 @@ protected:
     }
 
     QString IniPath() const { return SettingsStem + QStringLiteral(".ini"); }
-    void PutIni(const QString& text) const { scratch_.Put(QStringLiteral("halvetorn.ini"), text.toUtf8()); }
-    QByteArray IniBytes() const { return ScratchFolder::Contents(IniPath()).value_or(QByteArray()); }
+    void PutIni(const QString& text) const
+    {
+        scratch_.Put(QStringLiteral("halvetorn.ini"), text.toUtf8());
+    }
+    QByteArray IniBytes() const
+    {
+        return ScratchFolder::Contents(IniPath()).value_or(QByteArray());
+    }
     QString Stored(const QString& section, const QString& key) const
     {
         return IniFile(IniPath()).ReadString(section, key, QStringLiteral("<missing>"));
@@ -68,9 +74,8 @@ QString ProfileLine(const QString& title, const QString& id, const QString& serv
                     const QString& update = QStringLiteral("http://upd.test/u.cgi"))
 {
     return title + u'|' + id + QStringLiteral("|events.test|7001|5|30|") + server
-        + QStringLiteral("|cgi-bin/x.cgi|proxy.test|") + proxyPort
-        + QStringLiteral("|pu|pp|") + update
-        + QStringLiteral("|1|http://v.test/|0|http://h.test/|1|");
+           + QStringLiteral("|cgi-bin/x.cgi|proxy.test|") + proxyPort + QStringLiteral("|pu|pp|")
+           + update + QStringLiteral("|1|http://v.test/|0|http://h.test/|1|");
 }
 
 // ---- the first pass ----
@@ -99,10 +104,11 @@ TEST_F(SettingsPassesTest, MissingFileReadsAsDefaultsAndStoresTheDefaultProfile)
     EXPECT_EQ(FileCipherKey.increment, kDefaultKey1);
     EXPECT_EQ(FileCipherKey.initialState, kDefaultKey2);
 
-    const QString line = QStringLiteral("Default|070320250905|gps.brindleford.example|9146|3|20|"
-                                        "gps.brindleford.example|cgi-bin/s.cgi||0|||"
-                                        "http://gps.brindleford.example/cgi-bin/software_updater.cgi|"
-                                        "1||1||0|");
+    const QString line = QStringLiteral(
+        "Default|070320250905|gps.brindleford.example|9146|3|20|"
+        "gps.brindleford.example|cgi-bin/s.cgi||0|||"
+        "http://gps.brindleford.example/cgi-bin/software_updater.cgi|"
+        "1||1||0|");
     EXPECT_EQ(MainState.connectionRecordsSTR, QStringList{line});
     EXPECT_EQ(MainState.activeConnection, kNowId);
     EXPECT_EQ(Stored(QStringLiteral("webserver"), QStringLiteral("connection_0")), line);
@@ -115,9 +121,13 @@ TEST_F(SettingsPassesTest, TheActiveProfileIsTheFirstLineWithItsExactId)
     PutIni(QStringLiteral("[webserver]\n"
                           "remote_server=http://flat.test/\n"
                           "proxy_Port=9999\n"
-                          "connection_0=") + ProfileLine(QStringLiteral("A"), QStringLiteral("123"), QStringLiteral("a.test"))
-           + QStringLiteral("\nconnection_2=") + ProfileLine(QStringLiteral("B"), QStringLiteral("23"), QStringLiteral("https://b.test:8443/app"), QStringLiteral("0"))
-           + QStringLiteral("\nconnection_3=") + ProfileLine(QStringLiteral("C"), QStringLiteral("23"), QStringLiteral("c.test"))
+                          "connection_0=")
+           + ProfileLine(QStringLiteral("A"), QStringLiteral("123"), QStringLiteral("a.test"))
+           + QStringLiteral("\nconnection_2=")
+           + ProfileLine(QStringLiteral("B"), QStringLiteral("23"),
+                         QStringLiteral("https://b.test:8443/app"), QStringLiteral("0"))
+           + QStringLiteral("\nconnection_3=")
+           + ProfileLine(QStringLiteral("C"), QStringLiteral("23"), QStringLiteral("c.test"))
            + QStringLiteral("\nactive_connection=23\n"));
     const QByteArray before = IniBytes();
 
@@ -139,28 +149,35 @@ TEST_F(SettingsPassesTest, TheActiveProfileIsTheFirstLineWithItsExactId)
 
 TEST_F(SettingsPassesTest, WithoutAnActiveLineTheDefaultProfileTakesTheFirstFreeSlot)
 {
-    const QString a = ProfileLine(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("a.test"));
-    const QString c = ProfileLine(QStringLiteral("C"), QStringLiteral("3"), QStringLiteral("c.test"));
+    const QString a
+        = ProfileLine(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("a.test"));
+    const QString c
+        = ProfileLine(QStringLiteral("C"), QStringLiteral("3"), QStringLiteral("c.test"));
     const struct {
         const char* what;
         QString webserver;  // lines of the section
         int slot;           // where the Default line goes; -1: nowhere
         int listSize;
     } cases[] = {
-        {"stale id, a gap at 1", QStringLiteral("connection_0=") + a + QStringLiteral("\nconnection_2=") + c
-                                     + QStringLiteral("\nactive_connection=999\n"), 1, 3},
-        {"no id, slots 0 and 1 taken", QStringLiteral("connection_0=") + a + QStringLiteral("\nconnection_1=") + c
-                                           + u'\n', 2, 3},
+        {"stale id, a gap at 1",
+         QStringLiteral("connection_0=") + a + QStringLiteral("\nconnection_2=") + c
+             + QStringLiteral("\nactive_connection=999\n"),
+         1, 3},
+        {"no id, slots 0 and 1 taken",
+         QStringLiteral("connection_0=") + a + QStringLiteral("\nconnection_1=") + c + u'\n', 2, 3},
         {"empty id, nothing stored", QStringLiteral("active_connection=\n"), 0, 1},
-        {"stale id, only slot 5 taken", QStringLiteral("connection_5=") + c + QStringLiteral("\nactive_connection=1\n"), 0, 6},
+        {"stale id, only slot 5 taken",
+         QStringLiteral("connection_5=") + c + QStringLiteral("\nactive_connection=1\n"), 0, 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ResetTargets();
-        PutIni(QStringLiteral("[webserver]\nremote_server=http://flat.test/\nremote_script=s.cgi\n") + c.webserver);
+        PutIni(QStringLiteral("[webserver]\nremote_server=http://flat.test/\nremote_script=s.cgi\n")
+               + c.webserver);
         QStringList before;
         for (int n = 0; n < kConnectionSlots; ++n)
-            before << Stored(QStringLiteral("webserver"), QStringLiteral("connection_") + QString::number(n));
+            before << Stored(QStringLiteral("webserver"),
+                             QStringLiteral("connection_") + QString::number(n));
 
         ReadBasicIni();
 
@@ -172,7 +189,8 @@ TEST_F(SettingsPassesTest, WithoutAnActiveLineTheDefaultProfileTakesTheFirstFree
         EXPECT_EQ(Stored(QStringLiteral("webserver"), QStringLiteral("active_connection")), kNowId);
         for (int n = 0; n < kConnectionSlots; ++n) {
             SCOPED_TRACE(n);
-            const QString now = Stored(QStringLiteral("webserver"), QStringLiteral("connection_") + QString::number(n));
+            const QString now = Stored(QStringLiteral("webserver"),
+                                       QStringLiteral("connection_") + QString::number(n));
             EXPECT_EQ(now, n == c.slot ? line : before[n]);
         }
     }
@@ -183,7 +201,8 @@ TEST_F(SettingsPassesTest, WithEverySlotTakenTheDefaultProfileIsUsedButNotStored
     QString text = QStringLiteral("[webserver]\nactive_connection=none\n");
     for (int n = 0; n < kConnectionSlots; ++n)
         text += QStringLiteral("connection_") + QString::number(n) + u'='
-            + ProfileLine(QStringLiteral("P"), QString::number(n), QStringLiteral("p.test")) + u'\n';
+                + ProfileLine(QStringLiteral("P"), QString::number(n), QStringLiteral("p.test"))
+                + u'\n';
     PutIni(text);
     const QByteArray before = IniBytes();
 
@@ -198,18 +217,19 @@ TEST_F(SettingsPassesTest, WithEverySlotTakenTheDefaultProfileIsUsedButNotStored
 
 TEST_F(SettingsPassesTest, FlatSettingsSeedTheDefaultProfile)
 {
-    PutIni(QStringLiteral("[WebServer]\n"
-                          "REMOTE_SERVER=https://own.test/app/\n"
-                          "remote_script=s.cgi\n"
-                          "proxy_address=px.test\n"
-                          "proxy_Port=8080\n"
-                          "proxy_Username=u\n"
-                          "proxy_Password=p\n"
-                          "[eventserver]\nserver=ev.test\nport=x\nconnected_interval=7\n"
-                          "[software]\nupdate_url=http://upd.test/x.cgi?v=1\n"
-                          "[voice_recorder]\nupload=no\nupload_url=http://v.test/\n"
-                          "[history]\nupload=YES\nupload_url=http://h.test/\n"
-                          "[setup]\nlanguage=en\n"));
+    PutIni(
+        QStringLiteral("[WebServer]\n"
+                       "REMOTE_SERVER=https://own.test/app/\n"
+                       "remote_script=s.cgi\n"
+                       "proxy_address=px.test\n"
+                       "proxy_Port=8080\n"
+                       "proxy_Username=u\n"
+                       "proxy_Password=p\n"
+                       "[eventserver]\nserver=ev.test\nport=x\nconnected_interval=7\n"
+                       "[software]\nupdate_url=http://upd.test/x.cgi?v=1\n"
+                       "[voice_recorder]\nupload=no\nupload_url=http://v.test/\n"
+                       "[history]\nupload=YES\nupload_url=http://h.test/\n"
+                       "[setup]\nlanguage=en\n"));
 
     ReadBasicIni();
 
@@ -243,12 +263,14 @@ TEST_F(SettingsPassesTest, TransportCaFileMapsFolderAndKeyWords)
         QString maps;  // relative to the program folder when not absolute
         TCipherKey key;
     } cases[] = {
-        {"defaults", QString(), true, QString(), QStringLiteral("data_maps/google/"), DefaultCipherKey()},
+        {"defaults", QString(), true, QString(), QStringLiteral("data_maps/google/"),
+         DefaultCipherKey()},
         {"wininet on, words cut to 16 bits",
          QStringLiteral("[connection]\nwininet=yes\nca_file=/etc/own-ca.pem\n"
                         "[setup]\nmaps_path=maps\\web\n"
                         "[webserver]\nKey0=70000\nKey1=-1\nKey2=7\n"),
-         false, QStringLiteral("/etc/own-ca.pem"), QStringLiteral("maps/web/"), TCipherKey{4464, 65535, 7}},
+         false, QStringLiteral("/etc/own-ca.pem"), QStringLiteral("maps/web/"),
+         TCipherKey{4464, 65535, 7}},
         {"unreadable words keep the built-in ones, absolute maps folder",
          QStringLiteral("[connection]\nwininet=NO\n[setup]\nmaps_path=/srv/maps\n"
                         "[webserver]\nKey0=abc\nKey1=\nKey2=0x10\n"),
@@ -262,8 +284,7 @@ TEST_F(SettingsPassesTest, TransportCaFileMapsFolderAndKeyWords)
         EXPECT_EQ(IndyTransport, c.indy);
         EXPECT_EQ(MainState.useWinInet, !c.indy);
         EXPECT_EQ(CaFile, c.caFile);
-        EXPECT_EQ(MainState.maps_path,
-                  c.maps.startsWith(u'/') ? c.maps : ProgramFolder() + c.maps);
+        EXPECT_EQ(MainState.maps_path, c.maps.startsWith(u'/') ? c.maps : ProgramFolder() + c.maps);
         EXPECT_EQ(FileCipherKey.multiplier, c.key.multiplier);
         EXPECT_EQ(FileCipherKey.increment, c.key.increment);
         EXPECT_EQ(FileCipherKey.initialState, c.key.initialState);
@@ -284,13 +305,15 @@ TEST(ConnectionApplyTest, ProfileGoesToTheRequestLayerAndTheLoginState)
         QString port;
         QString updateUrl;
     } cases[] = {
-        {"bare host, default script", QStringLiteral("example.test"), QStringLiteral("cgi-bin/s.cgi"), 0,
-         QStringLiteral("http://u/x.cgi?a=1"), QStringLiteral("http://example.test/cgi-bin/s.cgi"), QString(),
+        {"bare host, default script", QStringLiteral("example.test"),
+         QStringLiteral("cgi-bin/s.cgi"), 0, QStringLiteral("http://u/x.cgi?a=1"),
+         QStringLiteral("http://example.test/cgi-bin/s.cgi"), QString(),
          QStringLiteral("http://u/x.cgi")},
-        {"server with slash", QStringLiteral("h/"), QStringLiteral("s.cgi"), 3128, QStringLiteral("http://u/"),
-         QStringLiteral("http://h/s.cgi"), QStringLiteral("3128"), QStringLiteral("http://u/")},
-        {"https with port", QStringLiteral("https://h:8443"), QStringLiteral("/s.cgi"), -1, QString(),
-         QStringLiteral("https://h:8443/s.cgi"), QStringLiteral("-1"), QString()},
+        {"server with slash", QStringLiteral("h/"), QStringLiteral("s.cgi"), 3128,
+         QStringLiteral("http://u/"), QStringLiteral("http://h/s.cgi"), QStringLiteral("3128"),
+         QStringLiteral("http://u/")},
+        {"https with port", QStringLiteral("https://h:8443"), QStringLiteral("/s.cgi"), -1,
+         QString(), QStringLiteral("https://h:8443/s.cgi"), QStringLiteral("-1"), QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -381,7 +404,8 @@ TEST(ConnectionApplyTest, CurrentSettingsSurviveBuildParseAndApply)
     }
     TMyProxy plain;
     plain.remote_server = QStringLiteral("http://h/");
-    const QStringList fields = ConnectionRecordToSTR(CurrentConnectionRecord(state, plain, kNow)).split(u'|');
+    const QStringList fields
+        = ConnectionRecordToSTR(CurrentConnectionRecord(state, plain, kNow)).split(u'|');
     EXPECT_EQ(fields.value(6), QStringLiteral("h"));
 }
 
@@ -424,15 +448,18 @@ TEST_F(SettingsPassesTest, SecondPassReadsFoldersAndSwitches)
     } cases[] = {
         {"defaults", QString(), true, DataFolder + QStringLiteral("history/"), QString(), 20, 0},
         {"named folders",
-         QStringLiteral("[history]\nlocal_save_folder=hist\n[data_recorder]\nlocal_autosave=rec\\day\n"
-                        "[autodownload]\nhour=7\nminute=30\n"),
-         true, DataFolder + QStringLiteral("hist/"), DataFolder + QStringLiteral("rec/day/"), 7, 30},
+         QStringLiteral(
+             "[history]\nlocal_save_folder=hist\n[data_recorder]\nlocal_autosave=rec\\day\n"
+             "[autodownload]\nhour=7\nminute=30\n"),
+         true, DataFolder + QStringLiteral("hist/"), DataFolder + QStringLiteral("rec/day/"), 7,
+         30},
         {"absolute history folder, numbers that are not",
          QStringLiteral("[history]\nlocal_save_folder=") + absolute
-             + QStringLiteral("\n[data_recorder]\nlocal_autosave=/rec\n[autodownload]\nhour=abc\nminute=\n"),
+             + QStringLiteral(
+                 "\n[data_recorder]\nlocal_autosave=/rec\n[autodownload]\nhour=abc\nminute=\n"),
          true, absolute + u'/', DataFolder + QStringLiteral("rec/"), 20, 0},
-        {"local saving off", QStringLiteral("[history]\nlocal_save=no\nlocal_save_folder=kept\n"), false,
-         QStringLiteral("kept"), QString(), 20, 0},
+        {"local saving off", QStringLiteral("[history]\nlocal_save=no\nlocal_save_folder=kept\n"),
+         false, QStringLiteral("kept"), QString(), 20, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -460,10 +487,11 @@ TEST_F(SettingsPassesTest, SecondPassReadsFoldersAndSwitches)
 
 TEST_F(SettingsPassesTest, SecondPassSwitchesAndNumbers)
 {
-    PutIni(QStringLiteral("[setup]\nwork_without_cache=Yes\ncache_keep_time=10\n"
-                          "[data_recorder]\nautosave=250\n"
-                          "[plugins]\nvoice_phone=no\n"
-                          "[autodownload]\nenabled=NO\nusers=1,2,3\n"));
+    PutIni(
+        QStringLiteral("[setup]\nwork_without_cache=Yes\ncache_keep_time=10\n"
+                       "[data_recorder]\nautosave=250\n"
+                       "[plugins]\nvoice_phone=no\n"
+                       "[autodownload]\nenabled=NO\nusers=1,2,3\n"));
     ReadAdvancedIni();
     EXPECT_TRUE(MainState.workWithoutCache);
     EXPECT_EQ(MainState.cacheKeepTime, 10);
@@ -497,7 +525,8 @@ class CacheCleanUpTest : public SettingsPassesTest {
 protected:
     QString CacheFile(const QString& name, double hoursOld) const
     {
-        const QString path = scratch_.Put(QStringLiteral("dbcache/") + name, QByteArrayLiteral("x"));
+        const QString path
+            = scratch_.Put(QStringLiteral("dbcache/") + name, QByteArrayLiteral("x"));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::ReadWrite));
         EXPECT_TRUE(file.setFileTime(DateTimeToQDateTime(kNow - hoursOld / 24.0),
@@ -554,17 +583,22 @@ TEST_F(CacheCleanUpTest, AllOrZeroDaysLeaveOnlySubFolders)
 
 TEST_F(SettingsPassesTest, ValuesGoToTheSettingsFileOrANamedVariant)
 {
-    EXPECT_EQ(GetIniValue(QStringLiteral("setup"), QStringLiteral("language"), QString(), QStringLiteral("def")),
+    EXPECT_EQ(GetIniValue(QStringLiteral("setup"), QStringLiteral("language"), QString(),
+                          QStringLiteral("def")),
               QStringLiteral("def"));
-    ASSERT_TRUE(SetIniValue(QStringLiteral("setup"), QStringLiteral("language"), QStringLiteral("en"), QString()));
+    ASSERT_TRUE(SetIniValue(QStringLiteral("setup"), QStringLiteral("language"),
+                            QStringLiteral("en"), QString()));
     ASSERT_TRUE(DoIniChange(QStringLiteral("series"), QStringLiteral("t1"), QStringLiteral("YES"),
                             QStringLiteral("pa.ivan")));
 
-    EXPECT_EQ(GetIniValue(QStringLiteral("SETUP"), QStringLiteral("Language"), QString(), QString()),
-              QStringLiteral("en"));
-    EXPECT_EQ(GetIniValue(QStringLiteral("series"), QStringLiteral("t1"), QStringLiteral("pa.ivan"), QString()),
+    EXPECT_EQ(
+        GetIniValue(QStringLiteral("SETUP"), QStringLiteral("Language"), QString(), QString()),
+        QStringLiteral("en"));
+    EXPECT_EQ(GetIniValue(QStringLiteral("series"), QStringLiteral("t1"), QStringLiteral("pa.ivan"),
+                          QString()),
               QStringLiteral("YES"));
-    EXPECT_EQ(GetIniValue(QStringLiteral("series"), QStringLiteral("t1"), QString(), QStringLiteral("none")),
+    EXPECT_EQ(GetIniValue(QStringLiteral("series"), QStringLiteral("t1"), QString(),
+                          QStringLiteral("none")),
               QStringLiteral("none"));
     const QString variant = SettingsStem + QStringLiteral(".pa.ivan.ini");
     EXPECT_EQ(SettingsFileName(QStringLiteral("pa.ivan")), variant);
@@ -573,7 +607,8 @@ TEST_F(SettingsPassesTest, ValuesGoToTheSettingsFileOrANamedVariant)
 
     // A value that would break the file's form is refused and changes nothing.
     const QByteArray before = IniBytes();
-    EXPECT_FALSE(SetIniValue(QStringLiteral("setup"), QStringLiteral("language"), QStringLiteral("a\nb"), QString()));
+    EXPECT_FALSE(SetIniValue(QStringLiteral("setup"), QStringLiteral("language"),
+                             QStringLiteral("a\nb"), QString()));
     EXPECT_EQ(IniBytes(), before);
 }
 
