@@ -181,7 +181,7 @@ bool TryStrToFloat(const QString& text, double& out)
     const char* last = s.data() + s.size();
     if (*first == '+')  // from_chars takes no plus sign
         ++first;
-    if (first == last || *first == '+')
+    if (first == last || *first == '+' || (first != s.data() && *first == '-'))
         return false;
     // Only digits, one sign, ".", and an exponent: no "nan", "inf" or hex forms.
     for (const char* p = first; p != last; ++p) {

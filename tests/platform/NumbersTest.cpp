@@ -1,0 +1,151 @@
+#include "platform/Numbers.h"
+
+#include <QCoreApplication>
+#include <clocale>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(Rounding, HalfGoesToTheEvenNeighbour)
+{
+    const struct { double in; std::int64_t out; } cases[] = {
+        {0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-2.5, -2}, {-3.5, -4},
+        {2.4999999, 2}, {2.5000001, 3}, {41.5, 42}, {42.5, 42}, {0.0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(Round(c.in), c.out);
+        EXPECT_EQ(RoundHalfEven(c.in), static_cast<double>(c.out));
+    }
+}
+
+TEST(Rounding, NonFiniteAndHugeValuesHaveADefinedResult)
+{
+    EXPECT_EQ(Round(kNaN), 0);
+    EXPECT_EQ(Round(kInf), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(Round(-kInf), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(Round(1e300), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(RoundToInt(1e12), std::numeric_limits<int>::max());
+    EXPECT_EQ(RoundToInt(-1e12), std::numeric_limits<int>::min());
+    EXPECT_EQ(Trunc(kNaN), 0);
+    EXPECT_EQ(Trunc(-2.9), -2);
+    EXPECT_EQ(Trunc(kInf), std::numeric_limits<std::int64_t>::max());
+    EXPECT_TRUE(std::isnan(RoundHalfEven(kNaN)));
+}
+
+TEST(DecimalIntegers, ReadOnlyPlainDecimalText)
+{
+    const struct { const char* text; int def; int out; } cases[] = {
+        {"42", -1, 42}, {"-7", -1, -7}, {"+7", -1, 7}, {"  12", -1, 12}, {"0012", -1, 12},
+        {"", -1, -1}, {" ", -1, -1}, {"-", -1, -1}, {"12 ", -1, -1}, {"1.5", -1, -1},
+        {"$1F", -1, -1}, {"0x1F", -1, -1}, {"1e3", -1, -1}, {"٣", -1, -1},
+        {"2147483647", -1, 2147483647}, {"-2147483648", -1, std::numeric_limits<int>::min()},
+        {"2147483648", -1, -1}, {"99999999999", 5, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(StrToIntDef(QString::fromUtf8(c.text), c.def), c.out);
+    }
+    EXPECT_EQ(StrToInt64Def(QStringLiteral("9223372036854775807"), 0),
+              std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(StrToInt64Def(QStringLiteral("9223372036854775808"), 3), 3);
+}
+
+TEST(DecimalReals, ReadWithAPointAndNeverNonFinite)
+{
+    const struct { const char* text; double out; } readable[] = {
+        {"1.5", 1.5}, {"-0.25", -0.25}, {" 42 ", 42.0}, {"+3", 3.0}, {".5", 0.5},
+        {"5.", 5.0}, {"1e3", 1000.0}, {"42.6958333", 42.6958333},
+    };
+    for (const auto& c : readable) {
+        SCOPED_TRACE(c.text);
+        EXPECT_DOUBLE_EQ(StrToFloatDef(QString::fromUtf8(c.text), -99.0), c.out);
+    }
+    const char* unreadable[] = {"", "  ", "1,5", "nan", "NaN", "inf", "-INF", "infinity",
+                                "1e999", "0x10", "1.5abc", "--1", "+-1", "1 5"};
+    for (const char* text : unreadable) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(StrToFloatDef(QString::fromUtf8(text), -99.0), -99.0);
+    }
+}
+
+TEST(HexReaders, EightDigitsWrapNineGiveTheDefault)
+{
+    const struct { const char* text; int out; } cases[] = {
+        {"0", 0}, {"ff", 255}, {"FF", 255}, {"7FFFFFFF", 2147483647}, {"FFFFFFFF", -1},
+        {"80000000", std::numeric_limits<int>::min()}, {"100000000", -5}, {"", -5},
+        {" FF", -5}, {"FF ", -5}, {"-1", -5}, {"+1", -5}, {"$FF", -5}, {"0xFF", -5}, {"GG", -5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(HexToIntDef(QString::fromUtf8(c.text), -5), c.out);
+    }
+    EXPECT_EQ(HexToInt64Def(QStringLiteral("FFFFFFFFFFFFFFFF"), 7), -1);
+    EXPECT_EQ(HexToInt64Def(QStringLiteral("100000000"), 7), 0x100000000LL);
+    EXPECT_EQ(HexToInt64Def(QStringLiteral("10000000000000000"), 7), 7);
+}
+
+TEST(FixedDecimals, DecimalTiesRoundAwayFromZero)
+{
+    const struct { double value; int decimals; const char* text; } cases[] = {
+        {12.25, 1, "12.3"}, {-12.25, 1, "-12.3"}, {2.675, 2, "2.68"}, {0.15, 1, "0.2"},
+        {1.5, 0, "2"}, {2.5, 0, "3"}, {1.0, 2, "1.00"}, {0.0, 1, "0.0"}, {-0.04, 1, "0.0"},
+        {999.96, 1, "1000.0"}, {0.06, 1, "0.1"}, {0.0004, 2, "0.00"}, {42.6958333, 5, "42.69583"},
+        {123456789.0, 2, "123456789.00"}, {1e20, 0, "100000000000000000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FloatToStrF(c.value, c.decimals), QString::fromLatin1(c.text));
+    }
+}
+
+TEST(ShortestText, FifteenDigitsAlwaysFixedNotation)
+{
+    const struct { double value; const char* text; } cases[] = {
+        {1.5, "1.5"}, {100.0, "100"}, {0.1 + 0.2, "0.3"}, {-0.5, "-0.5"}, {0.0, "0"},
+        {1e-7, "0.0000001"}, {1.5e-6, "0.0000015"}, {1e20, "100000000000000000000"},
+        {42.49999999998, "42.49999999998"}, {1.0 / 3.0, "0.333333333333333"},
+        {123456789012345678.0, "123456789012346000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FloatToStr(c.value), QString::fromLatin1(c.text));
+    }
+    EXPECT_EQ(FloatToStr(kNaN), QStringLiteral("NAN"));
+    EXPECT_EQ(FloatToStr(-kInf), QStringLiteral("-INF"));
+}
+
+// Qt sets the C locale from the environment when the application starts; a
+// comma-decimal locale must change nothing the program reads or writes.
+TEST(NumbersUnderACommaLocale, ReadAndWriteWithAPoint)
+{
+    ASSERT_NE(QCoreApplication::instance(), nullptr);
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "bg_BG.UTF-8"))
+        GTEST_FAIL() << "bg_BG.UTF-8 is not installed (scripts/deps.sh generates it)";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    const bool commaLocale = std::string(probe) == "1,5";
+
+    EXPECT_EQ(StrToFloatDef(QStringLiteral("1.5"), 0.0), 1.5);
+    EXPECT_EQ(FloatToStr(1.5), QStringLiteral("1.5"));
+    EXPECT_EQ(FloatToStrF(1.5, 2), QStringLiteral("1.50"));
+
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_TRUE(commaLocale) << "the locale did not switch to a comma; the test proved nothing";
+}
+
+TEST(IntegerTexts, HexIsUpperCaseAndPadded)
+{
+    EXPECT_EQ(IntToHex(0x1a, 2), QStringLiteral("1A"));
+    EXPECT_EQ(IntToHex(0x431, 2), QStringLiteral("431"));
+    EXPECT_EQ(IntToHex(5, 4), QStringLiteral("0005"));
+    EXPECT_EQ(IntToStr(-42), QStringLiteral("-42"));
+}
+
+}  // namespace
