@@ -1,8 +1,7 @@
 #include "core/Geo.h"
 
+#include "core/String_Routines.h"
 #include "platform/Numbers.h"
-
-#include <QStringList>
 
 #include <cmath>
 
@@ -117,7 +116,7 @@ QString DegMinToDecimal(const QString& text)
     QString t = text;
     if (!t.contains(QLatin1Char('.')))
         t += QStringLiteral(".000000");
-    const QStringList pieces = t.split(QLatin1Char('.'));
+    const QStringList pieces = SplitByDelimiter(t, QStringLiteral("."));
     const QString degrees = pieces.value(0);
     const QString minutes = pieces.value(1);
     const double f = StrToFloatDef(QStringLiteral("0.") + minutes, 0) * kMinutesToFraction;
