@@ -1,6 +1,7 @@
 #include "core/DeviceRecordBuilder.h"
 
 #include "core/DeviceRecordParser.h"
+#include "core/UserInfo.h"
 
 #include "QtPrinters.h"
 
@@ -85,6 +86,39 @@ TEST(DeviceRecordBuilder, ShortRecordAndPackedLine)
     const QStringList parts = packed.split(QLatin1Char('\t'));
     EXPECT_EQ(NmeaToDegreesText(parts[4], false), QStringLiteral("42.69620"));
     EXPECT_EQ(NmeaToDegreesText(parts[5], false), QStringLiteral("23.32320"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DeviceRecordBuilder, ProfileLinesParseAsDescribed)
+{
+    const ProfileLineBuilder reefer = ProfileLineBuilder::ReeferTruck();
+    EXPECT_EQ(reefer.Text().count(QLatin1Char('\t')), 144);
+    EXPECT_EQ(reefer.EscapedText().count(QStringLiteral("\\t")), 144);
+    EXPECT_FALSE(reefer.EscapedText().contains(QLatin1Char('\t')));
+
+    const TUserInfo a = ParseUserInfoLine(reefer.Text());
+    EXPECT_EQ(a.id, 1207);
+    EXPECT_EQ(a.uid, QStringLiteral("358480081234567"));
+    EXPECT_EQ(a.reg_number, QStringLiteral("СА 1234 ВХ"));
+    EXPECT_EQ(a.max_speed, 150);
+    EXPECT_EQ(a.termoSensorsCount, 2);
+    EXPECT_EQ(a.termoSensor[0].ids, QStringLiteral(",28A1,"));
+    EXPECT_EQ(a.termosensor_min, -40);
+    EXPECT_TRUE(a.HAS_DRIVERS);
+    EXPECT_TRUE(a.has_temperature_sensor);
+    EXPECT_EQ(a.digIN[1].caption, QStringLiteral("Врата"));
+    EXPECT_EQ(a.fuel_field, QStringLiteral("cb_tank"));
+    EXPECT_EQ(a.log_time_interval_mnojitel, 15);
+
+    const TUserInfo b = ParseUserInfoLine(ProfileLineBuilder::CanBusTruck().Text());
+    EXPECT_TRUE(b.HAS_CANBUS);
+    EXPECT_TRUE(b.HAS_DEBITOMER);
+    EXPECT_TRUE(b.ign_On_eng_On);
+    EXPECT_EQ(b.engine_field, QStringLiteral("can"));
+    EXPECT_EQ(b.cb_tank_max, 400);
 }
 
 }  // namespace
