@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kPayloadFirst = 10;
-
 // Engine speed in rpm per step of the versions 1 and 2 encodings, and the
 // highest plausible values.
 constexpr int kRpmPerStep = 300;

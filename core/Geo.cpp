@@ -54,6 +54,10 @@ double DistanceKm(double lat1, double lon1, double lat2, double lon2)
     const double phi2 = DegToRad(lat2);
     double c = std::sin(phi1) * std::sin(phi2) +
                std::cos(phi1) * std::cos(phi2) * std::cos(DegToRad(lon1 - lon2));
+    // Coordinates that are no numbers, or so large that their angle overflows,
+    // give no distance rather than a NaN that would spoil every later sum.
+    if (std::isnan(c))
+        return 0;
     // For identical or nearly identical points the sum can round to just above
     // 1, where the arc cosine has no value; the distance there tends to 0.
     if (c > 1)

@@ -29,7 +29,8 @@ double RadToDeg(double radians);
 double ArcCos(double x);
 
 // Kilometres between two positions by the spherical law of cosines. Identical
-// or nearly identical points give 0, never NaN.
+// or nearly identical points give 0, and so do coordinates that are no
+// numbers or far beyond any position: never NaN.
 double DistanceKm(double lat1, double lon1, double lat2, double lon2);
 double PointsDistanceKm(const TMapPoint& a, const TMapPoint& b);
 

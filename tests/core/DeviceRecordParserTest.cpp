@@ -278,6 +278,15 @@ TEST_F(RecordSequence, ZeroPositionAddsNoDistance)
     EXPECT_EQ(result.cb_kmmeter, 1000);
 }
 
+TEST_F(RecordSequence, DamagedCoordinateKeepsTheOdometerANumber)
+{
+    profile.kmmeter_delta = 0;
+    Feed(B().CanOdometer(1000, 50));
+    Feed(B().Part(B::kLongitude, "02336.123e308"));
+    ASSERT_EQ(result.tip, QStringLiteral("gps"));
+    EXPECT_EQ(result.cb_kmmeter, 1000);
+}
+
 TEST_F(RecordSequence, ExtensionRecordContinuesInputsAndVoltages)
 {
     profile.termoSensorsCount = 1;

@@ -56,6 +56,24 @@ TEST(DistanceKm, NearlyIdenticalPointsStayFinite)
     }
 }
 
+// A damaged record can carry any number as a coordinate; its distance must
+// not turn the odometer into NaN.
+TEST(DistanceKm, ImpossibleCoordinatesGiveNoDistance)
+{
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    const double cases[][4] = {
+        {42.7, 23.3, 0.17, 6.0205e307},
+        {6.0205e307, 23.3, 42.7, 23.3},
+        {nan, 23.3, 42.7, 23.3},
+        {42.7, inf, 42.7, 23.3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c[0] << "," << c[1] << " -> " << c[2] << "," << c[3]);
+        EXPECT_EQ(DistanceKm(c[0], c[1], c[2], c[3]), 0);
+    }
+}
+
 TEST(ArcCos, EndsAndMiddle)
 {
     EXPECT_EQ(ArcCos(1), 0);
