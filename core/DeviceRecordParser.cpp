@@ -6,10 +6,12 @@
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 
+#include <QStringBuilder>
 #include <QStringList>
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -300,7 +302,7 @@ bool ParseCarEventRecord(const QString& text, const TUserInfo& profile, const TC
         // FormatCanTankLiters; it is filled here once that formatter exists.
     }
 
-    result = n;
+    result = std::move(n);
     return true;
 }
 
@@ -366,7 +368,7 @@ bool ParseShortCarEventRecord(const QString& text, const TUserInfo& profile, int
     n.msg_reason = Copy1(n.inType, 3, 2);
 
     ApplyDigitalInputRules(n, profile);
-    result = n;
+    result = std::move(n);
     return true;
 }
 
@@ -423,16 +425,16 @@ TDateTime DateTimeFromYymmddHhmmss(const QString& date, const QString& time, boo
 
 QString RecordTimeText(const QString& date, const QString& time)
 {
-    return Copy1(date, 5, 2) + QLatin1Char('-') + Copy1(date, 3, 2) + QStringLiteral("-20") +
-           Copy1(date, 1, 2) + QLatin1Char(' ') + Copy1(time, 1, 2) + QLatin1Char(':') +
-           Copy1(time, 3, 2) + QLatin1Char(':') + Copy1(time, 5, 2);
+    return Copy1(date, 5, 2) % QLatin1Char('-') % Copy1(date, 3, 2) % QLatin1String("-20") %
+           Copy1(date, 1, 2) % QLatin1Char(' ') % Copy1(time, 1, 2) % QLatin1Char(':') %
+           Copy1(time, 3, 2) % QLatin1Char(':') % Copy1(time, 5, 2);
 }
 
 QString RecordTimeSqlText(const QString& date, const QString& time)
 {
-    return QStringLiteral("20") + Copy1(date, 1, 2) + QLatin1Char('-') + Copy1(date, 3, 2) +
-           QLatin1Char('-') + Copy1(date, 5, 2) + QLatin1Char(' ') + Copy1(time, 1, 2) +
-           QLatin1Char(':') + Copy1(time, 3, 2) + QLatin1Char(':') + Copy1(time, 5, 2);
+    return QLatin1String("20") % Copy1(date, 1, 2) % QLatin1Char('-') % Copy1(date, 3, 2) %
+           QLatin1Char('-') % Copy1(date, 5, 2) % QLatin1Char(' ') % Copy1(time, 1, 2) %
+           QLatin1Char(':') % Copy1(time, 3, 2) % QLatin1Char(':') % Copy1(time, 5, 2);
 }
 
 QString UtcTimeText(const QString& text)
