@@ -125,19 +125,28 @@ TGSMinfo ShortRecordGsmInfo(const QString& src)
     return g;
 }
 
-// The values an extension record takes over from the previous event when it
-// carries thermometers and no CAN data.
-void TakeCanValues(TCarEvent& n, const TCarEvent& p)
+void TakeTank(TCarEvent& n, const TCarEvent& p)
 {
-    n.cb_fuel = p.cb_fuel;
     n.cb_tank = p.cb_tank;
     n.cb_tank_liters = p.cb_tank_liters;
     n.cb_tank_liters_org = p.cb_tank_liters_org;
-    n.cb_tmpr_1 = p.cb_tmpr_1;
-    n.cb_tmpr_2 = p.cb_tmpr_2;
+}
+
+void TakeEngineSpeed(TCarEvent& n, const TCarEvent& p)
+{
     n.cb_engine = p.cb_engine;
     n.cb_oboroti = p.cb_oboroti;
     n.cb_oboroti_calc = p.cb_oboroti_calc;
+}
+
+// The values a thermometer record takes over from the previous event.
+void TakeCanValues(TCarEvent& n, const TCarEvent& p)
+{
+    n.cb_fuel = p.cb_fuel;
+    TakeTank(n, p);
+    n.cb_tmpr_1 = p.cb_tmpr_1;
+    n.cb_tmpr_2 = p.cb_tmpr_2;
+    TakeEngineSpeed(n, p);
     n.cb_total_time = p.cb_total_time;
     n.cb_kmmeter = p.cb_kmmeter;
 }
@@ -259,21 +268,14 @@ bool ParseCarEventRecord(const QString& text, const TUserInfo& profile, const TC
     const bool usable = IsUsable(p);
     const TSetLogreason& reasons = n.generated_by;
     if (reasons.Has(evr_mk2_CANBUS_FUEL)) {
-        if (n.cb_tank == 0 && usable) {
-            n.cb_tank = p.cb_tank;
-            n.cb_tank_liters = p.cb_tank_liters;
-            n.cb_tank_liters_org = p.cb_tank_liters_org;
-        }
+        if (n.cb_tank == 0 && usable)
+            TakeTank(n, p);
     } else if (usable) {
         n.cb_fuel = p.cb_fuel;
         n.cb_tmpr_2 = p.cb_tmpr_2;
         if (!reasons.Has(evr_mk2_ODB2)) {
-            n.cb_engine = p.cb_engine;
-            n.cb_oboroti = p.cb_oboroti;
-            n.cb_oboroti_calc = p.cb_oboroti_calc;
-            n.cb_tank = p.cb_tank;
-            n.cb_tank_liters = p.cb_tank_liters;
-            n.cb_tank_liters_org = p.cb_tank_liters_org;
+            TakeEngineSpeed(n, p);
+            TakeTank(n, p);
             n.cb_tmpr_1 = p.cb_tmpr_1;
         }
     }
