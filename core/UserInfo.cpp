@@ -58,15 +58,6 @@ bool YesChecked(const QString& token)
     return Yes(token) || AsciiUpperCase(token) == QLatin1String("CHECKED");
 }
 
-// Lower-cases every UTF-16 unit on its own, so the length never changes.
-QString LowerCaseUnits(const QString& text)
-{
-    QString result = text;
-    for (QChar& unit : result)
-        unit = unit.toLower();
-    return result;
-}
-
 // A flag word: "|"-separated codes such as "md|rn"; an empty word selects nothing.
 class FlagWord {
 public:
@@ -154,7 +145,8 @@ bool TryReadTimeOfDay(const QString& text, TDateTime& out)
         for (QChar unit : field)
             if (unit < QLatin1Char('0') || unit > QLatin1Char('9'))
                 return false;
-        values[k] = field.toInt();
+        if (!TryStrToInt(field, values[k]))
+            return false;
     }
     return TryEncodeTime(values[0], values[1], values[2], 0, out);
 }
@@ -224,7 +216,7 @@ bool TextToBoolean(const QString& text)
 
 int BinDigitsToInt(const QString& text)
 {
-    // Summed as 32 bits that wrap, as the device's Integer did; higher digits add nothing.
+    // Summed in 32 bits that wrap, like the Integer it always was; higher digits add nothing.
     std::uint32_t sum = 0;
     const qsizetype length = text.size();
     for (qsizetype k = 0; k < length && k < 32; ++k)
@@ -532,7 +524,7 @@ TUserInfo ParseUserInfoLine(const QString& line)
     u.termosensor_max = Int(t[105], 40);
     u.fuel_in_place_factor = Real(t[106], 6);
     ParseWorkingDays(t[107], u.workingTime);
-    u.calc_inplace = LowerCaseUnits(t[108]);
+    u.calc_inplace = AsciiLowerCase(t[108]);
     if (u.calc_inplace.isEmpty())
         u.calc_inplace = QStringLiteral("speed");
     u.inplace_obo_value = Int(t[109], 600);

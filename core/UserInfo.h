@@ -123,8 +123,9 @@ struct TUserViewStyles {
 constexpr int kFuelSensorPairsMax = 8;
 constexpr int kTermoSensorsMax = 4;
 
-// One tracked object's profile. A value-initialised record is all zero, false
-// and empty; ParseUserInfoLine fills in the defaults of every missing value.
+// One tracked object's profile. A fresh record is empty (zero, false, empty
+// texts; its digital inputs follow the device's bits); ParseUserInfoLine
+// gives every missing value its default.
 struct TUserInfo {
     QString server;  // the profile line as received, before unescaping
     int main_type = 0;  // 0: the timer rule applies; 100: events without voltages are kept

@@ -77,10 +77,13 @@ bool IsValidUtf8(const QByteArray& bytes)
 
 QString DecodeUtf8OrCp1251(const QByteArray& bytes)
 {
-    QByteArray body = bytes;
-    if (body.startsWith("\xEF\xBB\xBF"))
-        body.remove(0, 3);
-    if (IsValidUtf8(body))
-        return QString::fromUtf8(body);
+    static const QByteArray kByteOrderMark("\xEF\xBB\xBF");
+    // A byte-order mark says the text was written as UTF-8: a damaged byte in
+    // it becomes U+FFFD instead of turning every other letter into Windows-1251.
+    if (bytes.startsWith(kByteOrderMark))
+        return QString::fromUtf8(bytes.constData() + kByteOrderMark.size(),
+                                 bytes.size() - kByteOrderMark.size());
+    if (IsValidUtf8(bytes))
+        return QString::fromUtf8(bytes);
     return DecodeCp1251(bytes);
 }

@@ -11,6 +11,6 @@ QString DecodeCp1251(const QByteArray& bytes);
 QByteArray EncodeCp1251(const QString& text);
 
 bool IsValidUtf8(const QByteArray& bytes);
-// UTF-8 when the bytes are valid UTF-8 (a leading byte-order mark is dropped),
-// otherwise Windows-1251.
+// UTF-8 when the bytes start with a UTF-8 byte-order mark (dropped; invalid
+// bytes after it become U+FFFD) or are valid UTF-8, otherwise Windows-1251.
 QString DecodeUtf8OrCp1251(const QByteArray& bytes);

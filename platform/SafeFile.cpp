@@ -3,25 +3,41 @@
 #include <QFile>
 #include <QSaveFile>
 
+namespace {
+
+// Errors name the file and the step that failed, so that a log line alone
+// tells what happened.
+void Report(QString* error, const QString& step, const QString& path, const QString& reason)
+{
+    if (error)
+        *error = step + QStringLiteral(" ") + path + QStringLiteral(": ") + reason;
+}
+
+}  // namespace
+
 bool WriteFileAtomically(const QString& path, const QByteArray& data,
                          QFileDevice::Permissions permissions, QString* error)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
+        Report(error, QStringLiteral("Cannot create a temporary file for"), path,
+               file.errorString());
         return false;
     }
-    file.setPermissions(permissions);
+    if (!file.setPermissions(permissions)) {
+        Report(error, QStringLiteral("Cannot set the permissions of the temporary file for"), path,
+               file.errorString());
+        file.cancelWriting();
+        return false;
+    }
     if (file.write(data) != data.size()) {
-        if (error)
-            *error = file.errorString();
+        Report(error, QStringLiteral("Cannot write the new content of"), path, file.errorString());
         file.cancelWriting();
         return false;
     }
     if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
+        Report(error, QStringLiteral("Cannot put the new content in place of"), path,
+               file.errorString());
         return false;
     }
     return true;
@@ -31,14 +47,12 @@ bool ReadWholeFile(const QString& path, QByteArray& data, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+        Report(error, QStringLiteral("Cannot open"), path, file.errorString());
         return false;
     }
     data = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
+        Report(error, QStringLiteral("Cannot read"), path, file.errorString());
         return false;
     }
     return true;

@@ -9,10 +9,11 @@
 constexpr QFileDevice::Permissions kPrivateFilePermissions =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-// On failure the target keeps its old content and `error` (when given) says why.
+// On failure the target keeps its old content and `error` (when given) names
+// the file and says what failed.
 bool WriteFileAtomically(const QString& path, const QByteArray& data,
                          QFileDevice::Permissions permissions = kPrivateFilePermissions,
                          QString* error = nullptr);
 
-// Reads a whole file; false when it cannot be opened or read.
+// Reads a whole file; false when it cannot be opened or read (`error` as above).
 bool ReadWholeFile(const QString& path, QByteArray& data, QString* error = nullptr);
