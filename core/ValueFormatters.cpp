@@ -51,6 +51,9 @@ const QString kLineBreak = QStringLiteral("<br>");
 // The map caption style of the small labels.
 constexpr int kMapStyleSmallLabels = 2;
 
+// The administrator type whose list title is the administrator's own caption.
+constexpr int kAdminTypeOwnTitle = 1;
+
 // The driver name the server gives an unidentified driver.
 const QString kUnknownDriver = QStringLiteral("Unknown");
 
@@ -332,7 +335,7 @@ QString UserMapCaption(int style, const TUserInfo& profile, int status, int spee
 QString UserListCaptionForAdmin(const TAdminOptions& admin, const TUserInfo& profile, int status,
                                 TDateTime statusChangeTime, TDateTime lastEventTime, int speed)
 {
-    if (admin.adminTYPE != 1)
+    if (admin.adminTYPE != kAdminTypeOwnTitle)
         return UserListCaption(profile, status, speed, statusChangeTime, lastEventTime);
 
     const TApplicationTexts& texts = ApplicationTexts();
