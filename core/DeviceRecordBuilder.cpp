@@ -3,6 +3,7 @@
 #include "platform/Numbers.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -54,6 +55,141 @@ QString NmeaLatitudeText(double degrees)
 QString NmeaLongitudeText(double degrees)
 {
     return NmeaText(degrees, 3);
+}
+
+ProfileLineBuilder::ProfileLineBuilder()
+{
+    for (int i = 0; i < kTokenCount; ++i)
+        tokens_.append(QString());
+}
+
+ProfileLineBuilder& ProfileLineBuilder::Token(int index, const QString& text)
+{
+    if (index >= 0 && index < kTokenCount)
+        tokens_[index] = text;
+    return *this;
+}
+
+QString ProfileLineBuilder::Text() const
+{
+    return tokens_.join(QLatin1Char('\t'));
+}
+
+QString ProfileLineBuilder::EscapedText() const
+{
+    return tokens_.join(QStringLiteral("\\t"));
+}
+
+ProfileLineBuilder ProfileLineBuilder::ReeferTruck()
+{
+    ProfileLineBuilder b;
+    const std::pair<int, const char*> tokens[] = {
+        {0, "1207"},
+        {1, "358480081234567"},
+        {2, "359888123456"},
+        {3, "Хладилен камион"},
+        {4, "СА 1234 ВХ"},
+        {5, "бял"},
+        {6, "Иван Петров"},
+        {7, "0888123456"},
+        {8, "5"},
+        // Analog temperature = Round((raw - 80) x 0.5).
+        {9, "0.5"},
+        {10, "80"},
+        // Voltage scales; engine on at 13.2 V or more, off at 12.9 V or less.
+        {11, "0.1"},
+        {12, "11.5"},
+        {13, "0.1"},
+        {14, "13.2"},
+        {15, "12.9"},
+        {16, "1"},
+        // Linear analog fuel: empty, middle and full readings of a 300 l tank.
+        {20, "Гориво"},
+        {21, "10"},
+        {22, "120"},
+        {23, "230"},
+        {24, "300"},
+        {25, "0"},
+        {26, "Запалване|Вкл.|Изкл.|00CC00|FF0000|0|0|1|1|0|0|0|3"},
+        {27, "Врата|Отворена|Затворена|FF0000|00CC00|0|0|1|1|0|0|0|3"},
+        {28, "Тампер|Да|Не|FF0000|00CC00|0|0|0|0|0|0|0|3"},
+        {29, "1"},
+        {30, "km/h"},
+        {31, "1"},
+        {32, "140/7"},
+        {33, "30"},
+        {34, "33"},
+        {35, "2024-04-01"},
+        {36, "2024-10-31"},
+        {37, "38"},
+        {38, "42"},
+        {39, "3"},
+        {40, "3.5"},
+        {41, "1"},
+        {45, "10"},
+        {46, "20"},
+        {47, "20"},
+        {48, "7"},
+        {49, "8"},
+        {50, "8"},
+        {58, "3"},
+        {63, "30"},
+        {64, "1"},
+        {65, "20"},
+        {66, "4"},
+        {67, "10"},
+        {73, "-25"},
+        {74, "5"},
+        {75, "YES"},
+        {78, "2,15"},
+        {82, "1"},
+        {84, "cb_tank,calc,gps,path,none,fuel"},
+        {88, "0"},
+        {89, "1"},
+        {90, "5"},
+        {94, "md|rn"},
+        {95, "rn"},
+        {96, "md|rn|la|sp"},
+        {101, "28A1;Камера отпред|28A2;Камера отзад"},
+        {103, "1"},
+        {104, "-40"},
+        {105, "40"},
+        {107, "08:00-17:00|08:00-17:00|08:00-17:00|08:00-17:00|08:00-17:00|-|-"},
+        {122, "25"},
+        {123, "0"},
+        {143, "150"},
+        {144, "110"},
+    };
+    for (const auto& [index, text] : tokens)
+        b.Token(index, QString::fromUtf8(text));
+    return b;
+}
+
+ProfileLineBuilder ProfileLineBuilder::CanBusTruck()
+{
+    ProfileLineBuilder b;
+    const std::pair<int, const char*> tokens[] = {
+        {0, "1208"},
+        {1, "358480081234568"},
+        {2, "359888123457"},
+        {3, "Влекач"},
+        {4, "СА 5678 ВХ"},
+        {25, "400"},
+        {51, "1606"},
+        {71, "1"},
+        {72, "1"},
+        {76, "100"},
+        {77, "100"},
+        {79, "1"},
+        {84, "cb_tank,can,can,path,none,fuel"},
+        {89, "1"},
+        {123, "100"},
+        {129, "0"},
+        {137, "YES"},
+    };
+    for (const auto& [index, text] : tokens)
+        b.Token(index, QString::fromUtf8(text));
+    return b;
 }
 
 FullRecordBuilder::FullRecordBuilder()

@@ -17,6 +17,33 @@
 QString NmeaLatitudeText(double degrees);
 QString NmeaLongitudeText(double degrees);
 
+// A vehicle-profile line of 145 TAB-separated tokens; empty tokens take the
+// profile's defaults.
+class ProfileLineBuilder {
+public:
+    static constexpr int kTokenCount = 145;
+
+    ProfileLineBuilder();
+
+    ProfileLineBuilder& Token(int index, const QString& text);
+
+    // With real TABs, as the profile parser reads it.
+    QString Text() const;
+    // With every TAB written as the two characters "\t", as the objects reply
+    // carries it.
+    QString EscapedText() const;
+
+    // A refrigerated truck: analog fuel and temperature, three digital inputs,
+    // two thermometers, driver identification, packed points every 15 s.
+    static ProfileLineBuilder ReeferTruck();
+    // A truck with CAN fuel, odometer and engine speed, a flow meter and the
+    // engine state taken from the ignition.
+    static ProfileLineBuilder CanBusTruck();
+
+private:
+    QStringList tokens_;
+};
+
 // A full device record of 18 parts.
 class FullRecordBuilder {
 public:

@@ -409,7 +409,9 @@ TDateTime DateTimeFromYymmddHhmmss(const QString& date, const QString& time, boo
     const int unreadable = strict ? 100 : 1;
     const int day = StrToIntDef(Copy1(date, 5, 2), unreadable);
     const int month = StrToIntDef(Copy1(date, 3, 2), unreadable);
-    const int year = StrToIntDef(QStringLiteral("20") + Copy1(date, 1, 2), 2000);
+    // "20" and the two year digits; a shorter text would read as year 20 or 205.
+    const QString yy = Copy1(date, 1, 2);
+    const int year = yy.size() == 2 ? StrToIntDef(QStringLiteral("20") + yy, 2000) : 2000;
     const int hour = StrToIntDef(Copy1(time, 1, 2), 0);
     const int minute = StrToIntDef(Copy1(time, 3, 2), 0);
     const int second = StrToIntDef(Copy1(time, 5, 2), 0);
