@@ -1,8 +1,7 @@
 // The server's "ab_get_users" for an account of 10,000 objects, answered in
 // process: decoding, the cached password check, the store query, the
 // online-administrator note and the 43-column reply.
-#include "core/DeviceRecordEncoder.h"
-#include "core/ProfileLineBuilder.h"
+#include "core/DeviceRecordBuilder.h"
 #include "core/RequestCodec.h"
 #include "platform/Numbers.h"
 #include "server/RequestHandler.h"
@@ -44,19 +43,23 @@ void FillStore(IServerStore& store)
             o.model = QStringLiteral("Хладилен камион ") + IntToStr(i % 997);
             o.regNumber = QStringLiteral("CA ") + IntToStr(1000 + i % 9000) + QStringLiteral(" BX");
             o.cDriver = QStringLiteral("Иван Петров");
-            TRecordPosition p;
-            p.time = IncSecond(now, -i);
-            p.latitude = 42.1 + (i % 500) * 0.001;
-            p.longitude = 23.3 + (i % 700) * 0.002;
-            p.speed = i % 90;
-            o.cDt = p.time;
-            o.cLat = p.latitude;
-            o.cLon = p.longitude;
-            o.lastRecord = EncodeOrdinaryRecord(p, TRecordInputs{0x03, 0, 0xEB, 0, 0x80, 0, 0});
-            o.profileLine = BuildProfileLine({{0, IntToStr(i)}, {1, o.uid}, {3, o.model},
-                                              {4, o.regNumber}, {11, QStringLiteral("0.06")},
-                                              {101, QStringLiteral("1A2B;Камера 1|3C4D;Камера 2")},
-                                              {143, QStringLiteral("300")}});
+            o.cDt = IncSecond(now, -i);
+            o.cLat = 42.1 + (i % 500) * 0.001;
+            o.cLon = 23.3 + (i % 700) * 0.002;
+            o.lastRecord = FullRecordBuilder()
+                               .Time(o.cDt)
+                               .Position(o.cLat, o.cLon)
+                               .Speed(i % 90)
+                               .Inputs(0x03)
+                               .Accumulator(0xEB)
+                               .Fuel(0x80)
+                               .Text();
+            o.profileLine = ProfileLineBuilder::ReeferTruck()
+                                .Token(0, IntToStr(i))
+                                .Token(1, o.uid)
+                                .Token(3, o.model)
+                                .Token(4, o.regNumber)
+                                .EscapedText();
             o.ceTermosensor[0] = 3.5;
             o.ceTermosensor[1] = -18.5;
             store.SaveObject(o);

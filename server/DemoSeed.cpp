@@ -1,10 +1,8 @@
 #include "server/DemoSeed.h"
 
-#include "core/DeviceRecordEncoder.h"
-#include "core/ProfileLineBuilder.h"
+#include "core/DeviceRecordBuilder.h"
 #include "platform/Numbers.h"
 
-#include <QMap>
 #include <QStringList>
 
 namespace {
@@ -36,8 +34,11 @@ constexpr double kAccumulatorVoltsPerStep = 0.06;
 constexpr double kAccumulatorRunning = 14.1;
 constexpr double kAccumulatorParked = 12.6;
 // Input byte: bit 0 accumulator connected, bit 1 ignition.
-constexpr std::uint8_t kInputsParked = 0x01;
-constexpr std::uint8_t kInputsDriving = 0x03;
+constexpr int kInputsParked = 0x01;
+constexpr int kInputsDriving = 0x03;
+// GPS status byte of a valid fix (bit 7); reason byte of a timer record.
+constexpr int kStatusValidFix = 0x80;
+constexpr int kReasonTimer = 0x01;
 // A last record younger than this shows the object online.
 constexpr int kOnlineMinutes = 10;
 constexpr int kStatusOnline = 1;
@@ -68,37 +69,45 @@ QString PlaceName(const TDemoPlace& place)
 
 QString ProfileLine(const TDemoVehicle& v)
 {
-    const QMap<int, QString> tokens{
-        {Token::Id, IntToStr(v.id)},
-        {Token::Uid, v.uid},
-        {Token::Gsm, v.gsm},
-        {Token::Model, v.model},
-        {Token::RegNumber, v.regNumber},
-        {Token::Driver, v.driver},
-        {Token::DriverPhone, v.driverPhone},
-        {Token::AccFactor, FloatToStr(kAccumulatorVoltsPerStep)},
-        {Token::EngineMin, QStringLiteral("13.2")},
-        {Token::EngineHis, QStringLiteral("12.8")},
-        {Token::Category, IntToStr(v.categoryId)},
-        {Token::InPlaceSpeed, QStringLiteral("5")},
-        {Token::ListFlags, QStringLiteral("md|rn")},
-        {Token::Thermometers, v.thermometers},
-        {Token::ThermometerMin, QStringLiteral("-30")},
-        {Token::ThermometerMax, QStringLiteral("30")},
-        {Token::MaxSpeed, QStringLiteral("300")},
-    };
-    return BuildProfileLine(tokens);
+    ProfileLineBuilder line;
+    line.Token(Token::Id, IntToStr(v.id))
+        .Token(Token::Uid, v.uid)
+        .Token(Token::Gsm, v.gsm)
+        .Token(Token::Model, v.model)
+        .Token(Token::RegNumber, v.regNumber)
+        .Token(Token::Driver, v.driver)
+        .Token(Token::DriverPhone, v.driverPhone)
+        .Token(Token::AccFactor, FloatToStr(kAccumulatorVoltsPerStep))
+        .Token(Token::EngineMin, QStringLiteral("13.2"))
+        .Token(Token::EngineHis, QStringLiteral("12.8"))
+        .Token(Token::Category, IntToStr(v.categoryId))
+        .Token(Token::InPlaceSpeed, QStringLiteral("5"))
+        .Token(Token::ListFlags, QStringLiteral("md|rn"))
+        .Token(Token::Thermometers, v.thermometers)
+        .Token(Token::ThermometerMin, QStringLiteral("-30"))
+        .Token(Token::ThermometerMax, QStringLiteral("30"))
+        .Token(Token::MaxSpeed, QStringLiteral("300"));
+    return line.EscapedText();
 }
 
-std::uint8_t AccumulatorByte(double volts)
+int AccumulatorByte(double volts)
 {
-    return static_cast<std::uint8_t>(Round(volts / kAccumulatorVoltsPerStep));
+    return static_cast<int>(Round(volts / kAccumulatorVoltsPerStep));
 }
+
+// Where and when a vehicle's last record was made.
+struct TDemoPosition {
+    TDateTime time = 0;
+    double latitude = 0;
+    double longitude = 0;
+    double speed = 0;
+    double course = 0;
+};
 
 // Where the vehicle is now, spread a little so parked ones do not overlap.
-TRecordPosition PositionNow(const TDemoVehicle& v, int index, TDateTime now)
+TDemoPosition PositionNow(const TDemoVehicle& v, int index, TDateTime now)
 {
-    TRecordPosition p;
+    TDemoPosition p;
     p.time = IncSecond(now, -60LL * v.minutesSinceRecord);
     const double spreadLat = kParkingSpread * ((index % 5) - 2) / 2.0 + 0.0003;
     const double spreadLon = kParkingSpread * ((index % 3) - 1) / 2.0 + 0.0004;
@@ -126,10 +135,22 @@ TRecordPosition PositionNow(const TDemoVehicle& v, int index, TDateTime now)
 TTrackedObject TrackedObject(const TDemoVehicle& v, int index, TDateTime now)
 {
     const bool driving = v.where == TDemoWhere::OnRoad;
-    const TRecordPosition position = PositionNow(v, index, now);
-    TRecordInputs inputs;
-    inputs.inputs = driving ? kInputsDriving : kInputsParked;
-    inputs.accumulator = AccumulatorByte(driving ? kAccumulatorRunning : kAccumulatorParked);
+    const TDemoPosition position = PositionNow(v, index, now);
+    FullRecordBuilder record;
+    record.GpsStatus(kStatusValidFix)
+        .Reason(kReasonTimer)
+        .Type(0)
+        .Time(position.time)
+        .Position(position.latitude, position.longitude)
+        .Speed(position.speed)
+        .Course(position.course)
+        .Inputs(driving ? kInputsDriving : kInputsParked)
+        .Battery(0)
+        .Accumulator(AccumulatorByte(driving ? kAccumulatorRunning : kAccumulatorParked))
+        .Analog2(0)
+        .Fuel(0)
+        .ExtensionHeader(0)
+        .ExtensionFlags(0);
 
     TTrackedObject o;
     o.id = v.id;
@@ -152,7 +173,7 @@ TTrackedObject TrackedObject(const TDemoVehicle& v, int index, TDateTime now)
     o.cSpeed = position.speed;
     o.cOnOffDt = IncSecond(position.time,
                            -60LL * (driving ? kDrivingSinceMinutes : kParkedSinceMinutes));
-    o.lastRecord = EncodeOrdinaryRecord(position, inputs);
+    o.lastRecord = record.Text();
     o.ceDrvName = v.driver;
     o.ceDrvPhone = v.driverPhone;
     o.ceTermosensor[0] = v.temperatures[0];

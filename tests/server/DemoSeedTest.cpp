@@ -1,7 +1,9 @@
 #include "server/DemoSeed.h"
 
 #include "ServerTestData.h"
+#include "core/DeviceRecordParser.h"
 #include "core/String_Routines.h"
+#include "core/UserInfo.h"
 #include "platform/Numbers.h"
 
 #include <QRegularExpression>
@@ -61,7 +63,7 @@ TEST_F(DemoSeedTest, TheFleetIsARealisticSetOfRefrigeratedVehicles)
 
         // Profile line: positional tokens joined by backslash-t.
         const QStringList tokens = Value(objects, i, "spec_new").split(QStringLiteral("\\t"));
-        ASSERT_EQ(tokens.size(), 144);
+        ASSERT_EQ(tokens.size(), 145);
         EXPECT_EQ(tokens[0], Value(objects, i, "id"));
         EXPECT_EQ(tokens[1], Value(objects, i, "uid"));
         EXPECT_EQ(tokens[3], Value(objects, i, "model"));
@@ -74,7 +76,7 @@ TEST_F(DemoSeedTest, TheFleetIsARealisticSetOfRefrigeratedVehicles)
         // the position and time of the row.
         const QStringList parts = Value(objects, i, "c_last_gprs").split(u';');
         ASSERT_EQ(parts.size(), 18);
-        EXPECT_EQ(parts[0], QStringLiteral("$GPRMC*80"));
+        EXPECT_TRUE(parts[0].endsWith(QStringLiteral("*80")));  // a valid fix
         EXPECT_EQ(parts[6].size(), 8);
         EXPECT_EQ(parts[7].size(), 9);
         const TDateTime recordTime = IsoTextToDateTime(Value(objects, i, "c_dt"));
@@ -92,6 +94,29 @@ TEST_F(DemoSeedTest, TheFleetIsARealisticSetOfRefrigeratedVehicles)
         EXPECT_LT(lon, 24.9);
     }
     EXPECT_EQ(uids.size(), objects.rows.size());
+}
+
+TEST_F(DemoSeedTest, TheClientReadsEveryProfileAndAcceptsEveryLastRecord)
+{
+    SeedDemoData(*store_, now_, kTestIterations);
+    const TStoreTable objects = store_->ObjectsOf(kDemoAdminId);
+    for (qsizetype i = 0; i < objects.rows.size(); ++i) {
+        SCOPED_TRACE(Value(objects, i, "model").toStdString());
+        // As the objects cache does: "\t" back to TAB, ";" back to TAB.
+        const TUserInfo profile =
+            ParseUserInfoLine(Value(objects, i, "spec_new").replace(QStringLiteral("\\t"), QStringLiteral("\t")));
+        EXPECT_EQ(IntToStr(profile.id), Value(objects, i, "id"));
+        EXPECT_EQ(profile.model, Value(objects, i, "model"));
+        EXPECT_GE(profile.termoSensorsCount, 1);
+        EXPECT_EQ(profile.max_speed, 300);
+        TCarEvent event;
+        ASSERT_TRUE(ParseCarEventRecord(Value(objects, i, "c_last_gprs").replace(u';', u'\t'), profile,
+                                        TCarEvent(), true, event));
+        EXPECT_NEAR(event.r_lat, StrToFloatDef(Value(objects, i, "c_lat"), 0), 0.0001);
+        EXPECT_NEAR(event.r_lon, StrToFloatDef(Value(objects, i, "c_lon"), 0), 0.0001);
+        EXPECT_EQ(event.r_speed, StrToFloatDef(Value(objects, i, "c_speed"), -1));
+        EXPECT_EQ(event.ign, event.r_speed > 0);
+    }
 }
 
 TEST_F(DemoSeedTest, SeedingAgainRefreshesTheSameRowsRelativeToTheNewNow)
