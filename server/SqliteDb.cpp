@@ -52,11 +52,6 @@ void TSqliteDb::Exec(const char* sql)
     }
 }
 
-std::int64_t TSqliteDb::LastInsertId() const
-{
-    return sqlite3_last_insert_rowid(db_);
-}
-
 TSqliteStatement::TSqliteStatement(TSqliteDb& db, const char* sql) : db_(db)
 {
     if (sqlite3_prepare_v2(db.Handle(), sql, -1, &stmt_, nullptr) != SQLITE_OK)

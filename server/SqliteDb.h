@@ -21,7 +21,6 @@ public:
 
     // Runs one or more statements that take no parameters.
     void Exec(const char* sql);
-    std::int64_t LastInsertId() const;
     sqlite3* Handle() const { return db_; }
 
 private:
