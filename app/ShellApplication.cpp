@@ -1,0 +1,10 @@
+#include "app/ShellApplication.h"
+
+#include "app/ExceptionLog.h"
+
+TShellApplication::TShellApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TShellApplication::notify(QObject* receiver, QEvent* event)
+{
+    return DeliverCatchingExceptions([&] { return QApplication::notify(receiver, event); });
+}
