@@ -1,0 +1,211 @@
+#include "app/HttpTransport.h"
+
+#include "platform/Numbers.h"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// How often a waiting caller gets its hook called.
+constexpr int kWaitSliceMs = 30;
+// A reply larger than this is refused rather than exhausting memory; history
+// replies, the largest the server sends, are a few megabytes.
+constexpr qsizetype kMaxReplyBytes = qsizetype(256) * 1024 * 1024;
+
+std::once_flag initOnce;
+bool initOk = false;
+
+struct TReceived {
+    QByteArray body;
+    bool tooLarge = false;
+};
+
+size_t AppendBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* received = static_cast<TReceived*>(user);
+    const size_t n = size * count;
+    if (received->body.size() + static_cast<qsizetype>(n) > kMaxReplyBytes) {
+        received->tooLarge = true;
+        return 0;  // makes the engine abort the transfer
+    }
+    received->body.append(data, static_cast<qsizetype>(n));
+    return n;
+}
+
+// Adds the extra CA file to the store the engine has already filled from the
+// system, so both are trusted.
+CURLcode AddExtraCaFile(CURL*, void* sslContext, void* user)
+{
+    const auto* path = static_cast<const QByteArray*>(user);
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    if (!store || X509_STORE_load_file(store, path->constData()) != 1)
+        return CURLE_SSL_CACERT_BADFILE;
+    return CURLE_OK;
+}
+
+struct CurlEasyDeleter {
+    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct CurlMultiDeleter {
+    void operator()(CURLM* h) const { curl_multi_cleanup(h); }
+};
+struct CurlListDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+// Options are set through this so that a refused one fails the exchange.
+class Options {
+public:
+    explicit Options(CURL* h) : h_(h) {}
+    template <typename T>
+    void Set(CURLoption option, T value)
+    {
+        if (result_ == CURLE_OK)
+            result_ = curl_easy_setopt(h_, option, value);
+    }
+    CURLcode Result() const { return result_; }
+
+private:
+    CURL* h_;
+    CURLcode result_ = CURLE_OK;
+};
+
+CURLcode Run(CURL* easy, const std::function<void()>& whileWaiting)
+{
+    std::unique_ptr<CURLM, CurlMultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK)
+        return CURLE_OUT_OF_MEMORY;
+    int running = 0;
+    CURLMcode mc = curl_multi_perform(multi.get(), &running);
+    while (mc == CURLM_OK && running) {
+        if (whileWaiting)
+            whileWaiting();
+        mc = curl_multi_poll(multi.get(), nullptr, 0, kWaitSliceMs, nullptr);
+        if (mc == CURLM_OK)
+            mc = curl_multi_perform(multi.get(), &running);
+    }
+    CURLcode result = mc == CURLM_OK ? CURLE_GOT_NOTHING : CURLE_RECV_ERROR;
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy)
+            result = msg->data.result;
+    }
+    curl_multi_remove_handle(multi.get(), easy);
+    return result;
+}
+
+}  // namespace
+
+void InitHttpLayer()
+{
+    std::call_once(initOnce, [] { initOk = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+}
+
+THttpResponse PerformHttpExchange(const THttpExchange& exchange,
+                                  const std::function<void()>& whileWaiting)
+{
+    THttpResponse response;
+    InitHttpLayer();
+    if (!initOk) {
+        response.error = QStringLiteral("HTTP engine could not be set up");
+        return response;
+    }
+    std::unique_ptr<CURL, CurlEasyDeleter> easy(curl_easy_init());
+    if (!easy) {
+        response.error = QStringLiteral("HTTP engine could not be set up");
+        return response;
+    }
+
+    curl_slist* list = nullptr;
+    for (const QByteArray& line : exchange.headers) {
+        curl_slist* grown = curl_slist_append(list, line.constData());
+        if (!grown) {
+            curl_slist_free_all(list);
+            response.error = QStringLiteral("out of memory");
+            return response;
+        }
+        list = grown;
+    }
+    const std::unique_ptr<curl_slist, CurlListDeleter> headers(list);
+
+    TReceived received;
+    char errorText[CURL_ERROR_SIZE] = {};
+    const QByteArray caFile = exchange.caFile.toLocal8Bit();
+    Options o(easy.get());
+    o.Set(CURLOPT_ERRORBUFFER, errorText);
+    o.Set(CURLOPT_NOSIGNAL, 1L);
+    o.Set(CURLOPT_URL, exchange.url.constData());
+    o.Set(CURLOPT_PROTOCOLS_STR, "http,https");
+    o.Set(CURLOPT_FOLLOWLOCATION, 0L);
+    o.Set(CURLOPT_HTTPHEADER, headers.get());
+    o.Set(CURLOPT_WRITEFUNCTION, &AppendBody);
+    o.Set(CURLOPT_WRITEDATA, &received);
+    if (exchange.post) {
+        o.Set(CURLOPT_POST, 1L);
+        o.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(exchange.body.size()));
+        o.Set(CURLOPT_POSTFIELDS, exchange.body.constData());
+    } else {
+        o.Set(CURLOPT_HTTPGET, 1L);
+    }
+
+    o.Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(exchange.timeouts.connectMs));
+    o.Set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(exchange.timeouts.lowSpeedSeconds));
+    o.Set(CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(exchange.timeouts.lowSpeedBytes));
+
+    o.Set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    o.Set(CURLOPT_SSL_VERIFYPEER, 1L);
+    o.Set(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.isEmpty()) {
+        o.Set(CURLOPT_SSL_CTX_FUNCTION, &AddExtraCaFile);
+        o.Set(CURLOPT_SSL_CTX_DATA, &caFile);
+    }
+
+    switch (exchange.proxyMode) {
+    case TProxyMode::None:
+        o.Set(CURLOPT_PROXY, "");  // an empty name also ignores the environment
+        break;
+    case TProxyMode::Explicit:
+        o.Set(CURLOPT_PROXY, exchange.proxyHost.constData());
+        o.Set(CURLOPT_PROXYPORT, static_cast<long>(exchange.proxyPort));
+        o.Set(CURLOPT_NOPROXY, "");  // no host bypasses a proxy the user named
+        if (!exchange.proxyUser.isEmpty()) {
+            o.Set(CURLOPT_PROXYUSERNAME, exchange.proxyUser.constData());
+            o.Set(CURLOPT_PROXYPASSWORD, exchange.proxyPassword.constData());
+            o.Set(CURLOPT_PROXYAUTH, exchange.proxyBasicAuth ? CURLAUTH_BASIC : CURLAUTH_ANY);
+        }
+        break;
+    case TProxyMode::Environment:
+        break;
+    }
+
+    CURLcode result = o.Result();
+    if (result == CURLE_OK)
+        result = Run(easy.get(), whileWaiting);
+
+    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &response.status);
+    const char* contentType = nullptr;
+    if (curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK &&
+        contentType)
+        response.contentType = contentType;
+
+    if (result != CURLE_OK) {
+        response.error = received.tooLarge
+                             ? QStringLiteral("reply larger than ") + IntToStr(kMaxReplyBytes) +
+                                   QStringLiteral(" bytes")
+                             : QString::fromUtf8(errorText[0] ? errorText
+                                                              : curl_easy_strerror(result));
+        return response;
+    }
+    if (response.status < 200 || response.status > 299) {
+        response.error = QStringLiteral("HTTP status ") + IntToStr(response.status);
+        return response;
+    }
+    response.ok = true;
+    response.body = std::move(received.body);
+    return response;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// One HTTP exchange on libcurl, the engine under both transports of the
+// request layer. Every exchange has its own handles, so any thread may run
+// one; TLS is 1.2 or newer with certificate and host-name checks always on.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+
+// Time limits of one exchange, so a blocked caller always comes back.
+struct THttpTimeouts {
+    int connectMs = 15000;     // connecting, TLS handshake included
+    int lowSpeedSeconds = 60;  // abort when fewer than lowSpeedBytes a second
+    int lowSpeedBytes = 1;     // arrive for lowSpeedSeconds
+};
+
+enum class TProxyMode {
+    None,         // direct, whatever the environment says
+    Explicit,     // the proxy named in the exchange
+    Environment,  // the proxy of the environment (http_proxy, https_proxy, no_proxy)
+};
+
+// What to send: the address, the body and the header lines, and how to get there.
+struct THttpExchange {
+    QByteArray url;
+    bool post = false;  // POST `body`, else GET `url`
+    QByteArray body;
+    // "Name: value" lines; "Name:" drops a header the engine would add.
+    QList<QByteArray> headers;
+
+    TProxyMode proxyMode = TProxyMode::None;
+    QByteArray proxyHost;
+    int proxyPort = 80;
+    QByteArray proxyUser;  // empty: no proxy authentication
+    QByteArray proxyPassword;
+    bool proxyBasicAuth = false;  // basic at once, else whatever the proxy asks for
+
+    // Extra CA certificates (PEM) trusted besides the system store; empty: none.
+    QString caFile;
+    THttpTimeouts timeouts;
+};
+
+struct THttpResponse {
+    bool ok = false;   // a 2xx answer arrived whole
+    long status = 0;   // 0 when no answer arrived
+    QByteArray body;
+    QByteArray contentType;
+    QString error;     // why it failed, for logs
+};
+
+// Sets up the engine for the whole process. The program entry calls it once on
+// the main thread before any other thread starts; exchanges also make sure of
+// it themselves.
+void InitHttpLayer();
+
+// Runs one exchange and blocks until it ends. `whileWaiting`, when given, is
+// called on the calling thread every few tens of milliseconds until then (the
+// GUI uses it to stay responsive).
+THttpResponse PerformHttpExchange(const THttpExchange& exchange,
+                                  const std::function<void()>& whileWaiting = {});

@@ -1,0 +1,389 @@
+#include "app/ZelkNetLib.h"
+
+#include "core/String_Routines.h"
+#include "platform/Clock.h"
+#include "platform/CodePage1251.h"
+#include "platform/DelphiFormat.h"
+#include "platform/Numbers.h"
+#include "platform/Text.h"
+
+#include <QStringDecoder>
+#include <array>
+#include <cerrno>
+#include <exception>
+#include <iconv.h>
+
+TLoginRecord LoginRecord;
+TMyProxy MyProxy;
+bool IndyTransport = true;
+QString CaFile;
+THttpTimeouts HttpTimeouts;
+std::function<void()> HttpWaitHook;
+
+namespace {
+
+constexpr int kDefaultProxyPort = 80;
+constexpr int kHighestPort = 65535;
+
+QByteArray Line(const char* text)
+{
+    return QByteArray(text);
+}
+
+// The default transport's identity.
+const QByteArray kIndyAcceptLanguage = Line("Accept-Language: en-US,en;q=0.7,bg;q=0.3");
+const QByteArray kIndyUserAgent =
+    Line("User-Agent: Mozilla/5.0 (compatible; MSIE 10.0; Windows NT 6.2; WOW64; Trident/6.0)");
+const QByteArray kFormContentType = Line("Content-Type: application/x-www-form-urlencoded");
+
+// The alternative transport's header block, after its Host line.
+const std::array<QByteArray, 6> kWinInetHeaders = {
+    Line("User-Agent: Mozilla/5.0 (Windows; U; Windows NT 5.1; en-US; rv:1.9.0.10) "
+         "Gecko/2009042316 Firefox/3.0.10"),
+    Line("Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"),
+    Line("Accept-Language: bg,en-us,en;q=0.5"),
+    Line("Accept-Charset: Windows-1251,ISO-8859-1,utf-8;q=0.7,*;q=0.7"),
+    Line("Keep-Alive: 300"),
+    Line("Connection: keep-alive"),
+};
+// Headers the engine would add on its own: this transport sends no content
+// type, and neither waits for a "100 Continue".
+const QByteArray kNoContentType = Line("Content-Type:");
+const QByteArray kNoExpect = Line("Expect:");
+
+QString HexByte(unsigned value)
+{
+    return QLatin1Char('%') + IntToHex(value, 2);
+}
+
+// The user name and password travel inside the query: the few characters that
+// would split or end it are percent-encoded, every other one goes as typed.
+QString EncodeCredential(const QString& value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case u'%':
+        case u'&':
+        case u'=':
+        case u'+':
+        case u'#':
+            out += HexByte(c.unicode());
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The address as the engine takes it: printable ASCII as it is, anything else
+// percent-encoded over Windows-1251 bytes.
+QByteArray AddressBytes(const QString& url)
+{
+    const QByteArray bytes = EncodeCp1251(url);
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (const char b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        if (u > 0x20 && u < 0x7F)
+            out.append(b);
+        else
+            out.append(HexByte(u).toLatin1());
+    }
+    return out;
+}
+
+QString DecodeUtf7(const QByteArray& bytes)
+{
+    iconv_t cd = iconv_open("UTF-16LE", "UTF-7");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return DecodeCp1251(bytes);
+    // Every input byte gives at most one UTF-16 unit.
+    QByteArray out(bytes.size() * 2 + 2, Qt::Uninitialized);
+    QByteArray in = bytes;
+    char* src = in.data();
+    size_t srcLeft = static_cast<size_t>(in.size());
+    char* dst = out.data();
+    size_t dstLeft = static_cast<size_t>(out.size());
+    while (srcLeft > 0) {
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1))
+            break;
+        if (errno != EILSEQ || dstLeft < 2)
+            break;  // a cut-off sequence at the end is dropped
+        // A byte that is not UTF-7 becomes U+FFFD.
+        *dst++ = static_cast<char>(0xFD);
+        *dst++ = static_cast<char>(0xFF);
+        dstLeft -= 2;
+        ++src;
+        --srcLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    iconv_close(cd);
+    out.truncate(out.size() - static_cast<qsizetype>(dstLeft));
+    QString text;
+    text.resize(out.size() / 2);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        text[i] = QChar(static_cast<char16_t>(static_cast<unsigned char>(out[2 * i]) |
+                                              (static_cast<unsigned char>(out[2 * i + 1]) << 8)));
+    return text;
+}
+
+QString DecodedReply(const THttpResponse& response)
+{
+    if (!response.ok)
+        return QString(kErrorReply);
+    return DecodeReply(response.body,
+                       CreateCharsetStream(QString::fromLatin1(response.contentType)));
+}
+
+QString IndyRequest(const THttpSettings& settings, const QString& url, bool post,
+                    const std::function<void()>& whileWaiting)
+{
+    THttpExchange client;
+    client.caFile = settings.caFile;
+    client.timeouts = settings.timeouts;
+    TMyProxy proxy = settings.proxy;
+    ConfigureHttpClient(client, proxy);
+    if (post) {
+        // A scrambled request goes as the body "m:" + code to the address
+        // before its "?".
+        const qsizetype q = url.indexOf(QLatin1Char('?'));
+        client.post = true;
+        client.url = AddressBytes(q >= 0 ? url.left(q) : url);
+        client.body = EncodeCp1251(q >= 0 ? url.mid(q + 1) : QString());
+        client.headers.append(kFormContentType);
+    } else {
+        client.url = AddressBytes(url);
+    }
+    return DecodedReply(PerformHttpExchange(client, whileWaiting));
+}
+
+}  // namespace
+
+THttpSettings CurrentHttpSettings()
+{
+    return THttpSettings{LoginRecord, MyProxy, IndyTransport, CaFile, HttpTimeouts};
+}
+
+QString ScrambleQuery(const QString& query)
+{
+    QString code;
+    code.reserve(query.size() * 2);
+    for (const QChar c : query) {
+        if (c == QLatin1Char('&') || c == QLatin1Char('='))
+            code += c;
+        else
+            code += IntToHex(c.unicode(), 2);
+    }
+    // The swaps 1->X 2->K 3->I 5->Z 6->R 9->Y A->S E->P =->| &->*, done in one
+    // pass: no swapped-in character is swapped again.
+    for (QChar& c : code) {
+        switch (c.unicode()) {
+        case u'1': c = QLatin1Char('X'); break;
+        case u'2': c = QLatin1Char('K'); break;
+        case u'3': c = QLatin1Char('I'); break;
+        case u'5': c = QLatin1Char('Z'); break;
+        case u'6': c = QLatin1Char('R'); break;
+        case u'9': c = QLatin1Char('Y'); break;
+        case u'A': c = QLatin1Char('S'); break;
+        case u'E': c = QLatin1Char('P'); break;
+        case u'=': c = QLatin1Char('|'); break;
+        case u'&': c = QLatin1Char('*'); break;
+        default: break;
+        }
+    }
+    return code;
+}
+
+QString UrlEncode(const QString& text)
+{
+    const QByteArray bytes = EncodeCp1251(text);
+    QString out;
+    out.reserve(bytes.size());
+    for (const char b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        const bool kept = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
+                          (u >= '0' && u <= '9') || u == '*' || u == '-' || u == '.' ||
+                          u == '@' || u == '_';
+        if (kept)
+            out += QLatin1Char(b);
+        else
+            out += HexByte(u);
+    }
+    return out;
+}
+
+QString BuildRequestUrl(const TLoginRecord& login, const QString& remoteUrl, const QString& url,
+                        const QString& user, const QString& password, bool noScramble,
+                        bool noLogin)
+{
+    const QString name = user.isEmpty() ? login.username : user;
+    const QString secret = password.isEmpty() ? login.password : password;
+    QString address = url;
+    if (!address.startsWith(QLatin1StringView("http")))
+        address = remoteUrl + address;
+
+    if (!noLogin) {
+        // The cache-busting value: local date and time in the short date and
+        // long time format.
+        const QString stamp = FormatDateTime(QStringLiteral("ddddd tt"), Now(), TDateNames());
+        address += address.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
+        address += QStringLiteral("username=") + EncodeCredential(name) +
+                   QStringLiteral("&password=") + EncodeCredential(secret) +
+                   QStringLiteral("&user_agent=HALVETORN1&lang=") + login.lang +
+                   QStringLiteral("&app_ver=") + ClientVersion + QLatin1Char('/') + ClientBuild +
+                   QStringLiteral("&app=halvetorn&text_only=yes&avoid_cache=") + UrlEncode(stamp);
+    }
+
+    const qsizetype q = address.indexOf(QLatin1Char('?'));
+    if (noScramble || q < 0)
+        return address;
+    return address.left(q) + QStringLiteral("?m:") + ScrambleQuery(address.mid(q + 1));
+}
+
+QString BuildRequestUrl(const QString& url, const QString& user, const QString& password,
+                        bool noScramble, bool noLogin)
+{
+    return BuildRequestUrl(LoginRecord, MyProxy.remote_url, url, user, password, noScramble,
+                           noLogin);
+}
+
+void ApplyProxyPortDefault(TMyProxy& proxy)
+{
+    if (!proxy.Address.isEmpty() && proxy.Port.isEmpty())
+        proxy.Port = QStringLiteral("80");
+}
+
+void ConfigureHttpClient(THttpExchange& client, TMyProxy& proxy)
+{
+    client.headers.append(kIndyAcceptLanguage);
+    client.headers.append(kIndyUserAgent);
+    client.headers.append(kNoExpect);
+    client.proxyMode = TProxyMode::None;
+    if (proxy.Address.isEmpty())
+        return;
+    ApplyProxyPortDefault(proxy);
+    int port = StrToIntDef(TrimBlanks(proxy.Port), kDefaultProxyPort);
+    if (port < 1 || port > kHighestPort)
+        port = kDefaultProxyPort;
+    client.proxyMode = TProxyMode::Explicit;
+    client.proxyHost = proxy.Address.toUtf8();
+    client.proxyPort = port;
+    if (!proxy.Username.isEmpty()) {
+        client.proxyBasicAuth = proxy.basic_auth;
+        client.proxyUser = proxy.Username.toUtf8();
+        client.proxyPassword = proxy.Password.toUtf8();
+    }
+}
+
+void WinInetRequest(const THttpSettings& settings, const QString& url, const QString& body,
+                    bool secure, QString& result, bool post,
+                    const std::function<void()>& whileWaiting)
+{
+    QString address = url;
+    QString data = body;
+    const qsizetype q = address.indexOf(QLatin1Char('?'));
+    if (data.isEmpty() && q >= 0) {
+        data = address.mid(q + 1);
+        address = address.left(q);
+    }
+
+    const qsizetype schemeEnd = address.indexOf(QLatin1StringView("://"));
+    const QString scheme = schemeEnd >= 0 ? address.left(schemeEnd) : QString();
+    const QString rest = schemeEnd >= 0 ? address.mid(schemeEnd + 3) : address;
+    const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+    // The host keeps an explicit port, which the connection then uses.
+    const QString host = slash >= 0 ? rest.left(slash) : rest;
+    QString object = QLatin1Char('/') + (slash >= 0 ? rest.mid(slash + 1) : QString());
+    const bool isSecure = AsciiLowerCase(scheme) == QLatin1StringView("https") || secure;
+
+    result.clear();
+    THttpExchange request;
+    request.proxyMode = TProxyMode::Environment;
+    request.caFile = settings.caFile;
+    request.timeouts = settings.timeouts;
+    if (!data.isEmpty() && post) {
+        request.post = true;
+        request.body = EncodeCp1251(data);
+    } else {
+        object += QLatin1Char('?') + data;
+    }
+    request.url = AddressBytes((isSecure ? QStringLiteral("https://") : QStringLiteral("http://")) +
+                               host + object);
+    request.headers.append(QByteArray("Host: ") + AddressBytes(host));
+    for (const QByteArray& line : kWinInetHeaders)
+        request.headers.append(line);
+    request.headers.append(kNoContentType);
+    request.headers.append(kNoExpect);
+
+    result = DecodedReply(PerformHttpExchange(request, whileWaiting));
+}
+
+QString HttpRequest(const THttpSettings& settings, const QString& url, const QString& user,
+                    const QString& password, bool post, bool noScramble, bool noLogin,
+                    const std::function<void()>& whileWaiting)
+{
+    try {
+        const QString address = BuildRequestUrl(settings.login, settings.proxy.remote_url, url,
+                                                user, password, noScramble, noLogin);
+        QString reply;
+        if (settings.indyTransport)
+            reply = IndyRequest(settings, address, post, whileWaiting);
+        else
+            WinInetRequest(settings, address, QString(), false, reply, post, whileWaiting);
+        return ReplaceIgnoreCase(reply, QStringLiteral("&quot;"), QStringLiteral("\""), true);
+    } catch (const std::exception&) {
+        return QString(kErrorReply);
+    }
+}
+
+QString HttpRequest(const QString& url, const QString& user, const QString& password, bool post,
+                    bool noScramble, bool noLogin)
+{
+    if (IndyTransport)
+        ApplyProxyPortDefault(MyProxy);
+    return HttpRequest(CurrentHttpSettings(), url, user, password, post, noScramble, noLogin,
+                       HttpWaitHook);
+}
+
+TReplyCharset CreateCharsetStream(const QString& headers)
+{
+    QString text;
+    text.reserve(headers.size());
+    for (const QChar c : headers) {
+        if (c != QLatin1Char(' ') && c != QLatin1Char('"') && c != QLatin1Char('\''))
+            text += c;
+    }
+    text = AsciiUpperCase(text);
+    if (text.contains(QLatin1StringView("CHARSET=UTF-8")))
+        return TReplyCharset::Utf8;
+    if (text.contains(QLatin1StringView("CHARSET=UTF-7")))
+        return TReplyCharset::Utf7;
+    if (text.contains(QLatin1StringView("CHARSET=UTF-16")) ||
+        text.contains(QLatin1StringView("CHARSET=UNICODE")))
+        return TReplyCharset::Utf16Le;
+    if (text.contains(QLatin1StringView("CHARSET=")))
+        return TReplyCharset::Cp1251;
+    return TReplyCharset::Unspecified;
+}
+
+QString DecodeReply(const QByteArray& body, TReplyCharset charset)
+{
+    switch (charset) {
+    case TReplyCharset::Utf8:
+        return QString::fromUtf8(body);
+    case TReplyCharset::Utf7:
+        return DecodeUtf7(body);
+    case TReplyCharset::Utf16Le: {
+        QStringDecoder decoder(QStringDecoder::Utf16LE);
+        return decoder.decode(body);
+    }
+    case TReplyCharset::Cp1251:
+        return DecodeCp1251(body);
+    case TReplyCharset::Unspecified:
+        break;
+    }
+    return DecodeUtf8OrCp1251(body);
+}

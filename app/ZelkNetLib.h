@@ -1,0 +1,110 @@
+#pragma once
+// The request layer: every request to the application server goes through
+// HttpRequest, which completes the address with the current server, adds the
+// login and client parameters, scrambles the query into the "m:" form and
+// posts it through one of two transports. It answers the reply text or
+// "-error-"; no exception leaves it.
+
+#include "app/HttpTransport.h"
+
+#include <QByteArray>
+#include <QLatin1StringView>
+#include <QString>
+#include <functional>
+
+// The reply that stands for any failure.
+inline constexpr QLatin1StringView kErrorReply{"-error-"};
+
+// The current login.
+struct TLoginRecord {
+    QString username;
+    QString password;  // kept in memory only
+    QString lang;
+};
+
+// The current server and proxy settings.
+struct TMyProxy {
+    QString remote_server;  // with its scheme, e.g. "http://" + host
+    QString remote_script;
+    QString remote_url;     // server + script: the base of every request
+    QString Address;        // proxy host; empty: no proxy
+    QString Port;           // proxy port as text; empty means 80
+    QString Username;
+    QString Password;
+    bool basic_auth = false;   // send basic proxy authentication at once
+    bool use_wininet = false;  // not used: IndyTransport chooses
+};
+
+// Process-wide request settings, filled by the settings passes and the login
+// and changed only on the GUI thread. A worker thread never reads them: it
+// gets a THttpSettings copy from the GUI thread.
+extern TLoginRecord LoginRecord;
+extern TMyProxy MyProxy;
+// The default transport when true, the alternative one when false (the
+// opposite of the setting `wininet`).
+extern bool IndyTransport;
+// Extra CA certificates trusted besides the system store (setting `ca_file`
+// of section `connection`); empty: none.
+extern QString CaFile;
+extern THttpTimeouts HttpTimeouts;
+// Called on the GUI thread every few tens of milliseconds while HttpRequest
+// waits for the server; empty: nothing is called.
+extern std::function<void()> HttpWaitHook;
+
+// Everything one request reads, copied so it can travel to another thread.
+struct THttpSettings {
+    TLoginRecord login;
+    TMyProxy proxy;
+    bool indyTransport = true;
+    QString caFile;
+    THttpTimeouts timeouts;
+};
+THttpSettings CurrentHttpSettings();
+
+// GUI thread: sends with the process-wide settings. With a proxy whose port is
+// empty, "80" is first stored as MyProxy.Port.
+QString HttpRequest(const QString& url, const QString& user, const QString& password, bool post,
+                    bool noScramble, bool noLogin);
+// Any thread: sends with the given settings and never writes shared state.
+QString HttpRequest(const THttpSettings& settings, const QString& url, const QString& user,
+                    const QString& password, bool post, bool noScramble, bool noLogin,
+                    const std::function<void()>& whileWaiting = {});
+
+// The final request address. An empty user or password is taken from the
+// login record; a url not starting with "http" is put behind remote_url.
+QString BuildRequestUrl(const QString& url, const QString& user, const QString& password,
+                        bool noScramble, bool noLogin);
+QString BuildRequestUrl(const TLoginRecord& login, const QString& remoteUrl, const QString& url,
+                        const QString& user, const QString& password, bool noScramble,
+                        bool noLogin);
+
+// The "m:" code of a query: each UTF-16 unit but "&" and "=" as upper-case hex
+// (at least two digits), then digits and letters swapped for others.
+QString ScrambleQuery(const QString& query);
+
+// Percent-encoding over Windows-1251 bytes; only letters, digits and "*-.@_"
+// stay as they are (a blank is "%20").
+QString UrlEncode(const QString& text);
+
+// Stores "80" as the port of a proxy whose port is empty.
+void ApplyProxyPortDefault(TMyProxy& proxy);
+// The default transport's headers and proxy (a port that is not a number
+// means 80). Also sets the empty proxy port in `proxy` to "80".
+void ConfigureHttpClient(THttpExchange& client, TMyProxy& proxy);
+
+// The alternative transport: its own header block, no content type, the
+// environment's proxy. `result` is the decoded reply or "-error-".
+void WinInetRequest(const THttpSettings& settings, const QString& url, const QString& body,
+                    bool secure, QString& result, bool post,
+                    const std::function<void()>& whileWaiting = {});
+
+enum class TReplyCharset {
+    Unspecified,  // no charset named: UTF-8 when valid, else Windows-1251
+    Utf8,
+    Utf7,
+    Utf16Le,
+    Cp1251,       // any other charset named
+};
+// Chooses a reply's encoding from its header text (the Content-Type).
+TReplyCharset CreateCharsetStream(const QString& headers);
+QString DecodeReply(const QByteArray& body, TReplyCharset charset);

@@ -1,0 +1,566 @@
+// The request layer against real servers on loopback: a plain and a TLS
+// listener with a CA made for the test, a small proxy, and sockets that
+// refuse, stall or never finish connecting.
+#include "app/ZelkNetLib.h"
+
+#include "platform/Clock.h"
+#include "platform/CodePage1251.h"
+#include "platform/TDateTime.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gmock/gmock.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <netinet/in.h>
+#include <optional>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+
+// What a server saw of one request.
+struct TSeen {
+    std::string method;
+    std::string target;
+    std::string body;
+    httplib::Headers headers;
+
+    std::optional<std::string> Header(const std::string& name) const
+    {
+        const auto it = headers.find(name);
+        if (it == headers.end())
+            return std::nullopt;
+        return it->second;
+    }
+};
+
+// What a server answers.
+struct TAnswer {
+    int status = 200;
+    std::string body = "ok";
+    std::string contentType = "text/plain";
+    std::chrono::milliseconds delay{0};
+    bool demandProxyAuth = false;  // 407 until a Proxy-Authorization arrives
+};
+
+// An HTTP or HTTPS server on 127.0.0.1 with a free port, answering every
+// request alike and keeping what it saw.
+class LoopbackServer {
+public:
+    explicit LoopbackServer(std::unique_ptr<httplib::Server> server) : server_(std::move(server))
+    {
+        const auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+            TAnswer answer;
+            {
+                std::lock_guard lock(mutex_);
+                seen_.push_back(TSeen{req.method, req.target, req.body, req.headers});
+                answer = answer_;
+            }
+            std::this_thread::sleep_for(answer.delay);
+            if (answer.demandProxyAuth && !req.has_header("Proxy-Authorization")) {
+                res.status = 407;
+                res.set_header("Proxy-Authenticate", "Basic realm=\"test\"");
+                res.set_content("who?", "text/plain");
+            } else {
+                res.status = answer.status;
+                if (answer.status / 100 == 3)
+                    res.set_header("Location", "/elsewhere");
+                res.set_content(answer.body, answer.contentType.c_str());
+            }
+        };
+        // Any target, the absolute ones a proxy gets too.
+        server_->Get(".*", handler);
+        server_->Post(".*", handler);
+        port_ = server_->bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_->listen_after_bind(); });
+        while (!server_->is_running())
+            std::this_thread::sleep_for(1ms);
+    }
+    ~LoopbackServer()
+    {
+        server_->stop();
+        thread_.join();
+    }
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    int Port() const { return port_; }
+    void Answer(const TAnswer& answer)
+    {
+        std::lock_guard lock(mutex_);
+        answer_ = answer;
+    }
+    std::vector<TSeen> Seen() const
+    {
+        std::lock_guard lock(mutex_);
+        return seen_;
+    }
+
+private:
+    std::unique_ptr<httplib::Server> server_;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    TAnswer answer_;
+    std::vector<TSeen> seen_;
+};
+
+// A TCP socket on 127.0.0.1 that listens but never accepts.
+class SilentListener {
+public:
+    explicit SilentListener(int backlog)
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        socklen_t len = sizeof addr;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        EXPECT_EQ(listen(fd_, backlog), 0);
+    }
+    ~SilentListener()
+    {
+        for (int fd : clients_)
+            close(fd);
+        close(fd_);
+    }
+    // Connects clients until the accept queue is full, so further connection
+    // attempts get no answer at all.
+    void FillQueue()
+    {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<uint16_t>(port_));
+        for (int i = 0; i < 2; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+            clients_.push_back(fd);
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    int Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::vector<int> clients_;
+};
+
+// A port on which nothing listens.
+int ClosedPort()
+{
+    SilentListener probe(1);
+    return probe.Port();
+}
+
+// Proxy variables of the environment, cleared for a test and put back after.
+class ScopedProxyEnvironment {
+public:
+    ScopedProxyEnvironment()
+    {
+        for (const char* name : kNames) {
+            saved_.emplace_back(name, qgetenv(name));
+            qunsetenv(name);
+        }
+    }
+    ~ScopedProxyEnvironment()
+    {
+        for (const auto& [name, value] : saved_) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+
+private:
+    static constexpr const char* kNames[] = {"http_proxy", "HTTP_PROXY", "https_proxy",
+                                             "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                                             "no_proxy", "NO_PROXY"};
+    std::vector<std::pair<const char*, QByteArray>> saved_;
+};
+
+const THttpTimeouts kShortTimeouts{1000, 1, 1};
+const QString kScript = QStringLiteral("/cgi-bin/s.cgi");
+const QString kAction = QStringLiteral("?action=login&text_only=yes&text_ony=yes");
+
+THttpSettings SettingsFor(const QString& scheme, int port, bool indy)
+{
+    THttpSettings s;
+    s.login = TLoginRecord{QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("bg")};
+    s.proxy.remote_server = scheme + QStringLiteral("://127.0.0.1:") + QString::number(port) +
+                            QLatin1Char('/');
+    s.proxy.remote_script = kScript.mid(1);
+    s.proxy.remote_url = s.proxy.remote_server + s.proxy.remote_script;
+    s.indyTransport = indy;
+    s.timeouts = kShortTimeouts;
+    return s;
+}
+
+const char* TransportName(bool indy)
+{
+    return indy ? "default transport" : "alternative transport";
+}
+
+class HttpRequestTest : public testing::Test {
+protected:
+    THttpSettings Settings(bool indy) const { return SettingsFor(QStringLiteral("http"), server_.Port(), indy); }
+    QString Post(const THttpSettings& s) const
+    {
+        return HttpRequest(s, kAction, {}, {}, true, false, false);
+    }
+    // The query HttpRequest scrambles, as BuildRequestUrl writes it unscrambled.
+    std::string ExpectedCode(const THttpSettings& s) const
+    {
+        const QString plain = BuildRequestUrl(s.login, s.proxy.remote_url, kAction, {}, {}, true, false);
+        return ("m:" + ScrambleQuery(plain.mid(plain.indexOf(QLatin1Char('?')) + 1))).toStdString();
+    }
+
+    ScopedProxyEnvironment environment_;
+    ScopedTestClock clock_{EncodeDateTime(2025, 3, 7, 9, 5, 0, 0)};
+    LoopbackServer server_{std::make_unique<httplib::Server>()};
+};
+
+TEST_F(HttpRequestTest, EachTransportPostsTheScrambledQueryWithItsOwnHeaders)
+{
+    const std::string host = "127.0.0.1:" + std::to_string(server_.Port());
+    const struct {
+        bool indy;
+        std::vector<std::pair<std::string, std::string>> present;
+        std::vector<std::string> absent;
+    } cases[] = {
+        {true,
+         {{"Content-Type", "application/x-www-form-urlencoded"},
+          {"User-Agent", "Mozilla/5.0 (compatible; MSIE 10.0; Windows NT 6.2; WOW64; Trident/6.0)"},
+          {"Accept-Language", "en-US,en;q=0.7,bg;q=0.3"}},
+         {"Accept-Charset", "Keep-Alive", "Expect", "Proxy-Authorization"}},
+        // Its own header block, on the port of the address, and no content type.
+        {false,
+         {{"Host", host},
+          {"User-Agent", "Mozilla/5.0 (Windows; U; Windows NT 5.1; en-US; rv:1.9.0.10) "
+                         "Gecko/2009042316 Firefox/3.0.10"},
+          {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
+          {"Accept-Language", "bg,en-us,en;q=0.5"},
+          {"Accept-Charset", "Windows-1251,ISO-8859-1,utf-8;q=0.7,*;q=0.7"},
+          {"Keep-Alive", "300"},
+          {"Connection", "keep-alive"}},
+         {"Content-Type", "Expect"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(TransportName(c.indy));
+        const THttpSettings s = Settings(c.indy);
+        const size_t before = server_.Seen().size();
+        EXPECT_EQ(Post(s), QStringLiteral("ok"));
+        const std::vector<TSeen> seen = server_.Seen();
+        ASSERT_EQ(seen.size(), before + 1);
+        const TSeen& got = seen.back();
+        EXPECT_EQ(got.method, "POST");
+        EXPECT_EQ(got.target, kScript.toStdString());
+        EXPECT_EQ(got.body, ExpectedCode(s));
+        for (const auto& [name, value] : c.present)
+            EXPECT_EQ(got.Header(name), value) << name;
+        for (const auto& name : c.absent)
+            EXPECT_EQ(got.Header(name), std::nullopt) << name;
+    }
+}
+
+TEST_F(HttpRequestTest, WithoutPostTheWholeAddressIsFetched)
+{
+    for (bool indy : {true, false}) {
+        SCOPED_TRACE(TransportName(indy));
+        const THttpSettings s = Settings(indy);
+        EXPECT_EQ(HttpRequest(s, kAction, {}, {}, false, false, false), QStringLiteral("ok"));
+        const TSeen got = server_.Seen().back();
+        EXPECT_EQ(got.method, "GET");
+        EXPECT_EQ(got.target, kScript.toStdString() + "?" + ExpectedCode(s));
+        EXPECT_EQ(got.body, "");
+    }
+}
+
+TEST_F(HttpRequestTest, UnscrambledRequestWithoutLoginIsSentAsItIs)
+{
+    for (bool indy : {true, false}) {
+        SCOPED_TRACE(TransportName(indy));
+        EXPECT_EQ(HttpRequest(Settings(indy), QStringLiteral("?action=ping&x=1"), {}, {}, true,
+                              true, true),
+                  QStringLiteral("ok"));
+        EXPECT_EQ(server_.Seen().back().body, "action=ping&x=1");
+    }
+}
+
+TEST_F(HttpRequestTest, RepliesAreDecodedAndQuotesRestored)
+{
+    const QString cyrillic = QStringLiteral("Име\t&QUOT;Об&quot;");
+    const QString expected = QStringLiteral("Име\t\"Об\"");
+    const struct {
+        const char* name;
+        std::string contentType;
+        QByteArray body;
+    } cases[] = {
+        {"utf-8 named", "text/plain; charset=utf-8", cyrillic.toUtf8()},
+        {"1251 named", "text/plain; charset=windows-1251", EncodeCp1251(cyrillic)},
+        {"nothing named, UTF-8", "text/plain", cyrillic.toUtf8()},
+        {"nothing named, 1251", "text/plain", EncodeCp1251(cyrillic)},
+        {"unicode", "text/plain; charset=Unicode",
+         QByteArray(reinterpret_cast<const char*>(cyrillic.utf16()), cyrillic.size() * 2)},
+    };
+    for (const auto& c : cases) {
+        for (bool indy : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << TransportName(indy));
+            server_.Answer(TAnswer{200, c.body.toStdString(), c.contentType});
+            EXPECT_EQ(Post(Settings(indy)), expected);
+        }
+    }
+}
+
+TEST_F(HttpRequestTest, EveryFailureIsAnErrorReplyWithinTheTimeLimits)
+{
+    SilentListener stalled(8);
+    SilentListener full(0);
+    full.FillQueue();
+    const struct {
+        const char* name;
+        int port;
+        TAnswer answer;
+    } cases[] = {
+        {"connection refused", ClosedPort(), {}},
+        {"server error", server_.Port(), TAnswer{500, "oops"}},
+        {"not found", server_.Port(), TAnswer{404, "none"}},
+        {"redirect", server_.Port(), TAnswer{302, "moved"}},
+        {"no reply", stalled.Port(), {}},
+        {"no connection", full.Port(), {}},
+    };
+    for (const auto& c : cases) {
+        for (bool indy : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << TransportName(indy));
+            server_.Answer(c.answer);
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(Post(SettingsFor(QStringLiteral("http"), c.port, indy)), kErrorReply);
+            // The shortened limits end every wait; this only guards against a hang.
+            EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+        }
+    }
+}
+
+TEST_F(HttpRequestTest, WaitHookRunsWhileTheServerIsSlow)
+{
+    server_.Answer(TAnswer{200, "late", "text/plain", 300ms});
+    for (bool indy : {true, false}) {
+        SCOPED_TRACE(TransportName(indy));
+        int calls = 0;
+        EXPECT_EQ(HttpRequest(Settings(indy), kAction, {}, {}, true, false, false,
+                              [&calls] { ++calls; }),
+                  QStringLiteral("late"));
+        EXPECT_GT(calls, 1);
+    }
+}
+
+TEST_F(HttpRequestTest, WorkerThreadsSendAtTheSameTime)
+{
+    server_.Answer(TAnswer{200, "ok", "text/plain", 50ms});
+    const THttpSettings s = Settings(true);
+    std::vector<QString> replies(6);
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < replies.size(); ++i) {
+        workers.emplace_back([&, i] {
+            THttpSettings mine = s;
+            mine.indyTransport = i % 2 == 0;
+            replies[i] = Post(mine);
+        });
+    }
+    for (std::thread& t : workers)
+        t.join();
+    EXPECT_THAT(replies, testing::Each(QStringLiteral("ok")));
+}
+
+TEST_F(HttpRequestTest, ProxyAuthenticationOfTheDefaultTransport)
+{
+    LoopbackServer proxy{std::make_unique<httplib::Server>()};
+    const std::string credentials =
+        "Basic " + QByteArray("pu:p&p:w").toBase64().toStdString();
+    const struct {
+        const char* name;
+        QString user;
+        bool basic;
+        bool demand;
+        std::vector<std::optional<std::string>> authorizations;
+    } cases[] = {
+        {"basic at once", QStringLiteral("pu"), true, false, {credentials}},
+        {"when asked", QStringLiteral("pu"), false, true, {std::nullopt, credentials}},
+        {"no user", QString(), true, false, {std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TAnswer answer{200, "via proxy"};
+        answer.demandProxyAuth = c.demand;
+        proxy.Answer(answer);
+        THttpSettings s = Settings(true);
+        s.proxy.Address = QStringLiteral("127.0.0.1");
+        s.proxy.Port = QString::number(proxy.Port());
+        s.proxy.Username = c.user;
+        s.proxy.Password = QStringLiteral("p&p:w");
+        s.proxy.basic_auth = c.basic;
+
+        const size_t before = proxy.Seen().size();
+        EXPECT_EQ(Post(s), QStringLiteral("via proxy"));
+        const std::vector<TSeen> seen = proxy.Seen();
+        ASSERT_EQ(seen.size(), before + c.authorizations.size());
+        for (size_t i = 0; i < c.authorizations.size(); ++i) {
+            const TSeen& got = seen[before + i];
+            EXPECT_EQ(got.target, s.proxy.remote_url.toStdString());
+            EXPECT_EQ(got.Header("Proxy-Authorization"), c.authorizations[i]) << i;
+            EXPECT_EQ(got.body, ExpectedCode(s));
+        }
+    }
+    EXPECT_TRUE(server_.Seen().empty());
+}
+
+TEST_F(HttpRequestTest, OnlyTheAlternativeTransportTakesTheEnvironmentProxy)
+{
+    LoopbackServer proxy{std::make_unique<httplib::Server>()};
+    proxy.Answer(TAnswer{200, "via proxy"});
+    qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(proxy.Port()));
+
+    EXPECT_EQ(Post(Settings(true)), QStringLiteral("ok"));
+    EXPECT_TRUE(proxy.Seen().empty());
+
+    EXPECT_EQ(Post(Settings(false)), QStringLiteral("via proxy"));
+    ASSERT_EQ(proxy.Seen().size(), 1u);
+    EXPECT_EQ(proxy.Seen().front().target, Settings(false).proxy.remote_url.toStdString());
+    EXPECT_EQ(server_.Seen().size(), 1u);
+}
+
+TEST_F(HttpRequestTest, ProcessWideRequestStoresTheDefaultProxyPort)
+{
+    const TLoginRecord savedLogin = LoginRecord;
+    const TMyProxy savedProxy = MyProxy;
+    const bool savedIndy = IndyTransport;
+    const THttpTimeouts savedTimeouts = HttpTimeouts;
+    HttpTimeouts = kShortTimeouts;
+    for (bool indy : {true, false}) {
+        SCOPED_TRACE(TransportName(indy));
+        IndyTransport = indy;
+        MyProxy = Settings(indy).proxy;
+        MyProxy.Address = QStringLiteral("127.0.0.1");
+        HttpRequest(kAction, {}, {}, true, false, false);
+        EXPECT_EQ(MyProxy.Port, indy ? QStringLiteral("80") : QString());
+    }
+    LoginRecord = savedLogin;
+    MyProxy = savedProxy;
+    IndyTransport = savedIndy;
+    HttpTimeouts = savedTimeouts;
+}
+
+// A CA, a server certificate for 127.0.0.1 and one for another host, made
+// with the openssl command line once for all TLS tests.
+class HttpsRequestTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = new QTemporaryDir();
+        const QString cnf = Path("openssl.cnf");
+        QFile file(cnf);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[req]\ndistinguished_name = dn\nprompt = no\n[dn]\nCN = test\n"
+                   "[ca]\nbasicConstraints = critical,CA:TRUE\n"
+                   "keyUsage = critical,keyCertSign,cRLSign\nsubjectKeyIdentifier = hash\n"
+                   "[here]\nbasicConstraints = CA:FALSE\nextendedKeyUsage = serverAuth\n"
+                   "subjectAltName = DNS:localhost,IP:127.0.0.1\n"
+                   "[elsewhere]\nbasicConstraints = CA:FALSE\nextendedKeyUsage = serverAuth\n"
+                   "subjectAltName = DNS:elsewhere.test\n");
+        file.close();
+        const QStringList ec = {QStringLiteral("-newkey"), QStringLiteral("ec"),
+                                QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                                QStringLiteral("-nodes")};
+        ASSERT_EQ(Openssl(QStringList{"req", "-x509", "-config", cnf, "-extensions", "ca",
+                                      "-subj", "/CN=Test CA", "-days", "2", "-keyout",
+                                      Path("ca.key"), "-out", Path("ca.pem")} + ec),
+                  0);
+        for (const char* name : {"here", "elsewhere"}) {
+            const QString n = QString::fromLatin1(name);
+            ASSERT_EQ(Openssl(QStringList{"req", "-new", "-config", cnf, "-subj", "/CN=" + n,
+                                          "-keyout", Path(n + ".key"), "-out", Path(n + ".csr")} + ec),
+                      0);
+            ASSERT_EQ(Openssl({"x509", "-req", "-in", Path(n + ".csr"), "-CA", Path("ca.pem"),
+                               "-CAkey", Path("ca.key"), "-CAcreateserial", "-days", "2",
+                               "-extfile", cnf, "-extensions", n, "-out", Path(n + ".pem")}),
+                      0);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static QString Path(const QString& name) { return dir_->filePath(name); }
+    static int Openssl(const QStringList& args)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("openssl"), args);
+        if (!p.waitForFinished(60000))
+            return -1;
+        if (p.exitCode() != 0)
+            ADD_FAILURE() << p.readAll().toStdString();
+        return p.exitCode();
+    }
+    static std::unique_ptr<httplib::Server> TlsServer(const char* name)
+    {
+        const QByteArray cert = Path(QString::fromLatin1(name) + ".pem").toLocal8Bit();
+        const QByteArray key = Path(QString::fromLatin1(name) + ".key").toLocal8Bit();
+        auto server = std::make_unique<httplib::SSLServer>(cert.constData(), key.constData());
+        EXPECT_TRUE(server->is_valid());
+        return server;
+    }
+
+    static QTemporaryDir* dir_;
+    ScopedProxyEnvironment environment_;
+};
+
+QTemporaryDir* HttpsRequestTest::dir_ = nullptr;
+
+TEST_F(HttpsRequestTest, CertificatesAreCheckedAgainstTheTrustedAuthorities)
+{
+    LoopbackServer here{TlsServer("here")};
+    LoopbackServer elsewhere{TlsServer("elsewhere")};
+    const struct {
+        const char* name;
+        int port;
+        QString caFile;
+        QString reply;
+    } cases[] = {
+        {"trusted through the CA file", here.Port(), Path("ca.pem"), QStringLiteral("ok")},
+        {"unknown authority", here.Port(), QString(), QString(kErrorReply)},
+        {"certificate of another host", elsewhere.Port(), Path("ca.pem"), QString(kErrorReply)},
+        {"CA file missing", here.Port(), Path("missing.pem"), QString(kErrorReply)},
+    };
+    for (const auto& c : cases) {
+        for (bool indy : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << TransportName(indy));
+            THttpSettings s = SettingsFor(QStringLiteral("https"), c.port, indy);
+            s.caFile = c.caFile;
+            EXPECT_EQ(HttpRequest(s, kAction, {}, {}, true, false, false), c.reply);
+        }
+    }
+    // Only the trusted exchanges got as far as a request.
+    EXPECT_EQ(here.Seen().size(), 2u);
+    EXPECT_TRUE(elsewhere.Seen().empty());
+}
+
+}  // namespace
