@@ -112,8 +112,9 @@ std::vector<std::string> ApplyUpdateInstructions(const TUpdateInstructions& inst
         }
         const std::string target = RenameTarget(step);
         struct stat old {};
+        // A missing download is reported by the rename below.
         if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
-            ::chmod(step.path.c_str(), old.st_mode & kModeBits) != 0)
+            ::chmod(step.path.c_str(), old.st_mode & kModeBits) != 0 && errno != ENOENT)
             notes.push_back(Describe("cannot set the mode of", step.path));
         if (::rename(step.path.c_str(), target.c_str()) != 0)
             notes.push_back(Describe("cannot rename " + step.path + " to", target));
