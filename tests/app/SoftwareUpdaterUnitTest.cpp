@@ -1,6 +1,7 @@
 #include "app/SoftwareUpdaterUnit.h"
 
 #include "LoopbackUpdateServer.h"
+#include "UpdateTestFiles.h"
 #include "core/DialogTestHook.h"
 #include "core/DialogTypes.h"
 
@@ -92,11 +93,6 @@ protected:
     {
         updater_->findChild<QPushButton*>(QLatin1String(name))->click();
     }
-    static QByteArray Read(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
 
     QTemporaryDir dir_;
     LoopbackUpdateServer server_;
@@ -164,7 +160,7 @@ TEST_F(SoftwareUpdaterTest, ListedFilesAreDownloadedAndTheSwapStarted)
     Click("UpdateButton");
     EXPECT_EQ(Page()->objectName(), QStringLiteral("FinishedPage"));
     EXPECT_TRUE(updater_->NeedRestart());
-    EXPECT_EQ(Read(Folder() + QStringLiteral("halvetorn.ini.new")), "ini");
+    EXPECT_EQ(FileText(Folder() + QStringLiteral("halvetorn.ini.new")), "ini");
     EXPECT_FALSE(QFile::exists(dir_.path() + QStringLiteral("/evil.new")));
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/evil.new")));
 
@@ -197,7 +193,7 @@ TEST_F(SoftwareUpdaterTest, AFailedDownloadEndsTheRunAndKeepsTheEarlierDownloads
     EXPECT_EQ(updater_->Outcome(), TUpdaterOutcome::Failed);
     EXPECT_EQ(updater_->result(), mrCancel);
     EXPECT_THAT(swapped_, IsEmpty());
-    EXPECT_EQ(Read(Folder() + QStringLiteral("a.txt.new")), "a");
+    EXPECT_EQ(FileText(Folder() + QStringLiteral("a.txt.new")), "a");
     EXPECT_FALSE(QFile::exists(Folder() + QStringLiteral("c.txt.new")));
     EXPECT_THAT(Dialogs(),
                 ElementsAre(QStringLiteral("Error\tНастъпи проблем при обновяването. Файл "
@@ -206,7 +202,7 @@ TEST_F(SoftwareUpdaterTest, AFailedDownloadEndsTheRunAndKeepsTheEarlierDownloads
                             QStringLiteral("Message\tПроблем при изтеглянето на файл c.txt; HTTP "
                                            "status 404. Процеса на изтегляне ще бъде "
                                            "прекратен.\tOK\tOK")));
-    EXPECT_EQ(Read(Folder() + QStringLiteral("update.$$$")),
+    EXPECT_EQ(FileText(Folder() + QStringLiteral("update.$$$")),
               "ren|" + Folder().toUtf8() + "a.txt.new|a.txt\r\n" + "del|" + Folder().toUtf8() +
                   "$$$$$$$$.BAT|silent\r\n" + "run|" + Folder().toUtf8() + "halvetorn\r\n");
 }

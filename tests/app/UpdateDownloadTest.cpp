@@ -1,6 +1,7 @@
 #include "app/UpdateDownload.h"
 
 #include "LoopbackUpdateServer.h"
+#include "UpdateTestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,12 +31,7 @@ protected:
     {
         return UpdateFile(file, connection_, folder_, program_, downloaded_, error);
     }
-    static QByteArray Read(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
-    QByteArray Instructions() const { return Read(folder_ + QStringLiteral("update.$$$")); }
+    QByteArray Instructions() const { return FileText(folder_ + QStringLiteral("update.$$$")); }
 
     QTemporaryDir dir_;
     QString folder_;
@@ -60,7 +56,7 @@ TEST_F(UpdateDownloadTest, FilesArriveAsNewFilesAndTheInstructionFileGrowsWithEa
     TUpdateFileError error;
     ASSERT_TRUE(Fetch(File(QStringLiteral("halvetorn"), "/files/halvetorn", 11), error))
         << error.message.toStdString();
-    EXPECT_EQ(Read(program_ + QStringLiteral(".new")), "new program");
+    EXPECT_EQ(FileText(program_ + QStringLiteral(".new")), "new program");
     // The download takes the mode of the program it replaces.
     EXPECT_EQ(QFile::permissions(program_ + QStringLiteral(".new")), QFile::permissions(program_));
     EXPECT_EQ(Instructions(), "del|" + program_.toUtf8() + "\r\n" +
@@ -70,7 +66,7 @@ TEST_F(UpdateDownloadTest, FilesArriveAsNewFilesAndTheInstructionFileGrowsWithEa
 
     // No size listed: nothing to compare; the folder is made.
     ASSERT_TRUE(Fetch(File(QStringLiteral("maps/a.map"), "/files/a.map", 0), error));
-    EXPECT_EQ(Read(folder_ + QStringLiteral("maps/a.map.new")), "map");
+    EXPECT_EQ(FileText(folder_ + QStringLiteral("maps/a.map.new")), "map");
     EXPECT_EQ(Instructions(), "del|" + program_.toUtf8() + "\r\n" +
                                   "ren|" + program_.toUtf8() + ".new|halvetorn\r\n" +
                                   "ren|" + folder_.toUtf8() + "maps/a.map.new|a.map\r\n" +
@@ -121,7 +117,7 @@ TEST_F(UpdateDownloadTest, AnErrorStatusOrAWrongSizeFailsTheFileAndKeepsTheEarli
     // No error page was stored as a program file.
     EXPECT_FALSE(QFile::exists(folder_ + QStringLiteral("gone.txt.new")));
     EXPECT_FALSE(QFile::exists(folder_ + QStringLiteral("broken.txt.new")));
-    EXPECT_EQ(Read(folder_ + QStringLiteral("good.txt.new")), "good");
+    EXPECT_EQ(FileText(folder_ + QStringLiteral("good.txt.new")), "good");
 }
 
 TEST_F(UpdateDownloadTest, AnUnreachableScriptFails)

@@ -1,5 +1,7 @@
 #include "app/UpdateRestart.h"
 
+#include "UpdateTestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -71,20 +73,7 @@ protected:
         folder_ = dir_.path() + QStringLiteral("/prog 'dir' $x/");
         ASSERT_TRUE(QDir().mkpath(folder_ + QStringLiteral("maps")));
         client_ = folder_ + QStringLiteral("client");
-        Write(client_, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/marker\"\n");
-        QFile::setPermissions(client_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-
-    static void Write(const QString& path, const QByteArray& data)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(data);
-    }
-    static QByteArray Read(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+        ASSERT_TRUE(WriteTestFile(client_, kStandInClient, 0700));
     }
 
     QTemporaryDir dir_;
@@ -94,9 +83,9 @@ protected:
 
 TEST_F(UpdateSwapStartTest, WithoutTheHelperTheScriptSwapsAfterTheProcessEndsAndRestarts)
 {
-    Write(folder_ + QStringLiteral("data.txt"), "old");
-    Write(folder_ + QStringLiteral("data.txt.new"), "new");
-    Write(folder_ + QStringLiteral("maps/a.map.new"), "map");
+    ASSERT_TRUE(WriteTestFile(folder_ + QStringLiteral("data.txt"), "old"));
+    ASSERT_TRUE(WriteTestFile(folder_ + QStringLiteral("data.txt.new"), "new"));
+    ASSERT_TRUE(WriteTestFile(folder_ + QStringLiteral("maps/a.map.new"), "map"));
     const QList<TDownloadedFile> files = {{folder_ + QStringLiteral("data.txt"), true},
                                           {folder_ + QStringLiteral("maps/a.map"), false}};
 
@@ -108,15 +97,15 @@ TEST_F(UpdateSwapStartTest, WithoutTheHelperTheScriptSwapsAfterTheProcessEndsAnd
     ASSERT_TRUE(StartUpdateSwap(files, folder_, client_, folder_ + QStringLiteral("no-helper"),
                                 running.processId(), error))
         << error.toStdString();
-    EXPECT_EQ(Read(folder_ + QStringLiteral("data.txt")), "old");
+    EXPECT_EQ(FileText(folder_ + QStringLiteral("data.txt")), "old");
 
     running.kill();
     ASSERT_TRUE(running.waitForFinished());
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(folder_ + QStringLiteral("marker")); },
                                 kWaitMs));
-    EXPECT_EQ(Read(folder_ + QStringLiteral("marker")), "-d\n");
-    EXPECT_EQ(Read(folder_ + QStringLiteral("data.txt")), "new");
-    EXPECT_EQ(Read(folder_ + QStringLiteral("maps/a.map")), "map");
+    EXPECT_EQ(FileText(folder_ + QStringLiteral("marker")), "-d\n");
+    EXPECT_EQ(FileText(folder_ + QStringLiteral("data.txt")), "new");
+    EXPECT_EQ(FileText(folder_ + QStringLiteral("maps/a.map")), "map");
     EXPECT_FALSE(QFile::exists(folder_ + QStringLiteral("data.txt.new")));
     EXPECT_FALSE(QFile::exists(folder_ + QLatin1String(kRestartScriptName)));
 }
@@ -125,8 +114,7 @@ TEST_F(UpdateSwapStartTest, AFailedStartIsReported)
 {
     // A helper that exists and claims to be executable but cannot be run.
     const QString helper = folder_ + QStringLiteral("broken-helper");
-    Write(helper, "\x7f" "ELF garbage");
-    QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(WriteTestFile(helper, "\x7f" "ELF garbage", 0700));
 
     QString error;
     EXPECT_FALSE(StartUpdateSwap({}, folder_, client_, helper, 1, error));

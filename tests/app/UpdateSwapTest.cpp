@@ -2,6 +2,8 @@
 
 #include "app/UpdateRestart.h"
 
+#include "UpdateTestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -130,22 +132,9 @@ protected:
         folder_ = dir_.path() + QStringLiteral("/prog");
         ASSERT_TRUE(QDir().mkpath(folder_ + QStringLiteral("/maps")));
         client_ = folder_ + QStringLiteral("/client");
-        Write(client_, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/marker\"\n", 0700);
+        ASSERT_TRUE(WriteTestFile(client_, kStandInClient, 0700));
     }
 
-    void Write(const QString& path, const QByteArray& data, mode_t mode)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(data);
-        file.close();
-        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
-    }
-    static QByteArray Read(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
     static mode_t Mode(const QString& path)
     {
         struct stat st {};
@@ -157,10 +146,10 @@ protected:
     // The program file replaced, a new map added, an old file deleted.
     QString PrepareUpdate()
     {
-        Write(P("halvetorn"), "old program", 0755);
-        Write(P("halvetorn.new"), "new program", 0600);
-        Write(P("maps/a.map.new"), "map", 0644);
-        Write(P("gone.txt"), "x", 0644);
+        EXPECT_TRUE(WriteTestFile(P("halvetorn"), "old program", 0755));
+        EXPECT_TRUE(WriteTestFile(P("halvetorn.new"), "new program", 0600));
+        EXPECT_TRUE(WriteTestFile(P("maps/a.map.new"), "map", 0644));
+        EXPECT_TRUE(WriteTestFile(P("gone.txt"), "x", 0644));
         const QString text = QStringLiteral("del|") + P("halvetorn") + QStringLiteral("\r\n") +
                              QStringLiteral("ren|") + P("halvetorn.new") +
                              QStringLiteral("|halvetorn\r\n") + QStringLiteral("ren|") +
@@ -169,16 +158,16 @@ protected:
                              QStringLiteral("del|") + P("$$$$$$$$.BAT") +
                              QStringLiteral("|silent\r\n") + QStringLiteral("run|") + client_ +
                              QStringLiteral("\r\n");
-        Write(P("update.$$$"), text.toUtf8(), 0600);
+        EXPECT_TRUE(WriteTestFile(P("update.$$$"), text.toUtf8(), 0600));
         return text;
     }
 
     void ExpectUpdated()
     {
-        EXPECT_EQ(Read(P("halvetorn")), "new program");
+        EXPECT_EQ(FileText(P("halvetorn")), "new program");
         EXPECT_EQ(Mode(P("halvetorn")), 0755u);
         EXPECT_FALSE(QFile::exists(P("halvetorn.new")));
-        EXPECT_EQ(Read(P("maps/a.map")), "map");
+        EXPECT_EQ(FileText(P("maps/a.map")), "map");
         EXPECT_FALSE(QFile::exists(P("gone.txt")));
     }
 
@@ -199,8 +188,8 @@ TEST_F(UpdateFolderTest, ApplyingPutsDownloadsOverTheirFilesKeepingTheirModes)
 
 TEST_F(UpdateFolderTest, FailedStepsAreReportedAndTheOthersStillDone)
 {
-    Write(P("b.txt"), "old b", 0644);
-    Write(P("c.txt.new"), "new c", 0644);
+    ASSERT_TRUE(WriteTestFile(P("b.txt"), "old b", 0644));
+    ASSERT_TRUE(WriteTestFile(P("c.txt.new"), "new c", 0644));
     const std::string text = "ren|" + P("b.txt.new").toStdString() + "|b.txt\n" +
                              "ren|" + P("c.txt.new").toStdString() + "|c.txt\n";
     const TUpdateInstructions parsed = ParseUpdateInstructions(text, folder_.toStdString());
@@ -209,8 +198,8 @@ TEST_F(UpdateFolderTest, FailedStepsAreReportedAndTheOthersStillDone)
 
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_THAT(notes[0], testing::HasSubstr("b.txt.new"));
-    EXPECT_EQ(Read(P("b.txt")), "old b");
-    EXPECT_EQ(Read(P("c.txt")), "new c");
+    EXPECT_EQ(FileText(P("b.txt")), "old b");
+    EXPECT_EQ(FileText(P("c.txt")), "new c");
 }
 
 class UpdateHelperTest : public UpdateFolderTest {
@@ -236,7 +225,7 @@ TEST_F(UpdateHelperTest, WaitsForTheClientThenSwapsAndRestartsItWithD)
     helper.start(helper_, {QString::number(client.processId()), P("update.$$$")});
     ASSERT_TRUE(helper.waitForStarted());
     EXPECT_FALSE(helper.waitForFinished(300));  // still waiting for the client
-    EXPECT_EQ(Read(P("halvetorn")), "old program");
+    EXPECT_EQ(FileText(P("halvetorn")), "old program");
 
     client.kill();
     ASSERT_TRUE(client.waitForFinished());
@@ -245,16 +234,16 @@ TEST_F(UpdateHelperTest, WaitsForTheClientThenSwapsAndRestartsItWithD)
     ExpectUpdated();
     EXPECT_FALSE(QFile::exists(P("update.$$$")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(P("marker")); }, kWaitMs));
-    EXPECT_EQ(Read(P("marker")), "-d\n");
+    EXPECT_EQ(FileText(P("marker")), "-d\n");
 }
 
 TEST_F(UpdateHelperTest, AFileWithARefusedLineChangesNothingButTheClientStillStarts)
 {
-    Write(P("halvetorn"), "old program", 0755);
-    Write(P("halvetorn.new"), "new program", 0600);
+    ASSERT_TRUE(WriteTestFile(P("halvetorn"), "old program", 0755));
+    ASSERT_TRUE(WriteTestFile(P("halvetorn.new"), "new program", 0600));
     const QByteArray text = "ren|" + QFile::encodeName(P("halvetorn.new")) + "|halvetorn\n" +
                             "del|/etc/passwd\n" + "run|" + QFile::encodeName(client_) + "\n";
-    Write(P("update.$$$"), text, 0600);
+    ASSERT_TRUE(WriteTestFile(P("update.$$$"), text, 0600));
 
     QProcess helper;
     helper.start(helper_, {QStringLiteral("999999999"), P("update.$$$")});
@@ -262,7 +251,7 @@ TEST_F(UpdateHelperTest, AFileWithARefusedLineChangesNothingButTheClientStillSta
 
     EXPECT_EQ(helper.exitCode(), 1);
     EXPECT_THAT(helper.readAllStandardError().toStdString(), testing::HasSubstr("/etc/passwd"));
-    EXPECT_EQ(Read(P("halvetorn")), "old program");
+    EXPECT_EQ(FileText(P("halvetorn")), "old program");
     EXPECT_TRUE(QFile::exists(P("update.$$$")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(P("marker")); }, kWaitMs));
 }
@@ -284,7 +273,7 @@ TEST_F(UpdateHelperTest, WrongArgumentsChangeNothing)
         helper.start(helper_, args);
         ASSERT_TRUE(helper.waitForFinished(kWaitMs));
         EXPECT_EQ(helper.exitCode(), 2);
-        EXPECT_EQ(Read(P("halvetorn")), "old program");
+        EXPECT_EQ(FileText(P("halvetorn")), "old program");
     }
 }
 
