@@ -53,7 +53,8 @@ QString CurrentExceptionMessage()
 
 void AppendExceptionLog(const QString& message)
 {
-    const QByteArray line = (ProcessDateTimeText(Now()) + QStringLiteral("=>") + message + QLatin1Char('\n')).toUtf8();
+    const QByteArray line =
+        (ProcessDateTimeText(Now()) + QStringLiteral("=>") + message + QLatin1Char('\n')).toUtf8();
     if (SettingsStem.isEmpty() || !AppendLine(SettingsStem + QStringLiteral(".err"), line)) {
         std::fputs(line.constData(), stderr);
         std::fflush(stderr);

@@ -2,6 +2,7 @@
 
 #include "platform/Numbers.h"
 
+#include <QFile>
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -37,8 +38,8 @@ size_t AppendBody(char* data, size_t size, size_t count, void* user)
     return n;
 }
 
-// Adds the extra CA file to the store the engine has already filled from the
-// system, so both are trusted.
+// Adds the extra CA file to the engine's certificate store; the engine still
+// loads the system's authorities into the same store, so both are trusted.
 CURLcode AddExtraCaFile(CURL*, void* sslContext, void* user)
 {
     const auto* path = static_cast<const QByteArray*>(user);
@@ -135,7 +136,7 @@ THttpResponse PerformHttpExchange(const THttpExchange& exchange,
 
     TReceived received;
     char errorText[CURL_ERROR_SIZE] = {};
-    const QByteArray caFile = exchange.caFile.toLocal8Bit();
+    const QByteArray caFile = QFile::encodeName(exchange.caFile);
     Options o(easy.get());
     o.Set(CURLOPT_ERRORBUFFER, errorText);
     o.Set(CURLOPT_NOSIGNAL, 1L);

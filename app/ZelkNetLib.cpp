@@ -1,5 +1,6 @@
 #include "app/ZelkNetLib.h"
 
+#include "core/EZCrypt.h"
 #include "core/String_Routines.h"
 #include "platform/Clock.h"
 #include "platform/CodePage1251.h"
@@ -10,7 +11,6 @@
 #include <QStringDecoder>
 #include <array>
 #include <cerrno>
-#include <exception>
 #include <iconv.h>
 
 TLoginRecord LoginRecord;
@@ -78,21 +78,38 @@ QString EncodeCredential(const QString& value)
     return out;
 }
 
-// The address as the engine takes it: printable ASCII as it is, anything else
-// percent-encoded over Windows-1251 bytes.
-QByteArray AddressBytes(const QString& url)
+// Percent-encodes the Windows-1251 bytes of a text, keeping those `kept` names.
+QString PercentEncodeCp1251(const QString& text, bool (*kept)(unsigned char))
 {
-    const QByteArray bytes = EncodeCp1251(url);
-    QByteArray out;
+    const QByteArray bytes = EncodeCp1251(text);
+    QString out;
     out.reserve(bytes.size());
     for (const char b : bytes) {
         const auto u = static_cast<unsigned char>(b);
-        if (u > 0x20 && u < 0x7F)
-            out.append(b);
+        if (kept(u))
+            out += QLatin1Char(b);
         else
-            out.append(HexByte(u).toLatin1());
+            out += HexByte(u);
     }
     return out;
+}
+
+bool IsUrlSafe(unsigned char u)
+{
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+           u == '*' || u == '-' || u == '.' || u == '@' || u == '_';
+}
+
+bool IsPrintableAscii(unsigned char u)
+{
+    return u > 0x20 && u < 0x7F;
+}
+
+// The address as the engine takes it: printable ASCII as it is, anything else
+// percent-encoded.
+QByteArray AddressBytes(const QString& url)
+{
+    return PercentEncodeCp1251(url, IsPrintableAscii).toLatin1();
 }
 
 QString DecodeUtf7(const QByteArray& bytes)
@@ -169,50 +186,27 @@ THttpSettings CurrentHttpSettings()
 
 QString ScrambleQuery(const QString& query)
 {
-    QString code;
-    code.reserve(query.size() * 2);
+    // Upper-case hex with 1->X 2->K 3->I 5->Z 6->R 9->Y A->S E->P, then
+    // "=" -> "|" and "&" -> "*". No swapped-in character is swapped again, so
+    // the swaps are one digit table.
+    static constexpr char kQueryDigits[] = "0XKI4ZR78YSBCDPF";
+    QString code(query.size() * 4, Qt::Uninitialized);
+    QChar* end = code.data();
     for (const QChar c : query) {
-        if (c == QLatin1Char('&') || c == QLatin1Char('='))
-            code += c;
+        if (c == QLatin1Char('&'))
+            *end++ = QLatin1Char('*');
+        else if (c == QLatin1Char('='))
+            *end++ = QLatin1Char('|');
         else
-            code += IntToHex(c.unicode(), 2);
+            end = WriteUnitHex(end, c.unicode(), kQueryDigits);
     }
-    // The swaps 1->X 2->K 3->I 5->Z 6->R 9->Y A->S E->P =->| &->*, done in one
-    // pass: no swapped-in character is swapped again.
-    for (QChar& c : code) {
-        switch (c.unicode()) {
-        case u'1': c = QLatin1Char('X'); break;
-        case u'2': c = QLatin1Char('K'); break;
-        case u'3': c = QLatin1Char('I'); break;
-        case u'5': c = QLatin1Char('Z'); break;
-        case u'6': c = QLatin1Char('R'); break;
-        case u'9': c = QLatin1Char('Y'); break;
-        case u'A': c = QLatin1Char('S'); break;
-        case u'E': c = QLatin1Char('P'); break;
-        case u'=': c = QLatin1Char('|'); break;
-        case u'&': c = QLatin1Char('*'); break;
-        default: break;
-        }
-    }
+    code.truncate(end - code.constData());
     return code;
 }
 
 QString UrlEncode(const QString& text)
 {
-    const QByteArray bytes = EncodeCp1251(text);
-    QString out;
-    out.reserve(bytes.size());
-    for (const char b : bytes) {
-        const auto u = static_cast<unsigned char>(b);
-        const bool kept = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
-                          (u >= '0' && u <= '9') || u == '*' || u == '-' || u == '.' ||
-                          u == '@' || u == '_';
-        if (kept)
-            out += QLatin1Char(b);
-        else
-            out += HexByte(u);
-    }
-    return out;
+    return PercentEncodeCp1251(text, IsUrlSafe);
 }
 
 QString BuildRequestUrl(const TLoginRecord& login, const QString& remoteUrl, const QString& url,
@@ -334,7 +328,7 @@ QString HttpRequest(const THttpSettings& settings, const QString& url, const QSt
         else
             WinInetRequest(settings, address, QString(), false, reply, post, whileWaiting);
         return ReplaceIgnoreCase(reply, QStringLiteral("&quot;"), QStringLiteral("\""), true);
-    } catch (const std::exception&) {
+    } catch (...) {
         return QString(kErrorReply);
     }
 }

@@ -1,23 +1,33 @@
 // Program entry of the Halvetorn client.
-#include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include "app/AppState.h"
+#include "app/ExceptionLog.h"
+#include "app/MainUnit.h"
+#include "app/ShellApplication.h"
+#include "app/uDataUnit.h"
+#include "app/uPrintForm.h"
+
 #include <QTimer>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Halvetorn"));
-    window.setCentralWidget(new QLabel(QStringLiteral("Halvetorn"), &window));
-    window.setGeometry(300, 10, 700, 500);
-    window.show();
+    // The application object removes the Qt options it knows from the command
+    // line; the program's own reading must see every argument as typed.
+    for (int i = 1; i < argc; ++i)
+        ProgramArguments << QString::fromLocal8Bit(argv[i]);
+    InstallTerminateHandler();
+
+    TShellApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Halvetorn"));
+    TMainForm mainForm;
+    MainForm = &mainForm;
+    TDM dm;
+    TPrintForm printForm;
 
     // Test hook: save a picture of the main window and end the run.
     const QString shot = qEnvironmentVariable("HALVETORN_TEST_SCREENSHOT");
     if (!shot.isEmpty()) {
-        QTimer::singleShot(1500, &window, [&window, shot] {
-            const bool saved = window.grab().save(shot);
+        QTimer::singleShot(1500, &mainForm, [&mainForm, shot] {
+            const bool saved = mainForm.grab().save(shot);
             QCoreApplication::exit(saved ? 0 : 1);
         });
     }

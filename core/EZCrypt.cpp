@@ -1,6 +1,5 @@
 #include "core/EZCrypt.h"
 
-#include "platform/Numbers.h"
 #include "platform/SafeFile.h"
 
 namespace {
@@ -174,18 +173,23 @@ QString ScrambleText(const QString& text)
     return t;
 }
 
+QChar* WriteUnitHex(QChar* out, char16_t unit, const char* digits)
+{
+    const int count = unit > 0xFFF ? 4 : unit > 0xFF ? 3 : 2;
+    for (int shift = (count - 1) * 4; shift >= 0; shift -= 4)
+        *out++ = QLatin1Char(digits[(unit >> shift) & 0xF]);
+    return out;
+}
+
 QString ScrambleToCode(const QString& text)
 {
+    // Upper-case hex with 0-5 written as q, s, w, t, r, o, then all upper-cased.
+    static constexpr char kCodeDigits[] = "QSWTRO6789ABCDEF";
     const QString scrambled = ScrambleText(text);
-    QString hex;
-    hex.reserve(scrambled.size() * 2);
+    QString code(scrambled.size() * 4, Qt::Uninitialized);
+    QChar* end = code.data();
     for (const QChar c : scrambled)
-        hex += IntToHex(c.unicode(), 2);
-    static constexpr struct {
-        char digit;
-        char letter;
-    } kDigitLetters[] = {{'0', 'q'}, {'1', 's'}, {'2', 'w'}, {'3', 't'}, {'4', 'r'}, {'5', 'o'}};
-    for (const auto& d : kDigitLetters)
-        hex.replace(QLatin1Char(d.digit), QLatin1Char(d.letter));
-    return hex.toUpper();
+        end = WriteUnitHex(end, c.unicode(), kCodeDigits);
+    code.truncate(end - code.constData());
+    return code;
 }

@@ -69,3 +69,9 @@ QString ScrambleText(const QString& text);
 // of 256 (the empty text too): a caller that names a file or folder after the
 // code must treat "" as "no name" (for the reply cache: do not cache).
 QString ScrambleToCode(const QString& text);
+
+// Writes `unit` as at least two hexadecimal digits (three or four when it
+// needs them), most significant first, taking the digit characters 0-F from
+// the 16 of `digits`. Returns the position after the last one written; `out`
+// needs room for four.
+QChar* WriteUnitHex(QChar* out, char16_t unit, const char* digits);

@@ -95,6 +95,14 @@ bool SameName(const QString& a, const QString& b)
     return true;
 }
 
+// Adds the name unless the list holds it already in some letter case.
+void AppendOnce(QStringList& names, const QString& name)
+{
+    if (std::none_of(names.cbegin(), names.cend(),
+                     [&](const QString& n) { return SameName(n, name); }))
+        names.append(name);
+}
+
 // Index of the first header of the section, or -1.
 qsizetype FindSection(const IniText& ini, const QString& section)
 {
@@ -141,6 +149,7 @@ QString ValueOf(const IniLine& line)
     return value;
 }
 
+// Leaves `ini` empty when the file is missing or cannot be read.
 bool LoadIni(const QString& fileName, IniText& ini, QString* error)
 {
     ini = IniText{};
@@ -157,8 +166,7 @@ bool LoadIni(const QString& fileName, IniText& ini, QString* error)
 IniText LoadForReading(const QString& fileName)
 {
     IniText ini;
-    if (!LoadIni(fileName, ini, nullptr))
-        ini = IniText{};
+    LoadIni(fileName, ini, nullptr);
     return ini;
 }
 
@@ -177,8 +185,8 @@ QString WriteRefusal(const QString& section, const QString& key, const QString& 
     if (key.isEmpty())
         return QStringLiteral("the key name is empty");
     if (HasLineBreak(key) || key.contains(u'=') || key.startsWith(u';') || key.startsWith(u'['))
-        return QStringLiteral("the key name \"") + key
-               + QStringLiteral("\" holds a line break or \"=\", or starts with \";\" or \"[\"");
+        return QStringLiteral(
+            "the key name holds a line break or \"=\", or starts with \";\" or \"[\"");
     if (HasLineBreak(value))
         return QStringLiteral("the value holds a line break");
     return {};
@@ -271,12 +279,8 @@ QStringList IniFile::ReadSection(const QString& section) const
     const qsizetype end = SectionEnd(ini, header);
     for (qsizetype i = header + 1; i < end; ++i) {
         const IniLine& line = ini.lines.at(i);
-        if (line.kind != LineKind::Key)
-            continue;
-        const bool seen = std::any_of(keys.cbegin(), keys.cend(),
-                                      [&](const QString& k) { return SameName(k, line.name); });
-        if (!seen)
-            keys.append(line.name);
+        if (line.kind == LineKind::Key)
+            AppendOnce(keys, line.name);
     }
     return keys;
 }
@@ -286,12 +290,8 @@ QStringList IniFile::ReadSections() const
     const IniText ini = LoadForReading(fileName_);
     QStringList sections;
     for (const IniLine& line : ini.lines) {
-        if (line.kind != LineKind::Section)
-            continue;
-        const bool seen = std::any_of(sections.cbegin(), sections.cend(),
-                                      [&](const QString& s) { return SameName(s, line.name); });
-        if (!seen)
-            sections.append(line.name);
+        if (line.kind == LineKind::Section)
+            AppendOnce(sections, line.name);
     }
     return sections;
 }

@@ -4,6 +4,6 @@
 
 QString ProcessDateTimeText(TDateTime value)
 {
-    static const TDateNames names;
-    return FormatDateTime(names.shortDateFormat + QLatin1Char(' ') + names.longTimeFormat, value, names);
+    // "ddddd": the short date, "tt": the long time, of the fixed formats.
+    return FormatDateTime(QStringLiteral("ddddd tt"), value, TDateNames());
 }

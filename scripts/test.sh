@@ -15,5 +15,27 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 
-cd "$BUILD"
-ctest --output-on-failure -j "$(nproc)"
+(cd "$BUILD" && ctest --output-on-failure -j "$(nproc)")
+
+# The device-record and profile parsers under libFuzzer (clang), about 20 s
+# each from the seeds in fuzz/seeds; any crash, sanitizer report or hang fails.
+FUZZ_BUILD=build/fuzz
+cmake -S . -B "$FUZZ_BUILD" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" -DHALVETORN_SANITIZE=ON \
+      -DHALVETORN_FUZZ=ON -DHALVETORN_TESTS=OFF -DHALVETORN_BENCH=OFF >/dev/null
+cmake --build "$FUZZ_BUILD" --target fuzzers
+for fuzzer in "$FUZZ_BUILD"/fuzz/fuzz_*; do
+  [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
+  name=$(basename "$fuzzer")
+  name=${name#fuzz_}
+  work=$(mktemp -d)
+  echo "fuzz: $name"
+  if ! timeout -k 10 90 "$fuzzer" -max_total_time=20 -timeout=10 -rss_limit_mb=4096 \
+         -error_exitcode=77 -timeout_exitcode=78 -dict=fuzz/records.dict \
+         -artifact_prefix="$FUZZ_BUILD/$name-" "$work" "fuzz/seeds/$name" >"$work.log" 2>&1; then
+    tail -n 60 "$work.log"
+    echo "fuzz: $name failed (inputs kept in $FUZZ_BUILD)"
+    exit 1
+  fi
+  rm -rf "$work" "$work.log"
+done

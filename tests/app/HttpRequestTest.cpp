@@ -14,9 +14,7 @@
 #include <httplib.h>
 
 #include <arpa/inet.h>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
@@ -29,7 +27,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-using testing::ElementsAre;
 
 // What a server saw of one request.
 struct TSeen {
@@ -220,7 +217,10 @@ const char* TransportName(bool indy)
 
 class HttpRequestTest : public testing::Test {
 protected:
-    THttpSettings Settings(bool indy) const { return SettingsFor(QStringLiteral("http"), server_.Port(), indy); }
+    THttpSettings Settings(bool indy) const
+    {
+        return SettingsFor(QStringLiteral("http"), server_.Port(), indy);
+    }
     QString Post(const THttpSettings& s) const
     {
         return HttpRequest(s, kAction, {}, {}, true, false, false);
@@ -228,7 +228,8 @@ protected:
     // The query HttpRequest scrambles, as BuildRequestUrl writes it unscrambled.
     std::string ExpectedCode(const THttpSettings& s) const
     {
-        const QString plain = BuildRequestUrl(s.login, s.proxy.remote_url, kAction, {}, {}, true, false);
+        const QString plain =
+            BuildRequestUrl(s.login, s.proxy.remote_url, kAction, {}, {}, true, false);
         return ("m:" + ScrambleQuery(plain.mid(plain.indexOf(QLatin1Char('?')) + 1))).toStdString();
     }
 
@@ -486,7 +487,8 @@ protected:
                    "subjectAltName = DNS:elsewhere.test\n");
         file.close();
         const QStringList ec = {QStringLiteral("-newkey"), QStringLiteral("ec"),
-                                QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                                QStringLiteral("-pkeyopt"),
+                                QStringLiteral("ec_paramgen_curve:prime256v1"),
                                 QStringLiteral("-nodes")};
         ASSERT_EQ(Openssl(QStringList{"req", "-x509", "-config", cnf, "-extensions", "ca",
                                       "-subj", "/CN=Test CA", "-days", "2", "-keyout",
@@ -495,7 +497,9 @@ protected:
         for (const char* name : {"here", "elsewhere"}) {
             const QString n = QString::fromLatin1(name);
             ASSERT_EQ(Openssl(QStringList{"req", "-new", "-config", cnf, "-subj", "/CN=" + n,
-                                          "-keyout", Path(n + ".key"), "-out", Path(n + ".csr")} + ec),
+                                          "-keyout", Path(n + ".key"), "-out",
+                                          Path(n + ".csr")} +
+                              ec),
                       0);
             ASSERT_EQ(Openssl({"x509", "-req", "-in", Path(n + ".csr"), "-CA", Path("ca.pem"),
                                "-CAkey", Path("ca.key"), "-CAcreateserial", "-days", "2",

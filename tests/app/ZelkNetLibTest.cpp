@@ -63,7 +63,8 @@ protected:
 TEST_F(BuildRequestUrlTest, AddsServerLoginAndClientParameters)
 {
     const QString action = QStringLiteral("?action=login&text_only=yes&text_ony=yes");
-    const QString plain = remote_ + action + QStringLiteral("&username=u&password=p") + clientParams_;
+    const QString plain =
+        remote_ + action + QStringLiteral("&username=u&password=p") + clientParams_;
     EXPECT_EQ(BuildRequestUrl(login_, remote_, action, {}, {}, true, false), plain);
 
     const QString scrambled = BuildRequestUrl(login_, remote_, action, {}, {}, false, false);
@@ -108,7 +109,8 @@ TEST_F(BuildRequestUrlTest, AddressRulesWithoutLogin)
         // A full address is not put behind the server.
         {QStringLiteral("https://other.test/x.cgi?a=b"), false,
          QStringLiteral("https://other.test/x.cgi?m:RX|RK")},
-        {QStringLiteral("http://other.test/x.cgi"), false, QStringLiteral("http://other.test/x.cgi")},
+        {QStringLiteral("http://other.test/x.cgi"), false,
+         QStringLiteral("http://other.test/x.cgi")},
         // Without "?" there is nothing to scramble.
         {QStringLiteral("/plain"), false, remote_ + QStringLiteral("/plain")},
         {QStringLiteral("?a=b"), true, remote_ + QStringLiteral("?a=b")},
@@ -199,7 +201,8 @@ TEST(ZelkNetLibTest, ProxySettingsOfTheDefaultTransport)
         {"empty port", TMyProxy{{}, {}, {}, QStringLiteral("proxy.test"), {}, {}, {}, false, false},
          TProxyMode::Explicit, 80, QStringLiteral("80"), {}},
         {"port not a number",
-         TMyProxy{{}, {}, {}, QStringLiteral("proxy.test"), QStringLiteral("x8"), {}, {}, false, false},
+         TMyProxy{{}, {}, {}, QStringLiteral("proxy.test"), QStringLiteral("x8"), {}, {}, false,
+                  false},
          TProxyMode::Explicit, 80, QStringLiteral("x8"), {}},
         {"port and user",
          TMyProxy{{}, {}, {}, QStringLiteral("proxy.test"), QStringLiteral("3128"),
@@ -213,7 +216,8 @@ TEST(ZelkNetLibTest, ProxySettingsOfTheDefaultTransport)
         ConfigureHttpClient(client, proxy);
         EXPECT_EQ(client.proxyMode, c.mode);
         EXPECT_EQ(proxy.Port, c.storedPort);
-        EXPECT_THAT(client.headers, Contains(QByteArray("Accept-Language: en-US,en;q=0.7,bg;q=0.3")));
+        EXPECT_THAT(client.headers,
+                    Contains(QByteArray("Accept-Language: en-US,en;q=0.7,bg;q=0.3")));
         EXPECT_THAT(client.headers,
                     Contains(QByteArray("User-Agent: Mozilla/5.0 (compatible; MSIE 10.0; "
                                         "Windows NT 6.2; WOW64; Trident/6.0)")));

@@ -76,13 +76,11 @@ TEST(DialogTestHook, FirstMatchingRuleAnswersAndMustOfferItsButton)
         bool answered;
         QString pressed;
     };
+    const QStringList abortRetry{QStringLiteral("Abort"), QStringLiteral("Retry")};
     const Case cases[] = {
-        {QStringLiteral("Връзката\r\nсъс сървъра"), {QStringLiteral("Abort"), QStringLiteral("Retry")}, true,
-         QStringLiteral("Retry")},
-        {QStringLiteral("Няма сървър"), {QStringLiteral("Abort"), QStringLiteral("Retry")}, true,
-         QStringLiteral("Abort")},
-        {QStringLiteral("Unknown parameter found \"-x\""), {QStringLiteral("Yes"), QStringLiteral("No")}, false,
-         QString()},
+        {QStringLiteral("Връзката\r\nсъс сървъра"), abortRetry, true, QStringLiteral("Retry")},
+        {QStringLiteral("Няма сървър"), abortRetry, true, QStringLiteral("Abort")},
+        {QStringLiteral("Unknown parameter found"), {QStringLiteral("Yes"), QStringLiteral("No")}, false, QString()},
         {QStringLiteral("nothing matches"), {QStringLiteral("OK")}, false, QString()},
     };
     for (const Case& c : cases) {

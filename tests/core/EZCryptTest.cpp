@@ -1,12 +1,9 @@
 #include "core/EZCrypt.h"
 
-#include "platform/SafeFile.h"
+#include "tests/support/lib/ScratchFolder.h"
 
-#include <QDir>
-#include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <gmock/gmock.h>
 
 #include <csignal>
@@ -23,24 +20,24 @@ QByteArray Bytes(std::initializer_list<int> values)
     return out;
 }
 
-QByteArray Encrypt(const QByteArray& in, const TCipherKey& key)
+QByteArray Crypt(const QByteArray& in, const TCipherKey& key, bool encrypt)
 {
     QByteArray out(in.size(), '\0');
-    EXPECT_TRUE(EncryptBuffer(reinterpret_cast<const std::uint8_t*>(in.constData()),
-                              static_cast<std::size_t>(in.size()),
-                              reinterpret_cast<std::uint8_t*>(out.data()), key,
-                              static_cast<std::size_t>(out.size())));
+    const auto* src = reinterpret_cast<const std::uint8_t*>(in.constData());
+    auto* dst = reinterpret_cast<std::uint8_t*>(out.data());
+    const auto n = static_cast<std::size_t>(in.size());
+    EXPECT_TRUE(encrypt ? EncryptBuffer(src, n, dst, key, n) : DecryptBuffer(src, n, dst, key, n));
     return out;
+}
+
+QByteArray Encrypt(const QByteArray& in, const TCipherKey& key)
+{
+    return Crypt(in, key, true);
 }
 
 QByteArray Decrypt(const QByteArray& in, const TCipherKey& key)
 {
-    QByteArray out(in.size(), '\0');
-    EXPECT_TRUE(DecryptBuffer(reinterpret_cast<const std::uint8_t*>(in.constData()),
-                              static_cast<std::size_t>(in.size()),
-                              reinterpret_cast<std::uint8_t*>(out.data()), key,
-                              static_cast<std::size_t>(out.size())));
-    return out;
+    return Crypt(in, key, false);
 }
 
 const std::vector<TCipherKey>& SeveralKeys()
@@ -169,19 +166,7 @@ TEST(EZCryptTest, StoredCipherTextKeepsEveryUnit)
 
 class EZCryptFileTest : public testing::Test {
 protected:
-    QString Path(const QString& name) const { return dir_.filePath(name); }
-    QByteArray Read(const QString& path) const
-    {
-        QByteArray data;
-        EXPECT_TRUE(ReadWholeFile(path, data));
-        return data;
-    }
-    void Write(const QString& path, const QByteArray& data) const
-    {
-        ASSERT_TRUE(WriteFileAtomically(path, data));
-    }
-
-    QTemporaryDir dir_;
+    ScratchFolder folder_;
     const TCipherKey key_{0x4321, 0x8765, 0xCAFE};
 };
 
@@ -193,17 +178,18 @@ TEST_F(EZCryptFileTest, FilesComeBackThroughAnotherFileAndInPlace)
         QByteArray plain(size, '\0');
         for (char& b : plain)
             b = static_cast<char>(rng.bounded(256));
-        const QString original = Path(QStringLiteral("list.usrs"));
-        Write(original, plain);
+        const QString original = folder_.Put(QStringLiteral("list.usrs"), plain);
+        const QString copy = folder_.PathOf(QStringLiteral("copy"));
 
-        ASSERT_TRUE(EncryptFileTo(original, Path(QStringLiteral("copy")), key_));
-        EXPECT_EQ(Read(Path(QStringLiteral("copy"))), Encrypt(plain, key_));
-        EXPECT_EQ(Read(original), plain);
+        ASSERT_TRUE(EncryptFileTo(original, copy, key_));
+        EXPECT_EQ(ScratchFolder::Contents(copy), Encrypt(plain, key_));
+        EXPECT_EQ(ScratchFolder::ModeOf(copy), 0600u);
+        EXPECT_EQ(ScratchFolder::Contents(original), plain);
 
         ASSERT_TRUE(EncryptFileTo(original, original, key_));
-        EXPECT_EQ(Read(original), Encrypt(plain, key_));
+        EXPECT_EQ(ScratchFolder::Contents(original), Encrypt(plain, key_));
         ASSERT_TRUE(DecryptFileTo(original, original + QStringLiteral("_decr"), key_));
-        EXPECT_EQ(Read(original + QStringLiteral("_decr")), plain);
+        EXPECT_EQ(ScratchFolder::Contents(original + QStringLiteral("_decr")), plain);
     }
 }
 
@@ -231,23 +217,23 @@ private:
 
 TEST_F(EZCryptFileTest, FailureLeavesTheFilesWholeAndSaysWhy)
 {
-    const QString original = Path(QStringLiteral("list.grps"));
     const QByteArray content(64 * 1024, 'c');
-    Write(original, content);
+    const QString original = folder_.Put(QStringLiteral("list.grps"), content);
 
     QString error;
-    EXPECT_FALSE(EncryptFileTo(Path(QStringLiteral("missing")), original, key_, &error));
+    EXPECT_FALSE(EncryptFileTo(folder_.PathOf(QStringLiteral("missing")), original, key_, &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(Read(original), content);
+    EXPECT_EQ(ScratchFolder::Contents(original), content);
 
+    // The disk fills up while the file is ciphered in place.
     {
         ScopedFileSizeLimit full(4096);
         error.clear();
         EXPECT_FALSE(EncryptFileTo(original, original, key_, &error));
     }
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(Read(original), content);
-    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{QStringLiteral("list.grps")});
+    EXPECT_EQ(ScratchFolder::Contents(original), content);
+    EXPECT_EQ(folder_.Entries(), QStringList{QStringLiteral("list.grps")});
 }
 
 TEST(EZCryptScrambleTest, CodesOfKnownTexts)

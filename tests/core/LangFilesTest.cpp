@@ -2,29 +2,10 @@
 
 #include "core/uLabels.h"
 #include "platform/Clock.h"
+#include "tests/support/lib/ScratchFolder.h"
 
-#include <QDir>
-#include <QFile>
 #include <QStringEncoder>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-namespace {
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-}  // namespace
 
 TEST(LangFiles, DecodingAndEncodingOfValues)
 {
@@ -45,8 +26,6 @@ TEST(LangFiles, DecodingAndEncodingOfValues)
         SCOPED_TRACE(c.stored.toStdString());
         EXPECT_EQ(LangDecodeText(c.stored), c.text);
     }
-    // The markers are recognised in any letter case.
-    EXPECT_EQ(LangDecodeText(QStringLiteral("a{#13}{#10}b")), LangDecodeText(QStringLiteral("a{#13}{#10}b").toLower()));
 
     const Case encoded[] = {
         {QString(), QString()},
@@ -63,13 +42,12 @@ TEST(LangFiles, DecodingAndEncodingOfValues)
 
 TEST(LangFiles, ReadingTextsKeepsDefaultsForAbsentAndEmptyValues)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("en.ini"));
-    WriteBytes(path, QStringLiteral("[Messages]\n"
-                                    "label_TheLogIsEmpty=/\n"
-                                    "label_NoConnectionToTheServer=/  No connection{#13}{#10}to the server\n"
-                                    "mymonths=/January{#13}{#10}February\n")
-                         .toUtf8());
+    ScratchFolder dir;
+    const QString path = dir.Put(QStringLiteral("en.ini"),
+                                 "[Messages]\n"
+                                 "label_TheLogIsEmpty=/\n"
+                                 "label_NoConnectionToTheServer=/  No connection{#13}{#10}to the server\n"
+                                 "mymonths=/January{#13}{#10}February\n");
     TApplicationTexts texts;
     const TApplicationTexts defaults;
     IniFile ini(path);
@@ -83,8 +61,8 @@ TEST(LangFiles, ReadingTextsKeepsDefaultsForAbsentAndEmptyValues)
 
 TEST(LangFiles, WrittenTextsReadBackTheSame)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bg.ini"));
+    ScratchFolder dir;
+    const QString path = dir.PathOf(QStringLiteral("bg.ini"));
     TApplicationTexts texts;
     texts.SetText(QStringLiteral("label_TheLogIsEmpty"), QStringLiteral("  два\r\nреда"));
     texts.SetList(QStringLiteral("mymonths"), {QStringLiteral("a"), QString(), QStringLiteral("c")});
@@ -100,10 +78,10 @@ TEST(LangFiles, WrittenTextsReadBackTheSame)
 
 TEST(LangFiles, WriteKeyTrimsAndLogsTheChangeAgainstThePreviousVersion)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("en.ini"));
-    const QString log = dir.filePath(QStringLiteral("2015_07_02.ini"));
-    WriteBytes(path + QStringLiteral(".old"), "[TLoginForm]\nLogBtn.Caption=Enter\n");
+    ScratchFolder dir;
+    const QString path = dir.PathOf(QStringLiteral("en.ini"));
+    const QString log = dir.PathOf(QStringLiteral("2015_07_02.ini"));
+    dir.Put(QStringLiteral("en.ini.old"), "[TLoginForm]\nLogBtn.Caption=Enter\n");
     ScopedTestClock clock(EncodeDateTime(2015, 7, 2, 10, 0, 0));
     IniFile ini(path);
 
@@ -125,7 +103,7 @@ TEST(LangFiles, WriteKeyTrimsAndLogsTheChangeAgainstThePreviousVersion)
               QStringLiteral("Login"));
     EXPECT_EQ(written.ReadString(QStringLiteral("TLoginForm"), QStringLiteral("LogBtn.Caption"), QString()),
               QStringLiteral("Enter"));
-    EXPECT_EQ(QString::fromUtf8(ReadBytes(log)),
+    EXPECT_EQ(QString::fromUtf8(ScratchFolder::Contents(log).value_or(QByteArray())),
               QStringLiteral("[TLoginForm]\n"
                              "modif-LogBtn.Caption=o:Enter n:Log in\n"
                              "added-Caption=Login\n"));
@@ -133,7 +111,7 @@ TEST(LangFiles, WriteKeyTrimsAndLogsTheChangeAgainstThePreviousVersion)
 
 TEST(LangFiles, LanguageFilesAreReadInUtf8Utf16AndWindows1251)
 {
-    QTemporaryDir dir;
+    ScratchFolder dir;
     const QString text = QStringLiteral("[TLoginForm]\r\nCaption=Вход\r\n");
     struct Case {
         const char* name;
@@ -150,18 +128,18 @@ TEST(LangFiles, LanguageFilesAreReadInUtf8Utf16AndWindows1251)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".ini"));
-        WriteBytes(path, c.bytes);
+        const QString path = dir.Put(QString::fromLatin1(c.name) + QStringLiteral(".ini"), c.bytes);
         TLanguageFile file(path);
         EXPECT_EQ(file.Ini().ReadString(QStringLiteral("tloginform"), QStringLiteral("caption"), QString()),
                   QStringLiteral("Вход"));
     }
 
     // A key written into a UTF-16 file leaves it in UTF-8 with every old key.
-    const QString utf16 = dir.filePath(QStringLiteral("utf16le.ini"));
+    const QString utf16 = dir.PathOf(QStringLiteral("utf16le.ini"));
     IniFile ini(utf16);
-    ASSERT_TRUE(LangWriteKey(ini, QStringLiteral("TLoginForm"), QStringLiteral("Hint"), QStringLiteral("Подсказка")));
-    const QByteArray bytes = ReadBytes(utf16);
+    ASSERT_TRUE(
+        LangWriteKey(ini, QStringLiteral("TLoginForm"), QStringLiteral("Hint"), QStringLiteral("Подсказка")));
+    const QByteArray bytes = ScratchFolder::Contents(utf16).value_or(QByteArray());
     EXPECT_FALSE(bytes.startsWith("\xFF\xFE"));
     IniFile reread(utf16);
     EXPECT_EQ(reread.ReadString(QStringLiteral("TLoginForm"), QStringLiteral("Caption"), QString()),

@@ -4,6 +4,11 @@
 
 namespace {
 
+struct TextAndBytes {
+    QString text;
+    QByteArray bytes;
+};
+
 TEST(CodePage1251Test, EveryByteSurvivesTheRoundTrip)
 {
     QByteArray all;
@@ -18,11 +23,7 @@ TEST(CodePage1251Test, EveryByteSurvivesTheRoundTrip)
 
 TEST(CodePage1251Test, KnownCharactersMapBothWays)
 {
-    struct Case {
-        QString text;
-        QByteArray bytes;
-    };
-    const Case cases[] = {
+    const TextAndBytes cases[] = {
         {QStringLiteral("Абв"), "\xC0\xE1\xE2"},
         {QStringLiteral("Яя"), "\xDF\xFF"},
         {QStringLiteral("Ёё"), "\xA8\xB8"},
@@ -33,7 +34,7 @@ TEST(CodePage1251Test, KnownCharactersMapBothWays)
         {QStringLiteral("plain 7-bit ~"), "plain 7-bit ~"},
         {QString(), QByteArray()},
     };
-    for (const Case& c : cases) {
+    for (const TextAndBytes& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(EncodeCp1251(c.text), c.bytes);
         EXPECT_EQ(DecodeCp1251(c.bytes), c.text);
@@ -42,17 +43,13 @@ TEST(CodePage1251Test, KnownCharactersMapBothWays)
 
 TEST(CodePage1251Test, CharactersOutsideTheCodePageBecomeQuestionMarks)
 {
-    struct Case {
-        QString text;
-        QByteArray bytes;
-    };
-    const Case cases[] = {
+    const TextAndBytes cases[] = {
         {QStringLiteral("ä"), "?"},
         {QStringLiteral("a日b"), "a?b"},
         {QStringLiteral("Ω∑"), "??"},
         {QStringLiteral("\u0080"), "?"},  // the C1 control that 0x80 does not stand for
     };
-    for (const Case& c : cases) {
+    for (const TextAndBytes& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(EncodeCp1251(c.text), c.bytes);
     }

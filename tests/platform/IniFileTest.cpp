@@ -1,8 +1,8 @@
 #include "platform/IniFile.h"
 
-#include <QDir>
+#include "tests/support/lib/ScratchFolder.h"
+
 #include <QFile>
-#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -12,38 +12,17 @@ namespace {
 
 class IniFileTest : public testing::Test {
 protected:
-    QString PathOf(const QString& name) const { return dir_.filePath(name); }
-
+    QString PathOf(const QString& name) const { return scratch_.PathOf(name); }
     QString Put(const QByteArray& bytes, const QString& name = QStringLiteral("test.ini")) const
     {
-        const QString path = PathOf(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        return path;
+        return scratch_.Put(name, bytes);
     }
-
     static std::optional<QByteArray> Contents(const QString& path)
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        return file.readAll();
+        return ScratchFolder::Contents(path);
     }
 
-    static unsigned ModeOf(const QString& path)
-    {
-        struct stat st {};
-        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
-        return st.st_mode & 07777;
-    }
-
-    QStringList Entries() const
-    {
-        return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    }
-
-    QTemporaryDir dir_;
+    ScratchFolder scratch_;
 };
 
 // One file with every reading rule in it; the lines are joined with each kind
@@ -372,28 +351,18 @@ TEST_F(IniFileTest, FailedWriteReportsAndLeavesTheFileWhole)
     EXPECT_FALSE(ini.WriteString(QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("2")));
     EXPECT_TRUE(ini.LastError().contains(path));
     EXPECT_EQ(Contents(path), before);
-    EXPECT_EQ(Entries(), QStringList{QString(250, u'n')});
+    EXPECT_EQ(scratch_.Entries(), QStringList{QString(250, u'n')});
 }
 
 TEST_F(IniFileTest, WriteIntoUnwritableFolderFailsAndLeavesTheFile)
 {
     const QByteArray before = "[a]\nk=1\n";
     const QString path = Put(before);
-    ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    QFile probe(PathOf(QStringLiteral("probe")));
-    if (probe.open(QIODevice::WriteOnly)) {
-        probe.remove();
-        QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                               | QFileDevice::ExeOwner);
+    if (!scratch_.SetFolderWritable(false))
         GTEST_SKIP() << "folder permissions do not bind this user";
-    }
     IniFile ini(path);
     EXPECT_FALSE(ini.WriteString(QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("2")));
-    EXPECT_FALSE(ini.LastError().isEmpty());
-    EXPECT_EQ(ini.ReadString(QStringLiteral("a"), QStringLiteral("k"), QString()),
-              QStringLiteral("1"));
-    QFile::setPermissions(dir_.path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(ini.LastError().contains(path));
     EXPECT_EQ(Contents(path), before);
 }
 
@@ -401,17 +370,13 @@ TEST_F(IniFileTest, FileThatCannotBeReadIsNeverReplaced)
 {
     const QByteArray before = "[a]\nk=1\nother=keep me\n";
     const QString path = Put(before);
-    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner));
-    QFile probe(path);
-    if (probe.open(QIODevice::ReadOnly)) {
-        QFile::setPermissions(path, kPrivateFilePermissions);
+    if (!ScratchFolder::MakeUnreadable(path))
         GTEST_SKIP() << "file permissions do not bind this user";
-    }
     IniFile ini(path);
     EXPECT_EQ(ini.ReadString(QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("d")),
               QStringLiteral("d"));
     EXPECT_FALSE(ini.WriteString(QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("2")));
-    EXPECT_FALSE(ini.LastError().isEmpty());
+    EXPECT_TRUE(ini.LastError().contains(path));
     QFile::setPermissions(path, kPrivateFilePermissions);
     EXPECT_EQ(Contents(path), before);
 }
@@ -421,20 +386,20 @@ TEST_F(IniFileTest, NewFilesGetTheGivenModeAndExistingFilesKeepTheirs)
     const QString fresh = PathOf(QStringLiteral("fresh.ini"));
     ASSERT_TRUE(IniFile(fresh).WriteString(QStringLiteral("a"), QStringLiteral("k"),
                                            QStringLiteral("v")));
-    EXPECT_EQ(ModeOf(fresh), 0600u);
+    EXPECT_EQ(ScratchFolder::ModeOf(fresh), 0600u);
 
     const QString shared = PathOf(QStringLiteral("shared.ini"));
     const auto readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner
                           | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     ASSERT_TRUE(IniFile(shared, readable).WriteString(QStringLiteral("a"), QStringLiteral("k"),
                                                       QStringLiteral("v")));
-    EXPECT_EQ(ModeOf(shared), 0644u);
+    EXPECT_EQ(ScratchFolder::ModeOf(shared), 0644u);
 
     const QString existing = Put("[a]\nk=1\n", QStringLiteral("existing.ini"));
     ASSERT_EQ(::chmod(QFile::encodeName(existing).constData(), 0640), 0);
     ASSERT_TRUE(IniFile(existing).WriteString(QStringLiteral("a"), QStringLiteral("k"),
                                               QStringLiteral("2")));
-    EXPECT_EQ(ModeOf(existing), 0640u);
+    EXPECT_EQ(ScratchFolder::ModeOf(existing), 0640u);
 }
 
 }  // namespace

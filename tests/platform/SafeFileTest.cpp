@@ -1,9 +1,9 @@
 #include "platform/SafeFile.h"
 
-#include <QDir>
+#include "tests/support/lib/ScratchFolder.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,7 +11,7 @@ namespace {
 
 class SafeFileTest : public testing::Test {
 protected:
-    QString PathOf(const QString& name) const { return dir_.filePath(name); }
+    QString PathOf(const QString& name) const { return scratch_.PathOf(name); }
 
     static QByteArray Contents(const QString& path)
     {
@@ -20,27 +20,15 @@ protected:
         return data;
     }
 
-    static unsigned ModeOf(const QString& path)
-    {
-        struct stat st {};
-        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
-        return st.st_mode & 07777;
-    }
-
-    QStringList Entries() const
-    {
-        return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    }
-
     // The failed write left the old content and no temporary file behind.
     void ExpectUntouched(const QString& path, const QByteArray& before, const QString& error)
     {
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(Contents(path), before);
-        EXPECT_EQ(Entries(), QStringList{QFileInfo(path).fileName()});
+        EXPECT_EQ(scratch_.Entries(), QStringList{QFileInfo(path).fileName()});
     }
 
-    QTemporaryDir dir_;
+    ScratchFolder scratch_;
 };
 
 // Restores the process umask when it goes out of scope.
@@ -59,7 +47,7 @@ TEST_F(SafeFileTest, WriteReplacesTheWholeContent)
     ASSERT_TRUE(WriteFileAtomically(path, QByteArray("a much longer first content")));
     ASSERT_TRUE(WriteFileAtomically(path, QByteArray("short")));
     EXPECT_EQ(Contents(path), QByteArray("short"));
-    EXPECT_EQ(Entries(), QStringList{QStringLiteral("data.bin")});
+    EXPECT_EQ(scratch_.Entries(), QStringList{QStringLiteral("data.bin")});
 
     ASSERT_TRUE(WriteFileAtomically(path, QByteArray()));
     EXPECT_EQ(Contents(path), QByteArray());
@@ -70,17 +58,17 @@ TEST_F(SafeFileTest, FilesGetTheRequestedModeWhateverTheUmask)
     const ScopedUmask openUmask(0);
     const QString fresh = PathOf(QStringLiteral("fresh"));
     ASSERT_TRUE(WriteFileAtomically(fresh, QByteArray("x")));
-    EXPECT_EQ(ModeOf(fresh), 0600u);
+    EXPECT_EQ(ScratchFolder::ModeOf(fresh), 0600u);
 
     const QString shared = PathOf(QStringLiteral("shared"));
     ASSERT_TRUE(WriteFileAtomically(shared, QByteArray("x"),
                                     QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                         | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-    EXPECT_EQ(ModeOf(shared), 0644u);
+    EXPECT_EQ(ScratchFolder::ModeOf(shared), 0644u);
 
     // Replacing a file gives it the mode asked for, not the old one.
     ASSERT_TRUE(WriteFileAtomically(shared, QByteArray("y")));
-    EXPECT_EQ(ModeOf(shared), 0600u);
+    EXPECT_EQ(ScratchFolder::ModeOf(shared), 0600u);
 }
 
 TEST_F(SafeFileTest, FailureWhenTheNewContentCannotBePutInPlace)
@@ -102,19 +90,11 @@ TEST_F(SafeFileTest, FailureInAFolderWithoutWritePermission)
     const QString path = PathOf(QStringLiteral("data.bin"));
     const QByteArray before = "old content";
     ASSERT_TRUE(WriteFileAtomically(path, before));
-    const auto openFolder =
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    QFile probe(PathOf(QStringLiteral("probe")));
-    if (probe.open(QIODevice::WriteOnly)) {
-        probe.remove();
-        QFile::setPermissions(dir_.path(), openFolder);
+    if (!scratch_.SetFolderWritable(false))
         GTEST_SKIP() << "folder permissions do not bind this user";
-    }
     QString error;
     EXPECT_FALSE(WriteFileAtomically(path, QByteArray("new content"), kPrivateFilePermissions,
                                      &error));
-    QFile::setPermissions(dir_.path(), openFolder);
     ExpectUntouched(path, before, error);
 }
 
@@ -124,7 +104,7 @@ TEST_F(SafeFileTest, FailureInAMissingFolder)
     EXPECT_FALSE(WriteFileAtomically(PathOf(QStringLiteral("missing/data.bin")), QByteArray("x"),
                                      kPrivateFilePermissions, &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_TRUE(Entries().isEmpty());
+    EXPECT_TRUE(scratch_.Entries().isEmpty());
 }
 
 TEST_F(SafeFileTest, ReadingAMissingFileFails)

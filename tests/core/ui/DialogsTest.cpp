@@ -2,6 +2,7 @@
 
 #include "core/DialogTestHook.h"
 #include "core/GuardedDialogFlag.h"
+#include "tests/support/lib/DialogRules.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -160,19 +161,11 @@ TEST(GuardedDialogs, FlagComesDownWhenTheDialogPathThrowsAndNestedDialogsKeepItU
 
 TEST(GuardedDialogs, TestHookAnswersWithoutShowingAWindow)
 {
-    QTemporaryDir dir;
-    const QString rules = dir.filePath(QStringLiteral("rules"));
-    const QString log = dir.filePath(QStringLiteral("log"));
-    {
-        QFile f(rules);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("^Грешка\tAbort\nИме\tCancel\n.\tOK\n");
-    }
-    qputenv(kTestDialogsVariable, rules.toUtf8());
-    qputenv(kTestDialogLogVariable, log.toUtf8());
+    ScopedDialogRules rules(QStringLiteral("^Грешка\tAbort\nИме\tCancel\n.\tOK\n").toUtf8());
     bool windowSeen = false;
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] { windowSeen |= QApplication::activeModalWidget() != nullptr; });
+    QObject::connect(&watch, &QTimer::timeout,
+                     [&] { windowSeen |= QApplication::activeModalWidget() != nullptr; });
     watch.start(1);
 
     EXPECT_EQ(GuardedMessageDlg(QStringLiteral("Грешка при връзка"), mtError, {mbAbort, mbRetry}), mrAbort);
@@ -181,13 +174,9 @@ TEST(GuardedDialogs, TestHookAnswersWithoutShowingAWindow)
     EXPECT_EQ(value, QStringLiteral("v"));
     GuardedShowMessage(QStringLiteral("Готово"));
     QCoreApplication::processEvents();
-    qunsetenv(kTestDialogsVariable);
-    qunsetenv(kTestDialogLogVariable);
 
     EXPECT_FALSE(windowSeen);
-    QFile f(log);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(f.readAll()),
+    EXPECT_EQ(rules.Log(),
               QStringLiteral("Error\tГрешка при връзка\tAbort,Retry\tAbort\n"
                              "Input\tИме\\nВъведете:\tOK,Cancel\tCancel\n"
                              "Message\tГотово\tOK\tOK\n"));

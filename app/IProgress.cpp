@@ -1,0 +1,15 @@
+#include "app/IProgress.h"
+
+namespace {
+IProgress* globalProgress = nullptr;
+}
+
+IProgress* GlobalProgress()
+{
+    return globalProgress;
+}
+
+void SetGlobalProgress(IProgress* progress)
+{
+    globalProgress = progress;
+}

@@ -1,0 +1,102 @@
+// The server's "ab_get_users" for an account of 10,000 objects, answered in
+// process: decoding, the cached password check, the store query, the
+// online-administrator note and the 43-column reply.
+#include "core/DeviceRecordBuilder.h"
+#include "core/RequestCodec.h"
+#include "platform/Numbers.h"
+#include "server/RequestHandler.h"
+#include "server/SqliteServerStore.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kObjects = 10000;
+constexpr std::int64_t kAdminId = 2;
+
+const QString kObjectsQuery = QStringLiteral(
+    "action=ab_get_users&orderby=model&fields=id,uid,gsm,category,model,reg_number,has_gps,"
+    "has_voice,has_data,has_sms,has_display,has_memory,has_gprs,c_dt,c_status,c_img,c_driver,"
+    "c_lat,c_lon,c_direction,c_speed,c_onoff_dt,spec_new,c_last_gprs,active_services,\"\","
+    "cb_fuel,cb_total_fuel,cb_temperature_1,cb_temperature_2,cb_kmmeter,cb_total_engtime,"
+    "ce_drv_remote,ce_drv_name,ce_drv_phone,ce_termosensor_1,ce_termosensor_2,ce_termosensor_3,"
+    "ce_termosensor_4,main_type,ce_daily_work_sec,ce_laststart_work_sec,cb_nav"
+    "&username=bench&password=bench&user_agent=HALVETORN1&lang=bg&app_ver=6.98/150527-KD4"
+    "&app=halvetorn&text_only=yes&avoid_cache=12.12.2026%2016%3A20%3A00");
+
+void FillStore(IServerStore& store)
+{
+    TAdminAccount admin;
+    admin.id = kAdminId;
+    admin.username = QStringLiteral("bench");
+    admin.password = HashPassword(QStringLiteral("bench"), 1000);
+    store.SaveAdmin(admin);
+    const TDateTime now = EncodeDateTime(2026, 12, 12, 16, 0, 0);
+    QList<std::int64_t> ids;
+    store.InTransaction([&] {
+        for (int i = 1; i <= kObjects; ++i) {
+            TTrackedObject o;
+            o.id = i;
+            o.uid = QStringLiteral("HV") + IntToStr(800000 + i);
+            o.gsm = QStringLiteral("+359887") + IntToStr(100000 + i);
+            o.model = QStringLiteral("Хладилен камион ") + IntToStr(i % 997);
+            o.regNumber = QStringLiteral("CA ") + IntToStr(1000 + i % 9000) + QStringLiteral(" BX");
+            o.cDriver = QStringLiteral("Иван Петров");
+            o.cDt = IncSecond(now, -i);
+            o.cLat = 42.1 + (i % 500) * 0.001;
+            o.cLon = 23.3 + (i % 700) * 0.002;
+            o.lastRecord = FullRecordBuilder()
+                               .Time(o.cDt)
+                               .Position(o.cLat, o.cLon)
+                               .Speed(i % 90)
+                               .Inputs(0x03)
+                               .Accumulator(0xEB)
+                               .Fuel(0x80)
+                               .Text();
+            o.profileLine = ProfileLineBuilder::ReeferTruck()
+                                .Token(0, IntToStr(i))
+                                .Token(1, o.uid)
+                                .Token(3, o.model)
+                                .Token(4, o.regNumber)
+                                .EscapedText();
+            o.ceTermosensor[0] = 3.5;
+            o.ceTermosensor[1] = -18.5;
+            store.SaveObject(o);
+            ids.append(i);
+        }
+        store.SetAdminObjects(kAdminId, ids);
+    });
+}
+
+void BM_GetUsers10000(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.db"));
+    FillStore(*std::make_unique<TSqliteServerStore>(path));
+    TStorePool stores([&]() -> std::unique_ptr<IServerStore> {
+        return std::make_unique<TSqliteServerStore>(path);
+    });
+    TCredentialCache credentials;
+    TRequestHandler handler(stores, credentials);
+    THttpRequest request;
+    request.method = QStringLiteral("POST");
+    request.target = QStringLiteral("/script.php");
+    request.body = (QStringLiteral("m:") + ScrambleRequestQuery(kObjectsQuery)).toUtf8();
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        const THttpReply reply = handler.Handle(request);
+        if (reply.status != 200 || reply.body.count('\n') != kObjects) {
+            state.SkipWithError("unexpected reply");
+            break;
+        }
+        bytes += reply.body.size();
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);  // rows per second
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_GetUsers10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,266 @@
+#pragma once
+// Device event records: the reasons a tracker sends a record for, and the
+// event record every parsed device record becomes. All records are plain
+// values; a fresh one has every text empty, every number 0 and every flag false.
+
+#include "platform/TDateTime.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+
+// Why a device sent a record. The values are stored as bit numbers of
+// TSetLogreason and index the reason names, so their order is fixed.
+enum TLogReason : std::uint8_t {
+    evr_Unknown,
+    evr_Timer,
+    evr_Position,
+    evr_pos_BIT8,
+    evr_pos_BIT7,
+    evr_pos_BIT6,
+    evr_pos_V_LT_VL,
+    evr_pos_V_GT_VH,
+    evr_pos_ZoneOut,
+    evr_pos_ZoneIn,
+    evr_pos_Distance,
+    evr_Alarm,
+    evr_alrm_Dig2,
+    evr_alrm_Mk2Panic,
+    evr_alrm_Mk2Ident,
+    evr_alrm_Mk2CarAlarm,
+    evr_alrm_Mk2NC,
+    evr_alrm_Battery,
+    evr_alrm_AccNC,
+    evr_alrm_Tamper,
+    evr_Status,
+    evr_stat_BIT8,
+    evr_stat_BIT7,
+    evr_stat_Mk2Ok,
+    evr_stat_EngineStop,
+    evr_stat_EngineStart,
+    evr_stat_Ignition,
+    evr_stat_NewCell,
+    evr_stat_BIT1,
+    evr_stat_MyEngineStop,
+    evr_stat_MyEngineStart,
+    evr_Arm,
+    evr_arm_BIT8,
+    evr_arm_BIT7,
+    evr_arm_BIT6,
+    evr_arm_BIT5,
+    evr_arm_Disarm,
+    evr_arm_Arm,
+    evr_arm_Door,
+    evr_arm_Fuel,
+    evr_arm_DoorMY,
+    evr_MK2,
+    evr_mk2_BIT8,
+    evr_mk2_BIT7,
+    evr_mk2_BIT6,
+    evr_mk2_BIT5,
+    evr_mk2_BIT4,
+    evr_mk2_BIT3,
+    evr_mk2_Debitomer,
+    evr_mk2_NewDriver,
+    evr_mk2_DebitomerMY,
+    evr_mk2_CANBUS_FUEL,
+    evr_mk2_CANBUS_KILOMETERS,
+    evr_mk2_TERMOSENSORS,
+    evr_mk2_ODB2,
+    evr_mk2_ODB2_VIRTKM,
+    evr_NewDay,
+    evr_EndDay,
+    evr_LastMark,
+    evr_Compressed,
+    evr_CompressedBEG,
+    evr_Debitomer_RefStart,
+    evr_Debitomer_RefStop,
+    evr_LastOfSet,
+};
+
+constexpr int kLogReasonCount = evr_LastOfSet + 1;
+static_assert(kLogReasonCount == 64, "a reason set is 64 bits");
+
+// A set of reasons: bit n holds reason n.
+class TSetLogreason {
+public:
+    constexpr TSetLogreason() = default;
+    constexpr TSetLogreason(std::initializer_list<TLogReason> reasons)
+    {
+        for (TLogReason r : reasons)
+            Include(r);
+    }
+    static constexpr TSetLogreason FromBits(std::uint64_t bits)
+    {
+        TSetLogreason s;
+        s.bits_ = bits;
+        return s;
+    }
+
+    constexpr bool Has(TLogReason r) const { return (bits_ & Bit(r)) != 0; }
+    constexpr void Include(TLogReason r) { bits_ |= Bit(r); }
+    constexpr void Exclude(TLogReason r) { bits_ &= ~Bit(r); }
+    constexpr void Include(TSetLogreason other) { bits_ |= other.bits_; }
+    constexpr void Clear() { bits_ = 0; }
+    constexpr bool IsEmpty() const { return bits_ == 0; }
+    constexpr std::uint64_t Bits() const { return bits_; }
+
+    constexpr bool operator==(const TSetLogreason&) const = default;
+
+private:
+    static constexpr std::uint64_t Bit(TLogReason r) { return std::uint64_t{1} << (r & 63); }
+    std::uint64_t bits_ = 0;
+};
+
+// GPS information of a record, all as texts.
+struct TGPSinfo {
+    QString lat;        // decimal degrees, five decimals
+    QString lon;
+    QString speed;      // as the device sent it
+    QString direction;  // course, as sent
+    QString ns;         // hemisphere letters; the parsers leave them empty
+    QString ew;
+    QString valid;      // "A" valid fix, "V" invalid
+    QString utc;        // time of fix: six characters, then "000000"
+
+    bool operator==(const TGPSinfo&) const = default;
+};
+
+// GSM information of a record.
+struct TGSMinfo {
+    QString TIMESTAMP;
+    QString NETINFO;
+    QString AZIMUTH;
+    QString CELLID;
+    QString OPERATORINFO;
+    QString NET_REG_STAT;
+    QString RSSI;
+    QString BER;
+
+    bool operator==(const TGSMinfo&) const = default;
+};
+
+// One device record as the program understands it: its raw texts, the decoded
+// GPS, voltage, input, fuel, flow-meter, CAN and thermometer values, and the
+// reasons it was sent for.
+struct TCarEvent {
+    TSetLogreason generated_by;
+    int string_index = 0;
+    QString tip;        // "gps" full record, "cells" short record with cells, "-NOT VALID-" rejected
+    QString added;      // "dd-mm-20yy hh:nn:ss" ("dd-mm-yyyy hh:nn:ss" for packed points)
+    QString added_sql;  // "20yy-mm-dd hh:nn:ss"
+    QString statbyte;   // bits 7..4 of the GPS status byte as "0"/"1" digits
+    QString protocol;
+    QString cryptedID;
+    QString inType;
+    QString gsmSRC;
+    QString MK2Info;
+    QString AXValues;
+    QString GPS0;
+    QString GPS1;
+    QString CHKSUM;
+    QString mk2header;
+    QString mk2flags;
+    QString ax_status;
+    QString vbat;
+    QString vacc;
+    QString temp;
+    QString analog;
+    QString fuel;
+    QString msg_type;   // "01" timer, position, status or extension; "02" alarm; "03" arm
+    QString msg_reason;
+    QString compSTR;
+    QString allCELLS;
+    QString driverREMOTE;
+    QString driverDBID;
+    QString driverNAME;
+    QString driverPHONE;
+    QString inCitySTR;
+    QString d_sensor1_org;
+    QString d_sensor2_org;
+    QString nearPlace;
+    bool acc_connect = false;
+    bool ign = false;
+    bool dig1 = false;
+    bool dig2 = false;
+    bool dig3 = false;
+    int i_ax_status = 0;
+    TGSMinfo gsm_info;
+    TGPSinfo gps;
+    TGPSinfo last_gps;
+    TDateTime addedDT = 0;
+    double r_fuel = 0;
+    double r_fuel_org = 0;
+    double r_fuel_smallAv = 0;
+    double r_lat = 0;
+    double r_lon = 0;
+    double r_speed = 0;
+    double r_direction = 0;
+    double r_battery = 0;
+    double r_acc = 0;
+    double r_temp = 0;
+    double d_fuel_IN = 0;
+    double d_fuel_OUT = 0;
+    double d_fuel_IN_lm = 0;
+    double d_fuel_OUT_lm = 0;
+    double d_fuel_TempIN = 0;
+    double d_fuel_TempOUT = 0;
+    double d_fuel_IN_Correct = 0;
+    double d_fuel_OUT_Correct = 0;
+    double d_fuel_IN_Correct_lm = 0;
+    double d_fuel_OUT_Correct_lm = 0;
+    double r_analog3 = 0;
+    double r_fuel_org_AN2 = 0;
+    double r_fuel_AN2 = 0;
+    double cb_fuel = 0;
+    double cb_tank = 0;
+    double cb_fuel_IN = 0;
+    double cb_fuel_OUT = 0;
+    double cb_tank_liters = 0;
+    double cb_tank_liters_org = 0;
+    double cb_kmmeter = 0;
+    double cb_total_time = 0;
+    bool cb_engine = false;
+    int cb_tmpr_1 = 0;
+    int cb_tmpr_2 = 0;
+    int cb_oboroti_calc = 0;
+    int cb_oboroti = 0;
+    std::uint8_t cb_load_perc = 0;
+    QString cb_kmmeter_str;
+    QString cb_tank_str;
+    QString cb_tmpr_1_str;
+    QString cb_tmpr_2_str;
+    QString cb_oboroti_str;
+    bool fixed_gps = false;
+    bool inCity = false;
+    QString termo_ID1;
+    QString termo_ID2;
+    QString termo_VAL1;
+    QString termo_VAL2;
+    std::array<double, 4> termometer{};  // by thermometer slot 1 to 4, degrees C
+    QString src;
+
+    bool operator==(const TCarEvent&) const = default;
+};
+
+// Up to five events, the points of one packed line.
+struct TCarEvents5 {
+    int count = 0;  // valid entries; -1 when the packed line was rejected
+    std::array<TCarEvent, 5> events{};
+};
+
+// Decodes an extension record's payload: adds its reasons to `reasons` and may
+// change the flag byte. Returns false when the record must be rejected.
+using TExtensionDecoder = std::function<bool(TSetLogreason& reasons, int& flags)>;
+
+// Turns the reason byte R and the type byte S of a record into the event's
+// reasons, `msg_type` and `mk2flags`. `flags` comes in as the record's
+// extension flag byte and leaves with the alarm, status and arm bits added.
+// `msg_type` must hold the type byte's text; it keeps it when R has no group.
+// For an extension record (R bit 5) the decoder runs first; when it fails, or
+// there is none, the result is false and the reasons, `msg_type`, `mk2flags`
+// and `flags` are left as they were.
+bool DecodeLogReasons(int reasonByte, int typeByte, const TExtensionDecoder& decodeExtension,
+                      int& flags, TCarEvent& event);

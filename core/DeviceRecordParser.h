@@ -1,0 +1,57 @@
+#pragma once
+// The raw device record parser: turns the text of one device record into a
+// TCarEvent, inheriting from the previous event of the same object what the
+// record does not carry (odometer, CAN values, thermometers, driver). Also
+// the coordinate and time helpers of the record format and the digital-input
+// rules. Every routine is reentrant and never reads past its input.
+
+#include "core/CarEvent.h"
+#include "core/UserInfo.h"
+#include "platform/TDateTime.h"
+
+#include <QString>
+
+// The tip of a rejected record.
+inline const QString kNotValidTip = QStringLiteral("-NOT VALID-");
+
+// Reads a full record (17 or more parts). Returns true and sets `result` to
+// the new event when the record is accepted; otherwise only `result.tip`
+// becomes "-NOT VALID-" and the rest of `result` is left as it was.
+bool ParseCarEventRecord(const QString& text, const TUserInfo& profile, const TCarEvent& previous,
+                         bool strictDate, TCarEvent& result);
+
+// Reads the older record whose parts are separated by "*", with the same
+// contract; callers pass 10 for minParts.
+bool ParseShortCarEventRecord(const QString& text, const TUserInfo& profile, int minParts,
+                              TCarEvent& result);
+
+// Kind 1: a full record, kind 2: a short record; other kinds leave `result`
+// as it is. An accepted record (or another kind) becomes `previous`; a
+// rejected one leaves `previous` alone, so the odometer and the inherited
+// values carry over it. `result.fixed_gps` is cleared either way.
+void ParseRecordByType(int kind, const TUserInfo& profile, const QString& text, TCarEvent& result,
+                       bool strictDate, TCarEvent& previous);
+
+// NMEA degrees and minutes ("4236.123", "02336.123") as decimal degrees with
+// five decimals ("42.60205"); without `scale` the digits after the degrees
+// are taken as they stand. An empty text gives "0.0".
+QString NmeaToDegreesText(const QString& text, bool scale);
+
+// The moment of a "yymmdd" date and an "hhmmss" time. An unreadable day or
+// month is 100 with `strict` (so the date is invalid), else 1; an invalid
+// moment gives 2000-01-01 00:00:00.
+TDateTime DateTimeFromYymmddHhmmss(const QString& date, const QString& time, bool strict);
+
+// "dd-mm-20yy hh:nn:ss" and "20yy-mm-dd hh:nn:ss" from the record's texts.
+QString RecordTimeText(const QString& date, const QString& time);
+QString RecordTimeSqlText(const QString& date, const QString& time);
+
+// The fix time: the first six characters (padded with "-"), then "000000".
+QString UtcTimeText(const QString& text);
+
+// GPS information of a record without a decoded fix.
+TGPSinfo DefaultGpsInfo();
+
+// Sets `i_ax_status`, the three digital inputs, `acc_connect` and `ign` from
+// the input byte and the profile's input settings.
+void ApplyDigitalInputRules(TCarEvent& event, const TUserInfo& profile);

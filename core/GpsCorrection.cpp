@@ -1,0 +1,3 @@
+#include "core/GpsCorrection.h"
+
+bool FixInvalidGpsCoordinates = false;

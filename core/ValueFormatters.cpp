@@ -1,0 +1,385 @@
+#include "core/ValueFormatters.h"
+
+#include "core/String_Routines.h"
+#include "core/uLabels.h"
+#include "platform/Numbers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kRedValueFormatting = QStringLiteral("<fnt:FF0000>");
+
+// Volts a running alternator adds to the accumulator reading.
+constexpr double kAlternatorVoltsIgnitionOn = 0.7;
+constexpr double kAlternatorVoltsIgnitionOff = 1.4;
+
+// A battery at or below this is shown in red, volts.
+constexpr double kBatteryLowVolts = 3.5;
+
+// Temperature styles; any other style is linear.
+const QString kStyleLog = QStringLiteral("LOG");
+const QString kStyleDig = QStringLiteral("DIG");
+const QString kStyleLim = QStringLiteral("LIM");
+// The LIM style reads values below this with a leading "1" digit.
+constexpr int kLimLowReading = 20;
+// The LOG style reads values below this as this.
+constexpr int kLogMinReading = 2;
+
+// Analog fuel marks of a sensor that falls as the tank fills are mirrored on
+// the byte range.
+constexpr double kAnalogMirror = 255;
+// Levels at or below this are empty.
+constexpr double kEmptyLevel = 0.0001;
+
+// How the analog fuel level is shown (the profile's _fuel_type).
+constexpr int kFuelNotReported = 0;
+constexpr int kFuelOfFullTank = 1;
+constexpr int kFuelPlain = 2;
+
+// Caption colours, six hex digits red, green, blue.
+const QString kColorRed = QStringLiteral("FF0000");
+const QString kColorGreen = QStringLiteral("00CC00");
+const QString kColorLightGreen = QStringLiteral("50CC50");
+const QString kColorDarkGreen = QStringLiteral("004000");
+const QString kColorDarkerGreen = QStringLiteral("006000");
+
+const QString kCaptionSeparator = QStringLiteral(", ");
+const QString kLineBreak = QStringLiteral("<br>");
+
+// The map caption style of the small labels.
+constexpr int kMapStyleSmallLabels = 2;
+
+// The administrator type whose list title is the administrator's own caption.
+constexpr int kAdminTypeOwnTitle = 1;
+
+// The driver name the server gives an unidentified driver.
+const QString kUnknownDriver = QStringLiteral("Unknown");
+
+// A number as text: the decimal text of the value rounded half to even.
+QString NumberText(double value)
+{
+    return IntToStr(Round(value));
+}
+
+// Rounded half to even; a result that is not finite counts as 0.
+double RoundFinite(double value)
+{
+    return std::isfinite(value) ? static_cast<double>(Round(value)) : 0;
+}
+
+TColoredString VoltageText(const QString& formatting, double volts)
+{
+    return MakeColoredString(formatting, FloatToStrF(volts, 1) + QStringLiteral(" V"),
+                             FloatToStr(volts));
+}
+
+// The second analog input's reading, with the LIM style's reading of low values.
+int SecondAnalogReading(const TCarEvent& event, const TUserInfo& profile)
+{
+    const int reading = HexToIntDef(event.temp, 0);
+    if (profile.THEMPERATURE_STYLE == kStyleLim && reading < kLimLowReading)
+        return HexToIntDef(QLatin1Char('1') + event.temp, 0);
+    return reading;
+}
+
+// The fuel level as the profile's fuel type shows it. `calibrated` tells that a
+// calibration table gave the level.
+TColoredString FuelLevelText(double level, double capacity, bool calibrated, int fuelType)
+{
+    const TApplicationTexts& texts = ApplicationTexts();
+    const QString n = NumberText(level);
+    switch (fuelType) {
+    case kFuelNotReported:
+        return MakeColoredString({}, texts.label_uCarEvent_DoesntReport(), {});
+    case kFuelOfFullTank:
+        return MakeColoredString({}, n + QStringLiteral(" от ") + NumberText(capacity), n);
+    case kFuelPlain:
+        return MakeColoredString({}, n + QLatin1Char(' '), n);
+    default:
+        return calibrated ? MakeColoredString({}, texts.label_uCarEvent_Calculation(), {})
+                          : TColoredString{};
+    }
+}
+
+// Adds a chosen field to a caption, bold when asked. An empty field adds
+// nothing, so a separator only ever stands between two texts.
+void JoinField(QString& caption, bool chosen, const QString& field, bool bold,
+               const QString& separator = kCaptionSeparator)
+{
+    if (chosen && !field.isEmpty())
+        caption = JoinWithSeparator(caption, BoldIf(field, bold), separator);
+}
+
+QString Colored(const QString& color, const QString& text)
+{
+    return QStringLiteral("<#") + color + QLatin1Char('>') + text + QStringLiteral("</#>");
+}
+
+QString SpeedText(int speed)
+{
+    return IntToStr(speed) + QStringLiteral(" km/h");
+}
+
+}  // namespace
+
+TColoredString MakeColoredString(const QString& formatting, const QString& value,
+                                 const QString& value_only)
+{
+    TColoredString result;
+    result.formatting = formatting;
+    result.value = value;
+    result.completed = formatting + value;
+    result.value_only = value_only.isEmpty() ? value : value_only;
+    return result;
+}
+
+double AccumulatorVolts(const QString& reading, bool ignition, bool raw, double factor)
+{
+    double volts = HexToIntDef(reading, 0) * factor;
+    if (!raw)
+        volts += ignition ? kAlternatorVoltsIgnitionOn : kAlternatorVoltsIgnitionOff;
+    return volts;
+}
+
+TColoredString FormatBatteryVoltage(const TCarEvent& event, const TUserInfo& profile)
+{
+    const double volts = HexToIntDef(event.vbat, 0) * profile.NEXT_ACC_FACTOR;
+    return VoltageText(volts <= kBatteryLowVolts ? kRedValueFormatting : QString(), volts);
+}
+
+TColoredString FormatAccumulatorVoltage(const TCarEvent& event, const TUserInfo& profile)
+{
+    const double volts = AccumulatorVolts(event.vacc, event.ign, false, profile.ACC_FACTOR);
+    const bool low =
+        HexToIntDef(event.vacc, 0) > 0 && !event.acc_connect && volts < profile.ACC_MIN;
+    return VoltageText(low ? kRedValueFormatting : QString(), volts);
+}
+
+TColoredString FormatTemperatureValue(const TCarEvent& event, const TUserInfo& profile)
+{
+    const int reading = SecondAnalogReading(event, profile);
+    const double zero = profile.THEMPERATURE_ZERO;
+    const double factor = profile.THEMPERATURE_FACTOR;
+    double degrees = 0;
+    if (profile.THEMPERATURE_STYLE == kStyleLog) {
+        const int t = std::max(reading, kLogMinReading);
+        // A zero of 0 or below has no logarithm: the result is not finite and counts as 0.
+        degrees = RoundFinite((std::log10(static_cast<double>(t)) - std::log10(zero)) * factor);
+    } else if (profile.THEMPERATURE_STYLE == kStyleDig) {
+        degrees = RoundFinite(RoundFinite(reading * factor) - zero);
+    } else {
+        degrees = RoundFinite((reading - zero) * factor);
+    }
+    const QString n = NumberText(degrees);
+    return MakeColoredString({}, n + QStringLiteral(" C°"), n);
+}
+
+double AnalogFuelLevel(double reading, double capacity, double full, double middle,
+                       double empty)
+{
+    const double half = capacity / 2;
+    if (reading <= empty)
+        return 0;
+    if (reading == middle)
+        return half;
+    if (reading < middle)
+        return RoundFinite((reading - empty) * half / (middle - empty));
+    if (reading < full)
+        return half + (reading - middle) * half / (full - middle);
+    // A reading exactly at the full mark is a full tank; beyond it the sensor
+    // reads out of range.
+    return reading == full ? capacity : 0;
+}
+
+TColoredString FormatFuelValue(const TCarEvent& event, const TUserInfo& profile)
+{
+    const double capacity = profile.ANALOG_MAX;
+    if (capacity < 0)
+        return {};
+    double reading = HexToIntDef(event.analog, 0);
+    const bool calibrated = !profile._fuel_data.empty();
+    double level = 0;
+    if (calibrated) {
+        level = CalibratedValue(profile._fuel_data, profile._fuel_data_reversed, reading);
+    } else {
+        double empty = profile.ANALOG_EMPTY;
+        double middle = profile.ANALOG_MIDDLE;
+        double full = profile.ANALOG_FULL;
+        if (empty > full) {
+            empty = kAnalogMirror - empty;
+            middle = kAnalogMirror - middle;
+            full = kAnalogMirror - full;
+            reading = kAnalogMirror - reading;
+        }
+        level = AnalogFuelLevel(reading, capacity, full, middle, empty);
+        if (level <= kEmptyLevel)
+            level = 0;
+    }
+    return FuelLevelText(level, capacity, calibrated, profile._fuel_type);
+}
+
+TColoredString FormatAnalog2FuelValue(const TCarEvent& event, const TUserInfo& profile)
+{
+    const double capacity = profile.analog2_full;
+    if (capacity < 0)
+        return {};
+    const double reading = SecondAnalogReading(event, profile);
+    const bool calibrated = !profile._temp_data.empty();
+    const double level =
+        calibrated ? CalibratedValue(profile._temp_data, profile._temp_data_reversed, reading)
+                   : reading;
+    return FuelLevelText(level, capacity, calibrated, profile._fuel_type);
+}
+
+TColoredString FormatCanTankLiters(const TCarEvent& event, const TUserInfo& profile)
+{
+    if (profile.cb_tank_max < 0)
+        return {};
+    double level = event.cb_tank;
+    if (!profile.cb_fuel_data.empty())
+        level = CalibratedValue(profile.cb_fuel_data, profile.cb_fuel_data_reversed, event.cb_tank);
+    const QString n = NumberText(level);
+    return MakeColoredString({}, n, n);
+}
+
+void FormatEngineValue(const TCarEvent& /*event*/, TColoredString& /*result*/) {}
+
+void FormatIgnitionValue(const TCarEvent& /*event*/, TColoredString& /*result*/) {}
+
+bool IsEngineOn(const TCarEvent& event, const TUserInfo& profile, bool raw)
+{
+    if (profile.ign_On_eng_On)
+        return event.ign;
+    return AccumulatorVolts(event.vacc, event.ign, raw, profile.ACC_FACTOR) > profile.ENGINE_HIS;
+}
+
+QString EngineOnOffText(const TUserInfo& /*profile*/, bool on)
+{
+    const TApplicationTexts& texts = ApplicationTexts();
+    return on ? texts.label_track_On() : texts.label_track_Off();
+}
+
+QString BoldIf(const QString& text, bool bold)
+{
+    return bold ? QStringLiteral("<b>") + text + QStringLiteral("</b>") : text;
+}
+
+QString UserListCaption(const TUserInfo& profile, int status, int speed,
+                        TDateTime statusChangeTime, TDateTime lastEventTime)
+{
+    const TUserViewStyles& v = profile.view;
+    const TApplicationTexts& texts = ApplicationTexts();
+
+    QString identity;
+    JoinField(identity, v.list_model, profile.model, v.list_model_b);
+    JoinField(identity, v.list_regnum, profile.reg_number, v.list_regnum_b);
+    JoinField(identity, v.list_driver, profile.driver, v.list_driver_b);
+    JoinField(identity, v.list_driver_ph, profile.driver_phone, v.list_driver_ph_b);
+    JoinField(identity, v.list_specnam, profile.user_label, v.list_specnam_b);
+    JoinField(identity, v.list_sim, profile.gsm, v.list_sim_b);
+
+    QString state;
+    switch (status) {
+    case kStatusOnline: {
+        state = QStringLiteral("<b>") + texts.label_ULADM_Online() + QStringLiteral("</b>");
+        JoinField(state, v.list_speed, SpeedText(speed), v.list_speed_b);
+        JoinField(state, v.list_lastactiv, FormatDateTime(texts.label_ULADM_HHMM(), lastEventTime),
+                  v.list_lastactiv_b);
+        state = Colored(speed >= profile.max_speed_red ? kColorRed : kColorGreen, state);
+        break;
+    }
+    case kStatusHistoryDownload:
+        state = Colored(kColorLightGreen, QStringLiteral("<b>") + texts.label_ULADM_Online() +
+                                              QStringLiteral("</b> ") +
+                                              texts.label_ULADM_HistoryDownload());
+        break;
+    case kStatusOnPlace:
+        state = Colored(kColorDarkGreen, texts.label_ULADM_OnPlace());
+        break;
+    default:
+        state = texts.label_ULADM_Offline();
+        if (v.list_lastactiv)
+            state += FormatDateTime(texts.label_ULADM_DTatHHMM(), statusChangeTime);
+        break;
+    }
+    return identity + kLineBreak + state;
+}
+
+QString UserMapCaption(int style, const TUserInfo& profile, int status, int speed)
+{
+    const TUserViewStyles& v = profile.view;
+    const bool online = status == kStatusOnline;
+    QString head;
+    QString tail;
+    if (style == kMapStyleSmallLabels) {
+        JoinField(head, v.map_s_model, profile.model, v.map_s_model_b);
+        JoinField(head, v.map_s_regnum, profile.reg_number, v.map_s_regnum_b);
+        JoinField(tail, v.map_s_driver, profile.driver, v.map_s_driver_b);
+        JoinField(tail, v.map_s_driver_ph, profile.driver_phone, v.map_s_driver_ph_b);
+        JoinField(tail, v.map_s_specnam, profile.user_label, v.map_s_specnam_b);
+        JoinField(tail, v.map_s_speed && online, SpeedText(speed), v.map_s_speed_b, kLineBreak);
+    } else {
+        JoinField(head, v.map_x_model, profile.model, v.map_x_model_b);
+        JoinField(head, v.map_x_regnum, profile.reg_number, v.map_x_regnum_b, kLineBreak);
+        JoinField(tail, v.map_x_driver, profile.driver, v.map_x_driver_b);
+        JoinField(tail, v.map_x_driver_ph, profile.driver_phone, v.map_x_driver_ph_b);
+        JoinField(tail, v.map_x_specnam, profile.user_label, v.map_x_specnam_b);
+        JoinField(tail, v.map_x_speed && online, SpeedText(speed), v.map_x_speed_b, kLineBreak);
+    }
+    const QString caption = JoinWithSeparator(head, tail, kLineBreak);
+    return caption.isEmpty() ? profile.uid : caption;
+}
+
+QString UserListCaptionForAdmin(const TAdminOptions& admin, const TUserInfo& profile, int status,
+                                TDateTime statusChangeTime, TDateTime lastEventTime, int speed)
+{
+    if (admin.adminTYPE != kAdminTypeOwnTitle)
+        return UserListCaption(profile, status, speed, statusChangeTime, lastEventTime);
+
+    const TApplicationTexts& texts = ApplicationTexts();
+    QString caption = JoinWithSeparator(profile.model, profile.reg_number, kCaptionSeparator);
+    caption = QStringLiteral("<b>") + caption + QStringLiteral("</b><br>") +
+              JoinWithSeparator(profile.uid, profile.gsm, kCaptionSeparator);
+    // Red above the red speed, not at it as in the list title.
+    const QString& color = speed > profile.max_speed_red ? kColorRed : kColorGreen;
+    const QString online =
+        QStringLiteral("<b>") + texts.label_ULADM_Online() + QStringLiteral("</b>, ");
+    switch (status) {
+    case kStatusOnline:
+        caption += kCaptionSeparator + Colored(color, online + SpeedText(speed));
+        break;
+    case kStatusHistoryDownload:
+        caption += kCaptionSeparator +
+                   Colored(kColorLightGreen, online + texts.label_ULADM_HistoryDownload());
+        break;
+    case kStatusOnPlace:
+        caption += kCaptionSeparator + Colored(kColorDarkerGreen, texts.label_ULADM_OnPlace());
+        break;
+    default:
+        caption += kCaptionSeparator + texts.label_ULADM_Offline();
+        break;
+    }
+    return caption;
+}
+
+QString UserReportsCaption(const TUserInfo& profile)
+{
+    const TUserViewStyles& v = profile.view;
+    const bool driverShown = !profile.HAS_DRIVERS && profile.driver != kUnknownDriver;
+    QString caption;
+    JoinField(caption, v.list_regnum, profile.reg_number, false);
+    JoinField(caption, v.list_model, profile.model, false);
+    JoinField(caption, driverShown, profile.driver, false);
+    JoinField(caption, v.list_specnam, profile.user_label, false);
+    return caption;
+}
+
+void ResetPrintTextElement(TEhPrintTextElement& element, const QString& reportName)
+{
+    const QString printTitle = element.PrintTitle;
+    element = TEhPrintTextElement{};
+    element.ReportName = reportName;
+    element.PrintTitle = printTitle;
+}

@@ -1,0 +1,109 @@
+#pragma once
+// What the fuzz targets share: profiles that reach every decoder and rule, a
+// previous event with values to inherit, and the parsers' contract checks.
+// A broken contract stops the run like a crash does.
+
+#include "core/DeviceRecordBuilder.h"
+#include "core/DeviceRecordParser.h"
+#include "core/UserInfo.h"
+
+#include <QString>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+inline void FuzzCheck(bool condition, const char* file = __builtin_FILE(),
+                      int line = __builtin_LINE())
+{
+    if (condition)
+        return;
+    std::fprintf(stderr, "contract broken at %s:%d\n", file, line);
+    std::abort();
+}
+
+// The input as a text: UTF-8 (with replacement characters) or Latin-1, so
+// both Cyrillic texts and every single byte value reach the parsers.
+inline QString FuzzText(const std::uint8_t* data, std::size_t size, bool latin1)
+{
+    const auto* chars = reinterpret_cast<const char*>(data);
+    const auto n = static_cast<qsizetype>(size);
+    return latin1 ? QString::fromLatin1(chars, n) : QString::fromUtf8(chars, n);
+}
+
+inline const std::vector<TUserInfo>& FuzzProfiles()
+{
+    static const std::vector<TUserInfo> profiles = [] {
+        std::vector<TUserInfo> v;
+        v.push_back(ParseUserInfoLine(QString()));
+        v.push_back(ParseUserInfoLine(ProfileLineBuilder::ReeferTruck().Text()));
+        v.push_back(ParseUserInfoLine(ProfileLineBuilder::CanBusTruck().Text()));
+        // Engine speed of version 3 with a scale that rounds to 0, swapped
+        // flow-meter sensors, drivers, CAN temperature filter, second analog
+        // input as a fuel sensor, precalculated tank graph.
+        ProfileLineBuilder odd = ProfileLineBuilder::CanBusTruck();
+        odd.Token(89, QStringLiteral("3"))
+            .Token(122, QStringLiteral("250"))
+            .Token(72, QStringLiteral("2"))
+            .Token(103, QStringLiteral("1"))
+            .Token(131, QStringLiteral("YES"))
+            .Token(142, QStringLiteral("YES"))
+            .Token(88, QStringLiteral("1"))
+            .Token(120, QStringLiteral("40"))
+            .Token(129, QStringLiteral("2"))
+            .Token(128, QStringLiteral("1.5"))
+            .Token(101, QStringLiteral("28A1;A|28A2;B|28A3;C|28A4;D"));
+        v.push_back(ParseUserInfoLine(odd.Text()));
+        return v;
+    }();
+    return profiles;
+}
+
+// A usable previous event of `profile` holding CAN, thermometer and driver values.
+inline TCarEvent FuzzPrevious(const TUserInfo& profile)
+{
+    TCarEvent result;
+    TCarEvent previous;
+    const QString records[] = {
+        FullRecordBuilder().Inputs(0x43).Speed(20).Text(),
+        FullRecordBuilder().CanFuel(1000, 50, 20, 21, 0x05).Text(),
+        FullRecordBuilder().CanOdometer(12345, 678).Text(),
+        FullRecordBuilder().Thermometers(0x28A1, -18, 0x28A2, 4).Text(),
+        FullRecordBuilder().DriverCode(20, 0xA1B2).Text(),
+        FullRecordBuilder().Position(42.70, 23.33).Speed(35).Text(),
+    };
+    for (const QString& text : records)
+        ParseRecordByType(1, profile, text, result, true, previous);
+    return previous;
+}
+
+inline const std::vector<TCarEvent>& FuzzPreviousEvents()
+{
+    static const std::vector<TCarEvent> events = [] {
+        std::vector<TCarEvent> v;
+        for (const TUserInfo& u : FuzzProfiles())
+            v.push_back(FuzzPrevious(u));
+        return v;
+    }();
+    return events;
+}
+
+// A rejected record changes only the tip of the caller's record; an accepted
+// one is a usable event with finite readings. (A profile may scale the
+// odometer beyond any range, so the odometer is only required to be a number.)
+inline void CheckParseContract(bool accepted, const TCarEvent& before, const TCarEvent& after)
+{
+    if (!accepted) {
+        TCarEvent expected = before;
+        expected.tip = kNotValidTip;
+        FuzzCheck(after == expected);
+        return;
+    }
+    FuzzCheck(after.tip == QStringLiteral("gps") || after.tip == QStringLiteral("cells"));
+    FuzzCheck(std::isfinite(after.r_lat) && std::isfinite(after.r_lon));
+    FuzzCheck(std::isfinite(after.r_speed) && std::isfinite(after.r_direction));
+    FuzzCheck(!std::isnan(after.cb_kmmeter) && !std::isnan(after.cb_total_time));
+    FuzzCheck(after.tip != QStringLiteral("gps") || after.statbyte.size() == 4);
+}

@@ -1,0 +1,618 @@
+#include "platform/MemTable.h"
+
+#include "platform/Numbers.h"
+#include "platform/Text.h"
+
+#include <QDebug>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr std::int64_t kIntMin = std::numeric_limits<int>::min();
+constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
+// Reals beyond these do not fit a 64-bit integer (2^63 itself does not).
+constexpr double kInt64Bound = 9223372036854775808.0;
+
+const TFieldValue& NullValue()
+{
+    static const TFieldValue null;
+    return null;
+}
+
+bool IsTextType(TFieldType type)
+{
+    return type == TFieldType::String || type == TFieldType::Memo;
+}
+
+bool IsIntegerType(TFieldType type)
+{
+    return type == TFieldType::Integer || type == TFieldType::LargeInt || type == TFieldType::Boolean;
+}
+
+void AppendDigits(QString& out, int value, int width)
+{
+    QString digits = QString::number(value);
+    if (digits.size() < width)
+        out.append(QString(width - digits.size(), QLatin1Char('0')));
+    out.append(digits);
+}
+
+QString DateTimeText(TDateTime value)
+{
+    const TDateTimeParts p = DecodeDateTime(value);
+    QString out;
+    out.reserve(19);
+    AppendDigits(out, p.year, 4);
+    out.append(QLatin1Char('-'));
+    AppendDigits(out, p.month, 2);
+    out.append(QLatin1Char('-'));
+    AppendDigits(out, p.day, 2);
+    out.append(QLatin1Char(' '));
+    AppendDigits(out, p.hour, 2);
+    out.append(QLatin1Char(':'));
+    AppendDigits(out, p.minute, 2);
+    out.append(QLatin1Char(':'));
+    AppendDigits(out, p.second, 2);
+    return out;
+}
+
+bool ReadDigits(const QString& text, int pos, int count, int& out)
+{
+    int value = 0;
+    for (int i = pos; i < pos + count; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c - u'0');
+    }
+    out = value;
+    return true;
+}
+
+// "yyyy-mm-dd" or "yyyy-mm-dd hh:nn:ss", nothing else.
+bool ReadDateTimeText(const QString& text, TDateTime& out)
+{
+    const bool withTime = text.size() == 19;
+    if (text.size() != 10 && !withTime)
+        return false;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!ReadDigits(text, 0, 4, year) || text.at(4) != QLatin1Char('-') || !ReadDigits(text, 5, 2, month)
+        || text.at(7) != QLatin1Char('-') || !ReadDigits(text, 8, 2, day))
+        return false;
+    if (withTime
+        && (text.at(10) != QLatin1Char(' ') || !ReadDigits(text, 11, 2, hour) || text.at(13) != QLatin1Char(':')
+            || !ReadDigits(text, 14, 2, minute) || text.at(16) != QLatin1Char(':')
+            || !ReadDigits(text, 17, 2, second)))
+        return false;
+    return TryEncodeDateTime(year, month, day, hour, minute, second, 0, out);
+}
+
+bool IsTrueWord(const QString& text)
+{
+    return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+bool IsFalseWord(const QString& text)
+{
+    return text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+// --- TFieldValue -------------------------------------------------------------
+
+TFieldValue TFieldValue::FromDateTime(TDateTime value)
+{
+    TFieldValue v(value);
+    v.type_ = TFieldType::DateTime;
+    return v;
+}
+
+TFieldValue TFieldValue::Null(TFieldType type)
+{
+    TFieldValue v;
+    v.type_ = type;
+    return v;
+}
+
+QString TFieldValue::AsString() const
+{
+    if (null_)
+        return QString();
+    switch (type_) {
+    case TFieldType::String:
+    case TFieldType::Memo:
+        return text_;
+    case TFieldType::Integer:
+    case TFieldType::LargeInt:
+        return IntToStr(int_);
+    case TFieldType::Float:
+        return FloatToStr(float_);
+    case TFieldType::Boolean:
+        return int_ != 0 ? QStringLiteral("True") : QStringLiteral("False");
+    case TFieldType::DateTime:
+        return DateTimeText(float_);
+    }
+    return QString();
+}
+
+int TFieldValue::AsInteger() const
+{
+    const std::int64_t v = AsLargeInt();
+    return static_cast<int>(v < kIntMin ? kIntMin : (v > kIntMax ? kIntMax : v));
+}
+
+std::int64_t TFieldValue::AsLargeInt() const
+{
+    if (null_)
+        return 0;
+    switch (type_) {
+    case TFieldType::String:
+    case TFieldType::Memo:
+        return StrToInt64Def(text_, 0);
+    case TFieldType::Integer:
+    case TFieldType::LargeInt:
+    case TFieldType::Boolean:
+        return int_;
+    case TFieldType::Float:
+        return Round(float_);
+    case TFieldType::DateTime:
+        return Trunc(float_);
+    }
+    return 0;
+}
+
+double TFieldValue::AsFloat() const
+{
+    if (null_)
+        return 0.0;
+    if (IsTextType(type_))
+        return StrToFloatDef(text_, 0.0);
+    if (IsIntegerType(type_))
+        return static_cast<double>(int_);
+    return float_;
+}
+
+bool TFieldValue::AsBoolean() const
+{
+    if (null_)
+        return false;
+    if (IsTextType(type_))
+        return IsTrueWord(text_) || StrToInt64Def(text_, 0) != 0;
+    if (IsIntegerType(type_))
+        return int_ != 0;
+    return !std::isnan(float_) && float_ != 0.0;
+}
+
+TDateTime TFieldValue::AsDateTime() const
+{
+    if (null_)
+        return 0.0;
+    switch (type_) {
+    case TFieldType::String:
+    case TFieldType::Memo: {
+        TDateTime v = 0.0;
+        return ReadDateTimeText(text_, v) ? v : 0.0;
+    }
+    case TFieldType::Integer:
+    case TFieldType::LargeInt:
+        return static_cast<double>(int_);
+    case TFieldType::Boolean:
+        return 0.0;
+    case TFieldType::Float:
+    case TFieldType::DateTime:
+        return float_;
+    }
+    return 0.0;
+}
+
+bool TFieldValue::ConvertTo(TFieldType type, TFieldValue& out) const
+{
+    if (null_ || (IsTextType(type_) && text_.isEmpty() && !IsTextType(type))) {
+        out = Null(type);
+        return true;
+    }
+    TFieldValue v;
+    v.type_ = type;
+    v.null_ = false;
+    switch (type) {
+    case TFieldType::String:
+    case TFieldType::Memo:
+        v.text_ = AsString();
+        break;
+    case TFieldType::Integer:
+    case TFieldType::LargeInt: {
+        std::int64_t i = 0;
+        if (IsTextType(type_)) {
+            if (!TryStrToInt64(text_, i))
+                return false;
+        } else if (IsIntegerType(type_)) {
+            i = int_;
+        } else if (type_ == TFieldType::Float) {
+            const double r = RoundHalfEven(float_);
+            if (!std::isfinite(r) || r < -kInt64Bound || r >= kInt64Bound)
+                return false;
+            i = static_cast<std::int64_t>(r);
+        } else {
+            return false;  // a date-time is no integer
+        }
+        if (type == TFieldType::Integer && (i < kIntMin || i > kIntMax))
+            return false;
+        v.int_ = i;
+        break;
+    }
+    case TFieldType::Float:
+    case TFieldType::DateTime: {
+        double d = 0.0;
+        if (IsTextType(type_)) {
+            const bool ok = type == TFieldType::Float ? TryStrToFloat(text_, d) : ReadDateTimeText(text_, d);
+            if (!ok)
+                return false;
+        } else if (IsIntegerType(type_)) {
+            if (type_ == TFieldType::Boolean && type == TFieldType::DateTime)
+                return false;
+            d = static_cast<double>(int_);
+        } else {
+            d = float_;
+            if (type == TFieldType::DateTime && !std::isfinite(d))
+                return false;
+        }
+        v.float_ = d;
+        break;
+    }
+    case TFieldType::Boolean: {
+        bool b = false;
+        if (IsTextType(type_)) {
+            std::int64_t i = 0;
+            if (IsTrueWord(text_))
+                b = true;
+            else if (IsFalseWord(text_))
+                b = false;
+            else if (TryStrToInt64(text_, i))
+                b = i != 0;
+            else
+                return false;
+        } else if (IsIntegerType(type_)) {
+            b = int_ != 0;
+        } else if (type_ == TFieldType::Float && !std::isnan(float_)) {
+            b = float_ != 0.0;
+        } else {
+            return false;  // a date-time or NaN says nothing about true or false
+        }
+        v.int_ = b ? 1 : 0;
+        break;
+    }
+    }
+    out = std::move(v);
+    return true;
+}
+
+bool TFieldValue::operator==(const TFieldValue& other) const
+{
+    if (type_ != other.type_ || null_ != other.null_)
+        return false;
+    if (null_)
+        return true;
+    if (IsTextType(type_))
+        return text_ == other.text_;
+    if (IsIntegerType(type_))
+        return int_ == other.int_;
+    return float_ == other.float_;
+}
+
+// --- TField ------------------------------------------------------------------
+
+QString TField::Name() const
+{
+    return table_->TableName() + def_.name;
+}
+
+TFieldAlignment TField::Alignment() const
+{
+    if (def_.alignment != TFieldAlignment::Default)
+        return def_.alignment;
+    switch (def_.type) {
+    case TFieldType::Integer:
+    case TFieldType::LargeInt:
+    case TFieldType::Float:
+        return TFieldAlignment::Right;
+    default:
+        return TFieldAlignment::Left;
+    }
+}
+
+const TFieldValue& TField::Value() const
+{
+    if (index_ < 0)
+        return NullValue();
+    return table_->CurrentValue(index_);
+}
+
+bool TField::SetValue(const TFieldValue& value)
+{
+    if (index_ < 0)
+        return false;
+    return table_->SetCurrentValue(index_, value);
+}
+
+QString TField::DisplayText(const TFieldValue& value) const
+{
+    return onGetText_ ? onGetText_(value) : value.AsString();
+}
+
+// --- MemTable ----------------------------------------------------------------
+
+MemTable::MemTable(const QString& name, QObject* parent)
+    : QObject(parent), name_(name), missingField_(new TField(this, -1, TFieldDef{}))
+{
+}
+
+MemTable::MemTable(const QString& name, const QList<TFieldDef>& fields, QObject* parent)
+    : MemTable(name, parent)
+{
+    if (!DefineFields(fields))
+        qWarning() << "MemTable" << name << "rejected its field definitions";
+}
+
+MemTable::~MemTable() = default;
+
+bool MemTable::DefineFields(const QList<TFieldDef>& fields)
+{
+    QHash<QString, int> index;
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString key = AsciiUpperCase(fields[i].name);
+        if (key.isEmpty() || index.contains(key))
+            return false;
+        index.insert(key, i);
+    }
+    state_ = TDataSetState::Browse;
+    fields_.clear();
+    for (int i = 0; i < fields.size(); ++i)
+        fields_.emplace_back(new TField(this, i, fields[i]));
+    fieldIndex_ = std::move(index);
+    ClearRecords();
+    NotifyReset();
+    return true;
+}
+
+TField* MemTable::FindField(const QString& name) const
+{
+    const auto it = fieldIndex_.constFind(AsciiUpperCase(name));
+    return it == fieldIndex_.constEnd() ? nullptr : fields_[static_cast<size_t>(*it)].get();
+}
+
+TField& MemTable::FieldByName(const QString& name) const
+{
+    if (TField* field = FindField(name))
+        return *field;
+    qWarning() << "MemTable" << name_ << "has no field" << name;
+    return *missingField_;
+}
+
+QStringList MemTable::FieldNames() const
+{
+    QStringList names;
+    names.reserve(FieldCount());
+    for (const auto& f : fields_)
+        names.append(f->FieldName());
+    return names;
+}
+
+const TFieldValue& MemTable::CurrentValue(int field) const
+{
+    if (state_ != TDataSetState::Browse)
+        return buffer_[static_cast<size_t>(field)];
+    return Value(current_, field);
+}
+
+bool MemTable::SetCurrentValue(int field, const TFieldValue& value)
+{
+    if (state_ == TDataSetState::Browse) {
+        qWarning() << "MemTable" << name_ << "is not being edited: field"
+                   << fields_[static_cast<size_t>(field)]->FieldName() << "keeps its value";
+        return false;
+    }
+    return value.ConvertTo(fields_[static_cast<size_t>(field)]->DataType(), buffer_[static_cast<size_t>(field)]);
+}
+
+const TFieldValue& MemTable::Value(int record, int field) const
+{
+    if (record < 0 || record >= recordCount_ || field < 0 || field >= FieldCount())
+        return NullValue();
+    return cells_[static_cast<size_t>(record) * fields_.size() + static_cast<size_t>(field)];
+}
+
+void MemTable::MoveTo(int index)
+{
+    CheckBrowseMode();
+    if (recordCount_ == 0) {
+        current_ = -1;
+        eof_ = bof_ = true;
+        return;
+    }
+    index = qBound(0, index, recordCount_ - 1);
+    const bool moved = index != current_;
+    current_ = index;
+    eof_ = bof_ = false;
+    if (moved)
+        emit afterScroll();
+}
+
+void MemTable::SetRecIndex(int index)
+{
+    MoveTo(index);
+}
+
+void MemTable::First()
+{
+    MoveTo(0);
+    bof_ = true;
+}
+
+void MemTable::Last()
+{
+    MoveTo(recordCount_ - 1);
+    eof_ = true;
+}
+
+void MemTable::Next()
+{
+    CheckBrowseMode();
+    if (current_ + 1 >= recordCount_) {
+        eof_ = true;
+        return;
+    }
+    MoveTo(current_ + 1);
+}
+
+void MemTable::Prior()
+{
+    CheckBrowseMode();
+    if (current_ <= 0) {
+        bof_ = true;
+        return;
+    }
+    MoveTo(current_ - 1);
+}
+
+void MemTable::Append()
+{
+    CheckBrowseMode();
+    beforeInsert_ = current_;
+    buffer_.clear();
+    buffer_.reserve(fields_.size());
+    for (const auto& f : fields_)
+        buffer_.push_back(TFieldValue::Null(f->DataType()));
+    state_ = TDataSetState::Insert;
+    emit afterScroll();
+}
+
+void MemTable::Edit()
+{
+    if (state_ != TDataSetState::Browse)
+        return;
+    if (recordCount_ == 0 || current_ < 0) {
+        Append();
+        return;
+    }
+    const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(current_) * fields_.size());
+    buffer_.assign(first, first + static_cast<std::ptrdiff_t>(fields_.size()));
+    state_ = TDataSetState::Edit;
+}
+
+void MemTable::Post()
+{
+    if (state_ == TDataSetState::Insert) {
+        cells_.insert(cells_.end(), std::make_move_iterator(buffer_.begin()), std::make_move_iterator(buffer_.end()));
+        buffer_.clear();
+        ++recordCount_;
+        current_ = recordCount_ - 1;
+        eof_ = bof_ = false;
+        state_ = TDataSetState::Browse;
+        if (ControlsDisabled())
+            changedWhileDisabled_ = true;
+        else
+            emit recordAppended(current_);
+    } else if (state_ == TDataSetState::Edit) {
+        const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(current_) * fields_.size());
+        std::move(buffer_.begin(), buffer_.end(), first);
+        buffer_.clear();
+        state_ = TDataSetState::Browse;
+        if (ControlsDisabled())
+            changedWhileDisabled_ = true;
+        else
+            emit recordChanged(current_);
+    }
+}
+
+void MemTable::Cancel()
+{
+    const bool wasInsert = state_ == TDataSetState::Insert;
+    state_ = TDataSetState::Browse;
+    buffer_.clear();
+    if (wasInsert) {
+        current_ = recordCount_ == 0 ? -1 : qBound(0, beforeInsert_, recordCount_ - 1);
+        emit afterScroll();
+    }
+}
+
+void MemTable::CheckBrowseMode()
+{
+    if (state_ != TDataSetState::Browse)
+        Post();
+}
+
+void MemTable::ClearRecords()
+{
+    state_ = TDataSetState::Browse;
+    buffer_.clear();
+    cells_.clear();
+    recordCount_ = 0;
+    current_ = -1;
+    beforeInsert_ = -1;
+    eof_ = bof_ = true;
+}
+
+void MemTable::EmptyTable()
+{
+    ClearRecords();
+    NotifyReset();
+}
+
+bool MemTable::Locate(const QString& fieldName, const TFieldValue& key)
+{
+    return Locate(QStringList{fieldName}, QList<TFieldValue>{key});
+}
+
+bool MemTable::Locate(const QStringList& fieldNames, const QList<TFieldValue>& keys)
+{
+    CheckBrowseMode();
+    if (fieldNames.isEmpty() || fieldNames.size() != keys.size())
+        return false;
+    std::vector<int> columns;
+    std::vector<TFieldValue> wanted;
+    for (int i = 0; i < fieldNames.size(); ++i) {
+        const TField* field = FindField(fieldNames[i]);
+        if (field == nullptr)
+            return false;
+        TFieldValue converted;
+        if (!keys[i].ConvertTo(field->DataType(), converted))
+            return false;
+        columns.push_back(field->Index());
+        wanted.push_back(std::move(converted));
+    }
+    for (int record = 0; record < recordCount_; ++record) {
+        bool match = true;
+        for (size_t k = 0; k < columns.size() && match; ++k)
+            match = Value(record, columns[k]) == wanted[k];
+        if (match) {
+            MoveTo(record);
+            return true;
+        }
+    }
+    return false;
+}
+
+void MemTable::DisableControls()
+{
+    ++disableCount_;
+}
+
+void MemTable::EnableControls()
+{
+    if (disableCount_ == 0)
+        return;
+    if (--disableCount_ == 0 && changedWhileDisabled_) {
+        changedWhileDisabled_ = false;
+        emit recordsReset();
+    }
+}
+
+void MemTable::NotifyReset()
+{
+    if (ControlsDisabled())
+        changedWhileDisabled_ = true;
+    else
+        emit recordsReset();
+}

@@ -1,0 +1,256 @@
+#pragma once
+// The in-memory table behind every server list of the program: typed fields,
+// one record buffer for append and edit, a cursor, lookups by value, and
+// batches that hold back the notifications views rely on. Values are never
+// cut to a field's declared size: the size only describes the field.
+
+#include "platform/TDateTime.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+enum class TFieldType {
+    String,    // short text with a declared size
+    Memo,      // text of any length
+    Integer,   // 32 bits
+    LargeInt,  // 64 bits
+    Float,
+    Boolean,
+    DateTime,  // TDateTime
+};
+
+// How a field's values line up in a grid; Default puts numbers right and
+// everything else left.
+enum class TFieldAlignment { Default, Left, Right, Center };
+
+struct TFieldDef {
+    TFieldDef() = default;
+    TFieldDef(QString name_, TFieldType type_, int size_ = 0, QString displayLabel_ = QString(),
+              TFieldAlignment alignment_ = TFieldAlignment::Default)
+        : name(std::move(name_)), type(type_), size(size_), displayLabel(std::move(displayLabel_)),
+          alignment(alignment_)
+    {
+    }
+
+    QString name;
+    TFieldType type = TFieldType::String;
+    int size = 0;          // declared characters of a String field; never enforced
+    QString displayLabel;  // grid title; empty means the name
+    TFieldAlignment alignment = TFieldAlignment::Default;
+};
+
+// One value of a table, or a key to look one up. It reads as any type: a value
+// that does not convert gives the type's empty value ("" / 0 / 0.0 / false),
+// never an error. A null value reads as the empty value too.
+class TFieldValue {
+public:
+    TFieldValue() = default;  // null
+    TFieldValue(const QString& text) : type_(TFieldType::String), null_(false), text_(text) {}
+    TFieldValue(const char* text) : TFieldValue(QString::fromUtf8(text)) {}
+    TFieldValue(int value) : type_(TFieldType::Integer), null_(false), int_(value) {}
+    TFieldValue(long value) : type_(TFieldType::LargeInt), null_(false), int_(value) {}
+    TFieldValue(long long value) : type_(TFieldType::LargeInt), null_(false), int_(value) {}
+    TFieldValue(double value) : type_(TFieldType::Float), null_(false), float_(value) {}
+    TFieldValue(bool value) : type_(TFieldType::Boolean), null_(false), int_(value ? 1 : 0) {}
+    static TFieldValue FromDateTime(TDateTime value);
+    static TFieldValue Null(TFieldType type);
+
+    TFieldType Type() const { return type_; }
+    bool IsNull() const { return null_; }
+
+    // Integers in decimal, reals in the shortest "." form, Booleans as
+    // "True"/"False", date-times as "yyyy-mm-dd hh:nn:ss".
+    QString AsString() const;
+    // Reals round half to even, date-times give their whole days, values
+    // beyond the range are clamped; a text must read as a decimal integer.
+    int AsInteger() const;
+    std::int64_t AsLargeInt() const;
+    double AsFloat() const;
+    // Numbers are true when not 0; a text when it is "True" in any letter case
+    // or reads as a non-zero integer.
+    bool AsBoolean() const;
+    // Numbers are days; a text must be "yyyy-mm-dd" or "yyyy-mm-dd hh:nn:ss".
+    TDateTime AsDateTime() const;
+
+    // This value converted into a field of the given type. Returns false, and
+    // leaves `out` alone, when it does not fit: a text that is not a number
+    // for a number field, an integer beyond 32 bits for an Integer field, a
+    // non-finite real for an integer field, a date-time for a Boolean. An
+    // empty text gives null for every field that is not a text.
+    bool ConvertTo(TFieldType type, TFieldValue& out) const;
+
+    // Same type and value (both null counts as equal); texts compare exactly.
+    bool operator==(const TFieldValue& other) const;
+
+private:
+    friend class MemTable;
+    TFieldType type_ = TFieldType::String;
+    bool null_ = true;
+    union {
+        std::int64_t int_ = 0;  // Integer, LargeInt, Boolean
+        double float_;          // Float, DateTime
+    };
+    QString text_;  // String, Memo
+};
+
+class MemTable;
+
+// A field of a table, seen at the table's current record (the record buffer
+// while appending or editing). Setting a value needs the table in Append or
+// Edit state; otherwise the setter refuses.
+class TField {
+public:
+    const QString& FieldName() const { return def_.name; }
+    // The name of the field object: the table's name followed by the field name.
+    QString Name() const;
+    TFieldType DataType() const { return def_.type; }
+    int Size() const { return def_.size; }
+    QString DisplayLabel() const { return def_.displayLabel.isEmpty() ? def_.name : def_.displayLabel; }
+    TFieldAlignment Alignment() const;
+    int Index() const { return index_; }
+    MemTable& Table() const { return *table_; }
+
+    const TFieldValue& Value() const;
+    bool IsNull() const { return Value().IsNull(); }
+    QString AsString() const { return Value().AsString(); }
+    int AsInteger() const { return Value().AsInteger(); }
+    std::int64_t AsLargeInt() const { return Value().AsLargeInt(); }
+    double AsFloat() const { return Value().AsFloat(); }
+    bool AsBoolean() const { return Value().AsBoolean(); }
+    TDateTime AsDateTime() const { return Value().AsDateTime(); }
+
+    // Each returns false and leaves the field as it was when the table is not
+    // being edited or the value does not convert (see TFieldValue::ConvertTo).
+    bool SetValue(const TFieldValue& value);
+    bool SetAsString(const QString& value) { return SetValue(TFieldValue(value)); }
+    bool SetAsInteger(int value) { return SetValue(TFieldValue(value)); }
+    bool SetAsLargeInt(std::int64_t value) { return SetValue(TFieldValue(value)); }
+    bool SetAsFloat(double value) { return SetValue(TFieldValue(value)); }
+    bool SetAsBoolean(bool value) { return SetValue(TFieldValue(value)); }
+    bool SetAsDateTime(TDateTime value) { return SetValue(TFieldValue::FromDateTime(value)); }
+    bool Clear() { return SetValue(TFieldValue()); }
+
+    // The text a grid shows: the OnGetText handler's, else AsString.
+    using GetTextHandler = std::function<QString(const TFieldValue&)>;
+    void SetOnGetText(GetTextHandler handler) { onGetText_ = std::move(handler); }
+    QString DisplayText(const TFieldValue& value) const;
+    QString DisplayText() const { return DisplayText(Value()); }
+
+private:
+    friend class MemTable;
+    TField(MemTable* table, int index, TFieldDef def) : table_(table), index_(index), def_(std::move(def)) {}
+
+    MemTable* table_;
+    int index_;
+    TFieldDef def_;
+    GetTextHandler onGetText_;
+};
+
+enum class TDataSetState { Browse, Edit, Insert };
+
+// Notifications (signals) go to views only while controls are enabled; a batch
+// between DisableControls and EnableControls ends with one recordsReset when
+// anything changed. AfterScroll fires on every cursor move, batch or not, as
+// code that walks a table with a handler attached expects.
+class MemTable : public QObject {
+    Q_OBJECT
+
+public:
+    explicit MemTable(const QString& name = QString(), QObject* parent = nullptr);
+    MemTable(const QString& name, const QList<TFieldDef>& fields, QObject* parent = nullptr);
+    ~MemTable() override;
+
+    const QString& TableName() const { return name_; }
+
+    // Replaces the field definitions and drops every record. Returns false,
+    // changing nothing, for an empty name or a name given twice (names match
+    // without regard to letter case). Field objects of the old definition are
+    // gone afterwards.
+    bool DefineFields(const QList<TFieldDef>& fields);
+    int FieldCount() const { return static_cast<int>(fields_.size()); }
+    TField& Fields(int index) const { return *fields_.at(static_cast<size_t>(index)); }
+    // Looks a field up by name, letter case ignored; nullptr when there is none.
+    TField* FindField(const QString& name) const;
+    // As FindField, but a missing name gives a stand-in field that reads null
+    // and refuses every value, so a wrong name never crashes a caller.
+    TField& FieldByName(const QString& name) const;
+    QStringList FieldNames() const;
+
+    // Records and cursor. RecIndex counts from 0 and is -1 when the table is empty.
+    int RecordCount() const { return recordCount_; }
+    bool IsEmpty() const { return recordCount_ == 0; }
+    int RecIndex() const { return current_; }
+    // Moves to a record (clamped to the table); posts a pending edit first.
+    void SetRecIndex(int index);
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    bool Eof() const { return eof_; }
+    bool Bof() const { return bof_; }
+
+    TDataSetState State() const { return state_; }
+    // Starts a new record at the end; posts a pending edit first.
+    void Append();
+    // Starts editing the current record; on an empty table starts a new one.
+    void Edit();
+    // Stores the record buffer; does nothing when not appending or editing.
+    void Post();
+    // Drops the record buffer.
+    void Cancel();
+    // Posts a pending edit (what every move does first).
+    void CheckBrowseMode();
+    // Removes every record.
+    void EmptyTable();
+
+    // Moves to the first record whose fields hold the keys (converted to each
+    // field's type; a key that does not convert matches nothing). Returns
+    // false, leaving the cursor where it was, when none does or a name is unknown.
+    bool Locate(const QString& fieldName, const TFieldValue& key);
+    bool Locate(const QStringList& fieldNames, const QList<TFieldValue>& keys);
+
+    // Read access for views, without moving the cursor; out of range gives null.
+    const TFieldValue& Value(int record, int field) const;
+
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return disableCount_ > 0; }
+
+signals:
+    void recordsReset();
+    void recordAppended(int record);
+    void recordChanged(int record);
+    void afterScroll();
+
+private:
+    friend class TField;
+    const TFieldValue& CurrentValue(int field) const;
+    bool SetCurrentValue(int field, const TFieldValue& value);
+    void MoveTo(int index);
+    void NotifyReset();
+    void ClearRecords();
+
+    QString name_;
+    std::vector<std::unique_ptr<TField>> fields_;
+    QHash<QString, int> fieldIndex_;  // upper-cased name -> index
+    std::unique_ptr<TField> missingField_;
+
+    std::vector<TFieldValue> cells_;  // records one after another, FieldCount values each
+    std::vector<TFieldValue> buffer_; // the record being appended or edited
+    int recordCount_ = 0;
+    int current_ = -1;
+    int beforeInsert_ = -1;  // where the cursor was before Append
+    bool eof_ = true;
+    bool bof_ = true;
+    TDataSetState state_ = TDataSetState::Browse;
+
+    int disableCount_ = 0;
+    bool changedWhileDisabled_ = false;
+};

@@ -1,0 +1,60 @@
+#pragma once
+// Administrator passwords: salted PBKDF2-HMAC-SHA256 hashes, and a short-lived
+// memory of recently checked (user, password) pairs so that the stateless
+// requests, each carrying the password, do not pay the hashing cost every time.
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <mutex>
+
+struct TPasswordHash {
+    QByteArray salt;
+    QByteArray hash;
+    int iterations = 0;
+
+    bool operator==(const TPasswordHash&) const = default;
+};
+
+// The work factor of new hashes.
+inline constexpr int kDefaultPbkdf2Iterations = 600000;
+
+// A fresh random salt; the password is hashed as UTF-8.
+TPasswordHash HashPassword(const QString& password, int iterations = kDefaultPbkdf2Iterations);
+// Constant-time comparison. An empty or damaged hash never matches.
+bool VerifyPassword(const QString& password, const TPasswordHash& stored);
+
+// User names travel unencoded in the requests, so "&" and "=" would break
+// them apart; control characters cannot be typed. Empty names are refused too.
+bool IsValidUsername(const QString& username, QString* reason = nullptr);
+
+// Remembers, for a short time, that a password matched a stored hash. Entries
+// are keyed by an HMAC of the user name and password under a key made at
+// start, so the memory holds no password; an entry only counts while the
+// stored hash it was checked against is unchanged.
+class TCredentialCache {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    explicit TCredentialCache(std::chrono::seconds lifetime = std::chrono::seconds(60),
+                              Clock clock = {});
+
+    bool Matches(const QString& username, const QString& password, const TPasswordHash& stored);
+    void Remember(const QString& username, const QString& password, const TPasswordHash& stored);
+
+private:
+    struct Entry {
+        TPasswordHash stored;
+        std::chrono::steady_clock::time_point expires;
+    };
+    QByteArray Key(const QString& username, const QString& password) const;
+    std::chrono::steady_clock::time_point Now() const;
+
+    std::chrono::seconds lifetime_;
+    Clock clock_;
+    QByteArray hmacKey_;
+    std::mutex mutex_;
+    QHash<QByteArray, Entry> entries_;
+};

@@ -1,0 +1,321 @@
+#include "server/DemoSeed.h"
+
+#include "core/DeviceRecordBuilder.h"
+#include "platform/Numbers.h"
+
+#include <QStringList>
+
+namespace {
+
+// Profile-line positions the demo fills; every other token keeps the
+// client's default.
+namespace Token {
+constexpr int Id = 0;
+constexpr int Uid = 1;
+constexpr int Gsm = 2;
+constexpr int Model = 3;
+constexpr int RegNumber = 4;
+constexpr int Driver = 6;
+constexpr int DriverPhone = 7;
+constexpr int AccFactor = 11;
+constexpr int EngineMin = 14;
+constexpr int EngineHis = 15;
+constexpr int Category = 51;
+constexpr int InPlaceSpeed = 90;
+constexpr int ListFlags = 96;
+constexpr int Thermometers = 101;
+constexpr int ThermometerMin = 104;
+constexpr int ThermometerMax = 105;
+constexpr int MaxSpeed = 143;
+}  // namespace Token
+
+// Volts per accumulator step, as token 11 tells the client.
+constexpr double kAccumulatorVoltsPerStep = 0.06;
+constexpr double kAccumulatorRunning = 14.1;
+constexpr double kAccumulatorParked = 12.6;
+// Input byte: bit 0 accumulator connected, bit 1 ignition.
+constexpr int kInputsParked = 0x01;
+constexpr int kInputsDriving = 0x03;
+// GPS status byte of a valid fix (bit 7); reason byte of a timer record.
+constexpr int kStatusValidFix = 0x80;
+constexpr int kReasonTimer = 0x01;
+// A last record younger than this shows the object online.
+constexpr int kOnlineMinutes = 10;
+constexpr int kStatusOnline = 1;
+constexpr int kStatusOffline = 0;
+// Icons of the object list.
+constexpr int kIconTruck = 1;
+constexpr int kIconVan = 2;
+// Parked vehicles stand within this many degrees of the place's centre,
+// well inside its box of ±0.01°.
+constexpr double kParkingSpread = 0.002;
+constexpr double kCruiseSpeed = 84;
+// Minutes since the engine was last switched on or off.
+constexpr int kDrivingSinceMinutes = 95;
+constexpr int kParkedSinceMinutes = 40;
+
+// Demo rights: what a dispatcher of a refrigerated fleet uses.
+constexpr std::uint32_t kDemoRights = AdminRight::RequestHistory | AdminRight::EditUser |
+                                      AdminRight::EditUserView | AdminRight::SendSms |
+                                      AdminRight::EditLogProfile;
+const QString kDemoRightsText = QStringLiteral(
+    "|admGRPReport=1|admSPRTodayHistory=1|admSPRPeriodHistory=1|admSPRPathbook=1|"
+    "admGRPUsersList=1|admGRPUsersTracks=1|");
+
+QString PlaceName(const TDemoPlace& place)
+{
+    return kDemoRouteTitle + u'|' + place.title;
+}
+
+QString ProfileLine(const TDemoVehicle& v)
+{
+    ProfileLineBuilder line;
+    line.Token(Token::Id, IntToStr(v.id))
+        .Token(Token::Uid, v.uid)
+        .Token(Token::Gsm, v.gsm)
+        .Token(Token::Model, v.model)
+        .Token(Token::RegNumber, v.regNumber)
+        .Token(Token::Driver, v.driver)
+        .Token(Token::DriverPhone, v.driverPhone)
+        .Token(Token::AccFactor, FloatToStr(kAccumulatorVoltsPerStep))
+        .Token(Token::EngineMin, QStringLiteral("13.2"))
+        .Token(Token::EngineHis, QStringLiteral("12.8"))
+        .Token(Token::Category, IntToStr(v.categoryId))
+        .Token(Token::InPlaceSpeed, QStringLiteral("5"))
+        .Token(Token::ListFlags, QStringLiteral("md|rn"))
+        .Token(Token::Thermometers, v.thermometers)
+        .Token(Token::ThermometerMin, QStringLiteral("-30"))
+        .Token(Token::ThermometerMax, QStringLiteral("30"))
+        .Token(Token::MaxSpeed, QStringLiteral("300"));
+    return line.EscapedText();
+}
+
+int AccumulatorByte(double volts)
+{
+    return static_cast<int>(Round(volts / kAccumulatorVoltsPerStep));
+}
+
+// Where and when a vehicle's last record was made.
+struct TDemoPosition {
+    TDateTime time = 0;
+    double latitude = 0;
+    double longitude = 0;
+    double speed = 0;
+    double course = 0;
+};
+
+// Where the vehicle is now, spread a little so parked ones do not overlap.
+TDemoPosition PositionNow(const TDemoVehicle& v, int index, TDateTime now)
+{
+    TDemoPosition p;
+    p.time = IncSecond(now, -60LL * v.minutesSinceRecord);
+    const double spreadLat = kParkingSpread * ((index % 5) - 2) / 2.0 + 0.0003;
+    const double spreadLon = kParkingSpread * ((index % 3) - 1) / 2.0 + 0.0004;
+    const TDemoPlace depot = DemoDepot();
+    const TDemoPlace shop = DemoShop();
+    switch (v.where) {
+    case TDemoWhere::AtDepot:
+        p.latitude = depot.latitude + spreadLat;
+        p.longitude = depot.longitude + spreadLon;
+        break;
+    case TDemoWhere::AtShop:
+        p.latitude = shop.latitude + spreadLat;
+        p.longitude = shop.longitude + spreadLon;
+        break;
+    case TDemoWhere::OnRoad:
+        p.latitude = depot.latitude + (shop.latitude - depot.latitude) * v.roadShare + 0.0007;
+        p.longitude = depot.longitude + (shop.longitude - depot.longitude) * v.roadShare + 0.0009;
+        p.speed = kCruiseSpeed + index % 7;
+        p.course = 118;
+        break;
+    }
+    return p;
+}
+
+TTrackedObject TrackedObject(const TDemoVehicle& v, int index, TDateTime now)
+{
+    const bool driving = v.where == TDemoWhere::OnRoad;
+    const TDemoPosition position = PositionNow(v, index, now);
+    FullRecordBuilder record;
+    record.GpsStatus(kStatusValidFix)
+        .Reason(kReasonTimer)
+        .Type(0)
+        .Time(position.time)
+        .Position(position.latitude, position.longitude)
+        .Speed(position.speed)
+        .Course(position.course)
+        .Inputs(driving ? kInputsDriving : kInputsParked)
+        .Battery(0)
+        .Accumulator(AccumulatorByte(driving ? kAccumulatorRunning : kAccumulatorParked))
+        .Analog2(0)
+        .Fuel(0)
+        .ExtensionHeader(0)
+        .ExtensionFlags(0);
+
+    TTrackedObject o;
+    o.id = v.id;
+    o.uid = v.uid;
+    o.gsm = v.gsm;
+    o.categoryId = v.categoryId;
+    o.model = v.model;
+    o.regNumber = v.regNumber;
+    o.hasGps = QStringLiteral("1");
+    o.hasGprs = QStringLiteral("1");
+    o.hasMemory = QStringLiteral("1");
+    o.cImg = v.truck ? kIconTruck : kIconVan;
+    o.profileLine = ProfileLine(v);
+    o.cDt = position.time;
+    o.cStatus = v.minutesSinceRecord <= kOnlineMinutes ? kStatusOnline : kStatusOffline;
+    o.cDriver = v.driver;
+    o.cLat = RoundHalfEven(position.latitude * 100000) / 100000;
+    o.cLon = RoundHalfEven(position.longitude * 100000) / 100000;
+    o.cDirection = position.course;
+    o.cSpeed = position.speed;
+    o.cOnOffDt = IncSecond(position.time,
+                           -60LL * (driving ? kDrivingSinceMinutes : kParkedSinceMinutes));
+    o.lastRecord = record.Text();
+    o.ceDrvName = v.driver;
+    o.ceDrvPhone = v.driverPhone;
+    o.ceTermosensor[0] = v.temperatures[0];
+    o.ceTermosensor[1] = v.temperatures[1];
+    return o;
+}
+
+TDemoVehicle Vehicle(std::int64_t id, const char* model, const char* plate, const char* driver,
+                     std::int64_t category, bool truck, bool twoChambers, double t1, double t2,
+                     TDemoWhere where, double roadShare, int minutes)
+{
+    // Thermometer ids differ per vehicle: the upper byte carries the vehicle.
+    const int serial = static_cast<int>(id % 100);
+    const QString first = IntToHex(static_cast<std::uint64_t>(0x1A00 + serial), 4);
+    const QString second = IntToHex(static_cast<std::uint64_t>(0x3C00 + serial), 4);
+    QString thermometers = first + QStringLiteral(";Камера 1");
+    if (twoChambers)
+        thermometers += u'|' + second + QStringLiteral(";Камера 2");
+    return TDemoVehicle{
+        id,
+        QStringLiteral("HV") + IntToStr(860000 + id),
+        QStringLiteral("+35988") + IntToStr(7100000 + id * 37),
+        QString::fromUtf8(model),
+        QString::fromUtf8(plate),
+        QString::fromUtf8(driver),
+        QStringLiteral("+35987") + IntToStr(6200000 + id * 53),
+        category,
+        truck,
+        thermometers,
+        {t1, twoChambers ? t2 : 0},
+        where,
+        roadShare,
+        minutes,
+    };
+}
+
+namespace Category {
+constexpr std::int64_t ColdChain = 101;
+constexpr std::int64_t Trucks = 102;
+constexpr std::int64_t Vans = 103;
+constexpr std::int64_t Plovdiv = 104;
+constexpr std::int64_t PlovdivDeliveries = 105;
+}  // namespace Category
+
+}  // namespace
+
+TDemoPlace DemoDepot()
+{
+    return {QStringLiteral("Склад"), 42.6520, 23.3260};
+}
+
+TDemoPlace DemoShop()
+{
+    return {QStringLiteral("Магазин"), 42.1500, 24.7500};
+}
+
+QList<TDemoVehicle> DemoFleet()
+{
+    using W = TDemoWhere;
+    return {
+        Vehicle(1001, "Mercedes-Benz Actros 1845 хладилен", "CA 1234 BX", "Иван Петров",
+                Category::Trucks, true, true, 3.5, -18.5, W::OnRoad, 0.35, 1),
+        Vehicle(1002, "DAF XF 480 хладилен", "CA 5821 KM", "Георги Димитров", Category::Trucks,
+                true, true, 4.0, -19.0, W::AtDepot, 0, 3),
+        Vehicle(1003, "Volvo FH 460 хладилен", "CB 7310 AH", "Николай Стоянов", Category::Trucks,
+                true, true, 2.5, -20.0, W::OnRoad, 0.7, 2),
+        Vehicle(1004, "Scania R 450 хладилен", "CB 2047 PT", "Димитър Колев", Category::Trucks,
+                true, false, -18.0, 0, W::AtShop, 0, 5),
+        Vehicle(1005, "MAN TGX 18.470 хладилен", "C 9182 XA", "Стефан Георгиев", Category::Trucks,
+                true, true, 5.0, -17.5, W::AtDepot, 0, 180),
+        Vehicle(1006, "Iveco Eurocargo 120E25 хладилен", "PB 4410 BK", "Петър Иванов",
+                Category::PlovdivDeliveries, true, false, 4.5, 0, W::AtShop, 0, 4),
+        Vehicle(1007, "Mercedes-Benz Sprinter 516 хладилен", "CA 6603 TP", "Мария Николова",
+                Category::Vans, false, false, 3.0, 0, W::OnRoad, 0.15, 1),
+        Vehicle(1008, "Ford Transit 350 хладилен", "CA 3358 HK", "Христо Тодоров", Category::Vans,
+                false, false, 4.0, 0, W::AtDepot, 0, 6),
+        Vehicle(1009, "Renault Master хладилен", "CB 8876 MC", "Васил Петков", Category::Vans,
+                false, false, 2.0, 0, W::AtDepot, 0, 2),
+        Vehicle(1010, "Fiat Ducato Maxi хладилен", "PB 1290 AT", "Тодор Атанасов",
+                Category::PlovdivDeliveries, false, false, 5.5, 0, W::AtShop, 0, 8),
+        Vehicle(1011, "Volkswagen Crafter хладилен", "CA 7045 PX", "Елена Христова", Category::Vans,
+                false, true, 3.5, -15.0, W::OnRoad, 0.55, 1),
+        Vehicle(1012, "Isuzu NQR хладилен", "PB 6634 CK", "Красимир Ангелов",
+                Category::PlovdivDeliveries, true, false, 4.0, 0, W::AtShop, 0, 240),
+        Vehicle(1013, "Mitsubishi Fuso Canter хладилен", "CA 1577 BB", "Калин Маринов",
+                Category::Vans, false, false, 1.5, 0, W::AtDepot, 0, 9),
+        Vehicle(1014, "Iveco Daily 70C18 хладилен", "CB 4129 HA", "Радослав Илиев", Category::Vans,
+                false, false, 3.0, 0, W::OnRoad, 0.85, 3),
+    };
+}
+
+QList<TCategory> DemoCategories()
+{
+    QList<TCategory> categories{
+        {Category::ColdChain, 0, QStringLiteral("Хладилна верига"), 0, QString(), QString()},
+        {Category::Trucks, Category::ColdChain, QStringLiteral("Камиони"), 0, QString(), QString()},
+        {Category::Vans, Category::ColdChain, QStringLiteral("Бусове"), 0, QString(), QString()},
+        {Category::Plovdiv, 0, QStringLiteral("Пловдив"), 0, QString(), QString()},
+        {Category::PlovdivDeliveries, Category::Plovdiv, QStringLiteral("Доставки"), 0, QString(),
+         QString()},
+    };
+    for (TCategory& c : categories) {
+        QStringList order;
+        for (const TDemoVehicle& v : DemoFleet())
+            if (v.categoryId == c.id)
+                order.append(IntToStr(v.id));
+        c.usersOrder = order.join(u',');
+    }
+    return categories;
+}
+
+TDemoSeedSummary SeedDemoData(IServerStore& store, TDateTime now, int pbkdf2Iterations)
+{
+    TAdminAccount admin;
+    admin.id = kDemoAdminId;
+    admin.username = kDemoUsername;
+    admin.password = HashPassword(kDemoPassword, pbkdf2Iterations);
+    admin.name = QStringLiteral("Демо диспечер");
+    admin.type = kAdminTypeMain;
+    admin.rights = kDemoRights;
+    admin.departPlace = PlaceName(DemoDepot());
+    admin.arrivePlace = PlaceName(DemoShop());
+    admin.rightsText = kDemoRightsText;
+
+    const QList<TDemoVehicle> fleet = DemoFleet();
+    const QList<TCategory> categories = DemoCategories();
+    TDemoSeedSummary summary;
+    store.InTransaction([&]() {
+        QString error;
+        if (!store.SaveAdmin(admin, &error))
+            throw TStoreError("cannot save the demo administrator: " + error.toStdString());
+        for (const TCategory& c : categories)
+            if (!store.SaveCategory(c, &error))
+                throw TStoreError("cannot save a demo category: " + error.toStdString());
+        QList<std::int64_t> ids;
+        for (int i = 0; i < fleet.size(); ++i) {
+            store.SaveObject(TrackedObject(fleet[i], i, now));
+            ids.append(fleet[i].id);
+        }
+        store.SetAdminObjects(admin.id, ids);
+        summary.categories = static_cast<int>(categories.size());
+        summary.objects = static_cast<int>(fleet.size());
+    });
+    return summary;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The demo data of our server: the administrator "demo" (password "demo"), a
+// small tree of categories and a fleet of refrigerated trucks and vans with
+// full profile lines and last records, placed shortly before `now` so the
+// demo is always "today". Running the seed again refreshes the same rows.
+// The fleet's trips run between the depot "Склад" and the shop "Магазин" of
+// the route "База", the administrator's departure and arrival places.
+
+#include "server/ServerStore.h"
+
+#include <QList>
+#include <QString>
+
+inline constexpr std::int64_t kDemoAdminId = 7;
+inline const QString kDemoUsername = QStringLiteral("demo");
+inline const QString kDemoPassword = QStringLiteral("demo");
+
+// The two places of the demo route, and where they lie.
+struct TDemoPlace {
+    QString title;
+    double latitude;
+    double longitude;
+};
+inline const QString kDemoRouteTitle = QStringLiteral("База");
+TDemoPlace DemoDepot();
+TDemoPlace DemoShop();
+
+// Where a demo vehicle is at "now".
+enum class TDemoWhere { AtDepot, AtShop, OnRoad };
+
+struct TDemoVehicle {
+    std::int64_t id;
+    QString uid;
+    QString gsm;
+    QString model;
+    QString regNumber;
+    QString driver;
+    QString driverPhone;
+    std::int64_t categoryId;
+    bool truck;
+    QString thermometers;     // "1A2B;Камера 1|3C4D;Камера 2"
+    double temperatures[2];   // current readings of the thermometers
+    TDemoWhere where;
+    double roadShare;         // on the road: the share of the way from the depot to the shop
+    int minutesSinceRecord;   // age of the last record
+};
+
+// The fleet, always the same vehicles in the same order.
+QList<TDemoVehicle> DemoFleet();
+QList<TCategory> DemoCategories();
+
+struct TDemoSeedSummary {
+    int categories = 0;
+    int objects = 0;
+};
+
+// Writes everything in one transaction. Throws TStoreError when the store
+// fails (for example when the demo administrator's id belongs to another user).
+TDemoSeedSummary SeedDemoData(IServerStore& store, TDateTime now,
+                              int pbkdf2Iterations = kDefaultPbkdf2Iterations);

@@ -1,0 +1,244 @@
+#include "server/RequestHandler.h"
+
+#include "core/LoginReply.h"
+#include "core/ReplyTable.h"
+#include "platform/Clock.h"
+#include "platform/Numbers.h"
+
+#include <QHash>
+#include <QUrl>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+const QString kActionKey = QStringLiteral("action");
+const QString kActionLogin = QStringLiteral("login");
+const QString kActionUsers = QStringLiteral("ab_get_users");
+const QString kActionCategories = QStringLiteral("ab_get_category");
+const QString kActionOnlineAdmins = QStringLiteral("am_get_online_admins");
+// The hidden page of server functions: a plain GET that nothing reads.
+const QString kActionFunctionsShell = QStringLiteral("ab_functions_shell");
+
+// Longest piece of a client's text repeated in a refusal.
+constexpr qsizetype kMaxEchoedLength = 80;
+
+bool IsServedAction(const QString& action)
+{
+    return action == kActionLogin || action == kActionUsers || action == kActionCategories ||
+           action == kActionOnlineAdmins || action == kActionFunctionsShell;
+}
+
+// A client's text as a refusal may repeat it: one line, no TAB, not too long.
+QString Echo(const QString& text)
+{
+    QString out = text.left(kMaxEchoedLength);
+    for (QChar& c : out)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u' ';
+    return out;
+}
+
+THttpReply TextReply(const QString& text, int status = 200)
+{
+    THttpReply reply;
+    reply.status = status;
+    reply.body = text.toUtf8();
+    return reply;
+}
+
+THttpReply HtmlReply(const QString& text)
+{
+    THttpReply reply;
+    reply.contentType = "text/html; charset=utf-8";
+    reply.body = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Halvetorn"
+                                "</title></head><body><p>%1</p></body></html>\n")
+                     .arg(text.toHtmlEscaped())
+                     .toUtf8();
+    return reply;
+}
+
+TLoginReplyFields LoginFields(const TAdminAccount& a)
+{
+    auto has = [&](std::uint32_t right) { return (a.rights & right) != 0; };
+    TLoginReplyFields f;
+    f.aid = IntToStr(a.id);
+    f.name = a.name;
+    f.type = IntToStr(a.type);
+    f.can_request_history = has(AdminRight::RequestHistory);
+    f.can_remove_user = has(AdminRight::RemoveUser);
+    f.can_edit_user = has(AdminRight::EditUser);
+    f.can_add_user = has(AdminRight::AddUser);
+    f.can_add_admins = has(AdminRight::AddAdmins);
+    f.can_upload_file = has(AdminRight::UploadFile);
+    f.can_edit_event = has(AdminRight::EditEvent);
+    f.can_remove_event = has(AdminRight::RemoveEvent);
+    f.can_edit_log_profile = has(AdminRight::EditLogProfile);
+    f.can_precalc_pathbook = has(AdminRight::PrecalcPathbook);
+    f.can_edit_phones_sms = has(AdminRight::EditPhonesSms);
+    f.hidden_functions = has(AdminRight::HiddenFunctions);
+    f.limited = a.limited;
+    f.limitedText = a.limitedText;
+    f.only_gprs_view = has(AdminRight::OnlyGprsView);
+    f.can_edit_user_view = has(AdminRight::EditUserView);
+    f.can_send_sms = has(AdminRight::SendSms);
+    f.departurePlace = a.departPlace;
+    f.arrivalPlace = a.arrivePlace;
+    f.can_view_facturi = has(AdminRight::ViewFacturi);
+    f.can_gprs_manipulate = has(AdminRight::GprsManipulate);
+    f.can_upload_grp_fuel = has(AdminRight::UploadGrpFuel);
+    f.only_visited_objects = has(AdminRight::OnlyVisitedObjects);
+    f.can_edit_fuel = has(AdminRight::EditFuel);
+    f.rightsText = a.rightsText;
+    return f;
+}
+
+THttpReply TableReply(const TStoreTable& table, const QStringList& requested)
+{
+    TReplyTableWriter writer(requested, table.columns);
+    for (const QStringList& row : table.rows)
+        writer.AddRow(row);
+    return TextReply(writer.Text());
+}
+
+}  // namespace
+
+namespace Refusal {
+QString MissingAction()
+{
+    return QStringLiteral("Refused: the request names no action");
+}
+QString UnknownAction(const QString& action)
+{
+    return QStringLiteral("Refused: unknown action \"") + Echo(action) + u'"';
+}
+QString Undecodable(const QString& why)
+{
+    return QStringLiteral("Refused: the request cannot be decoded (") + Echo(why) + u')';
+}
+QString NotScrambled()
+{
+    return QStringLiteral("Refused: this action must be sent as an m: request");
+}
+QString ServerFailure()
+{
+    return QStringLiteral("Server failure: the request could not be completed");
+}
+}  // namespace Refusal
+
+TRequestHandler::TRequestHandler(TStorePool& stores, TCredentialCache& credentials, TRequestLog* log)
+    : stores_(stores), credentials_(credentials), log_(log)
+{
+}
+
+THttpReply TRequestHandler::Handle(const THttpRequest& request)
+{
+    TRequestQuery query;
+    bool decoded = false;
+    THttpReply reply;
+    try {
+        reply = Answer(request, query, decoded);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "request failed: %s\n", e.what());
+        reply = TextReply(Refusal::ServerFailure(), 500);
+    }
+    if (log_)
+        log_->Write(request, decoded ? &query : nullptr, reply.status);
+    return reply;
+}
+
+THttpReply TRequestHandler::Answer(const THttpRequest& request, TRequestQuery& query, bool& decoded)
+{
+    // The client posts "m:<code>" as the body; a GET carries it after "?".
+    QString source = QString::fromUtf8(request.body).trimmed();
+    if (source.isEmpty()) {
+        const qsizetype mark = request.target.indexOf(u'?');
+        if (mark >= 0) {
+            source = request.target.mid(mark + 1);
+            // Some clients percent-encode the code's "|" and ":".
+            const QString unescaped = QUrl::fromPercentEncoding(source.toUtf8());
+            if (unescaped.startsWith(kScrambledQueryMarker))
+                source = unescaped;
+        }
+    }
+    if (source.isEmpty())
+        return TextReply(Refusal::MissingAction());
+    QString error;
+    if (!ReadRequestQuery(source, query, &error))
+        return TextReply(Refusal::Undecodable(error));
+    decoded = true;
+
+    const QString action = query.params.value(kActionKey);
+    if (action.isEmpty()) {
+        // The client's https probe carries neither an action nor credentials:
+        // an empty answer makes it go on with the real login.
+        if (query.scrambled && query.username.isEmpty() && query.password.isEmpty())
+            return TextReply(QString());
+        return TextReply(Refusal::MissingAction());
+    }
+    if (!IsServedAction(action))
+        return TextReply(Refusal::UnknownAction(action));
+    const bool shell = action == kActionFunctionsShell;
+    if (!query.scrambled && !shell)
+        return TextReply(Refusal::NotScrambled());
+
+    TStorePool::Lease store = stores_.Borrow();
+    const std::optional<TAdminAccount> account = Authenticate(*store, query);
+    if (!account)
+        return shell ? HtmlReply(LoginRefusalText()) : TextReply(LoginRefusalText());
+    store->RecordActivity(account->id, query.params.value(QStringLiteral("app")),
+                          query.params.value(QStringLiteral("app_ver")), action, Now());
+    return RunAction(*store, action, *account, query);
+}
+
+std::optional<TAdminAccount> TRequestHandler::Authenticate(IServerStore& store,
+                                                           const TRequestQuery& query)
+{
+    if (!query.hasCredentials)
+        return std::nullopt;
+    QHash<QString, std::optional<TAdminAccount>> accounts;
+    auto accountOf = [&](const QString& username) -> const std::optional<TAdminAccount>& {
+        auto found = accounts.find(username);
+        if (found == accounts.end())
+            found = accounts.insert(username, IsValidUsername(username) ? store.FindAdmin(username)
+                                                                        : std::nullopt);
+        return *found;
+    };
+    const QList<QPair<QString, QString>> readings =
+        CredentialReadings(query, kMaxCredentialReadings);
+    // Remembered pairs first: a password with Cyrillic letters matches in a
+    // later reading, which should not cost a hash check on every request.
+    for (const auto& [username, password] : readings) {
+        const std::optional<TAdminAccount>& account = accountOf(username);
+        if (account && credentials_.Matches(username, password, account->password))
+            return account;
+    }
+    int hashChecks = 0;
+    for (const auto& [username, password] : readings) {
+        const std::optional<TAdminAccount>& account = accountOf(username);
+        if (!account)
+            continue;
+        if (++hashChecks > kMaxPasswordChecks)
+            break;
+        if (VerifyPassword(password, account->password)) {
+            credentials_.Remember(username, password, account->password);
+            return account;
+        }
+    }
+    return std::nullopt;
+}
+
+THttpReply TRequestHandler::RunAction(IServerStore& store, const QString& action,
+                                      const TAdminAccount& account, const TRequestQuery& query)
+{
+    const QStringList fields = ParseFieldList(query.params.value(QStringLiteral("fields")));
+    if (action == kActionLogin)
+        return TextReply(BuildLoginReply(LoginFields(account)));
+    if (action == kActionUsers)
+        return TableReply(store.ObjectsOf(account.id), fields);
+    if (action == kActionCategories)
+        return TableReply(store.CategoriesOf(account.id), fields);
+    if (action == kActionOnlineAdmins)
+        return TableReply(store.OnlineAdmins(account, Now()), {});
+    return HtmlReply(QStringLiteral("Halvetorn server functions"));
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Answers the client's requests: reads the "m:" query, checks the user name
+// and password that every request carries, notes the administrator as online
+// and runs the action. Independent of the HTTP library, so tests can call it
+// directly.
+
+#include "server/Accounts.h"
+#include "server/RequestLog.h"
+#include "server/RequestQuery.h"
+#include "server/StorePool.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+struct THttpReply {
+    int status = 200;
+    QByteArray contentType = "text/plain; charset=utf-8";
+    QByteArray body;
+};
+
+// Refusals of bad requests: non-empty, never holding a TAB, so the client
+// never mistakes one for a login success or a table.
+namespace Refusal {
+QString MissingAction();
+QString UnknownAction(const QString& action);
+QString Undecodable(const QString& why);
+QString NotScrambled();
+QString ServerFailure();
+}  // namespace Refusal
+
+// Most readings of a user name and password tried against the accounts, and
+// most of them checked by hashing (the costly step) in one request.
+inline constexpr int kMaxCredentialReadings = 64;
+inline constexpr int kMaxPasswordChecks = 8;
+
+class TRequestHandler {
+public:
+    TRequestHandler(TStorePool& stores, TCredentialCache& credentials, TRequestLog* log = nullptr);
+
+    // Never throws; a store failure gives status 500 with a refusal text.
+    THttpReply Handle(const THttpRequest& request);
+
+private:
+    THttpReply Answer(const THttpRequest& request, TRequestQuery& query, bool& decoded);
+    std::optional<TAdminAccount> Authenticate(IServerStore& store, const TRequestQuery& query);
+    THttpReply RunAction(IServerStore& store, const QString& action, const TAdminAccount& account,
+                         const TRequestQuery& query);
+
+    TStorePool& stores_;
+    TCredentialCache& credentials_;
+    TRequestLog* log_;
+};

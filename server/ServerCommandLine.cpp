@@ -1,0 +1,71 @@
+#include "server/ServerCommandLine.h"
+
+#include "platform/Numbers.h"
+
+namespace {
+
+constexpr int kMaxPort = 65535;
+
+}  // namespace
+
+QString ServerUsageText()
+{
+    return QStringLiteral(
+        "usage: halvetorn-server --db FILE [--port N] [--host ADDR] "
+        "[--tls-cert FILE --tls-key FILE] [--log FILE] [--updates DIR]\n"
+        "       halvetorn-server --db FILE --seed-demo\n");
+}
+
+bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QString* error)
+{
+    out = TServerCommandLine();
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    bool serving = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& option = args[i];
+        if (option == QLatin1String("--seed-demo")) {
+            out.seedDemo = true;
+            continue;
+        }
+        QString* target = nullptr;
+        QString portText;
+        if (option == QLatin1String("--db"))
+            target = &out.database;
+        else if (option == QLatin1String("--host"))
+            target = &out.listen.host;
+        else if (option == QLatin1String("--port"))
+            target = &portText;
+        else if (option == QLatin1String("--tls-cert"))
+            target = &out.listen.tlsCertificate;
+        else if (option == QLatin1String("--tls-key"))
+            target = &out.listen.tlsKey;
+        else if (option == QLatin1String("--log"))
+            target = &out.logFile;
+        else if (option == QLatin1String("--updates"))
+            target = &out.updatesFolder;
+        else
+            return fail(QStringLiteral("unknown option ") + option);
+        if (i + 1 >= args.size() || args[i + 1].isEmpty())
+            return fail(option + QStringLiteral(" needs a value"));
+        *target = args[++i];
+        if (target != &out.database)
+            serving = true;
+        if (target == &portText) {
+            int port = -1;
+            if (!TryStrToInt(portText, port) || port < 0 || port > kMaxPort)
+                return fail(QStringLiteral("--port needs a number from 0 to 65535"));
+            out.listen.port = port;
+        }
+    }
+    if (out.database.isEmpty())
+        return fail(QStringLiteral("--db FILE is required"));
+    if (out.seedDemo && serving)
+        return fail(QStringLiteral("--seed-demo takes no other option than --db"));
+    if (out.listen.tlsCertificate.isEmpty() != out.listen.tlsKey.isEmpty())
+        return fail(QStringLiteral("--tls-cert and --tls-key go together"));
+    return true;
+}

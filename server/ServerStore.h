@@ -1,0 +1,137 @@
+#pragma once
+// What our application server keeps: administrators, categories, tracked
+// objects with their last state, routes, device records, the online
+// administrators and the views of track data. The request handler reaches it
+// only through IServerStore, so another database can stand behind it.
+
+#include "server/Accounts.h"
+#include "server/StoreError.h"
+#include "platform/TDateTime.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+// Rights of an administrator, one bit per flag field of the login reply.
+namespace AdminRight {
+inline constexpr std::uint32_t RequestHistory = 1u << 0;
+inline constexpr std::uint32_t RemoveUser = 1u << 1;
+inline constexpr std::uint32_t EditUser = 1u << 2;
+inline constexpr std::uint32_t AddUser = 1u << 3;
+inline constexpr std::uint32_t AddAdmins = 1u << 4;
+inline constexpr std::uint32_t UploadFile = 1u << 5;
+inline constexpr std::uint32_t EditEvent = 1u << 6;
+inline constexpr std::uint32_t RemoveEvent = 1u << 7;
+inline constexpr std::uint32_t EditLogProfile = 1u << 8;
+inline constexpr std::uint32_t PrecalcPathbook = 1u << 9;
+inline constexpr std::uint32_t EditPhonesSms = 1u << 10;
+inline constexpr std::uint32_t HiddenFunctions = 1u << 11;
+inline constexpr std::uint32_t OnlyGprsView = 1u << 12;
+inline constexpr std::uint32_t EditUserView = 1u << 13;
+inline constexpr std::uint32_t SendSms = 1u << 14;
+inline constexpr std::uint32_t ViewFacturi = 1u << 15;
+inline constexpr std::uint32_t GprsManipulate = 1u << 16;
+inline constexpr std::uint32_t UploadGrpFuel = 1u << 17;
+inline constexpr std::uint32_t OnlyVisitedObjects = 1u << 18;
+inline constexpr std::uint32_t EditFuel = 1u << 19;
+}  // namespace AdminRight
+
+// The administrator type whose holders see every online administrator.
+inline constexpr int kAdminTypeMain = 1;
+
+struct TAdminAccount {
+    std::int64_t id = 0;  // 1 is the super-user: the client grants it every right
+    QString username;
+    TPasswordHash password;
+    QString name;
+    int type = 4;
+    std::uint32_t rights = 0;  // AdminRight bits
+    bool limited = false;
+    QString limitedText;
+    QString departPlace;  // "<route title>|<route object title>"
+    QString arrivePlace;
+    QString rightsText;   // "|admGRPReport=1|...|"
+};
+
+struct TCategory {
+    std::int64_t id = 0;
+    std::int64_t parentId = 0;  // 0: top level
+    QString title;
+    int tip = 0;
+    QString sendTo;
+    QString usersOrder;  // object ids joined by ","
+};
+
+// One tracked object with its equipment, profile line and last known state.
+struct TTrackedObject {
+    std::int64_t id = 0;  // positive
+    QString uid;          // device uid, unique
+    QString gsm;
+    std::int64_t categoryId = 0;
+    QString model;
+    QString regNumber;
+    QString hasGps, hasVoice, hasData, hasSms, hasDisplay, hasMemory, hasGprs;
+    int mainType = 0;
+    int cbNav = 0;
+    int cImg = 0;
+    QString profileLine;     // tokens joined by the two characters "\t"
+    QString activeServices;  // "id|title|icon|crit" items joined by "::"
+    // Last state
+    TDateTime cDt = 0;
+    int cStatus = 0;  // 1 online, 4 online sending history, else offline
+    QString cDriver;
+    double cLat = 0, cLon = 0, cDirection = 0, cSpeed = 0;
+    TDateTime cOnOffDt = 0;
+    QString lastRecord;  // the last device record, parts joined by TAB
+    double cbFuel = 0, cbTotalFuel = 0, cbTemperature1 = 0, cbTemperature2 = 0;
+    double cbKmmeter = 0, cbTotalEngtime = 0;
+    QString ceDrvRemote, ceDrvName, ceDrvPhone;
+    double ceTermosensor[4] = {0, 0, 0, 0};
+    std::int64_t ceDailyWorkSec = 0, ceLaststartWorkSec = 0;
+};
+
+// Rows as the client's tables name their columns, every value already a
+// reply text (integers, reals with ".", "yyyy-mm-dd hh:nn:ss").
+struct TStoreTable {
+    QStringList columns;
+    QList<QStringList> rows;
+};
+
+class IServerStore {
+public:
+    virtual ~IServerStore() = default;
+
+    virtual std::optional<TAdminAccount> FindAdmin(const QString& username) = 0;
+    // Adds the account, or updates the one of the same user name (keeping its
+    // id). A new account takes `account.id` when it is positive. False, with
+    // `error` set, for a user name IsValidUsername refuses.
+    virtual bool SaveAdmin(TAdminAccount& account, QString* error = nullptr) = 0;
+
+    // The objects the administrator may see, ordered by model.
+    virtual TStoreTable ObjectsOf(std::int64_t adminId) = 0;
+    // The categories holding objects the administrator may see, with their
+    // ancestors, ordered by parent and title; users_order lists only objects
+    // the administrator may see.
+    virtual TStoreTable CategoriesOf(std::int64_t adminId) = 0;
+    // Online administrators by position: id, username, full_name, new, online,
+    // app_name, app_ver, "", last_action, "". The main type sees everyone,
+    // the others only themselves.
+    virtual TStoreTable OnlineAdmins(const TAdminAccount& viewer, TDateTime now) = 0;
+    virtual void RecordActivity(std::int64_t adminId, const QString& app, const QString& version,
+                                const QString& action, TDateTime now) = 0;
+
+    // False, with `error` set, for a category that would be its own ancestor.
+    virtual bool SaveCategory(const TCategory& category, QString* error = nullptr) = 0;
+    virtual void SaveObject(const TTrackedObject& object) = 0;
+    virtual void SetAdminObjects(std::int64_t adminId, const QList<std::int64_t>& objectIds) = 0;
+    // Removes objects and all that hangs on them (state, links, records).
+    virtual void RemoveObjects(const QList<std::int64_t>& objectIds) = 0;
+    // Runs the work as one transaction: all of it is kept, or none.
+    virtual void InTransaction(const std::function<void()>& work) = 0;
+};
+
+// An administrator counts as online this long after the last request.
+inline constexpr int kOnlineWindowSeconds = 300;

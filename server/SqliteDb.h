@@ -1,0 +1,78 @@
+#pragma once
+// A thin owner of SQLite's C handles: a database connection, prepared
+// statements and transactions, each closed by its destructor. Failures throw
+// TStoreError, which the request handler turns into a server failure reply.
+
+#include "server/StoreError.h"
+
+#include <QString>
+#include <cstdint>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class TSqliteDb {
+public:
+    // Opens (and creates) the file, in WAL mode with foreign keys on.
+    explicit TSqliteDb(const QString& path);
+    ~TSqliteDb();
+    TSqliteDb(const TSqliteDb&) = delete;
+    TSqliteDb& operator=(const TSqliteDb&) = delete;
+
+    // Runs one or more statements that take no parameters.
+    void Exec(const char* sql);
+    sqlite3* Handle() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+class TSqliteStatement {
+public:
+    TSqliteStatement(TSqliteDb& db, const char* sql);
+    ~TSqliteStatement();
+    TSqliteStatement(const TSqliteStatement&) = delete;
+    TSqliteStatement& operator=(const TSqliteStatement&) = delete;
+
+    // Parameters count from 1, as in SQL.
+    TSqliteStatement& Bind(int index, std::int64_t value);
+    TSqliteStatement& Bind(int index, int value) { return Bind(index, static_cast<std::int64_t>(value)); }
+    TSqliteStatement& Bind(int index, double value);
+    TSqliteStatement& Bind(int index, const QString& value);
+    TSqliteStatement& BindNull(int index);
+
+    // True when a row is ready, false when the statement has run to its end.
+    bool Step();
+    // Runs a statement that returns no rows.
+    void Run();
+    // Ready to run again with new parameters.
+    void Reset();
+
+    // Columns count from 0.
+    int ColumnCount() const;
+    QString ColumnName(int column) const;
+    bool IsNull(int column) const;
+    bool IsInteger(int column) const;
+    bool IsReal(int column) const;
+    std::int64_t Integer(int column) const;
+    double Real(int column) const;
+    QString Text(int column) const;
+
+private:
+    TSqliteDb& db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// BEGIN IMMEDIATE now, ROLLBACK in the destructor unless Commit ran.
+class TSqliteTransaction {
+public:
+    explicit TSqliteTransaction(TSqliteDb& db);
+    ~TSqliteTransaction();
+    TSqliteTransaction(const TSqliteTransaction&) = delete;
+    TSqliteTransaction& operator=(const TSqliteTransaction&) = delete;
+    void Commit();
+
+private:
+    TSqliteDb& db_;
+    bool open_ = true;
+};

@@ -1,0 +1,482 @@
+#include "server/SqliteServerStore.h"
+
+#include "core/ReplyTable.h"
+#include "core/String_Routines.h"
+#include "platform/Numbers.h"
+#include "platform/Text.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+// The layout this server writes; a file of a later layout is refused.
+constexpr int kSchemaVersion = 1;
+
+const char* const kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS admins(
+    id INTEGER PRIMARY KEY,
+    username TEXT NOT NULL UNIQUE,
+    pw_hash BLOB NOT NULL,
+    pw_salt BLOB NOT NULL,
+    pw_iterations INTEGER NOT NULL,
+    name TEXT NOT NULL DEFAULT '',
+    type INTEGER NOT NULL DEFAULT 4,
+    rights INTEGER NOT NULL DEFAULT 0,
+    limited INTEGER NOT NULL DEFAULT 0,
+    limited_text TEXT NOT NULL DEFAULT '',
+    depart_place TEXT NOT NULL DEFAULT '',
+    arrive_place TEXT NOT NULL DEFAULT '',
+    rights_text TEXT NOT NULL DEFAULT '');
+CREATE TABLE IF NOT EXISTS categories(
+    id INTEGER PRIMARY KEY,
+    parent_id INTEGER NOT NULL DEFAULT 0,
+    title TEXT NOT NULL DEFAULT '',
+    tip INTEGER NOT NULL DEFAULT 0,
+    send_to TEXT NOT NULL DEFAULT '',
+    users_order TEXT NOT NULL DEFAULT '');
+CREATE TABLE IF NOT EXISTS objects(
+    id INTEGER PRIMARY KEY CHECK (id > 0),
+    uid TEXT NOT NULL UNIQUE,
+    gsm TEXT NOT NULL DEFAULT '',
+    category_id INTEGER NOT NULL DEFAULT 0,
+    model TEXT NOT NULL DEFAULT '',
+    reg_number TEXT NOT NULL DEFAULT '',
+    has_gps TEXT NOT NULL DEFAULT '',
+    has_voice TEXT NOT NULL DEFAULT '',
+    has_data TEXT NOT NULL DEFAULT '',
+    has_sms TEXT NOT NULL DEFAULT '',
+    has_display TEXT NOT NULL DEFAULT '',
+    has_memory TEXT NOT NULL DEFAULT '',
+    has_gprs TEXT NOT NULL DEFAULT '',
+    main_type INTEGER NOT NULL DEFAULT 0,
+    cb_nav INTEGER NOT NULL DEFAULT 0,
+    c_img INTEGER NOT NULL DEFAULT 0,
+    profile_line TEXT NOT NULL DEFAULT '',
+    active_services TEXT NOT NULL DEFAULT '');
+CREATE TABLE IF NOT EXISTS object_state(
+    object_id INTEGER PRIMARY KEY REFERENCES objects(id) ON DELETE CASCADE,
+    c_dt TEXT,
+    c_status INTEGER NOT NULL DEFAULT 0,
+    c_driver TEXT NOT NULL DEFAULT '',
+    c_lat REAL NOT NULL DEFAULT 0,
+    c_lon REAL NOT NULL DEFAULT 0,
+    c_direction REAL NOT NULL DEFAULT 0,
+    c_speed REAL NOT NULL DEFAULT 0,
+    c_onoff_dt TEXT,
+    last_record TEXT NOT NULL DEFAULT '',
+    cb_fuel REAL NOT NULL DEFAULT 0,
+    cb_total_fuel REAL NOT NULL DEFAULT 0,
+    cb_temperature_1 REAL NOT NULL DEFAULT 0,
+    cb_temperature_2 REAL NOT NULL DEFAULT 0,
+    cb_kmmeter REAL NOT NULL DEFAULT 0,
+    cb_total_engtime REAL NOT NULL DEFAULT 0,
+    ce_drv_remote TEXT NOT NULL DEFAULT '',
+    ce_drv_name TEXT NOT NULL DEFAULT '',
+    ce_drv_phone TEXT NOT NULL DEFAULT '',
+    ce_termosensor_1 REAL NOT NULL DEFAULT 0,
+    ce_termosensor_2 REAL NOT NULL DEFAULT 0,
+    ce_termosensor_3 REAL NOT NULL DEFAULT 0,
+    ce_termosensor_4 REAL NOT NULL DEFAULT 0,
+    ce_daily_work_sec INTEGER NOT NULL DEFAULT 0,
+    ce_laststart_work_sec INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS admin_objects(
+    admin_id INTEGER NOT NULL REFERENCES admins(id) ON DELETE CASCADE,
+    object_id INTEGER NOT NULL REFERENCES objects(id) ON DELETE CASCADE,
+    PRIMARY KEY (admin_id, object_id));
+CREATE INDEX IF NOT EXISTS admin_objects_object ON admin_objects(object_id);
+CREATE TABLE IF NOT EXISTS routes(
+    id INTEGER PRIMARY KEY,
+    title TEXT NOT NULL,
+    report_mode INTEGER NOT NULL DEFAULT 2,
+    speed_min REAL NOT NULL DEFAULT 0,
+    speed_max REAL NOT NULL DEFAULT 200,
+    speed_alert INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS route_items(
+    id INTEGER PRIMARY KEY,
+    route_id INTEGER NOT NULL REFERENCES routes(id) ON DELETE CASCADE,
+    class TEXT NOT NULL,
+    data TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS route_items_route ON route_items(route_id);
+CREATE TABLE IF NOT EXISTS object_routes(
+    object_id INTEGER NOT NULL REFERENCES objects(id) ON DELETE CASCADE,
+    route_id INTEGER NOT NULL REFERENCES routes(id) ON DELETE CASCADE,
+    PRIMARY KEY (object_id, route_id));
+CREATE TABLE IF NOT EXISTS device_records(
+    object_id INTEGER NOT NULL REFERENCES objects(id) ON DELETE CASCADE,
+    ts TEXT NOT NULL,
+    seq INTEGER NOT NULL,
+    raw TEXT NOT NULL,
+    PRIMARY KEY (object_id, ts, seq)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS online_admins(
+    admin_id INTEGER PRIMARY KEY REFERENCES admins(id) ON DELETE CASCADE,
+    app_name TEXT NOT NULL DEFAULT '',
+    app_ver TEXT NOT NULL DEFAULT '',
+    last_action TEXT NOT NULL DEFAULT '',
+    last_seen TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS track_views(
+    admin_id INTEGER NOT NULL REFERENCES admins(id) ON DELETE CASCADE,
+    object_id INTEGER NOT NULL REFERENCES objects(id) ON DELETE CASCADE,
+    ts TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS track_views_object ON track_views(object_id, ts);
+CREATE TABLE IF NOT EXISTS report_properties(
+    id INTEGER PRIMARY KEY,
+    report_name TEXT NOT NULL UNIQUE,
+    report_properties BLOB);
+CREATE TABLE IF NOT EXISTS help_items(
+    id INTEGER PRIMARY KEY,
+    page TEXT NOT NULL DEFAULT '',
+    anchor TEXT NOT NULL DEFAULT '');
+)sql";
+
+// Columns of the objects table under the names the client asks for.
+const char* const kObjectsQuery = R"sql(
+SELECT o.id AS id, o.uid AS uid, o.gsm AS gsm, o.category_id AS category, o.model AS model,
+       o.reg_number AS reg_number, o.has_gps AS has_gps, o.has_voice AS has_voice,
+       o.has_data AS has_data, o.has_sms AS has_sms, o.has_display AS has_display,
+       o.has_memory AS has_memory, o.has_gprs AS has_gprs, s.c_dt AS c_dt,
+       s.c_status AS c_status, o.c_img AS c_img, s.c_driver AS c_driver, s.c_lat AS c_lat,
+       s.c_lon AS c_lon, s.c_direction AS c_direction, s.c_speed AS c_speed,
+       s.c_onoff_dt AS c_onoff_dt, o.profile_line AS spec_new,
+       replace(s.last_record, char(9), ';') AS c_last_gprs,
+       o.active_services AS active_services, s.cb_fuel AS cb_fuel,
+       s.cb_total_fuel AS cb_total_fuel, s.cb_temperature_1 AS cb_temperature_1,
+       s.cb_temperature_2 AS cb_temperature_2, s.cb_kmmeter AS cb_kmmeter,
+       s.cb_total_engtime AS cb_total_engtime, s.ce_drv_remote AS ce_drv_remote,
+       s.ce_drv_name AS ce_drv_name, s.ce_drv_phone AS ce_drv_phone,
+       s.ce_termosensor_1 AS ce_termosensor_1, s.ce_termosensor_2 AS ce_termosensor_2,
+       s.ce_termosensor_3 AS ce_termosensor_3, s.ce_termosensor_4 AS ce_termosensor_4,
+       o.main_type AS main_type, s.ce_daily_work_sec AS ce_daily_work_sec,
+       s.ce_laststart_work_sec AS ce_laststart_work_sec, o.cb_nav AS cb_nav
+FROM admin_objects a
+JOIN objects o ON o.id = a.object_id
+LEFT JOIN object_state s ON s.object_id = o.id
+WHERE a.admin_id = ?1
+ORDER BY o.model, o.id
+)sql";
+
+QString CellText(const TSqliteStatement& st, int column)
+{
+    if (st.IsInteger(column))
+        return ReplyIntegerText(st.Integer(column));
+    if (st.IsReal(column))
+        return ReplyRealText(st.Real(column));
+    return st.Text(column);
+}
+
+// The rows of a query, columns under their SQL names.
+TStoreTable ReadTable(TSqliteStatement& st)
+{
+    TStoreTable table;
+    const int count = st.ColumnCount();
+    for (int c = 0; c < count; ++c)
+        table.columns.append(st.ColumnName(c));
+    while (st.Step()) {
+        QStringList row;
+        row.reserve(count);
+        for (int c = 0; c < count; ++c)
+            row.append(CellText(st, c));
+        table.rows.append(row);
+    }
+    return table;
+}
+
+// Date-times are stored as "yyyy-mm-dd hh:nn:ss" (local time), NULL for none.
+void BindDateTime(TSqliteStatement& st, int index, TDateTime value)
+{
+    if (value == 0)
+        st.BindNull(index);
+    else
+        st.Bind(index, DateTimeToIsoText(value));
+}
+
+QByteArray Blob(const TSqliteStatement& st, int column)
+{
+    // Salts and hashes are stored as hex texts.
+    return QByteArray::fromHex(st.Text(column).toLatin1());
+}
+
+QString HexText(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toHex());
+}
+
+}  // namespace
+
+TSqliteServerStore::TSqliteServerStore(const QString& path) : db_(path)
+{
+    CreateSchema();
+}
+
+void TSqliteServerStore::CreateSchema()
+{
+    TSqliteStatement version(db_, "PRAGMA user_version");
+    const std::int64_t current = version.Step() ? version.Integer(0) : 0;
+    if (current > kSchemaVersion)
+        throw TStoreError("the database was written by a newer server (layout " +
+                          std::to_string(current) + ")");
+    TSqliteTransaction tx(db_);
+    db_.Exec(kSchema);
+    db_.Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+    tx.Commit();
+}
+
+std::optional<TAdminAccount> TSqliteServerStore::FindAdmin(const QString& username)
+{
+    TSqliteStatement st(db_,
+                        "SELECT id, username, pw_hash, pw_salt, pw_iterations, name, type, rights, "
+                        "limited, limited_text, depart_place, arrive_place, rights_text "
+                        "FROM admins WHERE username = ?1");
+    st.Bind(1, username);
+    if (!st.Step())
+        return std::nullopt;
+    TAdminAccount a;
+    a.id = st.Integer(0);
+    a.username = st.Text(1);
+    a.password.hash = Blob(st, 2);
+    a.password.salt = Blob(st, 3);
+    a.password.iterations = static_cast<int>(st.Integer(4));
+    a.name = st.Text(5);
+    a.type = static_cast<int>(st.Integer(6));
+    a.rights = static_cast<std::uint32_t>(st.Integer(7));
+    a.limited = st.Integer(8) != 0;
+    a.limitedText = st.Text(9);
+    a.departPlace = st.Text(10);
+    a.arrivePlace = st.Text(11);
+    a.rightsText = st.Text(12);
+    return a;
+}
+
+bool TSqliteServerStore::SaveAdmin(TAdminAccount& a, QString* error)
+{
+    if (!IsValidUsername(a.username, error))
+        return false;
+    TSqliteStatement st(db_,
+                        "INSERT INTO admins(id, username, pw_hash, pw_salt, pw_iterations, name, "
+                        "type, rights, limited, limited_text, depart_place, arrive_place, "
+                        "rights_text) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13) "
+                        "ON CONFLICT(username) DO UPDATE SET pw_hash = excluded.pw_hash, "
+                        "pw_salt = excluded.pw_salt, pw_iterations = excluded.pw_iterations, "
+                        "name = excluded.name, type = excluded.type, rights = excluded.rights, "
+                        "limited = excluded.limited, limited_text = excluded.limited_text, "
+                        "depart_place = excluded.depart_place, arrive_place = excluded.arrive_place, "
+                        "rights_text = excluded.rights_text");
+    if (a.id > 0)
+        st.Bind(1, a.id);
+    else
+        st.BindNull(1);
+    st.Bind(2, a.username)
+        .Bind(3, HexText(a.password.hash))
+        .Bind(4, HexText(a.password.salt))
+        .Bind(5, a.password.iterations)
+        .Bind(6, a.name)
+        .Bind(7, a.type)
+        .Bind(8, static_cast<std::int64_t>(a.rights))
+        .Bind(9, a.limited ? 1 : 0)
+        .Bind(10, a.limitedText)
+        .Bind(11, a.departPlace)
+        .Bind(12, a.arrivePlace)
+        .Bind(13, a.rightsText);
+    st.Run();
+    TSqliteStatement id(db_, "SELECT id FROM admins WHERE username = ?1");
+    id.Bind(1, a.username);
+    if (id.Step())
+        a.id = id.Integer(0);
+    return true;
+}
+
+TStoreTable TSqliteServerStore::ObjectsOf(std::int64_t adminId)
+{
+    TSqliteStatement st(db_, kObjectsQuery);
+    st.Bind(1, adminId);
+    return ReadTable(st);
+}
+
+TStoreTable TSqliteServerStore::CategoriesOf(std::int64_t adminId)
+{
+    QSet<std::int64_t> visibleObjects;
+    QSet<std::int64_t> objectCategories;
+    {
+        TSqliteStatement st(db_,
+                            "SELECT o.id, o.category_id FROM admin_objects a "
+                            "JOIN objects o ON o.id = a.object_id WHERE a.admin_id = ?1");
+        st.Bind(1, adminId);
+        while (st.Step()) {
+            visibleObjects.insert(st.Integer(0));
+            objectCategories.insert(st.Integer(1));
+        }
+    }
+    TSqliteStatement st(db_,
+                        "SELECT id, parent_id, title, tip, send_to, users_order FROM categories "
+                        "ORDER BY parent_id, title, id");
+    QList<TCategory> all;
+    QHash<std::int64_t, std::int64_t> parentOf;
+    while (st.Step()) {
+        TCategory c;
+        c.id = st.Integer(0);
+        c.parentId = st.Integer(1);
+        c.title = st.Text(2);
+        c.tip = static_cast<int>(st.Integer(3));
+        c.sendTo = st.Text(4);
+        c.usersOrder = st.Text(5);
+        parentOf.insert(c.id, c.parentId);
+        all.append(c);
+    }
+    // A category is shown when it or one of its descendants holds a visible
+    // object. The walk up is bounded, should the stored tree hold a loop.
+    QSet<std::int64_t> shown;
+    for (std::int64_t category : objectCategories) {
+        for (qsizetype steps = 0; steps <= all.size() && parentOf.contains(category) &&
+                                  !shown.contains(category);
+             ++steps) {
+            shown.insert(category);
+            category = parentOf.value(category);
+        }
+    }
+    TStoreTable table;
+    table.columns = QStringList{QStringLiteral("id"),      QStringLiteral("parent"),
+                                QStringLiteral("title"),   QStringLiteral("tip"),
+                                QStringLiteral("send_to"), QStringLiteral("users_order")};
+    for (const TCategory& c : all) {
+        if (!shown.contains(c.id))
+            continue;
+        QStringList order;
+        for (const QString& item : c.usersOrder.split(u',', Qt::SkipEmptyParts)) {
+            std::int64_t objectId = 0;
+            if (TryStrToInt64(TrimBlanks(item), objectId) && visibleObjects.contains(objectId))
+                order.append(ReplyIntegerText(objectId));
+        }
+        table.rows.append(QStringList{ReplyIntegerText(c.id), ReplyIntegerText(c.parentId), c.title,
+                                      ReplyIntegerText(c.tip), c.sendTo, order.join(u',')});
+    }
+    return table;
+}
+
+TStoreTable TSqliteServerStore::OnlineAdmins(const TAdminAccount& viewer, TDateTime now)
+{
+    TSqliteStatement st(db_,
+                        "SELECT a.id AS id, a.username AS username, a.name AS full_name, 0 AS new, "
+                        "(o.last_seen >= ?1) AS online, o.app_name AS app_name, "
+                        "o.app_ver AS app_ver, '' AS local_application, "
+                        "o.last_action AS last_action, '' AS selected "
+                        "FROM online_admins o JOIN admins a ON a.id = o.admin_id "
+                        "WHERE ?2 OR a.id = ?3 ORDER BY o.last_seen DESC, a.id");
+    st.Bind(1, DateTimeToIsoText(IncSecond(now, -kOnlineWindowSeconds)))
+        .Bind(2, viewer.type == kAdminTypeMain ? 1 : 0)
+        .Bind(3, viewer.id);
+    return ReadTable(st);
+}
+
+void TSqliteServerStore::RecordActivity(std::int64_t adminId, const QString& app,
+                                        const QString& version, const QString& action,
+                                        TDateTime now)
+{
+    TSqliteStatement st(db_,
+                        "INSERT INTO online_admins(admin_id, app_name, app_ver, last_action, "
+                        "last_seen) VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(admin_id) DO UPDATE "
+                        "SET app_name = excluded.app_name, app_ver = excluded.app_ver, "
+                        "last_action = excluded.last_action, last_seen = excluded.last_seen");
+    st.Bind(1, adminId).Bind(2, app).Bind(3, version).Bind(4, action).Bind(5, DateTimeToIsoText(now));
+    st.Run();
+}
+
+bool TSqliteServerStore::SaveCategory(const TCategory& c, QString* error)
+{
+    // The new parent must not lie below the category itself.
+    std::int64_t ancestor = c.parentId;
+    TSqliteStatement parent(db_, "SELECT parent_id FROM categories WHERE id = ?1");
+    TSqliteStatement count(db_, "SELECT count(*) FROM categories");
+    const std::int64_t total = count.Step() ? count.Integer(0) : 0;
+    for (std::int64_t steps = 0; ancestor != 0 && steps <= total; ++steps) {
+        if (ancestor == c.id) {
+            if (error)
+                *error = QStringLiteral("a category cannot lie inside itself");
+            return false;
+        }
+        parent.Bind(1, ancestor);
+        ancestor = parent.Step() ? parent.Integer(0) : 0;
+        parent.Reset();
+    }
+    TSqliteStatement st(db_,
+                        "INSERT INTO categories(id, parent_id, title, tip, send_to, users_order) "
+                        "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(id) DO UPDATE SET "
+                        "parent_id = excluded.parent_id, title = excluded.title, tip = excluded.tip, "
+                        "send_to = excluded.send_to, users_order = excluded.users_order");
+    st.Bind(1, c.id).Bind(2, c.parentId).Bind(3, c.title).Bind(4, c.tip).Bind(5, c.sendTo).Bind(6, c.usersOrder);
+    st.Run();
+    return true;
+}
+
+void TSqliteServerStore::SaveObject(const TTrackedObject& o)
+{
+    TSqliteStatement obj(db_,
+                         "INSERT INTO objects(id, uid, gsm, category_id, model, reg_number, has_gps, "
+                         "has_voice, has_data, has_sms, has_display, has_memory, has_gprs, main_type, "
+                         "cb_nav, c_img, profile_line, active_services) VALUES(?1, ?2, ?3, ?4, ?5, "
+                         "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18) "
+                         "ON CONFLICT(id) DO UPDATE SET uid = excluded.uid, gsm = excluded.gsm, "
+                         "category_id = excluded.category_id, model = excluded.model, "
+                         "reg_number = excluded.reg_number, has_gps = excluded.has_gps, "
+                         "has_voice = excluded.has_voice, has_data = excluded.has_data, "
+                         "has_sms = excluded.has_sms, has_display = excluded.has_display, "
+                         "has_memory = excluded.has_memory, has_gprs = excluded.has_gprs, "
+                         "main_type = excluded.main_type, cb_nav = excluded.cb_nav, "
+                         "c_img = excluded.c_img, profile_line = excluded.profile_line, "
+                         "active_services = excluded.active_services");
+    obj.Bind(1, o.id).Bind(2, o.uid).Bind(3, o.gsm).Bind(4, o.categoryId).Bind(5, o.model)
+        .Bind(6, o.regNumber).Bind(7, o.hasGps).Bind(8, o.hasVoice).Bind(9, o.hasData)
+        .Bind(10, o.hasSms).Bind(11, o.hasDisplay).Bind(12, o.hasMemory).Bind(13, o.hasGprs)
+        .Bind(14, o.mainType).Bind(15, o.cbNav).Bind(16, o.cImg).Bind(17, o.profileLine)
+        .Bind(18, o.activeServices);
+    obj.Run();
+
+    TSqliteStatement state(db_,
+                           "INSERT OR REPLACE INTO object_state(object_id, c_dt, c_status, c_driver, "
+                           "c_lat, c_lon, c_direction, c_speed, c_onoff_dt, last_record, cb_fuel, "
+                           "cb_total_fuel, cb_temperature_1, cb_temperature_2, cb_kmmeter, "
+                           "cb_total_engtime, ce_drv_remote, ce_drv_name, ce_drv_phone, "
+                           "ce_termosensor_1, ce_termosensor_2, ce_termosensor_3, ce_termosensor_4, "
+                           "ce_daily_work_sec, ce_laststart_work_sec) VALUES(?1, ?2, ?3, ?4, ?5, ?6, "
+                           "?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, "
+                           "?22, ?23, ?24, ?25)");
+    state.Bind(1, o.id);
+    BindDateTime(state, 2, o.cDt);
+    state.Bind(3, o.cStatus).Bind(4, o.cDriver).Bind(5, o.cLat).Bind(6, o.cLon)
+        .Bind(7, o.cDirection).Bind(8, o.cSpeed);
+    BindDateTime(state, 9, o.cOnOffDt);
+    state.Bind(10, o.lastRecord).Bind(11, o.cbFuel).Bind(12, o.cbTotalFuel)
+        .Bind(13, o.cbTemperature1).Bind(14, o.cbTemperature2).Bind(15, o.cbKmmeter)
+        .Bind(16, o.cbTotalEngtime).Bind(17, o.ceDrvRemote).Bind(18, o.ceDrvName)
+        .Bind(19, o.ceDrvPhone).Bind(20, o.ceTermosensor[0]).Bind(21, o.ceTermosensor[1])
+        .Bind(22, o.ceTermosensor[2]).Bind(23, o.ceTermosensor[3]).Bind(24, o.ceDailyWorkSec)
+        .Bind(25, o.ceLaststartWorkSec);
+    state.Run();
+}
+
+void TSqliteServerStore::SetAdminObjects(std::int64_t adminId, const QList<std::int64_t>& objectIds)
+{
+    TSqliteStatement clear(db_, "DELETE FROM admin_objects WHERE admin_id = ?1");
+    clear.Bind(1, adminId);
+    clear.Run();
+    TSqliteStatement add(db_, "INSERT OR IGNORE INTO admin_objects(admin_id, object_id) VALUES(?1, ?2)");
+    for (std::int64_t objectId : objectIds) {
+        add.Bind(1, adminId).Bind(2, objectId);
+        add.Run();
+    }
+}
+
+void TSqliteServerStore::RemoveObjects(const QList<std::int64_t>& objectIds)
+{
+    TSqliteStatement remove(db_, "DELETE FROM objects WHERE id = ?1");
+    for (std::int64_t objectId : objectIds) {
+        remove.Bind(1, objectId);
+        remove.Run();
+    }
+}
+
+void TSqliteServerStore::InTransaction(const std::function<void()>& work)
+{
+    TSqliteTransaction tx(db_);
+    work();
+    tx.Commit();
+}

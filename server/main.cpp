@@ -1,0 +1,108 @@
+// halvetorn-server: our application server. See ServerCommandLine.h for its
+// command line.
+
+#include "platform/Clock.h"
+#include "server/DemoSeed.h"
+#include "server/HttpFrontEnd.h"
+#include "server/ServerCommandLine.h"
+#include "server/SqliteServerStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+#include <thread>
+
+namespace {
+
+int Fail(const QString& message)
+{
+    std::fprintf(stderr, "halvetorn-server: %s\n", message.toLocal8Bit().constData());
+    return 1;
+}
+
+int SeedDemo(const QString& database)
+{
+    TSqliteServerStore store(database);
+    const TDemoSeedSummary summary = SeedDemoData(store, Now());
+    std::printf("demo data ready: user \"%s\", %d categories, %d objects\n",
+                kDemoUsername.toUtf8().constData(), summary.categories, summary.objects);
+    return 0;
+}
+
+int Serve(const TServerCommandLine& options)
+{
+    // Stop signals are taken by one thread of our own, never by a worker.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    TStorePool stores([path = options.database]() -> std::unique_ptr<IServerStore> {
+        return std::make_unique<TSqliteServerStore>(path);
+    });
+    // Open the database once here, so a bad file is reported before serving.
+    { TStorePool::Lease first = stores.Borrow(); }
+
+    std::unique_ptr<TRequestLog> log;
+    if (!options.logFile.isEmpty()) {
+        log = std::make_unique<TRequestLog>(options.logFile);
+        if (!log->IsOpen())
+            return Fail(QStringLiteral("cannot open the log ") + options.logFile + QStringLiteral(": ") +
+                        log->ErrorText());
+    }
+    if (!options.updatesFolder.isEmpty() && !QFileInfo(options.updatesFolder).isDir())
+        return Fail(QStringLiteral("the updates folder does not exist: ") + options.updatesFolder);
+
+    TCredentialCache credentials;
+    TRequestHandler handler(stores, credentials, log.get());
+    THttpFrontEnd front(handler);
+    QString error;
+    if (!front.Bind(options.listen, &error))
+        return Fail(error);
+    std::printf("listening on %d\n", front.Port());
+    std::fflush(stdout);
+
+    std::atomic<bool> finished{false};
+    std::thread stopper([&]() {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        // The server may not be listening yet: ask until it has stopped.
+        while (!finished.load()) {
+            front.Stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const bool served = front.Serve();
+    finished.store(true);
+    pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
+    return served ? 0 : Fail(QStringLiteral("serving failed"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    TServerCommandLine options;
+    QString error;
+    if (!ParseServerCommandLine(args, options, &error)) {
+        std::fprintf(stderr, "halvetorn-server: %s\n%s", error.toLocal8Bit().constData(),
+                     ServerUsageText().toLocal8Bit().constData());
+        return 2;
+    }
+    try {
+        return options.seedDemo ? SeedDemo(options.database) : Serve(options);
+    } catch (const std::exception& e) {
+        return Fail(QString::fromLocal8Bit(e.what()));
+    }
+}

@@ -1,0 +1,718 @@
+#include "core/UserInfo.h"
+
+#include "platform/Clock.h"
+
+#include <QStringList>
+#include <QVariant>
+#include <gmock/gmock.h>
+
+#include <functional>
+#include <map>
+
+// Readable failure messages for Qt values.
+static void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+static void PrintTo(const QVariant& value, std::ostream* os)
+{
+    *os << value.typeName() << ' ' << value.toString().toStdString();
+}
+
+namespace {
+
+constexpr int kTokenCount = 145;
+
+// A profile line with the given tokens and every other token empty.
+QString ProfileLine(const std::map<int, QString>& tokens)
+{
+    QStringList parts(kTokenCount);
+    for (const auto& [index, text] : tokens)
+        parts[index] = text;
+    return parts.join(QLatin1Char('\t'));
+}
+
+// A refrigerated truck with fuel, temperature and three digital inputs.
+std::map<int, QString> ReeferTruckTokens()
+{
+    return {
+        {0, "1207"}, {1, "358480081234567"}, {2, "359888123456"},
+        {3, QStringLiteral("Хладилен камион")}, {4, QStringLiteral("СА 1234 ВХ")},
+        {5, QStringLiteral("бял")}, {6, QStringLiteral("Иван Петров")}, {7, "0888123456"},
+        {8, "5"}, {9, "0.5"}, {10, "80"}, {11, "0.1"}, {12, "11.5"}, {13, "0.1"}, {14, "13.2"},
+        {15, "12.9"}, {16, "1"}, {20, QStringLiteral("Гориво")}, {21, "10"}, {22, "120"},
+        {23, "230"}, {24, "300"}, {25, "0"},
+        {26, QStringLiteral("Запалване|Вкл.|Изкл.|00CC00|FF0000|0|0|1|1|0|0|0|3")},
+        {27, QStringLiteral("Врата|Отворена|Затворена|FF0000|00CC00|0|0|1|1|0|0|0|3")},
+        {28, QStringLiteral("Тампер|Да|Не|FF0000|00CC00|0|0|0|0|0|0|0|3")},
+        {29, "1"}, {30, "km/h"}, {31, "1"}, {32, "140/7"},
+        {33, "30"}, {34, "33"}, {35, "2024-04-01"}, {36, "2024-10-31"}, {37, "38"}, {38, "42"},
+        {39, "3"}, {40, "3.5"}, {41, "1"}, {45, "10"}, {46, "20"}, {47, "20"}, {48, "7"},
+        {49, "8"}, {50, "8"}, {58, "3"}, {63, "30"}, {64, "1"}, {65, "20"}, {66, "4"}, {67, "10"},
+        {73, "-25"}, {74, "5"}, {75, "YES"}, {78, "2,15"}, {82, "1"},
+        {84, "cb_tank,calc,gps,path,none,fuel"}, {88, "0"}, {89, "1"}, {90, "5"},
+        {94, "md|rn"}, {95, "rn"}, {96, "md|rn|la|sp"},
+        {101, QStringLiteral("28A1;Камера отпред|28A2;Камера отзад")}, {103, "1"},
+        {104, "-40"}, {105, "40"},
+        {107, "08:00-17:00|08:00-17:00|08:00-17:00|08:00-17:00|08:00-17:00|-|-"},
+        {122, "25"}, {123, "0"}, {143, "150"}, {144, "110"},
+    };
+}
+
+// A field of the profile next to the value it should have.
+struct FieldCase {
+    const char* name;
+    QVariant actual;
+    QVariant expected;
+};
+
+void ExpectFields(const std::vector<FieldCase>& cases)
+{
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.actual, c.expected);
+    }
+}
+
+TDateTime Time(int hour, int minute, int second = 0, int msec = 0)
+{
+    return EncodeTime(hour, minute, second, msec);
+}
+
+}  // namespace
+
+TEST(VehicleProfile, EmptyLineGivesEveryDefault)
+{
+    const TUserInfo u = ParseUserInfoLine(QString());
+    ExpectFields({
+        {"id", u.id, -1},
+        {"ignition_from", u.ignition_from, 1},
+        {"_speed_factor", u._speed_factor, 1.0},
+        {"max_speed", u.max_speed, 300.0},
+        {"max_speed_per_sec", u.max_speed_per_sec, 300.0 / 3600},
+        {"max_speed_red", u.max_speed_red, 140.0},
+        {"THEMPERATURE_STYLE", u.THEMPERATURE_STYLE, "LINE"},
+        {"HAS_GPS", u.HAS_GPS, true},
+        {"max_speed_tablo", u.max_speed_tablo, 200},
+        {"speed_count_thicks_tablo", u.speed_count_thicks_tablo, 0},
+        {"_fuel_calc_min_in", u._fuel_calc_min_in, 3.0},
+        {"alarm_min", u.alarm_min, 5.0},
+        {"alarm_min_in_percents", u.alarm_min_in_percents, false},
+        {"min_speedFuel", u.min_speedFuel, 20.0},
+        {"av_sumFACTOR", u.av_sumFACTOR, 20.0},
+        {"fast_sumFACTOR", u.fast_sumFACTOR, 7.0},
+        {"diff_COUNTER_PLUS", u.diff_COUNTER_PLUS, 8},
+        {"diff_COUNTER_MINUS", u.diff_COUNTER_MINUS, 8},
+        {"_fuel_inplace_factor", u._fuel_inplace_factor, 1.0},
+        {"min_min_speedFuel", u.min_min_speedFuel, 20.0},
+        {"_fuel_movement_factor", u._fuel_movement_factor, 1.0},
+        {"fast_counters_worktime", u.fast_counters_worktime, 30},
+        {"_fuel_av_sumMoreThanKilometers", u._fuel_av_sumMoreThanKilometers, 20.0},
+        {"_path_wrong_km_constant", u._path_wrong_km_constant, 4.0},
+        {"_path_km_constant", u._path_km_constant, 10.0},
+        {"debitomer_who_inout", u.debitomer_who_inout, 1},
+        {"log_debit_FACT_IN", u.log_debit_FACT_IN, 1.0},
+        {"log_debit_FACT_OUT", u.log_debit_FACT_OUT, 1.0},
+        {"log_time_interval_compress", u.log_time_interval_compress, 2},
+        {"log_time_interval_mnojitel", u.log_time_interval_mnojitel, 15},
+        {"kmmeter_delta", u.kmmeter_delta, 2},
+        {"fuel_field", u.fuel_field, "tank"},
+        {"engine_field", u.engine_field, "calc"},
+        {"path_field", u.path_field, "gps"},
+        {"srrazh_field", u.srrazh_field, "path"},
+        {"armortamper_field", u.armortamper_field, "none"},
+        {"level_field", u.level_field, "fuel"},
+        {"canbus_ver", u.canbus_ver, 1},
+        {"inPlaceSpeed", u.inPlaceSpeed, 5},
+        {"cb_tank_percent_over", u.cb_tank_percent_over, 90.0},
+        {"cb_tank_percent_out_fuel", u.cb_tank_percent_out_fuel, 10.0},
+        {"termoSensorsCount", int(u.termoSensorsCount), 0},
+        {"termosensor_min", u.termosensor_min, -20},
+        {"termosensor_max", u.termosensor_max, 40},
+        {"fuel_in_place_factor", u.fuel_in_place_factor, 6.0},
+        {"calc_inplace", u.calc_inplace, "speed"},
+        {"inplace_obo_value", u.inplace_obo_value, 600},
+        {"inplace_oboroti", u.inplace_oboroti, 4000},
+        {"max_Oboroti_FUEL", u.max_Oboroti_FUEL, 10000},
+        {"fuel_tank_mnojitel", u.fuel_tank_mnojitel, 1.0},
+        {"max_VaccFuel", u.max_VaccFuel, 30.0},
+        {"oboroti_step", u.oboroti_step, 4},
+        {"can_distance_factor", u.can_distance_factor, 1.0},
+        {"can_temperature_factor", u.can_temperature_factor, 0.5},
+        {"can_temperature_add", u.can_temperature_add, -40.0},
+        {"inplace_ign_off", u.inplace_ign_off, -1},
+        {"has_temperature_sensor", u.has_temperature_sensor, false},
+        {"HAS_MK2", u.HAS_MK2, false},
+        {"_fuel_data", int(u._fuel_data.size()), 0},
+        {"fuel_sensor_in_count", u.fuel_sensor_in_count, 0},
+        {"map_x_model", u.view.map_x_model, false},
+        {"list_model", u.view.list_model, false},
+        {"view_list_acc_intervals[0]", u.view.view_list_acc_intervals[0], -1.0},
+        {"view_list_bat_intervals[11]", u.view.view_list_bat_intervals[11], -1.0},
+        {"workingTime[0].work_day", u.workingTime[0].work_day, false},
+    });
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(u.digIN[k].value, 3);
+        EXPECT_FALSE(u.digIN[k].inversed);
+        EXPECT_TRUE(u.digIN[k].caption.isEmpty());
+    }
+    for (TColor colour : u.colors)
+        EXPECT_EQ(colour, TColor{0x00E0E0E0});
+}
+
+TEST(VehicleProfile, ReadsARealisticProfileLine)
+{
+    const QString line = ProfileLine(ReeferTruckTokens());
+    // Seasonal norms: 1 June lies inside the April to October season.
+    ScopedTestClock clock(EncodeDateTime(2024, 6, 1, 12, 0, 0));
+    const TUserInfo u = ParseUserInfoLine(line);
+    ExpectFields({
+        {"server", u.server, line},
+        {"id", u.id, 1207},
+        {"uid", u.uid, "358480081234567"},
+        {"gsm", u.gsm, "359888123456"},
+        {"model", u.model, QStringLiteral("Хладилен камион")},
+        {"reg_number", u.reg_number, QStringLiteral("СА 1234 ВХ")},
+        {"srch_reg_number", u.srch_reg_number, "CA1234BX"},
+        {"color", u.color, QStringLiteral("бял")},
+        {"driver", u.driver, QStringLiteral("Иван Петров")},
+        {"def_driver", u.def_driver, QStringLiteral("Иван Петров")},
+        {"dphone", u.dphone, "0888123456"},
+        {"driver_phone", u.driver_phone, "0888123456"},
+        {"company", u.company, 5},
+        {"THEMPERATURE_FACTOR", u.THEMPERATURE_FACTOR, 0.5},
+        {"THEMPERATURE_ZERO", u.THEMPERATURE_ZERO, 80.0},
+        {"ACC_FACTOR", u.ACC_FACTOR, 0.1},
+        {"ACC_MIN", u.ACC_MIN, 11.5},
+        {"NEXT_ACC_FACTOR", u.NEXT_ACC_FACTOR, 0.1},
+        {"ENGINE_MIN", u.ENGINE_MIN, 13.2},
+        {"ENGINE_HIS", u.ENGINE_HIS, 12.9},
+        {"HAS_MK2", u.HAS_MK2, true},
+        {"HAS_ALARM", u.HAS_ALARM, false},
+        {"ANALOG_LABEL", u.ANALOG_LABEL, QStringLiteral("Гориво")},
+        {"ANALOG_EMPTY", u.ANALOG_EMPTY, 10.0},
+        {"ANALOG_MIDDLE", u.ANALOG_MIDDLE, 120.0},
+        {"ANALOG_FULL", u.ANALOG_FULL, 230.0},
+        {"ANALOG_MAX", u.ANALOG_MAX, 300.0},
+        {"cb_tank_max", u.cb_tank_max, 0.0},
+        {"digIN[1].caption", u.digIN[1].caption, QStringLiteral("Врата")},
+        {"digIN[1].off_caption", u.digIN[1].off_caption, QStringLiteral("Затворена")},
+        {"digIN[1].tablo", u.digIN[1].tablo, true},
+        {"digIN[2].graph", u.digIN[2].graph, false},
+        {"ignition_from", u.ignition_from, 1},
+        {"_speed_dimension", u._speed_dimension, "km/h"},
+        {"max_speed_tablo", u.max_speed_tablo, 140},
+        {"speed_count_thicks_tablo", u.speed_count_thicks_tablo, 7},
+        {"_fuel_cons_izwangrada", u._fuel_cons_izwangrada, 30.0},
+        {"_fuel_cons_gradsko", u._fuel_cons_gradsko, 38.0},
+        {"_fuel_cons_dwigatel", u._fuel_cons_dwigatel, 3.0},
+        {"_fuel_cons_bure", u._fuel_cons_bure, 0.0},
+        {"_fuel_type", u._fuel_type, 1},
+        {"alarm_min", u.alarm_min, 10.0},
+        {"av_sumBeginFACTOR", u.av_sumBeginFACTOR, 3.0},
+        {"ign_calc", u.ign_calc, true},
+        {"temperature_min", u.temperature_min, -25},
+        {"temperature_max", u.temperature_max, 5},
+        {"has_temperature_sensor", u.has_temperature_sensor, true},
+        {"HAS_FUELSENSOR", u.HAS_FUELSENSOR, true},
+        {"fuel_field", u.fuel_field, "cb_tank"},
+        {"map_x_model", u.view.map_x_model, true},
+        {"map_x_regnum", u.view.map_x_regnum, true},
+        {"map_x_speed", u.view.map_x_speed, false},
+        {"map_s_regnum", u.view.map_s_regnum, true},
+        {"map_s_model", u.view.map_s_model, false},
+        {"list_lastactiv", u.view.list_lastactiv, true},
+        {"list_speed", u.view.list_speed, true},
+        {"list_sim", u.view.list_sim, false},
+        {"termoSensorsCount", int(u.termoSensorsCount), 2},
+        {"termoSensor[1].ids", u.termoSensor[1].ids, ",28A2,"},
+        {"termoSensor[1].caption", u.termoSensor[1].caption, QStringLiteral("Камера отзад")},
+        {"HAS_DRIVERS", u.HAS_DRIVERS, true},
+        {"termosensor_min", u.termosensor_min, -40},
+        {"termosensor_max", u.termosensor_max, 40},
+        {"workingTime[4].work_day", u.workingTime[4].work_day, true},
+        {"workingTime[4].end_time", u.workingTime[4].end_time, Time(17, 0)},
+        {"workingTime[5].work_day", u.workingTime[5].work_day, false},
+        {"oboroti_step", u.oboroti_step, 4},
+        {"main_type", u.main_type, 0},
+        {"max_speed", u.max_speed, 150.0},
+        {"max_speed_red", u.max_speed_red, 110.0},
+    });
+}
+
+// Each case sets one token and reads what it became.
+TEST(VehicleProfile, TokenConversions)
+{
+    using Field = std::function<QVariant(const TUserInfo&)>;
+    const struct {
+        int token;
+        QString text;
+        Field field;
+        QVariant expected;
+    } cases[] = {
+        {29, "4", [](const TUserInfo& u) { return QVariant(u.ignition_from); }, 1},
+        {29, "3", [](const TUserInfo& u) { return QVariant(u.ignition_from); }, 3},
+        {29, "x", [](const TUserInfo& u) { return QVariant(u.ignition_from); }, 1},
+        // s = 0 counts as 25; the step is 100 / s rounded half to even.
+        {122, "0", [](const TUserInfo& u) { return QVariant(u.oboroti_step); }, 4},
+        {122, "3", [](const TUserInfo& u) { return QVariant(u.oboroti_step); }, 33},
+        {122, "8", [](const TUserInfo& u) { return QVariant(u.oboroti_step); }, 12},
+        {122, "200", [](const TUserInfo& u) { return QVariant(u.oboroti_step); }, 0},
+        {45, "12 %", [](const TUserInfo& u) { return QVariant(u.alarm_min); }, 12.0},
+        {45, "12 %", [](const TUserInfo& u) { return QVariant(u.alarm_min_in_percents); }, true},
+        {45, "%", [](const TUserInfo& u) { return QVariant(u.alarm_min); }, 5.0},
+        {45, "7.5", [](const TUserInfo& u) { return QVariant(u.alarm_min_in_percents); }, false},
+        // Flag0 (16) and Flag (52) differ on "0".
+        {16, "0", [](const TUserInfo& u) { return QVariant(u.HAS_MK2); }, false},
+        {16, "x", [](const TUserInfo& u) { return QVariant(u.HAS_MK2); }, true},
+        {52, "0", [](const TUserInfo& u) { return QVariant(u._calc_InFuel_by_time); }, true},
+        {103, "0", [](const TUserInfo& u) { return QVariant(u.HAS_DRIVERS); }, false},
+        // Yes (75, 81) takes 1 and "YES" only; YesChecked (124, 131, 137, 142) also "CHECKED";
+        // TextToBoolean (115) also "TRUE".
+        {75, "yes", [](const TUserInfo& u) { return QVariant(u.has_temperature_sensor); }, true},
+        {75, "1", [](const TUserInfo& u) { return QVariant(u.has_temperature_sensor); }, true},
+        {75, "true", [](const TUserInfo& u) { return QVariant(u.has_temperature_sensor); }, false},
+        {75, "Checked", [](const TUserInfo& u) { return QVariant(u.has_temperature_sensor); }, false},
+        {81, "2", [](const TUserInfo& u) { return QVariant(u.distance_calc_when_engine_on); }, false},
+        {124, "Checked", [](const TUserInfo& u) { return QVariant(u.connected_tanks); }, true},
+        {124, "true", [](const TUserInfo& u) { return QVariant(u.connected_tanks); }, false},
+        {137, "YES", [](const TUserInfo& u) { return QVariant(u.ign_On_eng_On); }, true},
+        {115, "true", [](const TUserInfo& u) { return QVariant(u.has_fuel_temperature_correction); }, true},
+        {115, "0", [](const TUserInfo& u) { return QVariant(u.has_fuel_temperature_correction); }, false},
+        {143, "360", [](const TUserInfo& u) { return QVariant(u.max_speed_per_sec); }, 0.1},
+        {143, "nan", [](const TUserInfo& u) { return QVariant(u.max_speed); }, 300.0},
+        {31, "1.5e0", [](const TUserInfo& u) { return QVariant(u._speed_factor); }, 1.5},
+        {31, "1,5", [](const TUserInfo& u) { return QVariant(u._speed_factor); }, 1.0},
+        {0, "12x", [](const TUserInfo& u) { return QVariant(u.id); }, -1},
+        {0, "$1F", [](const TUserInfo& u) { return QVariant(u.id); }, -1},
+        {68, "log", [](const TUserInfo& u) { return QVariant(u.THEMPERATURE_STYLE); }, "LOG"},
+        {108, "OBOROTI", [](const TUserInfo& u) { return QVariant(u.calc_inplace); }, "oboroti"},
+        {32, "abc/9", [](const TUserInfo& u) { return QVariant(u.max_speed_tablo); }, 200},
+        {32, "abc/9", [](const TUserInfo& u) { return QVariant(u.speed_count_thicks_tablo); }, 9},
+        {78, "5", [](const TUserInfo& u) { return QVariant(u.log_time_interval_compress); }, 5},
+        {78, "5", [](const TUserInfo& u) { return QVariant(u.log_time_interval_mnojitel); }, 15},
+        {78, ",30", [](const TUserInfo& u) { return QVariant(u.log_time_interval_mnojitel); }, 30},
+        {127, "truck", [](const TUserInfo& u) { return QVariant(u.object_type); }, "truck"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "token " << c.token << " \"" << c.text.toStdString() << "\"");
+        const TUserInfo u = ParseUserInfoLine(ProfileLine({{c.token, c.text}}));
+        EXPECT_EQ(c.field(u), c.expected);
+    }
+}
+
+TEST(VehicleProfile, SourceSelectorsFollowTheTokenOrderNotTheRecordOrder)
+{
+    const struct {
+        const char* text;
+        const char* fuel;
+        const char* engine;
+        const char* path;
+        const char* srrazh;
+        const char* armortamper;
+        const char* level;
+    } cases[] = {
+        {"F,E,P,S,A,L", "F", "E", "P", "S", "A", "L"},
+        {"cb_tank,can,can,path,none,fuel", "cb_tank", "can", "can", "path", "none", "fuel"},
+        {"cb_fuel", "cb_fuel", "calc", "gps", "path", "none", "fuel"},
+        {",,,,,", "tank", "calc", "gps", "path", "none", "fuel"},
+        {",,,,,L,extra", "tank", "calc", "gps", "path", "none", "L"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const TUserInfo u = ParseUserInfoLine(ProfileLine({{84, c.text}}));
+        EXPECT_EQ(u.fuel_field, c.fuel);
+        EXPECT_EQ(u.engine_field, c.engine);
+        EXPECT_EQ(u.path_field, c.path);
+        EXPECT_EQ(u.srrazh_field, c.srrazh);
+        EXPECT_EQ(u.armortamper_field, c.armortamper);
+        EXPECT_EQ(u.level_field, c.level);
+    }
+}
+
+TEST(VehicleProfile, EntitiesAreDecodedButTheRawLineIsKept)
+{
+    const QString line = ProfileLine({{3, "&QUOT;Bus&quot; &lt;B&Gt;"}, {4, "A&amp;B"}});
+    const TUserInfo u = ParseUserInfoLine(line);
+    EXPECT_EQ(u.model, "\"Bus\" <B>");
+    EXPECT_EQ(u.reg_number, "A&amp;B");
+    EXPECT_EQ(u.server, line);
+}
+
+TEST(VehicleProfile, MissingTokensTakeTheirDefaults)
+{
+    // The realistic line cut after the digital inputs: what follows is default.
+    std::map<int, QString> tokens = ReeferTruckTokens();
+    QStringList parts = ProfileLine(tokens).split(QLatin1Char('\t'));
+    const TUserInfo u = ParseUserInfoLine(parts.mid(0, 29).join(QLatin1Char('\t')));
+    const TUserInfo empty = ParseUserInfoLine(QString());
+    EXPECT_EQ(u.id, 1207);
+    EXPECT_EQ(u.digIN[2].caption, QStringLiteral("Тампер"));
+    EXPECT_EQ(u.ignition_from, empty.ignition_from);
+    EXPECT_EQ(u.max_speed, empty.max_speed);
+    EXPECT_EQ(u.fuel_field, empty.fuel_field);
+    EXPECT_EQ(u.termosensor_min, empty.termosensor_min);
+    EXPECT_EQ(u.oboroti_step, empty.oboroti_step);
+    EXPECT_EQ(u.colors, empty.colors);
+}
+
+TEST(VehicleProfile, MalformedLinesNeverCrash)
+{
+    const QString full = ProfileLine(ReeferTruckTokens());
+    ScopedTestClock clock(EncodeDateTime(2024, 6, 1, 12, 0, 0));
+    // Every prefix of a real line, cut anywhere (inside a token, a pair, a list).
+    for (qsizetype n = 0; n <= full.size(); ++n) {
+        const TUserInfo u = ParseUserInfoLine(full.left(n));
+        ASSERT_EQ(u.server.size(), n);
+        ASSERT_LE(u.termoSensorsCount, 4);
+        ASSERT_LE(u.fuel_sensor_in_count, 8);
+    }
+    // Separators and junk in every token.
+    const QString junk[] = {
+        "|", ";", ",", "/", "-", ":", ";;;;", "|||||||||||||||||||", "/;/;/", "-:-", ":::",
+        "99999999999999999999", "-2147483648", "nan", "inf", "1e308", "\r\n", QString(QChar(0)),
+        QString(QChar(0xD800)), "&quot", "&lt;&gt;&quot;",
+    };
+    for (const QString& j : junk) {
+        SCOPED_TRACE(j.toStdString());
+        QStringList parts(kTokenCount + 3, j);
+        const TUserInfo u = ParseUserInfoLine(parts.join(QLatin1Char('\t')));
+        EXPECT_LE(u.termoSensorsCount, 4);
+        EXPECT_TRUE(std::isfinite(u.max_speed_per_sec));
+    }
+    const TUserInfo tabsOnly = ParseUserInfoLine(QString(1000, QLatin1Char('\t')));
+    EXPECT_EQ(tabsOnly.id, -1);
+}
+
+TEST(ProfileReaders, TextToBoolean)
+{
+    const struct { const char* text; bool out; } cases[] = {
+        {"TRUE", true}, {"true", true}, {"Yes", true}, {"checked", true}, {"1", true},
+        {"0", false}, {"", false}, {"01", false}, {" 1", false}, {"y", false}, {"on", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(TextToBoolean(QString::fromLatin1(c.text)), c.out);
+    }
+}
+
+TEST(ProfileReaders, BinDigitsToInt)
+{
+    const struct { QString text; int out; } cases[] = {
+        {"1011", 11}, {"1x1", 5}, {"", 0}, {"00000101", 5}, {"10000000", 128}, {"abc", 0},
+        {QString(31, QLatin1Char('1')), 0x7FFFFFFF},
+        {QString(32, QLatin1Char('1')), -1},  // 32 bits wrap like the device's Integer
+        {"1" + QString(32, QLatin1Char('0')), 0},  // digits past the 32nd add nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(BinDigitsToInt(c.text), c.out);
+    }
+}
+
+TEST(Calibration, TableTextGivesPointsSlopesAndDirection)
+{
+    const struct {
+        const char* text;
+        std::vector<double> facts;
+        std::vector<int> readings;
+        bool reversed;
+    } cases[] = {
+        {"0,0;100,50", {-0.5, -0.5}, {0, 100}, false},
+        {"0,60;100,0", {0.6, 0.6}, {0, 100}, true},
+        {"0,0;100,50;200,150", {-0.5, -0.5, -1}, {0, 100, 200}, false},
+        // Empty items are skipped, not read as a (0, 0) point.
+        {"0,0;100,50;", {-0.5, -0.5}, {0, 100}, false},
+        {";0,0;;100,50; ;", {-0.5, -0.5}, {0, 100}, false},
+        {"50,10", {-0.2}, {50}, false},
+        {"", {}, {}, false},
+        // A repeated reading has no slope.
+        {"10,5;10,8", {0, 0}, {10, 10}, false},
+        {"x,y", {0}, {0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TAnalogDiscretDataArr table{{1, 2, 3}};
+        bool reversed = !c.reversed;
+        ParseCalibrationTable(QString::fromLatin1(c.text), table, reversed);
+        ASSERT_EQ(table.size(), c.facts.size());
+        for (size_t i = 0; i < table.size(); ++i) {
+            EXPECT_DOUBLE_EQ(table[i].fact, c.facts[i]) << i;
+            EXPECT_EQ(table[i].analog, c.readings[i]) << i;
+        }
+        EXPECT_EQ(reversed, c.reversed);
+    }
+}
+
+TEST(Calibration, CurveBlendsNeighbouringSlopes)
+{
+    const struct {
+        const char* table;
+        double x;
+        double out;
+    } cases[] = {
+        {"0,0;100,50", 50, 25},
+        {"0,0;100,50", 150, 75},
+        {"0,0;100,50", -10, 0},  // extrapolated below zero, clipped
+        {"0,60;100,0", 50, 30},
+        // Three points: not straight-line interpolation (that would give 100 at 150).
+        {"0,0;100,50;200,150", 150, 87.5},
+        {"0,0;100,50;200,150", 100, 50},
+        {"0,0;100,50;200,150", 50, 25},
+        {"0,0;100,50;200,150", 250, 200},
+        {"0,0;100,50;200,150", 200, 150},
+        {"0,0;100,50;200,150", 0, 0},
+        {"10,0;60,20;110,60;210,90", 85, 35},
+        {"", 42, 0},
+        {"50,10", 80, 16},  // one point: its slope runs from reading 0
+        // A trailing ";" does not bend the curve above the last point.
+        {"0,0;100,50;200,150;", 150, 87.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.table << " at " << c.x);
+        TAnalogDiscretDataArr table;
+        bool reversed = false;
+        ParseCalibrationTable(QString::fromLatin1(c.table), table, reversed);
+        EXPECT_NEAR(CalibratedValue(table, reversed, c.x), c.out, 1e-9);
+    }
+}
+
+TEST(DigitalInputs, ThirteenItemsInRecordOrder)
+{
+    TDigitalInput input;
+    ParseDigitalInput(QStringLiteral("Врата|Отв.|Затв.|FF0000|00CC00|1|true|yes|checked|1|0|TRUE|1"),
+                      input);
+    EXPECT_EQ(input.caption, QStringLiteral("Врата"));
+    EXPECT_EQ(input.on_caption, QStringLiteral("Отв."));
+    EXPECT_EQ(input.off_caption, QStringLiteral("Затв."));
+    EXPECT_EQ(input.on_color, "FF0000");
+    EXPECT_EQ(input.off_color, "00CC00");
+    EXPECT_TRUE(input.inversed);
+    EXPECT_TRUE(input.on_distance_calc);
+    EXPECT_TRUE(input.tablo);
+    EXPECT_TRUE(input.graph);
+    EXPECT_TRUE(input.on_only_when_dig1);
+    EXPECT_FALSE(input.on_only_when_dig2);
+    EXPECT_TRUE(input.on_only_when_dig3);
+    EXPECT_EQ(input.value, 1);
+
+    // A short text leaves the rest empty, false and "use the device's bit".
+    ParseDigitalInput(QStringLiteral("Врата||"), input);
+    EXPECT_EQ(input.caption, QStringLiteral("Врата"));
+    EXPECT_TRUE(input.on_caption.isEmpty());
+    EXPECT_FALSE(input.inversed);
+    EXPECT_FALSE(input.on_only_when_dig3);
+    EXPECT_EQ(input.value, 3);
+
+    ParseDigitalInput(QStringLiteral("||||||||||||0"), input);
+    EXPECT_EQ(input.value, 0);
+}
+
+TEST(DigitalInputs, EachCaptionReadsItsOwnInput)
+{
+    TUserInfo u = ParseUserInfoLine(ProfileLine(ReeferTruckTokens()));
+    using Getter = QString (*)(const TUserInfo&, bool, bool);
+    const struct {
+        Getter get;
+        bool useState;
+        bool state;
+        QString out;
+    } cases[] = {
+        {GetDig1Caption, false, true, QStringLiteral("Запалване")},
+        {GetDig1Caption, true, true, QStringLiteral("Вкл.")},
+        {GetDig1Caption, true, false, QStringLiteral("Изкл.")},
+        {GetDig2Caption, false, false, QStringLiteral("Врата")},
+        {GetDig2Caption, true, true, QStringLiteral("Отворена")},
+        {GetDig2Caption, true, false, QStringLiteral("Затворена")},
+        {GetDig3Caption, false, true, QStringLiteral("Тампер")},
+        {GetDig3Caption, true, true, QStringLiteral("Да")},
+        {GetDig3Caption, true, false, QStringLiteral("Не")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out.toStdString());
+        EXPECT_EQ(c.get(u, c.useState, c.state), c.out);
+    }
+}
+
+TEST(ProfileLists, Colours)
+{
+    const TColor grey = 0x00E0E0E0;
+    const struct {
+        const char* text;
+        TUserColorsArray out;
+    } cases[] = {
+        {"1:#00FF00", {grey, 0x0000FF00, grey, grey, grey}},
+        {"0:red;4:0000FF", {0x000000FF, grey, grey, grey, 0x00FF0000}},
+        {"7:FF0000;-1:FF0000;x:FF0000", {grey, grey, grey, grey, grey}},
+        {"2:GG0000", {grey, grey, clBtnFace, grey, grey}},
+        {"", {grey, grey, grey, grey, grey}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TUserColorsArray colors{};
+        ParseUserColors(QString::fromLatin1(c.text), colors);
+        EXPECT_EQ(colors, c.out);
+    }
+}
+
+TEST(ProfileLists, ThermometersKeepAtMostFour)
+{
+    TUserInfo u;
+    u.termoSensor[3].caption = "old";
+    ParseThermometerList(u, QStringLiteral("28aa,28ab;Front|;||28b1;Back|x;3|y;4|z;5"));
+    ASSERT_EQ(u.termoSensorsCount, 4);
+    EXPECT_EQ(u.termoSensor[0].ids, ",28AA,28AB,");
+    EXPECT_EQ(u.termoSensor[0].caption, "Front");
+    EXPECT_EQ(u.termoSensor[1].ids, ",28B1,");
+    EXPECT_EQ(u.termoSensor[3].ids, ",Y,");
+    EXPECT_EQ(u.termoSensor[3].caption, "4");
+
+    ParseThermometerList(u, QStringLiteral("28c1"));
+    ASSERT_EQ(u.termoSensorsCount, 1);
+    EXPECT_EQ(u.termoSensor[0].ids, ",28C1,");
+    EXPECT_TRUE(u.termoSensor[0].caption.isEmpty());
+    EXPECT_TRUE(u.termoSensor[3].ids.isEmpty());
+    EXPECT_TRUE(u.termoSensor[3].caption.isEmpty());
+}
+
+TEST(ProfileLists, FuelSensorIntervalPairs)
+{
+    const struct {
+        const char* text;
+        std::vector<double> pairs;
+    } cases[] = {
+        {"1;2/10;20", {1, 10, 2, 20}},
+        {"1;2", {1, 0, 2, 0}},
+        {"1;2;3;4;5;6;7;8;9/1;2;3;4;5;6;7;8;9", {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8}},
+        // ";;" is deleted outright, not collapsed to ";".
+        {"1;;2/3;4", {12, 3}},
+        {"1;2/3/4;5", {1, 3, 2, 0}},
+        {"/1;2", {}},
+        {"", {}},
+        {"x;2;/a", {0, 0, 2, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const TUserInfo u =
+            ParseUserInfoLine(ProfileLine({{69, c.text}, {70, QString::fromLatin1(c.text)}}));
+        ASSERT_EQ(u.fuel_sensor_in_count, int(c.pairs.size() / 2));
+        ASSERT_EQ(u.fuel_sensor_out_count, int(c.pairs.size() / 2));
+        for (size_t i = 0; i < c.pairs.size(); ++i) {
+            EXPECT_EQ(u.fuel_sensor_in[i], c.pairs[i]) << i;
+            EXPECT_EQ(u.fuel_sensor_out[i], c.pairs[i]) << i;
+        }
+    }
+}
+
+TEST(ProfileLists, VoltageBands)
+{
+    const TUserInfo u = ParseUserInfoLine(ProfileLine({{139, "11;12.5|12.5;14|x;15|16|||7;8|9;9"}}));
+    const std::array<double, 12> acc = {11, 12.5, 12.5, 14, -1, 15, 16, -1, -1, -1, -1, -1};
+    EXPECT_EQ(u.view.view_list_acc_intervals, acc);
+    std::array<double, 12> none;
+    none.fill(-1);
+    EXPECT_EQ(u.view.view_list_bat_intervals, none);
+}
+
+TEST(ProfileLists, FlagWords)
+{
+    const TUserInfo u = ParseUserInfoLine(ProfileLine({
+        {94, "sp|dr|dp|lb"}, {98, "md"}, {95, ""}, {99, "rnx|xrn|md rn"},
+        {96, "la|sn"}, {100, "sp"}, {138, "ign|d2|bat|d3"},
+    }));
+    const TUserViewStyles& v = u.view;
+    ExpectFields({
+        {"map_x_model", v.map_x_model, false},
+        {"map_x_speed", v.map_x_speed, true},
+        {"map_x_driver", v.map_x_driver, true},
+        {"map_x_driver_ph", v.map_x_driver_ph, true},
+        {"map_x_specnam", v.map_x_specnam, true},
+        {"map_x_model_b", v.map_x_model_b, true},
+        {"map_x_speed_b", v.map_x_speed_b, false},
+        // An empty word selects no flag; codes match whole between "|" only.
+        {"map_s_regnum", v.map_s_regnum, false},
+        {"map_s_model", v.map_s_model, false},
+        {"map_s_regnum_b", v.map_s_regnum_b, false},
+        {"map_s_model_b", v.map_s_model_b, false},
+        {"list_lastactiv", v.list_lastactiv, true},
+        {"list_sim", v.list_sim, true},
+        {"list_model", v.list_model, false},
+        {"list_speed_b", v.list_speed_b, true},
+        {"list_sim_b", v.list_sim_b, false},
+        {"list_ico_ign", v.list_ico_ign, true},
+        {"list_ico_eng", v.list_ico_eng, false},
+        {"list_ico_bat", v.list_ico_bat, true},
+        {"list_ico_dig1", v.list_ico_dig1, false},
+        {"list_ico_dig2", v.list_ico_dig2, true},
+        {"list_ico_dig3", v.list_ico_dig3, true},
+    });
+}
+
+TEST(ProfileLists, WorkingDays)
+{
+    const TUserInfo u = ParseUserInfoLine(
+        ProfileLine({{107, "08:00-17:00|-||x-y|7:30-16:45:30|22:00|08:00 - 24:00|09:00-10:00"}}));
+    const TDateTime wholeDayEnd = Time(23, 59, 59, 59);
+    const struct {
+        bool work_day;
+        TDateTime start, end;
+    } days[] = {
+        {true, Time(8, 0), Time(17, 0)},
+        {false, 0, 0},
+        {false, 0, 0},
+        {true, 0, wholeDayEnd},
+        {true, Time(7, 30), Time(16, 45, 30)},
+        {true, 0, wholeDayEnd},
+        {true, 0, wholeDayEnd},  // Sunday; the eighth item is ignored
+    };
+    for (int k = 0; k < 7; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(u.workingTime[k].work_day, days[k].work_day);
+        EXPECT_EQ(u.workingTime[k].start_time, days[k].start);
+        EXPECT_EQ(u.workingTime[k].end_time, days[k].end);
+    }
+}
+
+TEST(SeasonalNorms, InsideOnlyStrictlyBetweenStartAndEnd)
+{
+    const struct {
+        int month, day;
+        const char* start;
+        const char* end;
+        double out;
+    } cases[] = {
+        {6, 1, "2024-04-01", "2024-10-31", 30},
+        {1, 15, "2024-04-01", "2024-10-31", 33},
+        {4, 1, "2024-04-01", "2024-10-31", 33},  // the start day itself is outside
+        {4, 2, "2024-04-01", "2024-10-31", 30},
+        {10, 31, "2024-04-01", "2024-10-31", 33},
+        {10, 30, "2024-04-01", "2024-10-31", 30},
+        // The year is ignored: only month and day count.
+        {6, 1, "1999-04-01", "2030-10-31", 30},
+        // 29 February is a valid bound, whatever the year.
+        {3, 1, "2023-02-29", "2023-10-31", 30},
+        {2, 29, "2023-02-28", "2023-10-31", 30},
+        // An invalid start means 1 April, an invalid end 1 December.
+        {4, 1, "2024-13-01", "2024-10-31", 33},
+        {4, 2, "2024-02-30", "2024-10-31", 30},
+        {11, 30, "2024-04-01", "2024-04-31", 30},
+        {12, 1, "2024-04-01", "2024-04-31", 33},
+        // A missing month is March at the start and December at the end.
+        {3, 2, "", "", 30},
+        {3, 1, "", "", 33},
+        {11, 30, "2024", "2024", 30},
+        // A season across New Year never matches.
+        {12, 15, "2024-11-01", "2025-03-31", 33},
+        {1, 15, "2024-11-01", "2025-03-31", 33},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.month << "-" << c.day << " in " << c.start << " .. "
+                                        << c.end);
+        ScopedTestClock clock(EncodeDateTime(2024, c.month, c.day, 10, 0, 0));
+        EXPECT_EQ(SeasonalValue("30", "33", c.start, c.end), c.out);
+    }
+    ScopedTestClock clock(EncodeDateTime(2024, 6, 1, 10, 0, 0));
+    EXPECT_EQ(SeasonalValue("x", "33", "2024-04-01", "2024-10-31"), 0);
+}

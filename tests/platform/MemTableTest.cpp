@@ -1,0 +1,321 @@
+#include "platform/MemTable.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<TFieldDef> AllTypes()
+{
+    return {
+        {QStringLiteral("s"), TFieldType::String, 10},
+        {QStringLiteral("m"), TFieldType::Memo},
+        {QStringLiteral("i"), TFieldType::Integer},
+        {QStringLiteral("l"), TFieldType::LargeInt},
+        {QStringLiteral("f"), TFieldType::Float},
+        {QStringLiteral("b"), TFieldType::Boolean},
+        {QStringLiteral("d"), TFieldType::DateTime},
+    };
+}
+
+// A table of ids and titles, filled in order.
+void Fill(MemTable& t, const QList<std::pair<int, QString>>& rows)
+{
+    for (const auto& [id, title] : rows) {
+        t.Append();
+        t.FieldByName(QStringLiteral("id")).SetAsInteger(id);
+        t.FieldByName(QStringLiteral("title")).SetAsString(title);
+        t.Post();
+    }
+}
+
+QList<TFieldDef> IdTitle()
+{
+    return {{QStringLiteral("id"), TFieldType::Integer},
+            {QStringLiteral("title"), TFieldType::String, 20}};
+}
+
+}  // namespace
+
+TEST(MemTable, StoresAValueByTheFieldTypeOrRefusesIt)
+{
+    const TDateTime noon = EncodeDateTime(2015, 5, 27, 12, 30, 15);
+    struct Case {
+        const char* field;
+        TFieldValue in;
+        bool accepted;
+        QString asString;  // read back after storing (or the untouched value "")
+    };
+    const Case cases[] = {
+        {"s", TFieldValue(42), true, QStringLiteral("42")},
+        {"s", TFieldValue(2.5), true, QStringLiteral("2.5")},
+        {"s", TFieldValue(true), true, QStringLiteral("True")},
+        {"s", TFieldValue::FromDateTime(noon), true, QStringLiteral("2015-05-27 12:30:15")},
+        {"i", TFieldValue("17"), true, QStringLiteral("17")},
+        {"i", TFieldValue(" -17"), true, QStringLiteral("-17")},
+        {"i", TFieldValue("+17"), true, QStringLiteral("17")},
+        {"i", TFieldValue("17 "), false, QString()},
+        {"i", TFieldValue("1.5"), false, QString()},
+        {"i", TFieldValue("abc"), false, QString()},
+        {"i", TFieldValue("2147483648"), false, QString()},
+        {"i", TFieldValue(std::int64_t{3000000000}), false, QString()},
+        {"i", TFieldValue(2.5), true, QStringLiteral("2")},  // half to even
+        {"i", TFieldValue(3.5), true, QStringLiteral("4")},
+        {"i", TFieldValue(std::nan("")), false, QString()},
+        {"i", TFieldValue::FromDateTime(noon), false, QString()},
+        {"i", TFieldValue(""), true, QString()},  // empty text clears
+        {"l", TFieldValue("9223372036854775807"), true, QStringLiteral("9223372036854775807")},
+        {"l", TFieldValue(1e19), false, QString()},
+        {"f", TFieldValue("3.5"), true, QStringLiteral("3.5")},
+        {"f", TFieldValue("3,5"), false, QString()},
+        {"f", TFieldValue("nan"), false, QString()},
+        {"f", TFieldValue(7), true, QStringLiteral("7")},
+        {"b", TFieldValue("TRUE"), true, QStringLiteral("True")},
+        {"b", TFieldValue("false"), true, QStringLiteral("False")},
+        {"b", TFieldValue("0"), true, QStringLiteral("False")},
+        {"b", TFieldValue("2"), true, QStringLiteral("True")},
+        {"b", TFieldValue("yes"), false, QString()},
+        {"b", TFieldValue::FromDateTime(noon), false, QString()},
+        {"d", TFieldValue("2015-05-27 12:30:15"), true, QStringLiteral("2015-05-27 12:30:15")},
+        {"d", TFieldValue("2015-05-27"), true, QStringLiteral("2015-05-27 00:00:00")},
+        {"d", TFieldValue("2015-02-30"), false, QString()},
+        {"d", TFieldValue("27.05.2015"), false, QString()},
+        {"d", TFieldValue(noon), true, QStringLiteral("2015-05-27 12:30:15")},
+        {"d", TFieldValue(true), false, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " <- " + c.in.AsString().toStdString());
+        MemTable t(QStringLiteral("t"), AllTypes());
+        t.Append();
+        TField& field = t.FieldByName(QString::fromLatin1(c.field));
+        EXPECT_EQ(field.SetValue(c.in), c.accepted);
+        EXPECT_EQ(field.AsString(), c.asString);
+        t.Post();
+        EXPECT_EQ(t.Fields(field.Index()).AsString(), c.asString);
+        EXPECT_EQ(field.Value().Type(), field.DataType());
+    }
+}
+
+TEST(MemTable, ReadsEveryValueAsEveryTypeWithoutFailing)
+{
+    struct Case {
+        TFieldValue value;
+        QString asString;
+        int asInteger;
+        double asFloat;
+        bool asBoolean;
+        TDateTime asDateTime;
+    };
+    const Case cases[] = {
+        {TFieldValue(), QString(), 0, 0.0, false, 0.0},
+        {TFieldValue("abc"), QStringLiteral("abc"), 0, 0.0, false, 0.0},
+        {TFieldValue("3,5"), QStringLiteral("3,5"), 0, 0.0, false, 0.0},
+        {TFieldValue("12"), QStringLiteral("12"), 12, 12.0, true, 0.0},
+        {TFieldValue("true"), QStringLiteral("true"), 0, 0.0, true, 0.0},
+        {TFieldValue("2000-01-01"), QStringLiteral("2000-01-01"), 0, 0.0, false, 36526.0},
+        {TFieldValue(std::int64_t{5000000000}), QStringLiteral("5000000000"), 2147483647, 5e9, true, 5e9},
+        {TFieldValue(-2.5), QStringLiteral("-2.5"), -2, -2.5, true, -2.5},
+        {TFieldValue(std::nan("")), QStringLiteral("NAN"), 0, std::nan(""), false, std::nan("")},
+        {TFieldValue(1e12), QStringLiteral("1000000000000"), 2147483647, 1e12, true, 1e12},
+        {TFieldValue(false), QStringLiteral("False"), 0, 0.0, false, 0.0},
+        {TFieldValue::FromDateTime(36526.75), QStringLiteral("2000-01-01 18:00:00"), 36526, 36526.75, true, 36526.75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asString.toStdString());
+        EXPECT_EQ(c.value.AsString(), c.asString);
+        EXPECT_EQ(c.value.AsInteger(), c.asInteger);
+        if (std::isnan(c.asFloat)) {
+            EXPECT_TRUE(std::isnan(c.value.AsFloat()));
+        } else {
+            EXPECT_EQ(c.value.AsFloat(), c.asFloat);
+            EXPECT_EQ(c.value.AsDateTime(), c.asDateTime);
+        }
+        EXPECT_EQ(c.value.AsBoolean(), c.asBoolean);
+    }
+}
+
+TEST(MemTable, KeepsTextsLongerThanTheDeclaredSize)
+{
+    // Two device ids alike in their first ten characters stay two ids.
+    MemTable t(QStringLiteral("t"), {{QStringLiteral("uid"), TFieldType::String, 10}});
+    const QString a = QStringLiteral("0123456789-first");
+    const QString b = QStringLiteral("0123456789-second");
+    for (const QString& uid : {a, b}) {
+        t.Append();
+        EXPECT_TRUE(t.FieldByName(QStringLiteral("uid")).SetAsString(uid));
+        t.Post();
+    }
+    ASSERT_TRUE(t.Locate(QStringLiteral("uid"), a));
+    EXPECT_EQ(t.RecIndex(), 0);
+    EXPECT_EQ(t.FieldByName(QStringLiteral("uid")).AsString(), a);
+    ASSERT_TRUE(t.Locate(QStringLiteral("uid"), b));
+    EXPECT_EQ(t.RecIndex(), 1);
+    EXPECT_EQ(t.FieldByName(QStringLiteral("uid")).Size(), 10);
+}
+
+TEST(MemTable, WalksRecordsWithFirstNextAndEof)
+{
+    MemTable t(QStringLiteral("t"), IdTitle());
+    t.First();
+    EXPECT_TRUE(t.Eof());
+    EXPECT_TRUE(t.Bof());
+    EXPECT_EQ(t.FieldByName(QStringLiteral("id")).AsInteger(), 0);  // empty table reads empty values
+
+    Fill(t, {{1, QStringLiteral("a")}, {2, QStringLiteral("b")}, {3, QStringLiteral("c")}});
+    QList<int> seen;
+    for (t.First(); !t.Eof(); t.Next())
+        seen.append(t.FieldByName(QStringLiteral("id")).AsInteger());
+    EXPECT_EQ(seen, (QList<int>{1, 2, 3}));
+    EXPECT_EQ(t.RecIndex(), 2);
+
+    seen.clear();
+    for (t.Last(); !t.Bof(); t.Prior())
+        seen.append(t.FieldByName(QStringLiteral("id")).AsInteger());
+    EXPECT_EQ(seen, (QList<int>{3, 2, 1}));
+
+    t.SetRecIndex(99);
+    EXPECT_EQ(t.RecIndex(), 2);
+}
+
+TEST(MemTable, AppendEditPostAndCancel)
+{
+    MemTable t(QStringLiteral("t"), IdTitle());
+    TField& id = t.FieldByName(QStringLiteral("id"));
+
+    // Edit on an empty table starts a record, as the reply loader relies on.
+    t.Edit();
+    EXPECT_EQ(t.State(), TDataSetState::Insert);
+    id.SetAsInteger(5);
+    t.Post();
+    EXPECT_EQ(t.RecordCount(), 1);
+
+    Fill(t, {{6, QStringLiteral("x")}});
+    t.First();
+    t.Edit();
+    id.SetAsInteger(50);
+    EXPECT_EQ(id.AsInteger(), 50);               // the buffer is read while editing
+    EXPECT_EQ(t.Value(0, id.Index()).AsInteger(), 5);  // the record only after Post
+    t.Next();                                    // moving posts the edit
+    EXPECT_EQ(t.Value(0, id.Index()).AsInteger(), 50);
+    EXPECT_EQ(t.RecIndex(), 1);
+
+    t.Edit();
+    id.SetAsInteger(60);
+    t.Cancel();
+    EXPECT_EQ(id.AsInteger(), 6);
+
+    t.Append();
+    id.SetAsInteger(7);
+    t.Cancel();
+    EXPECT_EQ(t.RecordCount(), 2);
+    EXPECT_EQ(t.RecIndex(), 1);
+
+    // Outside Append and Edit nothing can be written.
+    EXPECT_FALSE(id.SetAsInteger(8));
+    EXPECT_EQ(id.AsInteger(), 6);
+}
+
+TEST(MemTable, LocatesByOneOrMoreFieldsAndStaysPutWhenNothingMatches)
+{
+    MemTable t(QStringLiteral("t"), IdTitle());
+    Fill(t, {{1, QStringLiteral("a")}, {2, QStringLiteral("b")}, {2, QStringLiteral("c")}});
+    t.First();
+
+    struct Case {
+        QStringList fields;
+        QList<TFieldValue> keys;
+        int found;  // -1: not found
+    };
+    const Case cases[] = {
+        {{QStringLiteral("id")}, {TFieldValue(2)}, 1},
+        {{QStringLiteral("ID")}, {TFieldValue("2")}, 1},  // names ignore case; keys convert
+        {{QStringLiteral("id"), QStringLiteral("title")}, {TFieldValue(2), TFieldValue("c")}, 2},
+        {{QStringLiteral("title")}, {TFieldValue("C")}, -1},  // values compare exactly
+        {{QStringLiteral("id")}, {TFieldValue("two")}, -1},
+        {{QStringLiteral("id")}, {TFieldValue(9)}, -1},
+        {{QStringLiteral("nope")}, {TFieldValue(1)}, -1},
+        {{QStringLiteral("id"), QStringLiteral("title")}, {TFieldValue(1)}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields.join(QLatin1Char(',')).toStdString());
+        t.First();
+        EXPECT_EQ(t.Locate(c.fields, c.keys), c.found >= 0);
+        EXPECT_EQ(t.RecIndex(), c.found >= 0 ? c.found : 0);
+    }
+}
+
+TEST(MemTable, FindsFieldsByNameAndSurvivesWrongNames)
+{
+    MemTable t(QStringLiteral("dbUsers"), IdTitle());
+    ASSERT_NE(t.FindField(QStringLiteral("TITLE")), nullptr);
+    EXPECT_EQ(t.FindField(QStringLiteral("TITLE"))->FieldName(), QStringLiteral("title"));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("title")).Name(), QStringLiteral("dbUserstitle"));
+    EXPECT_EQ(t.FindField(QStringLiteral("missing")), nullptr);
+
+    Fill(t, {{1, QStringLiteral("a")}});
+    t.Edit();
+    TField& missing = t.FieldByName(QStringLiteral("missing"));
+    EXPECT_FALSE(missing.SetAsString(QStringLiteral("x")));
+    EXPECT_TRUE(missing.IsNull());
+    EXPECT_EQ(missing.AsString(), QString());
+}
+
+TEST(MemTable, RefusesFieldDefinitionsWithRepeatedOrEmptyNames)
+{
+    MemTable t(QStringLiteral("t"), IdTitle());
+    Fill(t, {{1, QStringLiteral("a")}});
+    EXPECT_FALSE(t.DefineFields({{QStringLiteral("a"), TFieldType::Integer}, {QStringLiteral("A"), TFieldType::Memo}}));
+    EXPECT_FALSE(t.DefineFields({{QString(), TFieldType::Integer}}));
+    EXPECT_EQ(t.FieldNames(), (QStringList{QStringLiteral("id"), QStringLiteral("title")}));
+    EXPECT_EQ(t.RecordCount(), 1);
+
+    EXPECT_TRUE(t.DefineFields({{QStringLiteral("x"), TFieldType::Float}}));
+    EXPECT_EQ(t.FieldNames(), QStringList{QStringLiteral("x")});
+    EXPECT_EQ(t.RecordCount(), 0);
+}
+
+TEST(MemTable, BatchEndsInOneResetAndOnlyWhenSomethingChanged)
+{
+    MemTable t(QStringLiteral("t"), IdTitle());
+    QSignalSpy resets(&t, &MemTable::recordsReset);
+    QSignalSpy appended(&t, &MemTable::recordAppended);
+    QSignalSpy changed(&t, &MemTable::recordChanged);
+    QSignalSpy scrolled(&t, &MemTable::afterScroll);
+
+    t.DisableControls();
+    t.DisableControls();
+    t.EmptyTable();
+    for (int i = 0; i < 100; ++i)
+        Fill(t, {{i, QStringLiteral("r")}});
+    t.First();
+    t.Edit();
+    t.FieldByName(QStringLiteral("title")).SetAsString(QStringLiteral("first"));
+    t.Post();
+    t.EnableControls();
+    EXPECT_EQ(resets.count(), 0);  // still inside the outer batch
+    t.EnableControls();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(appended.count(), 0);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_GT(scrolled.count(), 0);  // scroll handlers run inside batches too
+
+    t.DisableControls();
+    t.First();
+    t.Next();
+    t.EnableControls();
+    EXPECT_EQ(resets.count(), 1);  // moving changes no data
+    t.EnableControls();            // one more than disabled: ignored
+    EXPECT_FALSE(t.ControlsDisabled());
+
+    Fill(t, {{500, QStringLiteral("new")}});
+    ASSERT_EQ(appended.count(), 1);
+    EXPECT_EQ(appended.at(0).at(0).toInt(), 100);
+    t.Edit();
+    t.FieldByName(QStringLiteral("id")).SetAsInteger(501);
+    t.Post();
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toInt(), 100);
+    t.Edit();
+    t.Cancel();
+    EXPECT_EQ(changed.count(), 1);
+}

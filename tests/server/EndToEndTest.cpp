@@ -1,0 +1,259 @@
+// The built server program, driven as the client drives it: seeded, started
+// on a free port, asked over HTTP and HTTPS, and stopped with SIGTERM.
+
+#include "core/LoginReply.h"
+#include "core/RequestCodec.h"
+#include "platform/Numbers.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const QString kServerProgram = QStringLiteral(HALVETORN_BINARY_DIR "/server/halvetorn-server");
+constexpr int kStartTimeoutMs = 30000;
+// The first login hashes the demo password with the full work factor, which
+// takes seconds in a sanitizer build.
+constexpr time_t kReplyTimeoutSeconds = 60;
+
+QString LoginQuery(const QString& user, const QString& password)
+{
+    return QStringLiteral("action=login&text_only=yes&text_ony=yes&username=") + user +
+           QStringLiteral("&password=") + password +
+           QStringLiteral("&user_agent=HALVETORN1&lang=bg&app_ver=6.98/150527-KD4&app=halvetorn"
+                          "&text_only=yes&avoid_cache=12.12.2026%2016%3A20%3A00");
+}
+
+std::string Body(const QString& query)
+{
+    return (QStringLiteral("m:") + ScrambleRequestQuery(query)).toStdString();
+}
+
+class TServerProcess {
+public:
+    ~TServerProcess()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+    // Starts the server and reads its port from the first line of its output.
+    bool Start(const QStringList& args)
+    {
+        process_.start(kServerProgram, args);
+        if (!process_.waitForStarted(kStartTimeoutMs))
+            return false;
+        while (!process_.canReadLine())
+            if (!process_.waitForReadyRead(kStartTimeoutMs))
+                return false;
+        const QString line = QString::fromUtf8(process_.readLine()).trimmed();
+        if (!line.startsWith(QStringLiteral("listening on ")))
+            return false;
+        port_ = StrToIntDef(line.mid(13), 0);
+        return port_ > 0;
+    }
+    int Port() const { return port_; }
+    // SIGTERM, then the exit code (-1 when it did not end cleanly).
+    int Stop()
+    {
+        process_.terminate();
+        if (!process_.waitForFinished(kStartTimeoutMs) || process_.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return process_.exitCode();
+    }
+    QByteArray Errors() { return process_.readAllStandardError(); }
+
+private:
+    QProcess process_;
+    int port_ = 0;
+};
+
+int RunProgram(const QStringList& args, QByteArray* output = nullptr)
+{
+    QProcess p;
+    p.start(kServerProgram, args);
+    if (!p.waitForFinished(kStartTimeoutMs) || p.exitStatus() != QProcess::NormalExit)
+        return -1;
+    if (output)
+        *output = p.readAllStandardOutput() + p.readAllStandardError();
+    return p.exitCode();
+}
+
+class EndToEndTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFile::exists(kServerProgram)) << kServerProgram.toStdString();
+        QByteArray output;
+        ASSERT_EQ(RunProgram({QStringLiteral("--db"), db_, QStringLiteral("--seed-demo")}, &output), 0)
+            << output.toStdString();
+    }
+
+    QTemporaryDir dir_;
+    QString db_ = dir_.filePath(QStringLiteral("demo.db"));
+};
+
+TEST_F(EndToEndTest, TheSeededDemoServesLoginAndObjectsOverHttp)
+{
+    const QString log = dir_.filePath(QStringLiteral("requests.log"));
+    TServerProcess server;
+    ASSERT_TRUE(server.Start({QStringLiteral("--db"), db_, QStringLiteral("--port"), QStringLiteral("0"),
+                              QStringLiteral("--log"), log}))
+        << server.Errors().toStdString();
+
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_read_timeout(kReplyTimeoutSeconds);
+    auto login = client.Post("/script.php", Body(LoginQuery(QStringLiteral("demo"), QStringLiteral("demo"))),
+                             "application/x-www-form-urlencoded");
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->status, 200);
+    EXPECT_EQ(login->get_header_value("Content-Type"), "text/plain; charset=utf-8");
+    const QStringList fields = QString::fromStdString(login->body).split(u'\t');
+    ASSERT_EQ(fields.size(), kLoginReplyFieldCount);
+    EXPECT_EQ(fields[1], QStringLiteral("Success"));
+    EXPECT_EQ(fields[21], QStringLiteral("База|Склад"));
+
+    // The other transport sends no content type at all.
+    auto users = client.Post("/script.php",
+                             Body(QStringLiteral("action=ab_get_users&orderby=model&fields=id,model,\"\",c_last_gprs"
+                                                 "&username=demo&password=demo&user_agent=HALVETORN1")),
+                             "");
+    ASSERT_TRUE(users);
+    const QStringList rows = QString::fromStdString(users->body).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_GE(rows.size(), 10);
+    for (const QString& row : rows)
+        EXPECT_EQ(row.split(u'\t').size(), 4);
+
+    auto wrong = client.Post("/script.php", Body(LoginQuery(QStringLiteral("demo"), QStringLiteral("x"))),
+                             "application/x-www-form-urlencoded");
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(QString::fromStdString(wrong->body), LoginRefusalText());
+
+    EXPECT_EQ(server.Stop(), 0);
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count('\n'), 3);
+}
+
+TEST_F(EndToEndTest, BadCommandLinesAndFilesEndWithAMessage)
+{
+    QByteArray output;
+    EXPECT_EQ(RunProgram({QStringLiteral("--port"), QStringLiteral("1")}, &output), 2);
+    EXPECT_TRUE(output.contains("usage:"));
+    EXPECT_EQ(RunProgram({QStringLiteral("--db"), dir_.filePath(QStringLiteral("no/such/dir/x.db")),
+                          QStringLiteral("--port"), QStringLiteral("0")},
+                         &output),
+              1);
+    EXPECT_TRUE(output.contains("cannot open database"));
+    const QString missing = dir_.filePath(QStringLiteral("missing.pem"));
+    EXPECT_EQ(RunProgram({QStringLiteral("--db"), db_, QStringLiteral("--tls-cert"), missing,
+                          QStringLiteral("--tls-key"), missing},
+                         &output),
+              1);
+    EXPECT_TRUE(output.contains("TLS"));
+}
+
+// A certificate authority of our own and a server certificate it signed for
+// 127.0.0.1, written as PEM files.
+struct TTestCertificates {
+    QString caFile, certFile, keyFile;
+};
+
+using PKeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+using X509Ptr = std::unique_ptr<X509, decltype(&X509_free)>;
+
+X509Ptr MakeCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey,
+                        bool authority, long serial)
+{
+    X509Ptr cert(X509_new(), X509_free);
+    X509_set_version(cert.get(), 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 86400);
+    X509_set_pubkey(cert.get(), key);
+    X509_NAME* name = X509_get_subject_name(cert.get());
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+    X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer) : name);
+    X509V3_CTX ctx;
+    X509V3_set_ctx(&ctx, issuer ? issuer : cert.get(), cert.get(), nullptr, nullptr, 0);
+    const char* extensions[][2] = {
+        {"basicConstraints", authority ? "critical,CA:TRUE" : "CA:FALSE"},
+        {authority ? "keyUsage" : "subjectAltName",
+         authority ? "critical,keyCertSign,cRLSign" : "IP:127.0.0.1"},
+    };
+    for (const auto& [extName, value] : extensions) {
+        X509_EXTENSION* ext = X509V3_EXT_conf(nullptr, &ctx, extName, value);
+        X509_add_ext(cert.get(), ext, -1);
+        X509_EXTENSION_free(ext);
+    }
+    X509_sign(cert.get(), issuerKey, EVP_sha256());
+    return cert;
+}
+
+bool WritePem(const QString& path, X509* cert, EVP_PKEY* key)
+{
+    FILE* f = std::fopen(path.toLocal8Bit().constData(), "w");
+    if (!f)
+        return false;
+    const bool ok = cert ? PEM_write_X509(f, cert) == 1
+                         : PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+    std::fclose(f);
+    return ok;
+}
+
+bool MakeCertificates(const QTemporaryDir& dir, TTestCertificates& out)
+{
+    PKeyPtr caKey(EVP_EC_gen("P-256"), EVP_PKEY_free);
+    PKeyPtr serverKey(EVP_EC_gen("P-256"), EVP_PKEY_free);
+    if (!caKey || !serverKey)
+        return false;
+    X509Ptr ca = MakeCertificate(caKey.get(), "Halvetorn test CA", nullptr, caKey.get(), true, 1);
+    X509Ptr server = MakeCertificate(serverKey.get(), "127.0.0.1", ca.get(), caKey.get(), false, 2);
+    out.caFile = dir.filePath(QStringLiteral("ca.pem"));
+    out.certFile = dir.filePath(QStringLiteral("server.pem"));
+    out.keyFile = dir.filePath(QStringLiteral("server.key"));
+    return WritePem(out.caFile, ca.get(), nullptr) && WritePem(out.certFile, server.get(), nullptr) &&
+           WritePem(out.keyFile, nullptr, serverKey.get());
+}
+
+TEST_F(EndToEndTest, TheLoginGoesStraightOverHttpsWithOurOwnAuthority)
+{
+    TTestCertificates certs;
+    ASSERT_TRUE(MakeCertificates(dir_, certs));
+    TServerProcess server;
+    ASSERT_TRUE(server.Start({QStringLiteral("--db"), db_, QStringLiteral("--port"), QStringLiteral("0"),
+                              QStringLiteral("--tls-cert"), certs.certFile, QStringLiteral("--tls-key"),
+                              certs.keyFile}))
+        << server.Errors().toStdString();
+
+    httplib::SSLClient client("127.0.0.1", server.Port());
+    client.set_read_timeout(kReplyTimeoutSeconds);
+    client.set_ca_cert_path(certs.caFile.toLocal8Bit().constData());
+    client.enable_server_certificate_verification(true);
+    // The probe without action or credentials gets an empty answer...
+    auto probe = client.Post("/", Body(QStringLiteral("username=&password=&user_agent=HALVETORN1")),
+                             "application/x-www-form-urlencoded");
+    ASSERT_TRUE(probe) << httplib::to_string(probe.error());
+    EXPECT_EQ(probe->status, 200);
+    EXPECT_TRUE(probe->body.empty());
+    // ...and the login itself succeeds.
+    auto login = client.Post("/", Body(LoginQuery(QStringLiteral("demo"), QStringLiteral("demo"))),
+                             "application/x-www-form-urlencoded");
+    ASSERT_TRUE(login) << httplib::to_string(login.error());
+    EXPECT_TRUE(QString::fromStdString(login->body).contains(QStringLiteral("\tSuccess\t")));
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+}  // namespace

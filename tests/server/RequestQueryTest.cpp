@@ -1,0 +1,115 @@
+#include "server/RequestQuery.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+static void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+const QString kClientTail = QStringLiteral(
+    "&user_agent=HALVETORN1&lang=bg&app_ver=6.98/150527-KD4&app=halvetorn&text_only=yes"
+    "&avoid_cache=12.12.2026%2016%3A20%3A00");
+
+TRequestQuery Scrambled(const QString& query)
+{
+    TRequestQuery q;
+    QString error;
+    EXPECT_TRUE(ReadRequestQuery(QStringLiteral("m:") + ScrambleRequestQuery(query), q, &error))
+        << error.toStdString();
+    EXPECT_TRUE(q.scrambled);
+    return q;
+}
+
+TEST(RequestQuery, PasswordRunsFromTheFirstPasswordKeyToTheLastUserAgentKey)
+{
+    const QString passwords[] = {
+        QStringLiteral("demo"),
+        QStringLiteral("a&b=c"),
+        QStringLiteral("x&password=y"),
+        QStringLiteral("p&user_agent=q"),
+        QStringLiteral("=&"),
+        QString(),
+    };
+    for (const QString& password : passwords) {
+        SCOPED_TRACE(password.toStdString());
+        const TRequestQuery q = Scrambled(QStringLiteral("action=login&text_only=yes&text_ony=yes"
+                                                         "&username=demo&password=") +
+                                          password + kClientTail);
+        EXPECT_TRUE(q.hasCredentials);
+        EXPECT_EQ(q.username, QStringLiteral("demo"));
+        EXPECT_EQ(q.password, password);
+        EXPECT_EQ(q.params.value(QStringLiteral("action")), QStringLiteral("login"));
+        EXPECT_EQ(q.params.value(QStringLiteral("user_agent")), QStringLiteral("HALVETORN1"));
+        EXPECT_EQ(q.params.value(QStringLiteral("app_ver")), QStringLiteral("6.98/150527-KD4"));
+        EXPECT_FALSE(q.params.contains(QStringLiteral("password")));
+        EXPECT_FALSE(q.params.contains(QStringLiteral("username")));
+    }
+}
+
+TEST(RequestQuery, RepeatedKeysKeepTheirFirstValueAndValuesKeepFurtherEquals)
+{
+    const TRequestQuery q = Scrambled(
+        QStringLiteral("text_only=yes&action=ab_get_users&orderby=model&fields=id,\"\",model"
+                       "&where=a=b&flag&username=demo&password=x") +
+        kClientTail.left(kClientTail.indexOf(QStringLiteral("&text_only"))) +
+        QStringLiteral("&text_only=no&action=other"));
+    EXPECT_EQ(q.params.value(QStringLiteral("text_only")), QStringLiteral("yes"));
+    EXPECT_EQ(q.params.value(QStringLiteral("action")), QStringLiteral("ab_get_users"));
+    EXPECT_EQ(q.params.value(QStringLiteral("fields")), QStringLiteral("id,\"\",model"));
+    EXPECT_EQ(q.params.value(QStringLiteral("where")), QStringLiteral("a=b"));
+    EXPECT_TRUE(q.params.contains(QStringLiteral("flag")));
+}
+
+TEST(RequestQuery, TheProbeCarriesNoActionAndEmptyCredentials)
+{
+    const TRequestQuery q = Scrambled(QStringLiteral("username=&password=") + kClientTail);
+    EXPECT_FALSE(q.params.contains(QStringLiteral("action")));
+    EXPECT_TRUE(q.hasCredentials);
+    EXPECT_TRUE(q.username.isEmpty());
+    EXPECT_TRUE(q.password.isEmpty());
+}
+
+TEST(RequestQuery, PlainQueriesArePercentDecoded)
+{
+    TRequestQuery q;
+    ASSERT_TRUE(ReadRequestQuery(
+        QStringLiteral("action=ab_functions_shell&username=%D0%B8%D0%B2%D0%B0%D0%BD&password=a%26b"), q));
+    EXPECT_FALSE(q.scrambled);
+    EXPECT_EQ(q.params.value(QStringLiteral("action")), QStringLiteral("ab_functions_shell"));
+    EXPECT_EQ(q.username, QStringLiteral("иван"));
+    EXPECT_EQ(q.password, QStringLiteral("a&b"));
+}
+
+TEST(RequestQuery, UndecodableCodesAreRefused)
+{
+    TRequestQuery q;
+    QString error;
+    EXPECT_FALSE(ReadRequestQuery(QStringLiteral("m:RX1"), q, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(RequestQuery, CyrillicCredentialsAreFoundAmongTheOtherReadings)
+{
+    // Both runs have an even number of digits, so they first read as pairs.
+    const TRequestQuery q = Scrambled(QStringLiteral("action=login&username=Иван&password=парола") +
+                                      kClientTail);
+    EXPECT_NE(q.username, QStringLiteral("Иван"));
+    const auto readings = CredentialReadings(q, 64);
+    ASSERT_FALSE(readings.isEmpty());
+    EXPECT_EQ(readings.first(), qMakePair(q.username, q.password));
+    EXPECT_TRUE(readings.contains(qMakePair(QStringLiteral("Иван"), QStringLiteral("парола"))));
+    EXPECT_LE(readings.size(), 64);
+    EXPECT_EQ(CredentialReadings(q, 5).size(), 5);
+
+    // An ASCII pair has no other reading.
+    const TRequestQuery plain = Scrambled(QStringLiteral("action=login&username=demo&password=demx") +
+                                          kClientTail);
+    EXPECT_EQ(CredentialReadings(plain, 64).size(), 1);
+}
+
+}  // namespace

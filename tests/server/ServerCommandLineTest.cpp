@@ -1,0 +1,62 @@
+#include "server/ServerCommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList Args(const char* text)
+{
+    return QString::fromUtf8(text).split(u' ', Qt::SkipEmptyParts);
+}
+
+TEST(ServerCommandLine, ServingAndSeedingOptionsAreRead)
+{
+    TServerCommandLine c;
+    QString error;
+    ASSERT_TRUE(ParseServerCommandLine(Args("--db a.db"), c, &error)) << error.toStdString();
+    EXPECT_EQ(c.database, QStringLiteral("a.db"));
+    EXPECT_EQ(c.listen.host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(c.listen.port, 0);
+    EXPECT_FALSE(c.seedDemo);
+
+    ASSERT_TRUE(ParseServerCommandLine(Args("--port 8443 --host 0.0.0.0 --db a.db --tls-cert c.pem "
+                                            "--tls-key k.pem --log r.log --updates up"),
+                                       c, &error))
+        << error.toStdString();
+    EXPECT_EQ(c.listen.port, 8443);
+    EXPECT_EQ(c.listen.host, QStringLiteral("0.0.0.0"));
+    EXPECT_EQ(c.listen.tlsCertificate, QStringLiteral("c.pem"));
+    EXPECT_EQ(c.listen.tlsKey, QStringLiteral("k.pem"));
+    EXPECT_EQ(c.logFile, QStringLiteral("r.log"));
+    EXPECT_EQ(c.updatesFolder, QStringLiteral("up"));
+
+    ASSERT_TRUE(ParseServerCommandLine(Args("--seed-demo --db a.db"), c, &error));
+    EXPECT_TRUE(c.seedDemo);
+}
+
+TEST(ServerCommandLine, BadCommandLinesAreRefusedWithAReason)
+{
+    const char* bad[] = {
+        "",
+        "--port 80",
+        "--db",
+        "--db a.db --port",
+        "--db a.db --port 65536",
+        "--db a.db --port -1",
+        "--db a.db --port 80x",
+        "--db a.db --tls-cert c.pem",
+        "--db a.db --tls-key k.pem",
+        "--db a.db --verbose",
+        "--db a.db extra",
+        "--db a.db --seed-demo --port 80",
+    };
+    for (const char* line : bad) {
+        SCOPED_TRACE(line);
+        TServerCommandLine c;
+        QString error;
+        EXPECT_FALSE(ParseServerCommandLine(Args(line), c, &error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+}  // namespace
