@@ -67,7 +67,9 @@ TSoftwareUpdaterSetup CurrentSoftwareUpdaterSetup()
     setup.pid = QCoreApplication::applicationPid();
     setup.instanceOwned = [] { return SingleInstanceOwned; };
     const QString programName = QFileInfo(setup.programPath).fileName();
-    setup.tryInstanceLock = [programName] { return AcquireSingleInstanceMutex(programName, false); };
+    setup.tryInstanceLock = [programName] {
+        return AcquireSingleInstanceMutex(programName, false);
+    };
     setup.startSwap = [folder = setup.programFolder, path = setup.programPath,
                        helper = setup.helperPath,
                        pid = setup.pid](const QList<TDownloadedFile>& files, QString& error) {

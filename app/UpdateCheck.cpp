@@ -176,7 +176,8 @@ TUpdatePlan PlanUpdate(const QString& programFolder, const QString& reply)
         const QString localPath = programFolder + entry.path;
         // A last guard: whatever the list said, nothing outside the folder.
         if (!QDir::cleanPath(localPath).startsWith(root)) {
-            plan.skipped.append(SkippedNote(entry.path, QStringLiteral("outside the program folder")));
+            plan.skipped.append(
+                SkippedNote(entry.path, QStringLiteral("outside the program folder")));
             continue;
         }
         if (QFileInfo(localPath).isDir()) {
@@ -214,8 +215,9 @@ QString UpdateCacheStamp()
 
 QString UpdateListUrl(const QString& updateUrl, const QString& cacheStamp)
 {
-    const QString base = updateUrl.contains(QLatin1String("http")) ? updateUrl
-                                                                    : QStringLiteral("http://") + updateUrl;
+    const QString base = updateUrl.contains(QLatin1String("http"))
+                             ? updateUrl
+                             : QStringLiteral("http://") + updateUrl;
     return base + QStringLiteral("?action=files&software=HALVETORN&ver=2&avoid_cashe=") +
            UrlEncode(cacheStamp);
 }

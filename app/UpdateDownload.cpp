@@ -63,7 +63,8 @@ QString UpdaterReplyText(const TUpdaterConnection& connection, const THttpRespon
 {
     if (!connection.useIndy)
         return DecodeReply(response.body, TReplyCharset::Cp1251);
-    return DecodeReply(response.body, CreateCharsetStream(QString::fromLatin1(response.contentType)));
+    return DecodeReply(response.body,
+                       CreateCharsetStream(QString::fromLatin1(response.contentType)));
 }
 
 bool UpdateFile(const TFileToUpdate& file, const TUpdaterConnection& connection,

@@ -53,8 +53,9 @@ QString RestartScriptText(const QList<TDownloadedFile>& files, std::int64_t pid,
     text += QStringLiteral("while kill -0 ") + IntToStr(pid) +
             QStringLiteral(" 2>/dev/null; do sleep 1; done\n");
     for (const TDownloadedFile& file : files) {
-        text += QStringLiteral("mv -f -- ") + ShellQuote(file.localPath + QLatin1String(kNewSuffix)) +
-                QLatin1Char(' ') + ShellQuote(file.localPath) + QLatin1Char('\n');
+        text += QStringLiteral("mv -f -- ") +
+                ShellQuote(file.localPath + QLatin1String(kNewSuffix)) + QLatin1Char(' ') +
+                ShellQuote(file.localPath) + QLatin1Char('\n');
     }
     text += QStringLiteral("rm -f -- ") + ShellQuote(scriptPath) + QLatin1Char('\n');
     text += QStringLiteral("exec ") + ShellQuote(programPath) + QStringLiteral(" -d\n");

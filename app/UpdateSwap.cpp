@@ -26,7 +26,8 @@ std::vector<std::string> SplitAt(const std::string& text, char separator)
     std::string::size_type start = 0;
     for (;;) {
         const std::string::size_type at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        parts.push_back(
+            text.substr(start, at == std::string::npos ? std::string::npos : at - start));
         if (at == std::string::npos)
             return parts;
         start = at + 1;
@@ -71,9 +72,12 @@ TUpdateInstructions ParseUpdateInstructions(const std::string& text, const std::
         if (line.empty())
             continue;
         const std::vector<std::string> f = SplitAt(line, '|');
-        const auto inside = [&](const std::string& p) { return folderOk && InsideFolder(p, folder); };
+        const auto inside = [&](const std::string& p) {
+            return folderOk && InsideFolder(p, folder);
+        };
         bool ok = false;
-        if (f[0] == "del" && (f.size() == 2 || (f.size() == 3 && f[2] == "silent")) && inside(f[1])) {
+        const bool deleteForm = f.size() == 2 || (f.size() == 3 && f[2] == "silent");
+        if (f[0] == "del" && deleteForm && inside(f[1])) {
             result.steps.push_back({TUpdateStep::Delete, f[1], std::string(), f.size() == 3});
             ok = true;
         } else if (f[0] == "ren" && f.size() == 3 && inside(f[1]) && PlainName(f[2])) {
@@ -103,7 +107,8 @@ std::vector<std::string> ApplyUpdateInstructions(const TUpdateInstructions& inst
         if (step.kind == TUpdateStep::Delete) {
             bool replacedLater = false;
             for (std::size_t j = i + 1; j < steps.size() && !replacedLater; ++j)
-                replacedLater = steps[j].kind == TUpdateStep::Rename && RenameTarget(steps[j]) == step.path;
+                replacedLater = steps[j].kind == TUpdateStep::Rename &&
+                                RenameTarget(steps[j]) == step.path;
             if (replacedLater)
                 continue;
             if (::unlink(step.path.c_str()) != 0 && errno != ENOENT && !step.silent)

@@ -2,7 +2,8 @@
 
 #include "LoopbackUpdateServer.h"
 #include "UpdateTestFiles.h"
-#include "core/DialogTestHook.h"
+#include "tests/support/lib/DialogRules.h"
+#include "tests/support/lib/ScratchFolder.h"
 #include "core/DialogTypes.h"
 
 #include <QDir>
@@ -33,9 +34,7 @@ protected:
     {
         ASSERT_TRUE(dir_.isValid());
         ASSERT_TRUE(QDir().mkpath(Folder()));
-        Rules(QStringLiteral(".*\tOK\n"));
-        qputenv(kTestDialogsVariable, QFile::encodeName(dir_.path() + QStringLiteral("/rules")));
-        qputenv(kTestDialogLogVariable, QFile::encodeName(dir_.path() + QStringLiteral("/dialogs")));
+        Rules(".*\tOK\n");
 
         setup_.updateUrl = server_.Url("/su.cgi");
         setup_.programFolder = Folder();
@@ -47,26 +46,17 @@ protected:
             return true;
         };
     }
-    void TearDown() override
-    {
-        qunsetenv(kTestDialogsVariable);
-        qunsetenv(kTestDialogLogVariable);
-    }
-
     QString Folder() const { return dir_.path() + QStringLiteral("/prog/"); }
-    void Rules(const QString& text)
+    // New rules, with an empty log.
+    void Rules(const QByteArray& rules)
     {
-        QFile file(dir_.path() + QStringLiteral("/rules"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
+        dialogs_.reset();
+        dialogs_.emplace(rules);
     }
     // The message boxes shown so far: kind, TAB, text, TAB, buttons, TAB, pressed.
     QStringList Dialogs() const
     {
-        QFile file(dir_.path() + QStringLiteral("/dialogs"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return dialogs_->Log().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     void List(const std::string& body) { server_.Answer("/su.cgi", {200, body, {}}); }
 
@@ -83,7 +73,8 @@ protected:
     }
     bool WaitForPage(const char* name) const
     {
-        return QTest::qWaitFor([&] { return Page()->objectName() == QLatin1String(name); }, kWaitMs);
+        return QTest::qWaitFor([&] { return Page()->objectName() == QLatin1String(name); },
+                               kWaitMs);
     }
     bool WaitForEnd() const
     {
@@ -95,6 +86,7 @@ protected:
     }
 
     QTemporaryDir dir_;
+    std::optional<ScopedDialogRules> dialogs_;
     LoopbackUpdateServer server_;
     TSoftwareUpdaterSetup setup_;
     std::unique_ptr<TSoftwareUpdater> updater_;
@@ -127,7 +119,7 @@ TEST_F(SoftwareUpdaterTest, NothingListedOrAFailedCheckGoesOnToTheLogin)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QFile::remove(dir_.path() + QStringLiteral("/dialogs"));
+        Rules(".*\tOK\n");
         server_.Answer("/su.cgi", c.answer);
         Start();
         ASSERT_TRUE(WaitForEnd());
@@ -160,7 +152,7 @@ TEST_F(SoftwareUpdaterTest, ListedFilesAreDownloadedAndTheSwapStarted)
     Click("UpdateButton");
     EXPECT_EQ(Page()->objectName(), QStringLiteral("FinishedPage"));
     EXPECT_TRUE(updater_->NeedRestart());
-    EXPECT_EQ(FileText(Folder() + QStringLiteral("halvetorn.ini.new")), "ini");
+    EXPECT_EQ(ScratchFolder::Contents(Folder() + QStringLiteral("halvetorn.ini.new")), "ini");
     EXPECT_FALSE(QFile::exists(dir_.path() + QStringLiteral("/evil.new")));
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/evil.new")));
 
@@ -193,7 +185,7 @@ TEST_F(SoftwareUpdaterTest, AFailedDownloadEndsTheRunAndKeepsTheEarlierDownloads
     EXPECT_EQ(updater_->Outcome(), TUpdaterOutcome::Failed);
     EXPECT_EQ(updater_->result(), mrCancel);
     EXPECT_THAT(swapped_, IsEmpty());
-    EXPECT_EQ(FileText(Folder() + QStringLiteral("a.txt.new")), "a");
+    EXPECT_EQ(ScratchFolder::Contents(Folder() + QStringLiteral("a.txt.new")), "a");
     EXPECT_FALSE(QFile::exists(Folder() + QStringLiteral("c.txt.new")));
     EXPECT_THAT(Dialogs(),
                 ElementsAre(QStringLiteral("Error\tНастъпи проблем при обновяването. Файл "
@@ -202,7 +194,7 @@ TEST_F(SoftwareUpdaterTest, AFailedDownloadEndsTheRunAndKeepsTheEarlierDownloads
                             QStringLiteral("Message\tПроблем при изтеглянето на файл c.txt; HTTP "
                                            "status 404. Процеса на изтегляне ще бъде "
                                            "прекратен.\tOK\tOK")));
-    EXPECT_EQ(FileText(Folder() + QStringLiteral("update.$$$")),
+    EXPECT_EQ(ScratchFolder::Contents(Folder() + QStringLiteral("update.$$$")),
               "ren|" + Folder().toUtf8() + "a.txt.new|a.txt\r\n" + "del|" + Folder().toUtf8() +
                   "$$$$$$$$.BAT|silent\r\n" + "run|" + Folder().toUtf8() + "halvetorn\r\n");
 }
@@ -251,7 +243,7 @@ TEST_F(SoftwareUpdaterTest, WithOtherInstancesRunningTheUserIsAskedUntilNoOrTheL
     List(">a.txt\t" + server_.Url("/f/a").toStdString() + "\t1\t1\n");
     setup_.instanceOwned = [] { return false; };
 
-    Rules(QStringLiteral("нов опит\tNo\n"));
+    Rules("нов опит\tNo\n");
     Start();
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(updater_->Outcome(), TUpdaterOutcome::Declined);
@@ -264,7 +256,7 @@ TEST_F(SoftwareUpdaterTest, WithOtherInstancesRunningTheUserIsAskedUntilNoOrTheL
                              "момента приложението е стартирано няколко пъти на този "
                              "компютър.\\nЖелаете ли нов опит за обновяване?\tYes,No\tNo"));
 
-    Rules(QStringLiteral("нов опит\tYes\n"));
+    Rules("нов опит\tYes\n");
     lockFree_ = true;
     Start();
     ASSERT_TRUE(WaitForPage("InfoTab"));
@@ -282,8 +274,8 @@ TEST_F(SoftwareUpdaterTest, TheChangesPageIsFetchedAndShown)
     Click("WhatIsNew");
     EXPECT_EQ(Page()->objectName(), QStringLiteral("WhatIsNewTab"));
     auto* browser = updater_->findChild<QTextBrowser*>(QStringLiteral("WebBrowser"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browser->toPlainText().contains(QStringLiteral("по-бързо")); },
-                                kWaitMs));
+    const auto shown = [&] { return browser->toPlainText().contains(QStringLiteral("по-бързо")); };
+    ASSERT_TRUE(QTest::qWaitFor(shown, kWaitMs));
     EXPECT_FALSE(updater_->findChild<QWidget*>(QStringLiteral("htmlLoading"))->isVisible());
     EXPECT_EQ(server_.Targets().back(), "/su.cgi?action=files&software=HALVETORN&get_info=yes");
 

@@ -2,6 +2,7 @@
 
 #include "LoopbackUpdateServer.h"
 #include "UpdateTestFiles.h"
+#include "tests/support/lib/ScratchFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +32,10 @@ protected:
     {
         return UpdateFile(file, connection_, folder_, program_, downloaded_, error);
     }
-    QByteArray Instructions() const { return FileText(folder_ + QStringLiteral("update.$$$")); }
+    std::optional<QByteArray> Instructions() const
+    {
+        return ScratchFolder::Contents(folder_ + QStringLiteral("update.$$$"));
+    }
 
     QTemporaryDir dir_;
     QString folder_;
@@ -56,7 +60,7 @@ TEST_F(UpdateDownloadTest, FilesArriveAsNewFilesAndTheInstructionFileGrowsWithEa
     TUpdateFileError error;
     ASSERT_TRUE(Fetch(File(QStringLiteral("halvetorn"), "/files/halvetorn", 11), error))
         << error.message.toStdString();
-    EXPECT_EQ(FileText(program_ + QStringLiteral(".new")), "new program");
+    EXPECT_EQ(ScratchFolder::Contents(program_ + QStringLiteral(".new")), "new program");
     // The download takes the mode of the program it replaces.
     EXPECT_EQ(QFile::permissions(program_ + QStringLiteral(".new")), QFile::permissions(program_));
     EXPECT_EQ(Instructions(), "del|" + program_.toUtf8() + "\r\n" +
@@ -66,7 +70,7 @@ TEST_F(UpdateDownloadTest, FilesArriveAsNewFilesAndTheInstructionFileGrowsWithEa
 
     // No size listed: nothing to compare; the folder is made.
     ASSERT_TRUE(Fetch(File(QStringLiteral("maps/a.map"), "/files/a.map", 0), error));
-    EXPECT_EQ(FileText(folder_ + QStringLiteral("maps/a.map.new")), "map");
+    EXPECT_EQ(ScratchFolder::Contents(folder_ + QStringLiteral("maps/a.map.new")), "map");
     EXPECT_EQ(Instructions(), "del|" + program_.toUtf8() + "\r\n" +
                                   "ren|" + program_.toUtf8() + ".new|halvetorn\r\n" +
                                   "ren|" + folder_.toUtf8() + "maps/a.map.new|a.map\r\n" +
@@ -87,7 +91,7 @@ TEST_F(UpdateDownloadTest, AnErrorStatusOrAWrongSizeFailsTheFileAndKeepsTheEarli
     server_.Answer("/files/broken.txt", {500, "server error page", {}});
     TUpdateFileError error;
     ASSERT_TRUE(Fetch(File(QStringLiteral("good.txt"), "/files/good.txt", 4), error));
-    const QByteArray afterGood = Instructions();
+    const std::optional<QByteArray> afterGood = Instructions();
 
     const struct {
         const char* what;
@@ -117,7 +121,7 @@ TEST_F(UpdateDownloadTest, AnErrorStatusOrAWrongSizeFailsTheFileAndKeepsTheEarli
     // No error page was stored as a program file.
     EXPECT_FALSE(QFile::exists(folder_ + QStringLiteral("gone.txt.new")));
     EXPECT_FALSE(QFile::exists(folder_ + QStringLiteral("broken.txt.new")));
-    EXPECT_EQ(FileText(folder_ + QStringLiteral("good.txt.new")), "good");
+    EXPECT_EQ(ScratchFolder::Contents(folder_ + QStringLiteral("good.txt.new")), "good");
 }
 
 TEST_F(UpdateDownloadTest, AnUnreachableScriptFails)

@@ -1,6 +1,7 @@
 #include "app/UpdateRestart.h"
 
 #include "UpdateTestFiles.h"
+#include "tests/support/lib/ScratchFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,15 +98,15 @@ TEST_F(UpdateSwapStartTest, WithoutTheHelperTheScriptSwapsAfterTheProcessEndsAnd
     ASSERT_TRUE(StartUpdateSwap(files, folder_, client_, folder_ + QStringLiteral("no-helper"),
                                 running.processId(), error))
         << error.toStdString();
-    EXPECT_EQ(FileText(folder_ + QStringLiteral("data.txt")), "old");
+    EXPECT_EQ(ScratchFolder::Contents(folder_ + QStringLiteral("data.txt")), "old");
 
     running.kill();
     ASSERT_TRUE(running.waitForFinished());
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(folder_ + QStringLiteral("marker")); },
                                 kWaitMs));
-    EXPECT_EQ(FileText(folder_ + QStringLiteral("marker")), "-d\n");
-    EXPECT_EQ(FileText(folder_ + QStringLiteral("data.txt")), "new");
-    EXPECT_EQ(FileText(folder_ + QStringLiteral("maps/a.map")), "map");
+    EXPECT_EQ(ScratchFolder::Contents(folder_ + QStringLiteral("marker")), "-d\n");
+    EXPECT_EQ(ScratchFolder::Contents(folder_ + QStringLiteral("data.txt")), "new");
+    EXPECT_EQ(ScratchFolder::Contents(folder_ + QStringLiteral("maps/a.map")), "map");
     EXPECT_FALSE(QFile::exists(folder_ + QStringLiteral("data.txt.new")));
     EXPECT_FALSE(QFile::exists(folder_ + QLatin1String(kRestartScriptName)));
 }

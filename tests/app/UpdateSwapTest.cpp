@@ -3,6 +3,7 @@
 #include "app/UpdateRestart.h"
 
 #include "UpdateTestFiles.h"
+#include "tests/support/lib/ScratchFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -135,12 +136,6 @@ protected:
         ASSERT_TRUE(WriteTestFile(client_, kStandInClient, 0700));
     }
 
-    static mode_t Mode(const QString& path)
-    {
-        struct stat st {};
-        ::stat(QFile::encodeName(path).constData(), &st);
-        return st.st_mode & 07777;
-    }
     QString P(const char* name) const { return folder_ + QLatin1Char('/') + QLatin1String(name); }
 
     // The program file replaced, a new map added, an old file deleted.
@@ -164,10 +159,10 @@ protected:
 
     void ExpectUpdated()
     {
-        EXPECT_EQ(FileText(P("halvetorn")), "new program");
-        EXPECT_EQ(Mode(P("halvetorn")), 0755u);
+        EXPECT_EQ(ScratchFolder::Contents(P("halvetorn")), "new program");
+        EXPECT_EQ(ScratchFolder::ModeOf(P("halvetorn")), 0755u);
         EXPECT_FALSE(QFile::exists(P("halvetorn.new")));
-        EXPECT_EQ(FileText(P("maps/a.map")), "map");
+        EXPECT_EQ(ScratchFolder::Contents(P("maps/a.map")), "map");
         EXPECT_FALSE(QFile::exists(P("gone.txt")));
     }
 
@@ -198,8 +193,8 @@ TEST_F(UpdateFolderTest, FailedStepsAreReportedAndTheOthersStillDone)
 
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_THAT(notes[0], testing::HasSubstr("b.txt.new"));
-    EXPECT_EQ(FileText(P("b.txt")), "old b");
-    EXPECT_EQ(FileText(P("c.txt")), "new c");
+    EXPECT_EQ(ScratchFolder::Contents(P("b.txt")), "old b");
+    EXPECT_EQ(ScratchFolder::Contents(P("c.txt")), "new c");
 }
 
 class UpdateHelperTest : public UpdateFolderTest {
@@ -225,7 +220,7 @@ TEST_F(UpdateHelperTest, WaitsForTheClientThenSwapsAndRestartsItWithD)
     helper.start(helper_, {QString::number(client.processId()), P("update.$$$")});
     ASSERT_TRUE(helper.waitForStarted());
     EXPECT_FALSE(helper.waitForFinished(300));  // still waiting for the client
-    EXPECT_EQ(FileText(P("halvetorn")), "old program");
+    EXPECT_EQ(ScratchFolder::Contents(P("halvetorn")), "old program");
 
     client.kill();
     ASSERT_TRUE(client.waitForFinished());
@@ -234,7 +229,7 @@ TEST_F(UpdateHelperTest, WaitsForTheClientThenSwapsAndRestartsItWithD)
     ExpectUpdated();
     EXPECT_FALSE(QFile::exists(P("update.$$$")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(P("marker")); }, kWaitMs));
-    EXPECT_EQ(FileText(P("marker")), "-d\n");
+    EXPECT_EQ(ScratchFolder::Contents(P("marker")), "-d\n");
 }
 
 TEST_F(UpdateHelperTest, AFileWithARefusedLineChangesNothingButTheClientStillStarts)
@@ -251,7 +246,7 @@ TEST_F(UpdateHelperTest, AFileWithARefusedLineChangesNothingButTheClientStillSta
 
     EXPECT_EQ(helper.exitCode(), 1);
     EXPECT_THAT(helper.readAllStandardError().toStdString(), testing::HasSubstr("/etc/passwd"));
-    EXPECT_EQ(FileText(P("halvetorn")), "old program");
+    EXPECT_EQ(ScratchFolder::Contents(P("halvetorn")), "old program");
     EXPECT_TRUE(QFile::exists(P("update.$$$")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(P("marker")); }, kWaitMs));
 }
@@ -273,7 +268,7 @@ TEST_F(UpdateHelperTest, WrongArgumentsChangeNothing)
         helper.start(helper_, args);
         ASSERT_TRUE(helper.waitForFinished(kWaitMs));
         EXPECT_EQ(helper.exitCode(), 2);
-        EXPECT_EQ(FileText(P("halvetorn")), "old program");
+        EXPECT_EQ(ScratchFolder::Contents(P("halvetorn")), "old program");
     }
 }
 

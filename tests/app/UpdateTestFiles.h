@@ -1,19 +1,10 @@
 #pragma once
-// File helpers of the updater's tests.
-
-#include "platform/SafeFile.h"
+// File helpers of the updater's tests, beside tests/support/lib/ScratchFolder.h.
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <sys/stat.h>
-
-// The file's bytes, or "<missing>" when it cannot be read.
-inline QByteArray FileText(const QString& path)
-{
-    QByteArray data;
-    return ReadWholeFile(path, data) ? data : QByteArray("<missing>");
-}
 
 // Writes the file with exactly these mode bits; false on failure.
 inline bool WriteTestFile(const QString& path, const QByteArray& data, mode_t mode = 0644)
