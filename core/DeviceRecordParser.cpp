@@ -3,6 +3,7 @@
 #include "core/ExtensionDecoders.h"
 #include "core/Geo.h"
 #include "core/String_Routines.h"
+#include "core/ValueFormatters.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 
@@ -236,9 +237,10 @@ bool ParseCarEventRecord(const QString& text, const TUserInfo& profile, const TC
     n.ax_status = parts[10];
     n.vbat = parts[11];
     n.vacc = parts[12];
-    // r_acc and r_battery are the numbers of the value formatters'
-    // FormatAccumulatorVoltage and FormatBatteryVoltage (with the input flags
-    // still false); they are filled here once those formatters exist.
+    // Read back from the shown texts, so screen and calculations agree; the
+    // input flags are still false here.
+    n.r_acc = NumberOf(FormatAccumulatorVoltage(n, u).value_only);
+    n.r_battery = NumberOf(FormatBatteryVoltage(n, u).value_only);
 
     n.temp = parts[13];
     if (u.analog2_type == 1 && HexToIntDef(n.temp, 0) < u.min_value_analog2)
@@ -300,8 +302,7 @@ bool ParseCarEventRecord(const QString& text, const TUserInfo& profile, const TC
     if (reasons.Has(evr_mk2_CANBUS_FUEL) && u.cb_fuel_graph_precalc == 2) {
         const std::int64_t tank = Round(n.cb_tank);
         n.cb_tank_str = IntToHex(static_cast<std::uint64_t>(std::max<std::int64_t>(tank, 0)), 2);
-        // cb_tank_liters is the number of the value formatters'
-        // FormatCanTankLiters; it is filled here once that formatter exists.
+        n.cb_tank_liters = NumberOf(FormatCanTankLiters(n, u).value);
     }
 
     result = std::move(n);

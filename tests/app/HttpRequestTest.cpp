@@ -2,6 +2,7 @@
 // listener with a CA made for the test, a small proxy, and sockets that
 // refuse, stall or never finish connecting.
 #include "app/ZelkNetLib.h"
+#include "core/RequestCodec.h"
 
 #include "platform/Clock.h"
 #include "platform/CodePage1251.h"
@@ -193,7 +194,11 @@ private:
     std::vector<std::pair<const char*, QByteArray>> saved_;
 };
 
+// Short limits end the waits of the failure cases quickly; exchanges expected
+// to succeed get room, so a loaded machine (sanitizers, parallel tests) cannot
+// turn a slow TLS handshake into a failure.
 const THttpTimeouts kShortTimeouts{1000, 1, 1};
+const THttpTimeouts kRoomyTimeouts{20000, 20, 1};
 const QString kScript = QStringLiteral("/cgi-bin/s.cgi");
 const QString kAction = QStringLiteral("?action=login&text_only=yes&text_ony=yes");
 
@@ -206,7 +211,7 @@ THttpSettings SettingsFor(const QString& scheme, int port, bool indy)
     s.proxy.remote_script = kScript.mid(1);
     s.proxy.remote_url = s.proxy.remote_server + s.proxy.remote_script;
     s.indyTransport = indy;
-    s.timeouts = kShortTimeouts;
+    s.timeouts = kRoomyTimeouts;
     return s;
 }
 
@@ -230,7 +235,7 @@ protected:
     {
         const QString plain =
             BuildRequestUrl(s.login, s.proxy.remote_url, kAction, {}, {}, true, false);
-        return ("m:" + ScrambleQuery(plain.mid(plain.indexOf(QLatin1Char('?')) + 1))).toStdString();
+        return ("m:" + ScrambleRequestQuery(plain.mid(plain.indexOf(QLatin1Char('?')) + 1))).toStdString();
     }
 
     ScopedProxyEnvironment environment_;
@@ -352,7 +357,9 @@ TEST_F(HttpRequestTest, EveryFailureIsAnErrorReplyWithinTheTimeLimits)
             SCOPED_TRACE(testing::Message() << c.name << ", " << TransportName(indy));
             server_.Answer(c.answer);
             const auto start = std::chrono::steady_clock::now();
-            EXPECT_EQ(Post(SettingsFor(QStringLiteral("http"), c.port, indy)), kErrorReply);
+            THttpSettings settings = SettingsFor(QStringLiteral("http"), c.port, indy);
+            settings.timeouts = kShortTimeouts;
+            EXPECT_EQ(Post(settings), kErrorReply);
             // The shortened limits end every wait; this only guards against a hang.
             EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
         }

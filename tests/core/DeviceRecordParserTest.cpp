@@ -2,6 +2,7 @@
 
 #include "core/DeviceRecordBuilder.h"
 #include "core/Geo.h"
+#include "core/ValueFormatters.h"
 #include "platform/Numbers.h"
 
 #include "QtPrinters.h"
@@ -361,8 +362,28 @@ TEST_F(RecordSequence, CanFuelWithoutTankTakesThePreviousTank)
 TEST_F(RecordSequence, TankTextWhenTheGraphIsPrecalculated)
 {
     profile.cb_fuel_graph_precalc = 2;
+    profile.cb_tank_max = 400;
     Feed(B().CanFuel(1000, 50, 20, 20, 0));
     EXPECT_EQ(result.cb_tank_str, QStringLiteral("32"));
+    EXPECT_EQ(result.cb_tank_liters, StrToFloatDef(FormatCanTankLiters(result, profile).value, -1));
+    EXPECT_GT(result.cb_tank_liters, 0);
+}
+
+TEST(ParseCarEventRecord, VoltagesAreReadBackFromTheirTexts)
+{
+    TUserInfo profile = Profile();
+    profile.NEXT_ACC_FACTOR = 0.1;
+    const Parsed p = Parse(B().Battery(0x2A).Accumulator(0x83), profile);
+    ASSERT_TRUE(p.ok);
+    // The numbers are those of the shown texts, taken before the inputs are set.
+    TCarEvent asRead = p.event;
+    asRead.ign = asRead.dig1 = asRead.dig2 = asRead.dig3 = false;
+    EXPECT_GT(p.event.r_acc, 0);
+    EXPECT_GT(p.event.r_battery, 0);
+    EXPECT_DOUBLE_EQ(p.event.r_acc,
+                     StrToFloatDef(FormatAccumulatorVoltage(asRead, profile).value_only, -1));
+    EXPECT_DOUBLE_EQ(p.event.r_battery,
+                     StrToFloatDef(FormatBatteryVoltage(asRead, profile).value_only, -1));
 }
 
 TEST_F(RecordSequence, ThermometersCarryOverForTheConfiguredCount)
