@@ -1,6 +1,7 @@
 #include "app/ZelkNetLib.h"
 
 #include "core/EZCrypt.h"
+#include "core/RequestCodec.h"
 #include "core/String_Routines.h"
 #include "platform/Clock.h"
 #include "platform/CodePage1251.h"
@@ -184,26 +185,6 @@ THttpSettings CurrentHttpSettings()
     return THttpSettings{LoginRecord, MyProxy, IndyTransport, CaFile, HttpTimeouts};
 }
 
-QString ScrambleQuery(const QString& query)
-{
-    // Upper-case hex with 1->X 2->K 3->I 5->Z 6->R 9->Y A->S E->P, then
-    // "=" -> "|" and "&" -> "*". No swapped-in character is swapped again, so
-    // the swaps are one digit table.
-    static constexpr char kQueryDigits[] = "0XKI4ZR78YSBCDPF";
-    QString code(query.size() * 4, Qt::Uninitialized);
-    QChar* end = code.data();
-    for (const QChar c : query) {
-        if (c == QLatin1Char('&'))
-            *end++ = QLatin1Char('*');
-        else if (c == QLatin1Char('='))
-            *end++ = QLatin1Char('|');
-        else
-            end = WriteUnitHex(end, c.unicode(), kQueryDigits);
-    }
-    code.truncate(end - code.constData());
-    return code;
-}
-
 QString UrlEncode(const QString& text)
 {
     return PercentEncodeCp1251(text, IsUrlSafe);
@@ -234,7 +215,7 @@ QString BuildRequestUrl(const TLoginRecord& login, const QString& remoteUrl, con
     const qsizetype q = address.indexOf(QLatin1Char('?'));
     if (noScramble || q < 0)
         return address;
-    return address.left(q) + QStringLiteral("?m:") + ScrambleQuery(address.mid(q + 1));
+    return address.left(q) + QStringLiteral("?m:") + ScrambleRequestQuery(address.mid(q + 1));
 }
 
 QString BuildRequestUrl(const QString& url, const QString& user, const QString& password,

@@ -78,10 +78,6 @@ QString BuildRequestUrl(const TLoginRecord& login, const QString& remoteUrl, con
                         const QString& user, const QString& password, bool noScramble,
                         bool noLogin);
 
-// The "m:" code of a query: each UTF-16 unit but "&" and "=" as upper-case hex
-// (at least two digits), then digits and letters swapped for others.
-QString ScrambleQuery(const QString& query);
-
 // Percent-encoding over Windows-1251 bytes; only letters, digits and "*-.@_"
 // stay as they are (a blank is "%20").
 QString UrlEncode(const QString& text);

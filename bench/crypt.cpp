@@ -1,6 +1,7 @@
 // The text cipher and the two scramblers on a 4 MB text (2 M UTF-16 units),
 // about the size of a large history reply.
 #include "app/ZelkNetLib.h"
+#include "core/RequestCodec.h"
 #include "core/EZCrypt.h"
 
 #include <benchmark/benchmark.h>
@@ -58,14 +59,14 @@ void BM_ScrambleToCode(benchmark::State& state)
 BENCHMARK(BM_ScrambleToCode)->Unit(benchmark::kMillisecond);
 
 // The "m:" form of a request query.
-void BM_ScrambleQuery(benchmark::State& state)
+void BM_ScrambleRequestQuery(benchmark::State& state)
 {
     const QString text = LargeText();
     for (auto _ : state)
-        benchmark::DoNotOptimize(ScrambleQuery(text).size());
+        benchmark::DoNotOptimize(ScrambleRequestQuery(text).size());
     SetBytes(state, text);
 }
-BENCHMARK(BM_ScrambleQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrambleRequestQuery)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

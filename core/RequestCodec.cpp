@@ -1,5 +1,7 @@
 #include "core/RequestCodec.h"
 
+#include "core/EZCrypt.h"
+
 #include "platform/Numbers.h"
 
 #include <QVector>
@@ -15,14 +17,6 @@ constexpr Swap kSwaps[] = {
     {u'1', u'X'}, {u'2', u'K'}, {u'3', u'I'}, {u'5', u'Z'}, {u'6', u'R'},
     {u'9', u'Y'}, {u'A', u'S'}, {u'E', u'P'}, {u'=', u'|'}, {u'&', u'*'},
 };
-
-char16_t ScrambleUnit(char16_t u)
-{
-    for (const Swap& s : kSwaps)
-        if (s.plain == u)
-            return s.scrambled;
-    return u;
-}
 
 // The plain digit or separator of a scrambled character; 0 for a character the
 // scrambler never writes (digits it swaps away and lower-case letters among them).
@@ -163,18 +157,21 @@ QString ReadPairs(const QString& digits)
 
 QString ScrambleRequestQuery(const QString& query)
 {
-    QString code;
-    code.reserve(query.size() * 2);
-    for (QChar c : query) {
-        const char16_t u = c.unicode();
-        if (u == u'&' || u == u'=') {
-            code.append(QChar(ScrambleUnit(u)));
-            continue;
-        }
-        const QString hex = IntToHex(u, 2);
-        for (QChar h : hex)
-            code.append(QChar(ScrambleUnit(h.unicode())));
+    // Upper-case hex with 1->X 2->K 3->I 5->Z 6->R 9->Y A->S E->P, then
+    // "=" -> "|" and "&" -> "*". No swapped-in character is swapped again, so
+    // the swaps are one digit table.
+    static constexpr char kQueryDigits[] = "0XKI4ZR78YSBCDPF";
+    QString code(query.size() * 4, Qt::Uninitialized);
+    QChar* end = code.data();
+    for (const QChar c : query) {
+        if (c == QLatin1Char('&'))
+            *end++ = QLatin1Char('*');
+        else if (c == QLatin1Char('='))
+            *end++ = QLatin1Char('|');
+        else
+            end = WriteUnitHex(end, c.unicode(), kQueryDigits);
     }
+    code.truncate(end - code.constData());
     return code;
 }
 

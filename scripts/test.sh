@@ -15,8 +15,6 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 
-(cd "$BUILD" && ctest --output-on-failure -j "$(nproc)")
-
 # The device-record and profile parsers under libFuzzer (clang), about 20 s
 # each from the seeds in fuzz/seeds; any crash, sanitizer report or hang fails.
 FUZZ_BUILD=build/fuzz
@@ -39,3 +37,7 @@ for fuzzer in "$FUZZ_BUILD"/fuzz/fuzz_*; do
   fi
   rm -rf "$work" "$work.log"
 done
+
+# The unit and end-to-end tests last, so their summary closes the output.
+cd "$BUILD"
+ctest --output-on-failure -j "$(nproc)"

@@ -2,6 +2,7 @@
 // listener with a CA made for the test, a small proxy, and sockets that
 // refuse, stall or never finish connecting.
 #include "app/ZelkNetLib.h"
+#include "core/RequestCodec.h"
 
 #include "platform/Clock.h"
 #include "platform/CodePage1251.h"
@@ -234,7 +235,7 @@ protected:
     {
         const QString plain =
             BuildRequestUrl(s.login, s.proxy.remote_url, kAction, {}, {}, true, false);
-        return ("m:" + ScrambleQuery(plain.mid(plain.indexOf(QLatin1Char('?')) + 1))).toStdString();
+        return ("m:" + ScrambleRequestQuery(plain.mid(plain.indexOf(QLatin1Char('?')) + 1))).toStdString();
     }
 
     ScopedProxyEnvironment environment_;

@@ -1,4 +1,5 @@
 #include "app/ZelkNetLib.h"
+#include "core/RequestCodec.h"
 
 #include "platform/Clock.h"
 #include "platform/CodePage1251.h"
@@ -27,7 +28,7 @@ TEST(ZelkNetLibTest, QueryScramblerCodes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query.toStdString());
-        EXPECT_EQ(ScrambleQuery(c.query), c.code);
+        EXPECT_EQ(ScrambleRequestQuery(c.query), c.code);
     }
 }
 
@@ -69,7 +70,7 @@ TEST_F(BuildRequestUrlTest, AddsServerLoginAndClientParameters)
 
     const QString scrambled = BuildRequestUrl(login_, remote_, action, {}, {}, false, false);
     EXPECT_EQ(scrambled, remote_ + QStringLiteral("?m:") +
-                             ScrambleQuery(plain.mid(plain.indexOf(QLatin1Char('?')) + 1)));
+                             ScrambleRequestQuery(plain.mid(plain.indexOf(QLatin1Char('?')) + 1)));
     EXPECT_TRUE(scrambled.startsWith(remote_ + QStringLiteral("?m:RXRI74RYRFRP|")));
 }
 
