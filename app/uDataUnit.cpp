@@ -6,6 +6,7 @@
 #include "app/MainUnit.h"
 #include "app/MakerDomain.h"
 #include "app/ZelkNetLib.h"
+#include "app/uOfflineData.h"
 #include "app/uProgressForm.h"
 #include "app/uReplyTables.h"
 #include "core/String_Routines.h"
@@ -222,7 +223,8 @@ TDM::TDM(QObject* parent)
       HelpTable(new MemTable(QStringLiteral("HelpTable"), kHelpFields, this)),
       dbReportsProp(new MemTable(QStringLiteral("dbReportsProp"), kReportsPropFields, this)),
       Request(DefaultRequest),
-      ExitProcess(DefaultExitProcess)
+      ExitProcess(DefaultExitProcess),
+      OfflineCopies{SaveOfflineData, LoadOfflineData}
 {
     setObjectName(QStringLiteral("DM"));
     memOnlineAdmins->FieldByName(QStringLiteral("online")).SetOnGetText(memOnlineAdminsonlineGetText);
@@ -270,8 +272,8 @@ bool TDM::FillDataFromWeb(MemTable& ds, const QString& url, const QString& lblOn
     const bool offline = MainState.offline;
     if (offline) {
         // A load without a copy of its own reads nothing, not the folder.
-        if (!offlineFN.isEmpty() && OfflineCopies.load)
-            reply = OfflineCopies.load(offlineFN);
+        if (!offlineFN.isEmpty() && !OfflineCopies.load(offlineFN, reply))
+            return false;
     } else {
         reply = Request(url);
         if (reply == kErrorReply)
@@ -284,14 +286,9 @@ bool TDM::FillDataFromWeb(MemTable& ds, const QString& url, const QString& lblOn
         return false;
 
     LoadTableFromText(ds, reply, lblOnAdd, fldsST, progress, true, true);
-    if (!offline && saveOffline && !offlineFN.isEmpty() && OfflineCopies.save) {
-        try {
-            OfflineCopies.save(offlineFN, reply);
-        } catch (const std::exception& e) {
-            // The table is loaded; a copy that cannot be written is only noted.
-            AppendExceptionLog(QString::fromUtf8(e.what()));
-        }
-    }
+    // A copy that cannot be written is logged where it failed; the table is loaded.
+    if (!offline && saveOffline && !offlineFN.isEmpty())
+        OfflineCopies.save(offlineFN, reply);
     return true;
 }
 

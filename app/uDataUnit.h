@@ -38,12 +38,13 @@ TServiceItems ParseNumberedItems(const QString& text);
 // more fields were asked for. An empty reply is an empty table.
 bool IsTableReply(const QString& reply, int fieldCount);
 
-// The offline copies of the objects and categories replies, kept per server
-// and user; the shell provides them. Unset, nothing is stored and nothing is
-// read back.
+// Where the objects and categories replies are kept for an offline start:
+// the offline copies of the current server and user unless a test puts
+// recorders here. `load` gives false for a copy that cannot be read; a
+// missing copy is an empty text.
 struct TOfflineCopies {
-    std::function<void(const QString& fn, const QString& data)> save;
-    std::function<QString(const QString& fn)> load;  // empty when there is none
+    std::function<bool(const QString& fn, const QString& data)> save;
+    std::function<bool(const QString& fn, QString& data)> load;
 };
 
 class TDM : public QObject {

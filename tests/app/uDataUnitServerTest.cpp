@@ -1,14 +1,16 @@
-// The start-up loads against our own server with its demo data: objects,
-// categories, the objects cache and the online administrators, through the
-// real request layer.
+// The start-up loads against our own server with its demo data: objects and
+// categories with their offline copies, the objects cache and the online
+// administrators, through the real request layer.
 
 #include "app/uDataUnit.h"
 
 #include "app/AppState.h"
 #include "app/ZelkNetLib.h"
+#include "app/uOfflineData.h"
 #include "core/EZCrypt.h"
 #include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/DialogRules.h"
+#include "tests/support/lib/ScratchFolder.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -35,20 +37,29 @@ TEST(DataModuleServerTest, TheDemoAccountLoadsAndEveryObjectIsCached)
     const QStringList expectedCopies{MainState.crusername + QStringLiteral(".usrs"),
                                      MainState.crusername + QStringLiteral(".grps")};
 
+    ScratchFolder offline;
+    const QString offlineFolder = OfflineFolder;
+    OfflineFolder = offline.Path() + u'/';
+
     TDM dm;
-    QStringList copies;
-    dm.OfflineCopies.save = [&](const QString& fn, const QString&) { copies << fn; };
     dm.ExitProcess = [](int code) { FAIL() << "the load was aborted with " << code; };
     const bool users = dm.GetAvailableUsers();
     const bool categories = dm.GetAvailableCategory();
     dm.doCreateUserCache();
     dm.GetOnlineAdmins();
+    // The copies were written, enciphered, for this server and user.
+    QString usersCopy;
+    QString categoriesCopy;
+    EXPECT_TRUE(LoadOfflineData(expectedCopies[0], usersCopy));
+    EXPECT_TRUE(LoadOfflineData(expectedCopies[1], categoriesCopy));
     LoginRecord = login;
     MyProxy = proxy;
     MainState = state;
+    OfflineFolder = offlineFolder;
     ASSERT_TRUE(users);
     ASSERT_TRUE(categories);
-    EXPECT_EQ(copies, expectedCopies);
+    EXPECT_EQ(usersCopy.split(u'\r', Qt::SkipEmptyParts).size(), dm.dbUsers->RecordCount());
+    EXPECT_EQ(categoriesCopy.split(u'\r', Qt::SkipEmptyParts).size(), dm.dbCategory->RecordCount());
 
     MemTable& objects = *dm.dbUsers;
     ASSERT_GE(objects.RecordCount(), 10);

@@ -66,10 +66,14 @@ protected:
             if (onExit_)
                 onExit_();
         };
-        dm_.OfflineCopies.save = [this](const QString& fn, const QString& data) { saved_[fn] = data; };
-        dm_.OfflineCopies.load = [this](const QString& fn) {
+        dm_.OfflineCopies.save = [this](const QString& fn, const QString& data) {
+            saved_[fn] = data;
+            return true;
+        };
+        dm_.OfflineCopies.load = [this](const QString& fn, QString& data) {
             loaded_ << fn;
-            return copies_.value(fn);
+            data = copies_.value(fn);
+            return !unreadable_.contains(fn);
         };
         dm_.Progress = &progress_;
     }
@@ -95,6 +99,7 @@ protected:
     std::function<void()> onExit_;
     QHash<QString, QString> saved_;
     QHash<QString, QString> copies_;
+    QStringList unreadable_;
     QStringList loaded_;
 
 private:
@@ -284,6 +289,12 @@ TEST_F(DataModule, OfflineLoadsReadTheCopiesAndMarkObjectsNotOnline)
     EXPECT_EQ(loaded_, (QStringList{QStringLiteral("CRU.usrs"), QStringLiteral("CRU.grps")}));
     EXPECT_TRUE(requests_.isEmpty());
     EXPECT_TRUE(saved_.isEmpty());
+
+    // A copy that cannot be read is a failed load: the rows stay.
+    unreadable_ << QStringLiteral("CRU.usrs");
+    EXPECT_FALSE(dm_.FillDataFromWeb(*dm_.dbUsers, QString(), QString(), QString(), QString(), true,
+                                     QStringLiteral("CRU.usrs")));
+    EXPECT_EQ(users.RecordCount(), 2);
 }
 
 TEST_F(DataModule, OnlineAdministratorsGetTheirApplicationCodes)
