@@ -1,0 +1,100 @@
+// The start-up loads against our own server with its demo data: objects and
+// categories with their offline copies, the objects cache and the online
+// administrators, through the real request layer.
+
+#include "app/uDataUnit.h"
+
+#include "app/AppState.h"
+#include "app/ZelkNetLib.h"
+#include "app/uOfflineData.h"
+#include "core/EZCrypt.h"
+#include "tests/support/lib/DemoServer.h"
+#include "tests/support/lib/DialogRules.h"
+#include "tests/support/lib/ScratchFolder.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DataModuleServerTest, TheDemoAccountLoadsAndEveryObjectIsCached)
+{
+    DemoServer server;
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+
+    // No dialog may show: one would end the run instead of waiting for a click.
+    ScopedDialogRules rules{QByteArray()};
+    const TLoginRecord login = LoginRecord;
+    const TMyProxy proxy = MyProxy;
+    const AppState state = MainState;
+    LoginRecord = {QStringLiteral("demo"), QStringLiteral("demo"), QStringLiteral("bg")};
+    MyProxy = TMyProxy();
+    MyProxy.remote_server = server.Address() + u'/';
+    MyProxy.remote_script = QStringLiteral("cgi-bin/s.cgi");
+    MyProxy.remote_url = MyProxy.remote_server + MyProxy.remote_script;
+    MainState.offline = false;
+    MainState.crusername = ScrambleToCode(LoginRecord.username);
+    const QStringList expectedCopies{MainState.crusername + QStringLiteral(".usrs"),
+                                     MainState.crusername + QStringLiteral(".grps")};
+
+    ScratchFolder offline;
+    const QString offlineFolder = OfflineFolder;
+    OfflineFolder = offline.Path() + u'/';
+
+    TDM dm;
+    dm.ExitProcess = [](int code) { FAIL() << "the load was aborted with " << code; };
+    const bool users = dm.GetAvailableUsers();
+    const bool categories = dm.GetAvailableCategory();
+    dm.doCreateUserCache();
+    dm.GetOnlineAdmins();
+    // The copies were written, enciphered, for this server and user.
+    QString usersCopy;
+    QString categoriesCopy;
+    EXPECT_TRUE(LoadOfflineData(expectedCopies[0], usersCopy));
+    EXPECT_TRUE(LoadOfflineData(expectedCopies[1], categoriesCopy));
+    LoginRecord = login;
+    MyProxy = proxy;
+    MainState = state;
+    OfflineFolder = offlineFolder;
+    ASSERT_TRUE(users);
+    ASSERT_TRUE(categories);
+    EXPECT_EQ(usersCopy.split(u'\r', Qt::SkipEmptyParts).size(), dm.dbUsers->RecordCount());
+    EXPECT_EQ(categoriesCopy.split(u'\r', Qt::SkipEmptyParts).size(), dm.dbCategory->RecordCount());
+
+    MemTable& objects = *dm.dbUsers;
+    ASSERT_GE(objects.RecordCount(), 10);
+    ASSERT_TRUE(dm.UsersCache);
+    const TUsersDataObject& cache = *dm.UsersCache;
+    QSet<int> categoryIds;
+    for (objects.First(); !objects.Eof(); objects.Next()) {
+        const int id = objects.FieldByName(QStringLiteral("id")).AsInteger();
+        const QString uid = objects.FieldByName(QStringLiteral("uid")).AsString();
+        SCOPED_TRACE(objects.FieldByName(QStringLiteral("model")).AsString().toStdString());
+        const TUserInfo profile = cache.getUserInfoUID(uid);
+        EXPECT_EQ(profile.id, id);
+        EXPECT_EQ(profile.model, objects.FieldByName(QStringLiteral("model")).AsString());
+        EXPECT_GE(profile.termoSensorsCount, 1);
+        const TCarEvent record = cache.getCarEvent(id);
+        EXPECT_EQ(record.tip, QStringLiteral("gps"));
+        EXPECT_NEAR(record.r_lat, objects.FieldByName(QStringLiteral("c_lat")).AsFloat(), 1e-4);
+        EXPECT_NEAR(record.r_lon, objects.FieldByName(QStringLiteral("c_lon")).AsFloat(), 1e-4);
+        categoryIds.insert(objects.FieldByName(QStringLiteral("category")).AsInteger());
+    }
+
+    // Every object's category has a node in the tree.
+    ASSERT_GT(dm.dbCategory->RecordCount(), 0);
+    const TCategoryTree tree = dm.FillTree();
+    EXPECT_EQ(tree.nodes.size(), static_cast<size_t>(dm.dbCategory->RecordCount()) + 1);
+    for (const TCategoryTreeNode& node : tree.nodes)
+        categoryIds.remove(node.data.id);
+    EXPECT_TRUE(categoryIds.isEmpty());
+
+    // The demo administrator's own requests made them an online administrator
+    // of this program.
+    MemTable& admins = *dm.memOnlineAdmins;
+    ASSERT_TRUE(admins.Locate(QStringLiteral("username"), QStringLiteral("demo")));
+    EXPECT_TRUE(admins.FieldByName(QStringLiteral("local_application")).AsString().startsWith(QStringLiteral("QK ")));
+    EXPECT_EQ(rules.Log(), QString());
+}
+
+}  // namespace
