@@ -1,15 +1,114 @@
 #pragma once
-// The data module: the in-memory tables of the account's data and the
-// requests that fill them. Created by the program entry right after the main
-// window; its tables and requests come with the data layer.
+// The data module: the in-memory tables of the account's data as the server
+// sent it (objects, categories, online administrators, help items, report
+// properties), the requests that fill them, the objects cache rebuilt from the
+// objects table, and the category tree. Created by the program entry right
+// after the main window; every request blocks the GUI thread while the
+// progress window shows what it waits for.
+
+#include "app/CategoryTree.h"
+#include "app/UsersDataObject.h"
+#include "platform/MemTable.h"
 
 #include <QObject>
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+
+class IProgress;
+
+// One active service of an object, drawn by the object list.
+struct TService {
+    int id = 0;
+    int icon = 0;
+    QString title;
+    QString crit;
+};
+constexpr int kMaxServices = 20;
+// The services of an object, then the end marker {id -1, icon -1}.
+using TServiceItems = std::array<TService, kMaxServices + 1>;
+
+// Reads "id|title|icon|crit::id|title|icon|crit..." (at most 20 items; an
+// unreadable number is 0) and puts the end marker after the last one read.
+TServiceItems ParseNumberedItems(const QString& text);
+
+// False for a reply that cannot be a table of `fieldCount` fields: its first
+// non-blank line starts with "<" (a web page), or has no TAB although two or
+// more fields were asked for. An empty reply is an empty table.
+bool IsTableReply(const QString& reply, int fieldCount);
+
+// The offline copies of the objects and categories replies, kept per server
+// and user; the shell provides them. Unset, nothing is stored and nothing is
+// read back.
+struct TOfflineCopies {
+    std::function<void(const QString& fn, const QString& data)> save;
+    std::function<QString(const QString& fn)> load;  // empty when there is none
+};
 
 class TDM : public QObject {
     Q_OBJECT
 public:
     explicit TDM(QObject* parent = nullptr);
     ~TDM() override;
+
+    // One table load: the request (or, offline, the offline copy) and the
+    // table filled from the reply. False, with the table as it was and no
+    // offline copy written, when the server failed or did not send a table.
+    bool FillDataFromWeb(MemTable& ds, const QString& url, const QString& lblOnGet,
+                         const QString& lblOnAdd, const QString& fldsST, bool saveOffline,
+                         const QString& offlineFN);
+    // The request text for "help", "users" or "category"; empty for any other word.
+    QString getRequest(const QString& req) const;
+
+    // Loads that offer Abort and Retry on failure; Abort ends the process with
+    // exit code 0 once the dialog has returned. True when the table is loaded.
+    bool GetAvailableUsers();
+    bool GetAvailableCategory();
+    bool GetReportValues();
+    // Silent: a failure keeps the previous rows. Skipped offline and for the
+    // maker's own servers.
+    void GetOnlineAdmins();
+    // Rebuilds the objects cache from dbUsers.
+    void doCreateUserCache();
+    // Help items: Abort gives up (false) and the program goes on.
+    bool LoadHelp();
+    // Sends the current help item until the server answers "Done."; false
+    // when the user stops.
+    bool SaveHelpItem();
+    // The category tree of dbCategory under the main group.
+    TCategoryTree FillTree() const;
+
+    // Display text of memOnlineAdmins.online: "*" when set.
+    static QString memOnlineAdminsonlineGetText(const TFieldValue& value);
+
+    MemTable* dbUsers;
+    MemTable* dbCategory;
+    MemTable* memOnlineAdmins;
+    MemTable* HelpTable;
+    MemTable* dbReportsProp;
+
+    // The objects cache of the last rebuild; null before the first one.
+    std::unique_ptr<TUsersDataObject> UsersCache;
+    // Some object has active services: the warnings would be needed.
+    bool WarningsNeeded = false;
+
+    // Where the requests go: the request layer, unless a test puts a fake here.
+    std::function<QString(const QString& url)> Request;
+    // Ends the process after a load was aborted: closes the main window and
+    // exits at once. Tests put a recorder here; when it returns, the load
+    // returns false.
+    std::function<void(int exitCode)> ExitProcess;
+    TOfflineCopies OfflineCopies;
+    // The progress window; null means the global one (the shell's progress
+    // window when none is registered).
+    IProgress* Progress = nullptr;
+
+private:
+    IProgress* ProgressWindow() const;
+    bool LoadOrExit(MemTable& ds, const QString& url, const QString& lblOnGet, const QString& lblOnAdd,
+                    const QString& offlineFN);
+    void MarkObjectsOffline();
 };
 
 // The data module of the run.

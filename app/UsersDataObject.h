@@ -1,0 +1,67 @@
+#pragma once
+// The objects cache: for every tracked object of the account its parsed
+// vehicle profile, its last device record and its last positions, found by
+// the device uid or by the object's id. The data module rebuilds it from its
+// objects table after every objects load; readers copy entries out.
+
+#include "core/CarEvent.h"
+#include "core/Geo.h"
+#include "core/UserInfo.h"
+#include "platform/TDateTime.h"
+
+#include <QHash>
+#include <QString>
+#include <array>
+#include <vector>
+
+class MemTable;
+
+// The model of a profile looked up by an id or uid the cache does not hold.
+inline const QString kNotFoundInDatabase = QStringLiteral("Not found in database");
+
+constexpr int kUser100CoordSize = 51;
+
+// An object's last positions, filled by the last-positions reader.
+struct TUser100Coord {
+    std::array<TMapPoint, kUser100CoordSize> coordinates{};
+    std::array<TDateTime, kUser100CoordSize> added_DT{};
+    int count = 0;  // valid entries; 0 = not loaded
+};
+
+// Index i of UI, CE and LE belongs to row i of the objects table at the time
+// of the rebuild; both dictionaries map into that range.
+class TUsersDataObject {
+public:
+    explicit TUsersDataObject(int count);
+
+    // Fills entry `number` from the current row of the objects table. A uid or
+    // id that an earlier row already holds keeps pointing at that earlier row;
+    // the duplicate is written to the exception log and the entry is filled
+    // all the same. False only for a number outside the cache.
+    bool doCreateSingleUserCache(int number, const MemTable& memUsers);
+
+    // Copies out; an unknown key gives a fresh profile with model
+    // "Not found in database" and HAS_GPS set, or a fresh record.
+    TUserInfo getUserInfoUID(const QString& uid) const;
+    TUserInfo getUserInfoID(int id) const;
+    TCarEvent getCarEvent(int user_id) const;
+    // Replace the entry of a known id; an unknown id changes nothing.
+    bool setUserInfoID(int id, const TUserInfo& nUI);
+    void setCarEvent(int id, const TCarEvent& ev);
+
+    // The profile id (not the index) of the first object whose normalised
+    // plate equals the normalised `regNum`; -1 when none does or the plate is
+    // empty.
+    int UserByRegNumber(const QString& regNum) const;
+
+    int Count() const { return static_cast<int>(UI.size()); }
+
+    QHash<QString, int> UIDind;    // device uid -> index
+    QHash<QString, int> USR_IDind; // object id as decimal text -> index
+    std::vector<TUserInfo> UI;
+    std::vector<TCarEvent> CE;
+    std::vector<TUser100Coord> LE;
+
+private:
+    int IndexOfId(int id) const;
+};

@@ -1,0 +1,270 @@
+#include "app/UsersDataObject.h"
+
+#include "app/AppState.h"
+#include "app/uDataUnit.h"
+#include "core/DeviceRecordBuilder.h"
+#include "core/DeviceRecordParser.h"
+#include "platform/Numbers.h"
+#include "tests/support/lib/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+#include <utility>
+
+namespace {
+
+using TValues = std::initializer_list<std::pair<const char*, TFieldValue>>;
+
+QString Profile(int id, const QString& uid, const QString& model = QStringLiteral("Truck"),
+                const QString& plate = QStringLiteral("CA 1234 AB"), const QString& driver = QStringLiteral("Y"),
+                bool hasDrivers = true)
+{
+    return ProfileLineBuilder::ReeferTruck()
+        .Token(0, IntToStr(id))
+        .Token(1, uid)
+        .Token(3, model)
+        .Token(4, plate)
+        .Token(6, driver)
+        .Token(7, QStringLiteral("PY"))
+        .Token(103, hasDrivers ? QStringLiteral("1") : QStringLiteral("0"))
+        .EscapedText();
+}
+
+// A record as the objects reply carries it: ";" in place of TAB.
+QString LastRecord(double latitude = 42.5, double longitude = 23.4, double speed = 50)
+{
+    return FullRecordBuilder().Position(latitude, longitude).Speed(speed).Text().replace(u'\t', u';');
+}
+
+class ObjectsCache : public testing::Test {
+protected:
+    void Add(int id, const QString& uid, const QString& spec, const QString& last, TValues more = {})
+    {
+        users_.Append();
+        ASSERT_TRUE(users_.FieldByName(QStringLiteral("id")).SetAsInteger(id));
+        ASSERT_TRUE(users_.FieldByName(QStringLiteral("uid")).SetAsString(uid));
+        ASSERT_TRUE(users_.FieldByName(QStringLiteral("spec_new")).SetAsString(spec));
+        ASSERT_TRUE(users_.FieldByName(QStringLiteral("c_last_gprs")).SetAsString(last));
+        for (const auto& [name, value] : more)
+            ASSERT_TRUE(users_.FieldByName(QLatin1String(name)).SetValue(value)) << name;
+        users_.Post();
+    }
+    const TUsersDataObject& Cache()
+    {
+        dm_.doCreateUserCache();
+        return *dm_.UsersCache;
+    }
+
+    TDM dm_;
+    MemTable& users_ = *dm_.dbUsers;
+};
+
+TEST_F(ObjectsCache, ProfileAndRecordSeparatorsBecomeTabs)
+{
+    // "\t" in either letter case, ";" in the record.
+    QString mixed = Profile(12, QStringLiteral("U12"));
+    for (qsizetype at = mixed.indexOf(QStringLiteral("\\t")); at >= 0; at = mixed.indexOf(QStringLiteral("\\t"), at + 4))
+        mixed[at + 1] = u'T';
+    Add(12, QStringLiteral("U12"), mixed, LastRecord(42.61, 23.27, 64));
+
+    const TUserInfo expected = ParseUserInfoLine(QString(Profile(12, QStringLiteral("U12"))).replace(
+        QStringLiteral("\\t"), QStringLiteral("\t")));
+    const TUserInfo cached = Cache().getUserInfoUID(QStringLiteral("U12"));
+    EXPECT_EQ(cached.id, 12);
+    EXPECT_EQ(cached.uid, QStringLiteral("U12"));
+    EXPECT_EQ(cached.model, expected.model);
+    EXPECT_EQ(cached.srch_reg_number, QStringLiteral("CA1234AB"));
+    EXPECT_EQ(cached.termoSensorsCount, expected.termoSensorsCount);
+    EXPECT_EQ(cached.ACC_FACTOR, expected.ACC_FACTOR);
+    EXPECT_EQ(cached.max_speed, expected.max_speed);
+
+    TCarEvent parsed;
+    ASSERT_TRUE(ParseCarEventRecord(LastRecord(42.61, 23.27, 64).replace(u';', u'\t'), expected, TCarEvent(), false,
+                                    parsed));
+    const TCarEvent record = Cache().getCarEvent(12);
+    EXPECT_EQ(record.tip, QStringLiteral("gps"));
+    EXPECT_EQ(record.added, parsed.added);
+    EXPECT_EQ(record.gps, parsed.gps);
+    EXPECT_EQ(record.r_speed, parsed.r_speed);
+    EXPECT_EQ(record.generated_by, parsed.generated_by);
+}
+
+TEST_F(ObjectsCache, RowValuesCompleteTheRecordWithTankAndFuelSwapped)
+{
+    Add(1, QStringLiteral("A"), Profile(1, QStringLiteral("A")), LastRecord(),
+        {{"cb_fuel", 40.0},
+         {"cb_total_fuel", 55.0},
+         {"cb_kmmeter", 123456.7},
+         {"cb_total_engtime", 789.5},
+         {"ce_drv_remote", "R1"},
+         {"ce_termosensor_1", -18.5},
+         {"ce_termosensor_2", 4.0},
+         {"ce_termosensor_4", 12.25}});
+    // Without a last record the row's values are not used.
+    Add(2, QStringLiteral("B"), Profile(2, QStringLiteral("B")), QString(), {{"cb_fuel", 40.0}, {"ce_drv_name", "X"}});
+
+    const TCarEvent record = Cache().getCarEvent(1);
+    EXPECT_EQ(record.cb_tank_liters, 40.0);  // the level column
+    EXPECT_EQ(record.cb_fuel, 55.0);         // the total-used column
+    EXPECT_EQ(record.cb_kmmeter, 123456.7);
+    EXPECT_EQ(record.cb_total_time, 789.5);
+    EXPECT_EQ(record.driverREMOTE, QStringLiteral("R1"));
+    EXPECT_EQ(record.termometer, (std::array<double, 4>{-18.5, 4.0, 0.0, 12.25}));
+
+    const TCarEvent none = Cache().getCarEvent(2);
+    EXPECT_EQ(none, TCarEvent());
+    EXPECT_EQ(Cache().getUserInfoID(2).driver, QStringLiteral("Y"));
+}
+
+TEST_F(ObjectsCache, TemperaturesRoundHalfToEven)
+{
+    const struct {
+        double value;
+        int rounded;
+    } cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {2.51, 3}, {-0.5, 0}, {1e300, 2147483647}};
+    int id = 100;
+    for (const auto& c : cases) {
+        const QString uid = IntToStr(id);
+        Add(id, uid, Profile(id, uid), LastRecord(), {{"cb_temperature_1", c.value}, {"cb_temperature_2", c.value}});
+        ++id;
+    }
+    const TUsersDataObject& cache = Cache();
+    id = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const TCarEvent record = cache.getCarEvent(id++);
+        EXPECT_EQ(record.cb_tmpr_1, c.rounded);
+        EXPECT_EQ(record.cb_tmpr_2, c.rounded);
+    }
+}
+
+TEST_F(ObjectsCache, TheRecordsDriverReplacesTheProfilesWhenTheObjectHasDrivers)
+{
+    const struct {
+        const char* name;
+        QString recordDriver;
+        bool hasDrivers;
+        QString driver;
+        QString phone;
+    } cases[] = {
+        {"other driver", QStringLiteral("X"), true, QStringLiteral("X"), QStringLiteral("P")},
+        {"no drivers", QStringLiteral("X"), false, QStringLiteral("Y"), QStringLiteral("PY")},
+        {"no driver in the record", QString(), true, QStringLiteral("Y"), QStringLiteral("PY")},
+        {"same driver", QStringLiteral("Y"), true, QStringLiteral("Y"), QStringLiteral("PY")},
+    };
+    int id = 1;
+    for (const auto& c : cases) {
+        const QString uid = IntToStr(id);
+        Add(id, uid, Profile(id, uid, QStringLiteral("Truck"), QStringLiteral("CA 1234 AB"), QStringLiteral("Y"),
+                             c.hasDrivers),
+            LastRecord(), {{"ce_drv_name", c.recordDriver}, {"ce_drv_phone", "P"}});
+        ++id;
+    }
+    const TUsersDataObject& cache = Cache();
+    id = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TUserInfo profile = cache.getUserInfoID(id++);
+        EXPECT_EQ(profile.driver, c.driver);
+        EXPECT_EQ(profile.driver_phone, c.phone);
+    }
+}
+
+TEST_F(ObjectsCache, LookupsAndSettersOfKnownAndUnknownObjects)
+{
+    Add(7, QStringLiteral("U7"), Profile(7, QStringLiteral("U7"), QStringLiteral("Van")), LastRecord());
+    TUsersDataObject cache = Cache();
+
+    for (const TUserInfo& missing : {cache.getUserInfoID(8), cache.getUserInfoUID(QStringLiteral("u7"))}) {
+        EXPECT_EQ(missing.model, QStringLiteral("Not found in database"));
+        EXPECT_TRUE(missing.HAS_GPS);
+        EXPECT_EQ(missing.uid, QString());
+    }
+    EXPECT_EQ(cache.getCarEvent(8).tip, QString());
+    EXPECT_EQ(cache.getUserInfoID(7).model, QStringLiteral("Van"));
+    EXPECT_EQ(cache.getUserInfoUID(QStringLiteral("U7")).id, 7);
+    EXPECT_EQ(cache.getCarEvent(7).tip, QStringLiteral("gps"));
+    EXPECT_FALSE(dm_.WarningsNeeded);
+
+    TUserInfo changed = cache.getUserInfoID(7);
+    changed.model = QStringLiteral("Changed");
+    EXPECT_TRUE(cache.setUserInfoID(7, changed));
+    EXPECT_FALSE(cache.setUserInfoID(8, changed));
+    EXPECT_EQ(cache.getUserInfoUID(QStringLiteral("U7")).model, QStringLiteral("Changed"));
+    EXPECT_EQ(cache.getUserInfoID(8).model, QStringLiteral("Not found in database"));
+
+    TCarEvent event;
+    event.tip = QStringLiteral("cells");
+    cache.setCarEvent(7, event);
+    cache.setCarEvent(8, TCarEvent());
+    EXPECT_EQ(cache.getCarEvent(7).tip, QStringLiteral("cells"));
+    EXPECT_EQ(cache.Count(), 1);
+
+    // A rebuild forgets objects that are gone.
+    users_.EmptyTable();
+    EXPECT_EQ(Cache().getUserInfoID(7).model, QStringLiteral("Not found in database"));
+}
+
+TEST_F(ObjectsCache, RegistrationNumberGivesTheProfileId)
+{
+    Add(501, QStringLiteral("A"), Profile(501, QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("PB 0001 XX")),
+        QString());
+    Add(77, QStringLiteral("B"), Profile(77, QStringLiteral("B"), QStringLiteral("b"), QStringLiteral("CA1234AB")),
+        QString());
+    Add(90, QStringLiteral("C"), Profile(90, QStringLiteral("C"), QStringLiteral("c"), QString()), QString());
+    const TUsersDataObject& cache = Cache();
+    const struct {
+        QString plate;
+        int id;
+    } cases[] = {
+        {QStringLiteral("ca 1234 ab"), 77},
+        {QStringLiteral("СА 12-34 АВ"), 77},  // Cyrillic letters that look Latin
+        {QStringLiteral("pb0001xx"), 501},
+        {QStringLiteral("CA 9999"), -1},
+        // An object without a plate is not found by an empty one.
+        {QString(), -1},
+        {QStringLiteral(" - "), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plate.toStdString());
+        EXPECT_EQ(cache.UserByRegNumber(c.plate), c.id);
+    }
+}
+
+TEST_F(ObjectsCache, DuplicateKeysKeepTheFirstRowAndEveryRowIsCached)
+{
+    ScratchFolder folder;
+    const QString stem = SettingsStem;
+    SettingsStem = folder.PathOf(QStringLiteral("halvetorn"));
+
+    // Two objects without a device uid, and an id given twice.
+    Add(1, QString(), Profile(1, QString(), QStringLiteral("first")), LastRecord(42.1));
+    Add(2, QString(), Profile(2, QString(), QStringLiteral("second")), LastRecord(42.2));
+    Add(2, QStringLiteral("X"), Profile(2, QStringLiteral("X"), QStringLiteral("third")), LastRecord(42.3),
+        {{"active_services", "1|Temp|3|x"}});
+    Add(3, QStringLiteral("Y"), Profile(3, QStringLiteral("Y"), QStringLiteral("fourth")), LastRecord(42.4));
+    const TUsersDataObject& cache = Cache();
+    SettingsStem = stem;
+
+    ASSERT_EQ(cache.Count(), 4);
+    const char* models[] = {"first", "second", "third", "fourth"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(cache.UI[static_cast<size_t>(i)].model, QLatin1String(models[i]));
+        EXPECT_EQ(cache.CE[static_cast<size_t>(i)].tip, QStringLiteral("gps"));
+        EXPECT_EQ(cache.LE[static_cast<size_t>(i)].count, 0);
+    }
+    EXPECT_EQ(cache.getUserInfoUID(QString()).model, QStringLiteral("first"));
+    EXPECT_EQ(cache.getUserInfoID(2).model, QStringLiteral("second"));
+    EXPECT_EQ(cache.getUserInfoUID(QStringLiteral("X")).model, QStringLiteral("third"));
+    EXPECT_EQ(cache.getUserInfoID(3).model, QStringLiteral("fourth"));
+    EXPECT_TRUE(dm_.WarningsNeeded);
+
+    const QStringList log =
+        QString::fromUtf8(ScratchFolder::Contents(folder.PathOf(QStringLiteral("halvetorn.err"))).value_or(QByteArray()))
+            .split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[0].contains(QStringLiteral("uid \"\" of row 1 is already that of row 0")));
+    EXPECT_TRUE(log[1].contains(QStringLiteral("id \"2\" of row 2 is already that of row 1")));
+}
+
+}  // namespace
