@@ -5,6 +5,7 @@
 #include "core/RequestCodec.h"
 #include "platform/Numbers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -144,6 +145,44 @@ TEST_F(EndToEndTest, TheSeededDemoServesLoginAndObjectsOverHttp)
     QFile file(log);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().count('\n'), 3);
+}
+
+TEST_F(EndToEndTest, TheUpdatesFolderIsListedAndItsFilesComeWithTheirLength)
+{
+    const QString updates = dir_.filePath(QStringLiteral("updates"));
+    ASSERT_TRUE(QDir().mkpath(updates));
+    QByteArray program(300000, 'x');
+    program[0] = '#';
+    {
+        QFile file(updates + QStringLiteral("/halvetorn"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(program);
+    }
+    TServerProcess server;
+    ASSERT_TRUE(server.Start({QStringLiteral("--db"), db_, QStringLiteral("--port"), QStringLiteral("0"),
+                              QStringLiteral("--updates"), updates}))
+        << server.Errors().toStdString();
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_read_timeout(kReplyTimeoutSeconds);
+
+    auto list = client.Get("/cgi-bin/software_updater.cgi?action=files&software=HALVETORN&ver=2&avoid_cashe=1");
+    ASSERT_TRUE(list);
+    const QStringList fields = QString::fromStdString(list->body).trimmed().split(u'\t');
+    ASSERT_EQ(fields.size(), 4) << list->body;
+    EXPECT_EQ(fields[0], QStringLiteral(">halvetorn"));
+    EXPECT_EQ(fields[1], QStringLiteral("http://127.0.0.1:") + QString::number(server.Port()) +
+                             QStringLiteral("/updates/halvetorn"));
+    EXPECT_EQ(fields[3], QStringLiteral("300000"));
+
+    auto file = client.Get("/updates/halvetorn?avoid_cashe=1");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->status, 200);
+    EXPECT_EQ(file->get_header_value("Content-Length"), "300000");
+    EXPECT_TRUE(file->body == program.toStdString());
+    auto missing = client.Get("/updates/nothing");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+    EXPECT_EQ(server.Stop(), 0);
 }
 
 TEST_F(EndToEndTest, BadCommandLinesAndFilesEndWithAMessage)
