@@ -3,6 +3,8 @@
 // said, and the login state the main window holds for the data layer. Plain
 // values without widgets, so the data layer and its tests need no window.
 
+#include "core/AdminOptions.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -96,6 +98,7 @@ struct AppState {
     QString activeConnection;          // id of the active profile
     bool inFilterUserProcess = false;
     bool useWinInet = false;
+    TAdminOptions AdminOptions;  // the administrator of the last successful login
 };
 
 // The one login state of the run, held for the main window.

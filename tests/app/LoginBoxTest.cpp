@@ -1,0 +1,571 @@
+// The login dialog driven offscreen with real events: against our server
+// program seeded with the demo account, over HTTP and over HTTPS with a CA
+// made for the test, and against small servers that are down, fail, answer
+// nothing or never answer. Message boxes are answered through the dialog
+// gateway's test hook.
+#include "app/LoginBox.h"
+
+#include "app/uConnectionProfiles.h"
+#include "core/EZCrypt.h"
+#include "core/LoginReply.h"
+#include "platform/IniFile.h"
+#include "platform/Numbers.h"
+#include "tests/app/LoginTestState.h"
+#include "tests/support/lib/DialogRules.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kServerProgram = QStringLiteral(HALVETORN_BINARY_DIR "/server/halvetorn-server");
+constexpr int kProcessTimeoutMs = 60000;
+// The server checks the demo password with its full work factor, which takes
+// seconds under the sanitizers.
+constexpr int kLoginTimeoutMs = 60000;
+
+const QByteArray kNoConnectionBox =
+    QStringLiteral("Error\tЛипсва връзка до сървъра.\tAbort,Retry\t").toUtf8();
+const QByteArray kWrongLoginBox =
+    QStringLiteral("Error\tГрешно потребителско име или парола\tOK\tOK\n").toUtf8();
+
+// Our server program on a free port of this machine, with the demo data.
+class TServerProgram {
+public:
+    explicit TServerProgram(const QTemporaryDir& dir) : db_(dir.filePath(QStringLiteral("demo.db")))
+    {
+        log_ = dir.filePath(QStringLiteral("requests.log"));
+    }
+    ~TServerProgram()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(kProcessTimeoutMs))
+                process_.kill();
+        }
+    }
+
+    // Seeds the demo and serves it; `extra` adds the TLS options.
+    ::testing::AssertionResult Start(const QStringList& extra = {})
+    {
+        if (!QFile::exists(kServerProgram))
+            return ::testing::AssertionFailure() << "build halvetorn-server first";
+        QProcess seed;
+        seed.start(kServerProgram, {QStringLiteral("--db"), db_, QStringLiteral("--seed-demo")});
+        if (!seed.waitForFinished(kProcessTimeoutMs) || seed.exitCode() != 0)
+            return ::testing::AssertionFailure() << seed.readAllStandardError().toStdString();
+        process_.start(kServerProgram, QStringList{QStringLiteral("--db"), db_,
+                                                   QStringLiteral("--port"), QStringLiteral("0"),
+                                                   QStringLiteral("--log"), log_} +
+                                           extra);
+        while (!process_.canReadLine()) {
+            if (!process_.waitForReadyRead(kProcessTimeoutMs))
+                return ::testing::AssertionFailure()
+                       << "no port: " << process_.readAllStandardError().toStdString();
+        }
+        const QString line = QString::fromUtf8(process_.readLine()).trimmed();
+        const QString prefix = QStringLiteral("listening on ");
+        port_ = line.startsWith(prefix) ? StrToIntDef(line.mid(prefix.size()), 0) : 0;
+        if (port_ <= 0)
+            return ::testing::AssertionFailure() << line.toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    int Port() const { return port_; }
+
+    // The actions of the requests served so far, in order.
+    QStringList Actions() const
+    {
+        QStringList actions;
+        QFile file(log_);
+        if (!file.open(QIODevice::ReadOnly))
+            return actions;
+        while (!file.atEnd()) {
+            const QJsonObject line = QJsonDocument::fromJson(file.readLine()).object();
+            actions << line.value(QStringLiteral("params"))
+                           .toObject()
+                           .value(QStringLiteral("action"))
+                           .toString();
+        }
+        return actions;
+    }
+
+private:
+    QString db_;
+    QString log_;
+    QProcess process_;
+    int port_ = 0;
+};
+
+// A CA and a certificate for 127.0.0.1 signed by it, made with the openssl
+// command line.
+::testing::AssertionResult MakeCertificates(const QTemporaryDir& dir)
+{
+    const auto path = [&](const char* name) { return dir.filePath(QLatin1String(name)); };
+    QFile cnf(path("openssl.cnf"));
+    if (!cnf.open(QIODevice::WriteOnly))
+        return ::testing::AssertionFailure() << "cannot write openssl.cnf";
+    cnf.write("[req]\ndistinguished_name = dn\nprompt = no\n[dn]\nCN = test\n"
+              "[ca]\nbasicConstraints = critical,CA:TRUE\n"
+              "keyUsage = critical,keyCertSign,cRLSign\n"
+              "[server]\nbasicConstraints = CA:FALSE\nextendedKeyUsage = serverAuth\n"
+              "subjectAltName = IP:127.0.0.1\n");
+    cnf.close();
+    const QStringList newKey = {QStringLiteral("-newkey"), QStringLiteral("ec"),
+                                QStringLiteral("-pkeyopt"),
+                                QStringLiteral("ec_paramgen_curve:prime256v1"),
+                                QStringLiteral("-nodes")};
+    const QList<QStringList> steps = {
+        QStringList{"req", "-x509", "-config", path("openssl.cnf"), "-extensions", "ca", "-subj",
+                    "/CN=Login Test CA", "-days", "2", "-keyout", path("ca.key"), "-out",
+                    path("ca.pem")} +
+            newKey,
+        QStringList{"req", "-new", "-config", path("openssl.cnf"), "-subj", "/CN=127.0.0.1",
+                    "-keyout", path("server.key"), "-out", path("server.csr")} +
+            newKey,
+        {"x509", "-req", "-in", path("server.csr"), "-CA", path("ca.pem"), "-CAkey",
+         path("ca.key"), "-CAcreateserial", "-days", "2", "-extfile", path("openssl.cnf"),
+         "-extensions", "server", "-out", path("server.pem")},
+    };
+    for (const QStringList& args : steps) {
+        QProcess openssl;
+        openssl.setProcessChannelMode(QProcess::MergedChannels);
+        openssl.start(QStringLiteral("openssl"), args);
+        if (!openssl.waitForFinished(kProcessTimeoutMs) || openssl.exitCode() != 0)
+            return ::testing::AssertionFailure() << openssl.readAll().toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// How a small server fails before it answers a login.
+enum class TFailure { Down, Status500, EmptyBody, Stall };
+
+const char* FailureName(TFailure failure)
+{
+    switch (failure) {
+    case TFailure::Down: return "server down";
+    case TFailure::Status500: return "status 500";
+    case TFailure::EmptyBody: return "empty body";
+    case TFailure::Stall: return "no answer";
+    }
+    return "";
+}
+
+// The login reply of a small server.
+std::string FakeSuccess()
+{
+    TLoginReplyFields f;
+    f.aid = QStringLiteral("42");
+    f.name = QStringLiteral("Тест");
+    f.type = QStringLiteral("2");
+    f.departurePlace = QStringLiteral("База|Склад");
+    return BuildLoginReply(f).toStdString();
+}
+
+// A port on which nothing listens.
+int ClosedPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+// A login server that fails its first `failures` requests the given way and
+// then answers with a successful login. A stalled request is held until the
+// server goes.
+class FlakyServer {
+public:
+    FlakyServer(TFailure failure, int failures, int port = 0) : failure_(failure), failures_(failures)
+    {
+        server_.Post(".*", [this](const httplib::Request&, httplib::Response& res) {
+            bool fail = false;
+            {
+                std::unique_lock lock(mutex_);
+                fail = requests_++ < failures_;
+                if (fail && failure_ == TFailure::Stall) {
+                    released_.wait(lock, [this] { return closing_; });
+                    return;
+                }
+            }
+            if (fail && failure_ == TFailure::Status500)
+                res.status = 500;
+            res.set_content(fail ? std::string() : FakeSuccess(), "text/plain; charset=utf-8");
+        });
+        if (port == 0) {
+            port_ = server_.bind_to_any_port("127.0.0.1");
+        } else {
+            port_ = port;
+            EXPECT_TRUE(server_.bind_to_port("127.0.0.1", port));
+        }
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running())
+            std::this_thread::yield();
+    }
+    ~FlakyServer()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        released_.notify_all();
+        server_.stop();
+        thread_.join();
+    }
+    FlakyServer(const FlakyServer&) = delete;
+    FlakyServer& operator=(const FlakyServer&) = delete;
+
+    int Port() const { return port_; }
+    int Requests() const
+    {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+
+private:
+    httplib::Server server_;
+    TFailure failure_;
+    int failures_;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::condition_variable released_;
+    int requests_ = 0;
+    bool closing_ = false;
+};
+
+class LoginBoxTest : public testing::Test {
+protected:
+    // Types the values into the fields and presses the login button.
+    static void LogIn(TLoginForm& form, const QString& user, const QString& password)
+    {
+        form.username->clear();
+        QTest::keyClicks(form.username, user);
+        form.password->clear();
+        QTest::keyClicks(form.password, password);
+        QTest::mouseClick(form.LogBtn, Qt::LeftButton);
+    }
+    static void Show(TLoginForm& form)
+    {
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    }
+    // The dialog is open and ready for another try.
+    static void ExpectStillOpen(const TLoginForm& form)
+    {
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.result(), 0);
+        EXPECT_TRUE(form.LogBtn->isEnabled());
+        EXPECT_TRUE(form.MainPanel->isEnabled());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(MainState.AdminOptions, TAdminOptions());
+        EXPECT_TRUE(LoginRecord.username.isEmpty());
+    }
+
+    QTemporaryDir dir_;
+    ScratchFolder scratch_;
+    LoginTestState state_{scratch_};
+};
+
+TEST_F(LoginBoxTest, WrongPasswordIsRefusedAndTheDialogStaysOpen)
+{
+    TServerProgram server(dir_);
+    ASSERT_TRUE(server.Start());
+    LoginTestState::UseServer(QStringLiteral("http"), server.Port());
+    ScopedDialogRules rules("Грешно потребителско\tOK\n");
+    TLoginForm form;
+    Show(form);
+
+    LogIn(form, QStringLiteral("demo"), QStringLiteral("not the password"));
+
+    EXPECT_EQ(rules.Log().toUtf8(), kWrongLoginBox);
+    ExpectStillOpen(form);
+    EXPECT_FALSE(QFile::exists(OfflineFolder + ScrambleToCode(MyProxy.remote_server) +
+                               QStringLiteral("/admins.ini")));
+}
+
+TEST_F(LoginBoxTest, TheDemoAdministratorLogsInOverHttpAndHttps)
+{
+    ASSERT_TRUE(MakeCertificates(dir_));
+    const struct {
+        const char* scheme;
+        QStringList options;
+    } cases[] = {
+        {"http", {}},
+        {"https",
+         {QStringLiteral("--tls-cert"), dir_.filePath(QStringLiteral("server.pem")),
+          QStringLiteral("--tls-key"), dir_.filePath(QStringLiteral("server.key"))}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scheme);
+        QTemporaryDir serverDir;
+        TServerProgram server(serverDir);
+        ASSERT_TRUE(server.Start(c.options));
+        LoginTestState::UseServer(QLatin1String(c.scheme), server.Port());
+        CaFile = dir_.filePath(QStringLiteral("ca.pem"));
+        MainState.AdminOptions = TAdminOptions();
+        LoginRecord = TLoginRecord{};
+        // No message box may open.
+        ScopedDialogRules rules("");
+        TLoginForm form;
+        Show(form);
+
+        LogIn(form, QStringLiteral("demo"), QStringLiteral("demo"));
+
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(rules.Log(), QString());
+        // Only the login itself went to the server, over https too.
+        EXPECT_EQ(server.Actions(), QStringList{QStringLiteral("login")});
+
+        const TAdminOptions& AO = MainState.AdminOptions;
+        EXPECT_EQ(AO.aid, QStringLiteral("7"));
+        EXPECT_EQ(AO.adminNAME, QStringLiteral("Демо диспечер"));
+        EXPECT_EQ(AO.adminTYPE, 1);
+        EXPECT_EQ(AO.adminOBJ1, QStringLiteral("База|Склад"));
+        EXPECT_EQ(AO.adminOBJ2, QStringLiteral("База|Магазин"));
+        EXPECT_TRUE(AO.can_request_history);
+        EXPECT_TRUE(AO.can_edit_user);
+        EXPECT_TRUE(AO.can_edit_log_profile);
+        EXPECT_FALSE(AO.can_remove_user);
+        EXPECT_FALSE(AO.can_add_admins);
+        EXPECT_TRUE(AO.admGRPReport);
+        EXPECT_TRUE(AO.admSPRPathbook);
+        EXPECT_FALSE(AO.admSPRArchive);
+        EXPECT_EQ(LoginRecord.username, QStringLiteral("demo"));
+        EXPECT_EQ(LoginRecord.password, QStringLiteral("demo"));
+        EXPECT_EQ(LoginRecord.lang, QStringLiteral("bg"));
+        EXPECT_EQ(MainState.crusername, ScrambleToCode(QStringLiteral("demo")));
+        EXPECT_TRUE(IniFile(OfflineFolder + ScrambleToCode(MyProxy.remote_server) +
+                            QStringLiteral("/admins.ini"))
+                        .SectionExists(MainState.crusername));
+    }
+}
+
+TEST_F(LoginBoxTest, AbortAfterAFailedRequestKeepsTheDialogOpen)
+{
+    HttpTimeouts = THttpTimeouts{2000, 1, 1};
+    for (const TFailure failure :
+         {TFailure::Down, TFailure::Status500, TFailure::EmptyBody, TFailure::Stall}) {
+        SCOPED_TRACE(FailureName(failure));
+        std::unique_ptr<FlakyServer> server;
+        if (failure == TFailure::Down) {
+            LoginTestState::UseServer(QStringLiteral("http"), ClosedPort());
+        } else {
+            server = std::make_unique<FlakyServer>(failure, 1000);
+            LoginTestState::UseServer(QStringLiteral("http"), server->Port());
+        }
+        ScopedDialogRules rules("Липсва връзка\tAbort\n");
+        TLoginForm form;
+        Show(form);
+
+        LogIn(form, QStringLiteral("demo"), QStringLiteral("demo"));
+
+        EXPECT_EQ(rules.Log().toUtf8(), kNoConnectionBox + "Abort\n");
+        ExpectStillOpen(form);
+        // An empty answer is asked about, not sent again on its own.
+        if (server) {
+            EXPECT_EQ(server->Requests(), 1);
+        }
+    }
+}
+
+TEST_F(LoginBoxTest, RetrySendsTheLoginAgainUntilTheServerAnswers)
+{
+    HttpTimeouts = THttpTimeouts{2000, 1, 1};
+    for (const TFailure failure : {TFailure::Status500, TFailure::EmptyBody, TFailure::Stall}) {
+        SCOPED_TRACE(FailureName(failure));
+        MainState.AdminOptions = TAdminOptions();
+        FlakyServer server(failure, 2);
+        LoginTestState::UseServer(QStringLiteral("http"), server.Port());
+        ScopedDialogRules rules("Липсва връзка\tRetry\n");
+        TLoginForm form;
+        Show(form);
+
+        LogIn(form, QStringLiteral("tester"), QStringLiteral("pw"));
+
+        EXPECT_EQ(rules.Log().toUtf8(), kNoConnectionBox + "Retry\n" + kNoConnectionBox + "Retry\n");
+        EXPECT_EQ(server.Requests(), 3);
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+        EXPECT_EQ(MainState.AdminOptions.aid, QStringLiteral("42"));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
+TEST_F(LoginBoxTest, AServerThatComesUpAfterAnAbortTakesTheNextLogin)
+{
+    const int port = ClosedPort();
+    LoginTestState::UseServer(QStringLiteral("http"), port);
+    ScopedDialogRules rules("Липсва връзка\tAbort\n");
+    TLoginForm form;
+    Show(form);
+    LogIn(form, QStringLiteral("tester"), QStringLiteral("pw"));
+    ExpectStillOpen(form);
+
+    FlakyServer server(TFailure::Down, 0, port);
+    QTest::mouseClick(form.LogBtn, Qt::LeftButton);
+
+    EXPECT_EQ(rules.Log().toUtf8(), kNoConnectionBox + "Abort\n");
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(MainState.AdminOptions.aid, QStringLiteral("42"));
+}
+
+TEST_F(LoginBoxTest, EmptyFieldsAreAskedForWithoutARequest)
+{
+    FlakyServer server(TFailure::Down, 0);
+    LoginTestState::UseServer(QStringLiteral("http"), server.Port());
+    const struct {
+        const char* user;
+        const char* password;
+        const char* message;
+        QLineEdit* TLoginForm::*focused;
+    } cases[] = {
+        {"", "pw", "Въведете потребителско име", &TLoginForm::username},
+        {"", "", "Въведете потребителско име", &TLoginForm::username},
+        {"demo", "", "Въведете парола", &TLoginForm::password},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        ScopedDialogRules rules(".\tOK\n");
+        TLoginForm form;
+        Show(form);
+        QApplication::setActiveWindow(&form);
+        LogIn(form, QString::fromUtf8(c.user), QString::fromUtf8(c.password));
+
+        EXPECT_EQ(rules.Log(), QStringLiteral("Error\t") + QString::fromUtf8(c.message) +
+                                   QStringLiteral("\tOK\tOK\n"));
+        EXPECT_EQ(form.focusWidget(), form.*c.focused);
+        EXPECT_TRUE(form.isVisible());
+    }
+    EXPECT_EQ(server.Requests(), 0);
+}
+
+TEST_F(LoginBoxTest, TheUserNameGetsTheFocusShortlyAfterCreation)
+{
+    TLoginForm form;
+    form.show();
+    form.password->setFocus();
+    QTRY_COMPARE_WITH_TIMEOUT(form.focusWidget(), form.username, 5000);
+    EXPECT_FALSE(form.StartupTimer->isActive());
+}
+
+TEST_F(LoginBoxTest, ShowingListsTheProfilesAndPreselectsTheActiveOneWithoutApplyingIt)
+{
+    const auto line = [](const char* title, const char* id, int eventPort, const char* server) {
+        TConnectionRecord rec;
+        rec.title = QString::fromUtf8(title);
+        rec.id = QLatin1String(id);
+        rec.event_SocketPort = eventPort;
+        rec.proxy_remote_server = QLatin1String(server);
+        rec.proxy_remote_script = QStringLiteral("s.cgi");
+        return ConnectionRecordToSTR(rec);
+    };
+    // The third line holds "12|" as its event port: only the id selects.
+    MainState.connectionRecordsSTR = {line("Основен", "1201", 9146, "a.example"),
+                                      line("Резервен", "12", 9146, "b.example"), QString(),
+                                      line("Тестов", "77", 12, "c.example")};
+    MainState.activeConnection = QStringLiteral("12");
+    LoginTestState::UseServer(QStringLiteral("http"), 1);
+    const TMyProxy before = MyProxy;
+    CmdLineUser = QStringLiteral("иван");
+    CmdLinePassword = QStringLiteral("таен");
+    ScopedDialogRules rules("");
+    TLoginForm form;
+    Show(form);
+
+    QStringList titles;
+    for (int i = 0; i < form.netProfile->count(); ++i)
+        titles << form.netProfile->itemText(i);
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Основен"), QStringLiteral("Резервен"),
+                                   QStringLiteral("Тестов")}));
+    EXPECT_EQ(form.arrProfile,
+              (QStringList{QStringLiteral("1201"), QStringLiteral("12"), QStringLiteral("77")}));
+    EXPECT_EQ(form.netProfile->currentIndex(), 1);
+    EXPECT_EQ(form.username->text(), QStringLiteral("иван"));
+    EXPECT_EQ(form.password->text(), QStringLiteral("таен"));
+    // Showing chose nothing: the settings file and the server stay as they were.
+    EXPECT_FALSE(QFile::exists(SettingsStem + QStringLiteral(".ini")));
+    EXPECT_EQ(MyProxy.remote_url, before.remote_url);
+
+    // The user picks the next entry, the one after the free slot.
+    form.netProfile->setFocus();
+    QTest::keyClick(form.netProfile, Qt::Key_Down);
+
+    EXPECT_EQ(form.netProfile->currentIndex(), 2);
+    EXPECT_EQ(MainState.activeConnection, QStringLiteral("77"));
+    EXPECT_EQ(IniFile(SettingsStem + QStringLiteral(".ini"))
+                  .ReadString(QStringLiteral("webserver"), QStringLiteral("active_connection"),
+                              QString()),
+              QStringLiteral("77"));
+    EXPECT_EQ(MyProxy.remote_url, QStringLiteral("http://c.example/s.cgi"));
+    EXPECT_EQ(MainState.event_SocketPort, 12);
+}
+
+TEST_F(LoginBoxTest, StartUpDialogEndsTheRunWhenClosedAndStoresTheLanguageAfterALogin)
+{
+    FlakyServer server(TFailure::Down, 0);
+    LoginTestState::UseServer(QStringLiteral("http"), server.Port());
+    ScopedDialogRules rules("");
+    QWidget owner;
+
+    const struct {
+        const char* name;
+        bool logIn;
+    } cases[] = {{"closed", false}, {"logged in", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTimer::singleShot(0, &owner, [&] {
+            const QList<TLoginForm*> forms = owner.findChildren<TLoginForm*>();
+            TLoginForm* form = forms.isEmpty() ? nullptr : forms.last();
+            ASSERT_NE(form, nullptr);
+            EXPECT_TRUE(form->isVisible());
+            EXPECT_FALSE(form->LangOptions->isVisible());
+            EXPECT_FALSE(form->OffLineBtn->isVisible());
+            EXPECT_TRUE(form->netProfile->isVisible());
+            EXPECT_EQ(form->netProfile->x(), form->password->x());
+            EXPECT_EQ(form->netProfile->width(), form->password->width());
+            EXPECT_EQ(form->TopPanel->text(), QStringLiteral("Halvetorn Login"));
+            EXPECT_EQ(form->LangAndConLbl->text(), QStringLiteral("Профил свързаност"));
+            if (c.logIn)
+                LogIn(*form, QStringLiteral("tester"), QStringLiteral("pw"));
+            else
+                QTest::mouseClick(form->XiButton2, Qt::LeftButton);
+        });
+        EXPECT_EQ(RunLoginDialog(&owner), c.logIn);
+        EXPECT_EQ(IniFile(SettingsStem + QStringLiteral(".ini"))
+                      .ReadString(QStringLiteral("setup"), QStringLiteral("language"),
+                                  QStringLiteral("none")),
+                  c.logIn ? QStringLiteral("bg") : QStringLiteral("none"));
+        EXPECT_FALSE(MainState.offline);
+    }
+    EXPECT_EQ(server.Requests(), 1);
+}
+
+}  // namespace
