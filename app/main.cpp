@@ -4,6 +4,7 @@
 #include "app/MainUnit.h"
 #include "app/ShellApplication.h"
 #include "app/uDataUnit.h"
+#include "app/uOfflineData.h"
 #include "app/uPrintForm.h"
 
 #include <QTimer>
@@ -21,6 +22,12 @@ int main(int argc, char** argv)
     TMainForm mainForm;
     MainForm = &mainForm;
     TDM dm;
+    dm.OfflineCopies.save = [](const QString& fn, const QString& data) { SaveOfflineData(fn, data); };
+    dm.OfflineCopies.load = [](const QString& fn) {
+        QString data;
+        LoadOfflineData(fn, data);
+        return data;
+    };
     TPrintForm printForm;
 
     // Test hook: save a picture of the main window and end the run.
