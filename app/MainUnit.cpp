@@ -225,6 +225,7 @@ void TMainForm::BuildWidgets()
     dfsSplitter1 = new QSplitter(Qt::Horizontal, central);
     dfsSplitter1->setObjectName(QStringLiteral("dfsSplitter1"));
     dfsSplitter1->setHandleWidth(kSplitterHandleWidth);
+    dfsSplitter1->setStyleSheet(QStringLiteral("QSplitter::handle { background: #c4ccd6; }"));
     dfsSplitter1->setChildrenCollapsible(false);
     column->addWidget(dfsSplitter1, 1);
 
@@ -269,6 +270,10 @@ void TMainForm::BuildWidgets()
     UsersTBL->setSelectionMode(QAbstractItemView::SingleSelection);
     UsersTBL->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     UsersTBL->setWordWrap(false);
+    // A narrow face, as the list was designed for: more of a long model fits.
+    QFont gridFont = UsersTBL->font();
+    gridFont.setStretch(QFont::SemiCondensed);
+    UsersTBL->setFont(gridFont);
     UsersTBL->verticalHeader()->hide();
     UsersTBL->verticalHeader()->setDefaultSectionSize(UsersTBL->fontMetrics().height() + 6);
     QHeaderView* titles = UsersTBL->horizontalHeader();
