@@ -6,6 +6,7 @@
 #include "core/RequestCodec.h"
 #include "core/uLabels.h"
 #include "platform/Numbers.h"
+#include "tests/support/lib/ServerProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +38,7 @@ namespace {
 const QString kBuild = QStringLiteral(HALVETORN_BINARY_DIR);
 const QString kClientProgram = kBuild + QStringLiteral("/app/halvetorn");
 const QString kUpdateHelper = kBuild + QStringLiteral("/app/halvetorn-update");
-const QString kServerProgram = kBuild + QStringLiteral("/server/halvetorn-server");
+const QString kServerProgram = TServerProcess::Program();
 
 // Sanitizer builds start slowly; the first login hashes the demo password.
 constexpr int kStartMs = 60000;
@@ -111,37 +112,6 @@ private:
     QProcess process_;
     QString display_;
     QString authority_;
-};
-
-class TServerProcess {
-public:
-    bool Start(const QStringList& args)
-    {
-        process_.start(kServerProgram, args);
-        if (!process_.waitForStarted(kStartMs))
-            return false;
-        while (!process_.canReadLine())
-            if (!process_.waitForReadyRead(kStartMs))
-                return false;
-        const QString line = QString::fromUtf8(process_.readLine()).trimmed();
-        port_ = line.startsWith(QStringLiteral("listening on ")) ? StrToIntDef(line.mid(13), 0) : 0;
-        return port_ > 0;
-    }
-    ~TServerProcess()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.terminate();
-            if (!process_.waitForFinished(kStartMs))
-                process_.kill();
-            process_.waitForFinished();
-        }
-    }
-    int Port() const { return port_; }
-    QString Errors() { return QString::fromUtf8(process_.readAllStandardError()); }
-
-private:
-    QProcess process_;
-    int port_ = 0;
 };
 
 // Passes requests on to the server until the server has accepted a login;

@@ -4,6 +4,7 @@
 #include "core/LoginReply.h"
 #include "core/RequestCodec.h"
 #include "platform/Numbers.h"
+#include "tests/support/lib/ServerProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,8 +21,8 @@
 
 namespace {
 
-const QString kServerProgram = QStringLiteral(HALVETORN_BINARY_DIR "/server/halvetorn-server");
-constexpr int kStartTimeoutMs = 30000;
+const QString kServerProgram = TServerProcess::Program();
+constexpr int kStartTimeoutMs = TServerProcess::kStartTimeoutMs;
 // The first login hashes the demo password with the full work factor, which
 // takes seconds in a sanitizer build.
 constexpr time_t kReplyTimeoutSeconds = 60;
@@ -38,47 +39,6 @@ std::string Body(const QString& query)
 {
     return (QStringLiteral("m:") + ScrambleRequestQuery(query)).toStdString();
 }
-
-class TServerProcess {
-public:
-    ~TServerProcess()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-
-    // Starts the server and reads its port from the first line of its output.
-    bool Start(const QStringList& args)
-    {
-        process_.start(kServerProgram, args);
-        if (!process_.waitForStarted(kStartTimeoutMs))
-            return false;
-        while (!process_.canReadLine())
-            if (!process_.waitForReadyRead(kStartTimeoutMs))
-                return false;
-        const QString line = QString::fromUtf8(process_.readLine()).trimmed();
-        if (!line.startsWith(QStringLiteral("listening on ")))
-            return false;
-        port_ = StrToIntDef(line.mid(13), 0);
-        return port_ > 0;
-    }
-    int Port() const { return port_; }
-    // SIGTERM, then the exit code (-1 when it did not end cleanly).
-    int Stop()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(kStartTimeoutMs) || process_.exitStatus() != QProcess::NormalExit)
-            return -1;
-        return process_.exitCode();
-    }
-    QByteArray Errors() { return process_.readAllStandardError(); }
-
-private:
-    QProcess process_;
-    int port_ = 0;
-};
 
 int RunProgram(const QStringList& args, QByteArray* output = nullptr)
 {
