@@ -74,8 +74,9 @@ QString getOfflineFolder(const QString& morefld)
 {
     const QString server = ScrambleToCode(MyProxy.remote_server);
     // An address whose length is a multiple of 256 has no code: its copies
-    // would mix with those of other servers.
-    if (server.isEmpty())
+    // would mix with those of other servers. Before the data folder is known
+    // there is no offline folder either.
+    if (server.isEmpty() || OfflineFolder.isEmpty())
         return QString();
     QString sub = morefld;
     sub.replace(QLatin1Char('\\'), QLatin1Char('/'));

@@ -14,7 +14,8 @@
 
 // The folder of the current server, with `morefld` (a relative sub-folder;
 // "\" counts as "/") appended and a trailing "/"; created with its parents
-// when missing. Empty when the server address gives no folder name.
+// when missing. Empty when the server address gives no folder name or the
+// offline folder is not known yet.
 QString getOfflineFolder(const QString& morefld);
 
 // Writes the copy `fn` (a name, optionally behind a relative sub-folder) of

@@ -5,6 +5,7 @@
 #include "platform/Text.h"
 
 #include <iterator>
+#include <utility>
 
 namespace {
 

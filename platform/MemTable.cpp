@@ -16,7 +16,7 @@ constexpr double kInt64Bound = 9223372036854775808.0;
 
 const TFieldValue& NullValue()
 {
-    static const TFieldValue null;
+    static const TFieldValue null{};
     return null;
 }
 

@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -526,6 +527,36 @@ TEST_F(LoginBoxTest, ShowingListsTheProfilesAndPreselectsTheActiveOneWithoutAppl
               QStringLiteral("77"));
     EXPECT_EQ(MyProxy.remote_url, QStringLiteral("http://c.example/s.cgi"));
     EXPECT_EQ(MainState.event_SocketPort, 12);
+}
+
+TEST_F(LoginBoxTest, TheOptionsButtonListsTheProfilesAgainAfterTheOptionsWindow)
+{
+    TConnectionRecord first;
+    first.title = QStringLiteral("Първи");
+    first.id = QStringLiteral("1");
+    MainState.connectionRecordsSTR = {ConnectionRecordToSTR(first)};
+    MainState.activeConnection = first.id;
+    ScopedDialogRules rules("");
+    TLoginForm form;
+    Show(form);
+    ASSERT_EQ(form.netProfile->count(), 1);
+
+    QWidget* openedOver = nullptr;
+    OpenOptionsWindow = [&](QWidget* owner) {
+        openedOver = owner;
+        TConnectionRecord added;
+        added.title = QStringLiteral("Нов");
+        added.id = QStringLiteral("2");
+        MainState.connectionRecordsSTR.append(ConnectionRecordToSTR(added));
+        MainState.activeConnection = added.id;
+    };
+    QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+    OpenOptionsWindow = nullptr;
+
+    EXPECT_EQ(openedOver, &form);
+    EXPECT_EQ(form.arrProfile, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(form.netProfile->currentIndex(), 1);
+    EXPECT_FALSE(QFile::exists(SettingsStem + QStringLiteral(".ini")));
 }
 
 TEST_F(LoginBoxTest, StartUpDialogEndsTheRunWhenClosedAndStoresTheLanguageAfterALogin)

@@ -15,13 +15,15 @@
 class LoginTestState {
 public:
     explicit LoginTestState(const ScratchFolder& scratch)
-        : login_(LoginRecord), proxy_(MyProxy), state_(MainState), offline_(OfflineFolder),
+        : login_(LoginRecord), proxy_(MyProxy), state_(MainState), data_(DataFolder),
+          offline_(OfflineFolder),
           stem_(SettingsStem), key_(FileCipherKey), caFile_(CaFile), timeouts_(HttpTimeouts),
           indy_(IndyTransport), user_(CmdLineUser), password_(CmdLinePassword)
     {
         LoginRecord = TLoginRecord{};
         MyProxy = TMyProxy{};
         MainState = AppState();
+        DataFolder = scratch.Path() + QLatin1Char('/');
         SettingsStem = scratch.PathOf(QStringLiteral("halvetorn"));
         OfflineFolder = scratch.PathOf(QStringLiteral("offline_content")) + QLatin1Char('/');
         QDir().mkpath(OfflineFolder);
@@ -38,6 +40,7 @@ public:
         LoginRecord = login_;
         MyProxy = proxy_;
         MainState = state_;
+        DataFolder = data_;
         OfflineFolder = offline_;
         SettingsStem = stem_;
         FileCipherKey = key_;
@@ -70,6 +73,7 @@ private:
     TLoginRecord login_;
     TMyProxy proxy_;
     AppState state_;
+    QString data_;
     QString offline_;
     QString stem_;
     TCipherKey key_;
