@@ -74,8 +74,10 @@ bool TUsersDataObject::doCreateSingleUserCache(int number, const MemTable& memUs
 
     TUserInfo& profile = UI[static_cast<size_t>(number)];
     TCarEvent& record = CE[static_cast<size_t>(number)];
-    profile = ParseUserInfoLine(
-        ReplaceIgnoreCase(Text(memUsers, "spec_new"), QStringLiteral("\\t"), QStringLiteral("\t"), true));
+    // "\t" in either letter case separates the profile's fields.
+    QString spec = Text(memUsers, "spec_new");
+    spec.replace(QStringLiteral("\\t"), QStringLiteral("\t")).replace(QStringLiteral("\\T"), QStringLiteral("\t"));
+    profile = ParseUserInfoLine(spec);
     record.tip.clear();
 
     QString last = Text(memUsers, "c_last_gprs");

@@ -37,6 +37,8 @@ QString LastRecord(double latitude = 42.5, double longitude = 23.4, double speed
 
 class ObjectsCache : public testing::Test {
 protected:
+    static constexpr int kOnlyId = 31;
+
     void Add(int id, const QString& uid, const QString& spec, const QString& last, TValues more = {})
     {
         users_.Append();
@@ -47,6 +49,16 @@ protected:
         for (const auto& [name, value] : more)
             ASSERT_TRUE(users_.FieldByName(QLatin1String(name)).SetValue(value)) << name;
         users_.Post();
+    }
+    // The table holds one object with a last record and these row values.
+    void Only(TValues values, bool hasDrivers = true)
+    {
+        users_.EmptyTable();
+        const QString uid = IntToStr(kOnlyId);
+        Add(kOnlyId, uid,
+            Profile(kOnlyId, uid, QStringLiteral("Truck"), QStringLiteral("CA 1234 AB"), QStringLiteral("Y"),
+                    hasDrivers),
+            LastRecord(), values);
     }
     const TUsersDataObject& Cache()
     {
@@ -121,17 +133,10 @@ TEST_F(ObjectsCache, TemperaturesRoundHalfToEven)
         double value;
         int rounded;
     } cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {2.51, 3}, {-0.5, 0}, {1e300, 2147483647}};
-    int id = 100;
-    for (const auto& c : cases) {
-        const QString uid = IntToStr(id);
-        Add(id, uid, Profile(id, uid), LastRecord(), {{"cb_temperature_1", c.value}, {"cb_temperature_2", c.value}});
-        ++id;
-    }
-    const TUsersDataObject& cache = Cache();
-    id = 100;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        const TCarEvent record = cache.getCarEvent(id++);
+        Only({{"cb_temperature_1", c.value}, {"cb_temperature_2", c.value}});
+        const TCarEvent record = Cache().getCarEvent(kOnlyId);
         EXPECT_EQ(record.cb_tmpr_1, c.rounded);
         EXPECT_EQ(record.cb_tmpr_2, c.rounded);
     }
@@ -151,19 +156,10 @@ TEST_F(ObjectsCache, TheRecordsDriverReplacesTheProfilesWhenTheObjectHasDrivers)
         {"no driver in the record", QString(), true, QStringLiteral("Y"), QStringLiteral("PY")},
         {"same driver", QStringLiteral("Y"), true, QStringLiteral("Y"), QStringLiteral("PY")},
     };
-    int id = 1;
-    for (const auto& c : cases) {
-        const QString uid = IntToStr(id);
-        Add(id, uid, Profile(id, uid, QStringLiteral("Truck"), QStringLiteral("CA 1234 AB"), QStringLiteral("Y"),
-                             c.hasDrivers),
-            LastRecord(), {{"ce_drv_name", c.recordDriver}, {"ce_drv_phone", "P"}});
-        ++id;
-    }
-    const TUsersDataObject& cache = Cache();
-    id = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const TUserInfo profile = cache.getUserInfoID(id++);
+        Only({{"ce_drv_name", c.recordDriver}, {"ce_drv_phone", "P"}}, c.hasDrivers);
+        const TUserInfo profile = Cache().getUserInfoID(kOnlyId);
         EXPECT_EQ(profile.driver, c.driver);
         EXPECT_EQ(profile.driver_phone, c.phone);
     }

@@ -1,0 +1,89 @@
+// The start-up loads against our own server with its demo data: objects,
+// categories, the objects cache and the online administrators, through the
+// real request layer.
+
+#include "app/uDataUnit.h"
+
+#include "app/AppState.h"
+#include "app/ZelkNetLib.h"
+#include "core/EZCrypt.h"
+#include "tests/support/lib/DemoServer.h"
+#include "tests/support/lib/DialogRules.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DataModuleServerTest, TheDemoAccountLoadsAndEveryObjectIsCached)
+{
+    DemoServer server;
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+
+    // No dialog may show: one would end the run instead of waiting for a click.
+    ScopedDialogRules rules{QByteArray()};
+    const TLoginRecord login = LoginRecord;
+    const TMyProxy proxy = MyProxy;
+    const AppState state = MainState;
+    LoginRecord = {QStringLiteral("demo"), QStringLiteral("demo"), QStringLiteral("bg")};
+    MyProxy = TMyProxy();
+    MyProxy.remote_server = server.Address() + u'/';
+    MyProxy.remote_script = QStringLiteral("cgi-bin/s.cgi");
+    MyProxy.remote_url = MyProxy.remote_server + MyProxy.remote_script;
+    MainState.offline = false;
+    MainState.crusername = ScrambleToCode(LoginRecord.username);
+    const QStringList expectedCopies{MainState.crusername + QStringLiteral(".usrs"),
+                                     MainState.crusername + QStringLiteral(".grps")};
+
+    TDM dm;
+    QStringList copies;
+    dm.OfflineCopies.save = [&](const QString& fn, const QString&) { copies << fn; };
+    dm.ExitProcess = [](int code) { FAIL() << "the load was aborted with " << code; };
+    const bool users = dm.GetAvailableUsers();
+    const bool categories = dm.GetAvailableCategory();
+    dm.doCreateUserCache();
+    dm.GetOnlineAdmins();
+    LoginRecord = login;
+    MyProxy = proxy;
+    MainState = state;
+    ASSERT_TRUE(users);
+    ASSERT_TRUE(categories);
+    EXPECT_EQ(copies, expectedCopies);
+
+    MemTable& objects = *dm.dbUsers;
+    ASSERT_GE(objects.RecordCount(), 10);
+    ASSERT_TRUE(dm.UsersCache);
+    const TUsersDataObject& cache = *dm.UsersCache;
+    QSet<int> categoryIds;
+    for (objects.First(); !objects.Eof(); objects.Next()) {
+        const int id = objects.FieldByName(QStringLiteral("id")).AsInteger();
+        const QString uid = objects.FieldByName(QStringLiteral("uid")).AsString();
+        SCOPED_TRACE(objects.FieldByName(QStringLiteral("model")).AsString().toStdString());
+        const TUserInfo profile = cache.getUserInfoUID(uid);
+        EXPECT_EQ(profile.id, id);
+        EXPECT_EQ(profile.model, objects.FieldByName(QStringLiteral("model")).AsString());
+        EXPECT_GE(profile.termoSensorsCount, 1);
+        const TCarEvent record = cache.getCarEvent(id);
+        EXPECT_EQ(record.tip, QStringLiteral("gps"));
+        EXPECT_NEAR(record.r_lat, objects.FieldByName(QStringLiteral("c_lat")).AsFloat(), 1e-4);
+        EXPECT_NEAR(record.r_lon, objects.FieldByName(QStringLiteral("c_lon")).AsFloat(), 1e-4);
+        categoryIds.insert(objects.FieldByName(QStringLiteral("category")).AsInteger());
+    }
+
+    // Every object's category has a node in the tree.
+    ASSERT_GT(dm.dbCategory->RecordCount(), 0);
+    const TCategoryTree tree = dm.FillTree();
+    EXPECT_EQ(tree.nodes.size(), static_cast<size_t>(dm.dbCategory->RecordCount()) + 1);
+    for (const TCategoryTreeNode& node : tree.nodes)
+        categoryIds.remove(node.data.id);
+    EXPECT_TRUE(categoryIds.isEmpty());
+
+    // The demo administrator's own requests made them an online administrator
+    // of this program.
+    MemTable& admins = *dm.memOnlineAdmins;
+    ASSERT_TRUE(admins.Locate(QStringLiteral("username"), QStringLiteral("demo")));
+    EXPECT_TRUE(admins.FieldByName(QStringLiteral("local_application")).AsString().startsWith(QStringLiteral("QK ")));
+    EXPECT_EQ(rules.Log(), QString());
+}
+
+}  // namespace
