@@ -515,10 +515,12 @@ void TMainForm::ChangeCurrentUserLabel()
 {
     if (FoundUsersMem->State() == TDataSetState::Browse)
         FoundUsersMem->Edit();
-    const int id = FoundUsersMem->FieldByName(QStringLiteral("id")).AsInteger();
-    const TUserInfo profile = ProfileOf(id);
+    const TAdminOptions& admin = MainState.AdminOptions;
+    const TUserInfo profile = ListTitleNeedsProfile(admin)
+                                  ? ProfileOf(FoundUsersMem->FieldByName(QStringLiteral("id")).AsInteger())
+                                  : TUserInfo();
     FoundUsersMem->FieldByName(QStringLiteral("c_title"))
-        .SetAsString(ListRowTitle(MainState.AdminOptions, ListTitleRowOf(*FoundUsersMem), profile));
+        .SetAsString(ListRowTitle(admin, ListTitleRowOf(*FoundUsersMem), profile));
     FoundUsersMem->Post();
 }
 
@@ -538,8 +540,8 @@ bool TMainForm::UsersTBLKeyPress(QChar key)
 
 void TMainForm::UsersTBLDblClick()
 {
-    // The request blocks with events let through; a second double click
-    // then waits for the first.
+    // The request blocks with events let through; a double click meanwhile
+    // is ignored.
     if (requestRunning_)
         return;
     const QString userProp = TripReportRequestText(CurrentUserId(), Now());

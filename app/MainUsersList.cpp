@@ -147,10 +147,15 @@ TListTitleRow ListTitleRowOf(const MemTable& found)
     return row;
 }
 
+bool ListTitleNeedsProfile(const TAdminOptions& admin)
+{
+    return admin.adminTYPE != kAdminTypeOwnTitle;
+}
+
 QString ListRowTitle(const TAdminOptions& admin, const TListTitleRow& row, const TUserInfo& profile)
 {
     const int speed = ClampToInt(Round(row.c_speed));
-    if (admin.adminTYPE != kAdminTypeOwnTitle)
+    if (ListTitleNeedsProfile(admin))
         return UserListCaption(profile, row.c_status, speed, row.c_onoff_dt, row.c_dt);
 
     QString title = row.model;

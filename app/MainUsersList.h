@@ -47,6 +47,10 @@ struct TListTitleRow {
 // The list table's current record.
 TListTitleRow ListTitleRowOf(const MemTable& found);
 
+// Whether the administrator's list titles are made from the objects'
+// profiles (all but type 1, whose titles come from the list row alone).
+bool ListTitleNeedsProfile(const TAdminOptions& admin);
+
 // The title markup of a list row (c_title). An administrator of type 1 gets
 // model and plate in bold, then uid, SIM and the state with the speed rounded
 // half to even; any other the caption of the object's profile.
