@@ -1,21 +1,41 @@
 #include "app/MainUnit.h"
 
 #include "app/ExceptionLog.h"
+#include "app/MainPictures.h"
+#include "app/MainUsersList.h"
 #include "app/SingleInstance.h"
 #include "app/StartupSequence.h"
+#include "app/ZelkNetLib.h"
 #include "app/uAboutForm.h"
+#include "app/uDataUnit.h"
 #include "app/uDefForm.h"
 #include "app/uProgressForm.h"
+#include "core/ValueFormatters.h"
 #include "core/ui/Dialogs.h"
 #include "core/uLabels.h"
+#include "platform/Clock.h"
 #include "platform/SafeFile.h"
 #include "platform/Text.h"
+#include "platform/widgets/MemTableModel.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
 #include <QStandardPaths>
+#include <QStatusBar>
+#include <QTableView>
 #include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
 #include <cerrno>
 #include <clocale>
 #include <sys/stat.h>
@@ -25,7 +45,42 @@ TMainForm* MainForm = nullptr;
 namespace {
 
 constexpr int kStartupDelayMs = 100;
+constexpr int kCopyUsersDelayMs = 300;
 const TDefRect kMainDefaultBounds{10, 10, 700, 500};
+// Where the window opens at start-up when no bounds are stored.
+const TDefRect kStartupBounds{300, 10, 700, 500};
+// The window's name in the window-positions file.
+const QString kMainWindowName = QStringLiteral("MainForm");
+
+constexpr int kListPanelWidth = 305;
+constexpr int kModelColumnWidth = 162;
+constexpr int kRegNumberColumnWidth = 125;
+constexpr int kTopLabelPixels = 16;
+constexpr int kSearchPixels = 20;
+constexpr int kSearchPictureSide = 24;
+constexpr int kTruckWidth = 260;
+constexpr int kSplitterHandleWidth = 6;
+const QColor kSearchColor(0, 0, 128);  // navy
+const QColor kLimitedColor(Qt::red);
+const QColor kLimitedTextColor(Qt::yellow);
+
+// The profile of an object for its list title; an unknown one as the cache
+// gives it.
+TUserInfo ProfileOf(int id)
+{
+    if (DM && DM->UsersCache)
+        return DM->UsersCache->getUserInfoID(id);
+    return TUsersDataObject(0).getUserInfoID(id);
+}
+
+// The character a key event types: CR for Enter, else its single unit.
+QChar TypedCharacter(const QKeyEvent& event)
+{
+    if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter)
+        return QChar(u'\r');
+    const QString text = event.text();
+    return text.size() == 1 ? text.at(0) : QChar();
+}
 
 // Makes a folder for the user alone (its parents as the system makes them);
 // true when it exists afterwards.
@@ -111,17 +166,170 @@ QString UnknownParameterWarning(const QStringList& unknown)
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
-    setObjectName(QStringLiteral("MainForm"));
+    setObjectName(kMainWindowName);
     setWindowTitle(QStringLiteral("Halvetorn"));
-    setCentralWidget(new QWidget(this));
+    BuildWidgets();
     resize(kMainDefaultBounds.width, kMainDefaultBounds.height);
     DefForm = new TDefForm(this, QStringLiteral("TMainForm"));
     StartupTimer = new QTimer(this);
     StartupTimer->setSingleShot(true);
     StartupTimer->setInterval(kStartupDelayMs);
     connect(StartupTimer, &QTimer::timeout, this, &TMainForm::StartupTimerTimer);
+    StartupSteps = DefaultStartupSteps(*this);
     FormCreate();
     StartupTimer->start();
+}
+
+void TMainForm::BuildWidgets()
+{
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("MainPanel"));
+    setCentralWidget(central);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    Panel3 = new QFrame(central);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setFrameShape(QFrame::StyledPanel);
+    auto* top = new QHBoxLayout(Panel3);
+    top->setContentsMargins(4, 3, 4, 3);
+    TopLabel = new QLabel(Panel3);
+    TopLabel->setObjectName(QStringLiteral("TopLabel"));
+    TopLabel->setAlignment(Qt::AlignCenter);
+    QFont topFont = TopLabel->font();
+    topFont.setPixelSize(kTopLabelPixels);
+    topFont.setBold(true);
+    TopLabel->setFont(topFont);
+    top->addWidget(TopLabel);
+    column->addWidget(Panel3);
+
+    LimitedPanel = new QFrame(central);
+    LimitedPanel->setObjectName(QStringLiteral("LimitedPanel"));
+    LimitedPanel->setAutoFillBackground(true);
+    QPalette limitedPalette = LimitedPanel->palette();
+    limitedPalette.setColor(QPalette::Window, kLimitedColor);
+    limitedPalette.setColor(QPalette::WindowText, kLimitedTextColor);
+    LimitedPanel->setPalette(limitedPalette);
+    auto* limited = new QHBoxLayout(LimitedPanel);
+    LimitedText = new QLabel(LimitedPanel);
+    LimitedText->setObjectName(QStringLiteral("LimitedText"));
+    QFont limitedFont = LimitedText->font();
+    limitedFont.setBold(true);
+    LimitedText->setFont(limitedFont);
+    LimitedText->setWordWrap(true);
+    limited->addWidget(LimitedText);
+    LimitedPanel->hide();
+    column->addWidget(LimitedPanel);
+
+    dfsSplitter1 = new QSplitter(Qt::Horizontal, central);
+    dfsSplitter1->setObjectName(QStringLiteral("dfsSplitter1"));
+    dfsSplitter1->setHandleWidth(kSplitterHandleWidth);
+    dfsSplitter1->setStyleSheet(QStringLiteral("QSplitter::handle { background: #c4ccd6; }"));
+    dfsSplitter1->setChildrenCollapsible(false);
+    column->addWidget(dfsSplitter1, 1);
+
+    Panel1 = new QWidget(dfsSplitter1);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* list = new QVBoxLayout(Panel1);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(0);
+
+    Panel2 = new QFrame(Panel1);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFrameShape(QFrame::StyledPanel);
+    auto* search = new QHBoxLayout(Panel2);
+    search->setContentsMargins(4, 3, 4, 3);
+    Image1 = new QLabel(Panel2);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(SearchPicture(kSearchPictureSide));
+    srchUsr = new QLineEdit(Panel2);
+    srchUsr->setObjectName(QStringLiteral("srchUsr"));
+    QFont searchFont = srchUsr->font();
+    searchFont.setPixelSize(kSearchPixels);
+    srchUsr->setFont(searchFont);
+    QPalette searchPalette = srchUsr->palette();
+    searchPalette.setColor(QPalette::Text, kSearchColor);
+    srchUsr->setPalette(searchPalette);
+    search->addWidget(Image1);
+    search->addWidget(srchUsr, 1);
+    list->addWidget(Panel2);
+
+    FoundUsersMem = new MemTable(QStringLiteral("FoundUsersMem"), FoundUsersFields(), this);
+    FoundUsersModel = new MemTableModel(FoundUsersMem, FoundUsersGridFields(), this);
+    FoundUsersSort = new QSortFilterProxyModel(this);
+    FoundUsersSort->setSourceModel(FoundUsersModel);
+    FoundUsersSort->setSortRole(MemTableModel::SortRole);
+    FoundUsersSort->setSortLocaleAware(true);
+
+    UsersTBL = new QTableView(Panel1);
+    UsersTBL->setObjectName(QStringLiteral("UsersTBL"));
+    UsersTBL->setModel(FoundUsersSort);
+    UsersTBL->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    UsersTBL->setSelectionBehavior(QAbstractItemView::SelectRows);
+    UsersTBL->setSelectionMode(QAbstractItemView::SingleSelection);
+    UsersTBL->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    UsersTBL->setWordWrap(false);
+    // A narrow face, as the list was designed for: more of a long model fits.
+    QFont gridFont = UsersTBL->font();
+    gridFont.setStretch(QFont::SemiCondensed);
+    UsersTBL->setFont(gridFont);
+    UsersTBL->verticalHeader()->hide();
+    UsersTBL->verticalHeader()->setDefaultSectionSize(UsersTBL->fontMetrics().height() + 6);
+    QHeaderView* titles = UsersTBL->horizontalHeader();
+    titles->setDefaultAlignment(Qt::AlignCenter);
+    titles->setSectionsClickable(true);
+    titles->setHighlightSections(false);
+    titles->setSectionResizeMode(QHeaderView::Interactive);
+    // No column is sorted until its title is clicked: the list keeps the
+    // objects table's order.
+    titles->setSortIndicator(-1, Qt::AscendingOrder);
+    UsersTBL->setSortingEnabled(true);
+    UsersTBL->setColumnWidth(0, kModelColumnWidth);
+    UsersTBL->setColumnWidth(1, kRegNumberColumnWidth);
+    UsersTBL->installEventFilter(this);
+    UsersTBL->viewport()->installEventFilter(this);
+    list->addWidget(UsersTBL, 1);
+
+    ActionPanel = new QWidget(dfsSplitter1);
+    ActionPanel->setObjectName(QStringLiteral("ActionPanel"));
+    auto* work = new QGridLayout(ActionPanel);
+    work->setContentsMargins(0, 0, 0, 0);
+    Image2 = new QLabel(ActionPanel);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setMinimumSize(1, 1);
+    Image2->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    TruckImage = new QLabel(ActionPanel);
+    TruckImage->setObjectName(QStringLiteral("TruckImage"));
+    TruckImage->setPixmap(TruckPicture(kTruckWidth));
+    TruckImage->setAttribute(Qt::WA_TranslucentBackground);
+    DBGrid1 = new QTableView(ActionPanel);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->hide();
+    work->addWidget(Image2, 0, 0);
+    work->addWidget(TruckImage, 0, 0, Qt::AlignCenter);
+    ActionPanel->installEventFilter(this);
+
+    dfsSplitter1->addWidget(Panel1);
+    dfsSplitter1->addWidget(ActionPanel);
+    dfsSplitter1->setStretchFactor(0, 0);
+    dfsSplitter1->setStretchFactor(1, 1);
+    dfsSplitter1->setSizes({kListPanelWidth, kMainDefaultBounds.width - kListPanelWidth});
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    setStatusBar(StatusBar1);
+
+    CopyUsersTimer = new QTimer(this);
+    CopyUsersTimer->setObjectName(QStringLiteral("CopyUsersTimer"));
+    CopyUsersTimer->setSingleShot(true);
+    CopyUsersTimer->setInterval(kCopyUsersDelayMs);
+
+    connect(srchUsr, &QLineEdit::textChanged, this, &TMainForm::srchUsrChange);
+    connect(CopyUsersTimer, &QTimer::timeout, this, &TMainForm::CopyUsersTimerTimer);
+    connect(UsersTBL, &QTableView::doubleClicked, this, &TMainForm::UsersTBLDblClick);
+    connect(UsersTBL->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TMainForm::UsersTBLCurrentChanged);
 }
 
 TMainForm::~TMainForm()
@@ -203,6 +411,176 @@ void TMainForm::AddLog(const QString& st, bool showit)
 
 void TMainForm::StartupTimerTimer()
 {
-    StartupTimer->stop();
     StartupSequence(*this);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == UsersTBL && event->type() == QEvent::KeyPress) {
+        const QChar typed = TypedCharacter(*static_cast<QKeyEvent*>(event));
+        if (!typed.isNull() && UsersTBLKeyPress(typed))
+            return true;
+    } else if (watched == UsersTBL->viewport() && event->type() == QEvent::Resize) {
+        FitUsersColumns();
+    } else if (watched == ActionPanel && event->type() == QEvent::Resize) {
+        Image2->setPixmap(WorkAreaPicture(ActionPanel->size()));
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::FitUsersColumns()
+{
+    // The two columns share the grid's width in the proportion of their
+    // designed widths.
+    const int available = UsersTBL->viewport()->width();
+    if (available <= 0)
+        return;
+    const int model = available * kModelColumnWidth / (kModelColumnWidth + kRegNumberColumnWidth);
+    UsersTBL->setColumnWidth(0, model);
+    UsersTBL->setColumnWidth(1, available - model);
+}
+
+void TMainForm::srchUsrChange()
+{
+    CopyUsersTimer->stop();
+    CopyUsersTimer->start();
+}
+
+void TMainForm::CopyUsersTimerTimer()
+{
+    CopyUsersTimer->stop();
+    CopyUsersFromDMTable(false);
+}
+
+int TMainForm::CurrentUserId() const
+{
+    const QModelIndex current = UsersTBL->currentIndex();
+    if (!current.isValid())
+        return 0;
+    const int record = FoundUsersSort->mapToSource(current).row();
+    const TField* id = FoundUsersMem->FindField(QStringLiteral("id"));
+    return id ? FoundUsersMem->Value(record, id->Index()).AsInteger() : 0;
+}
+
+void TMainForm::UsersTBLCurrentChanged()
+{
+    const QModelIndex current = UsersTBL->currentIndex();
+    if (current.isValid())
+        FoundUsersMem->SetRecIndex(FoundUsersSort->mapToSource(current).row());
+}
+
+void TMainForm::CopyUsersFromDMTable(bool all)
+{
+    Q_UNUSED(all);
+    const bool hadCurrent = UsersTBL->currentIndex().isValid();
+    const int keptId = CurrentUserId();
+
+    UsersTBL->setUpdatesEnabled(false);
+    FoundUsersMem->DisableControls();
+    FoundUsersMem->EmptyTable();
+    const QString filter = UsersFilterText(srchUsr->text());
+    if (DM) {
+        const MemTable& users = *DM->dbUsers;
+        for (int record = 0; record < users.RecordCount(); ++record) {
+            if (!UsersRowMatches(users, record, filter))
+                continue;
+            FoundUsersMem->Append();
+            UpdateCurrenRecordFromDMUsers(record);
+            ChangeCurrentUserLabel();
+        }
+    }
+    FoundUsersMem->EnableControls();
+
+    QModelIndex current;
+    if (hadCurrent && FoundUsersMem->Locate(QStringLiteral("id"), TFieldValue(keptId)))
+        current = FoundUsersSort->mapFromSource(FoundUsersModel->index(FoundUsersMem->RecIndex(), 0));
+    if (!current.isValid())
+        current = FoundUsersSort->index(0, 0);
+    if (current.isValid()) {
+        UsersTBL->selectionModel()->setCurrentIndex(
+            current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        UsersTBL->scrollTo(current);
+    }
+    UsersTBL->setUpdatesEnabled(true);
+    emit UsersListFilled();
+}
+
+void TMainForm::UpdateCurrenRecordFromDMUsers(int record)
+{
+    if (DM)
+        ::UpdateCurrenRecordFromDMUsers(*DM->dbUsers, record, *FoundUsersMem);
+}
+
+void TMainForm::ChangeCurrentUserLabel()
+{
+    if (FoundUsersMem->State() == TDataSetState::Browse)
+        FoundUsersMem->Edit();
+    const TAdminOptions& admin = MainState.AdminOptions;
+    const TUserInfo profile = ListTitleNeedsProfile(admin)
+                                  ? ProfileOf(FoundUsersMem->FieldByName(QStringLiteral("id")).AsInteger())
+                                  : TUserInfo();
+    FoundUsersMem->FieldByName(QStringLiteral("c_title"))
+        .SetAsString(ListRowTitle(admin, ListTitleRowOf(*FoundUsersMem), profile));
+    FoundUsersMem->Post();
+}
+
+bool TMainForm::UsersTBLKeyPress(QChar key)
+{
+    if (key == QChar(u'\r')) {
+        UsersTBLDblClick();
+        return true;
+    }
+    if (!srchUsr->isVisible() || !IsSearchKey(key))
+        return false;
+    srchUsr->setFocus();
+    srchUsr->setText(srchUsr->text() + key);
+    srchUsr->setCursorPosition(static_cast<int>(srchUsr->text().size()));
+    return true;
+}
+
+void TMainForm::UsersTBLDblClick()
+{
+    // The request blocks with events let through; a double click meanwhile
+    // is ignored.
+    if (requestRunning_)
+        return;
+    const QString userProp = TripReportRequestText(CurrentUserId(), Now());
+    if (userProp.isEmpty())
+        return;
+    requestRunning_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{requestRunning_};
+    if (TripReportRequest)
+        TripReportRequest(userProp);
+}
+
+QString TMainForm::getUserReportsCaptionID(int id) const
+{
+    return UserReportsCaption(ProfileOf(id));
+}
+
+void TMainForm::RestoreMainBounds()
+{
+    if (DefForm->ReadFormProperties(kMainWindowName))
+        return;
+    move(kStartupBounds.left, kStartupBounds.top);
+    resize(kStartupBounds.width, kStartupBounds.height);
+}
+
+void TMainForm::LoadHTMLFunctions()
+{
+    // A plain GET as a browser would send it, the values encoded so a "&" or
+    // "#" in the password cannot break the address.
+    const auto encoded = [](const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
+    THttpExchange exchange;
+    exchange.url = (MyProxy.remote_url + QStringLiteral("?action=ab_functions_shell&username=") +
+                    encoded(LoginRecord.username) + QStringLiteral("&password=") +
+                    encoded(LoginRecord.password))
+                       .toUtf8();
+    ConfigureHttpClient(exchange, MyProxy);
+    exchange.caFile = CaFile;
+    exchange.timeouts = HttpTimeouts;
+    PerformHttpExchange(exchange, HttpWaitHook);
 }

@@ -2,17 +2,31 @@
 // The main window and what its creation prepares for the run: the single
 // instance lock, the progress window, the data folder with its settings file,
 // the logs and the exception handler. The start-up sequence runs from its
-// start-up timer; the login state it holds is MainState (app/AppState.h).
+// start-up timer (app/StartupSequence.h); the login state it holds is
+// MainState (app/AppState.h). On its left the window lists the account's
+// objects under a search box; a double click or Enter on one asks for its
+// trip report, which is shown in the work area on the right.
 
 #include "app/AppState.h"
+#include "app/StartupSequence.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
+class MemTable;
+class MemTableModel;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QSortFilterProxyModel;
+class QSplitter;
+class QStatusBar;
+class QTableView;
 class QTimer;
 class TAboutForm;
 class TDefForm;
@@ -69,17 +83,86 @@ public:
     // The program's own log; empty in this edition.
     void AddLog(const QString& st, bool showit);
 
+    // Refills the object list from the data module's objects table under the
+    // search text; the current row keeps its object when it is still listed,
+    // else the first row becomes current. `all` is not used.
+    void CopyUsersFromDMTable(bool all);
+    // Copies record `record` of the objects table into the list row being added.
+    void UpdateCurrenRecordFromDMUsers(int record);
+    // Computes the current list row's title and posts the row.
+    void ChangeCurrentUserLabel();
+    // Restarts the list timer: the list is refilled 300 ms after the last change.
+    void srchUsrChange();
+    void CopyUsersTimerTimer();
+    // A character typed in the grid: Enter acts as a double click; digits and
+    // letters go on into the search box. True when the key was taken.
+    bool UsersTBLKeyPress(QChar key);
+    // Asks for the current object's trip report of the last days.
+    void UsersTBLDblClick();
+    // The report caption of the object with that id in the objects cache.
+    QString getUserReportsCaptionID(int id) const;
+
+    // Start-up: the stored bounds under "MainForm", or left 300, top 10,
+    // 700 by 500 when none are stored.
+    void RestoreMainBounds();
+    // Start-up: the hidden page of server functions, fetched once; nothing
+    // reads it.
+    void LoadHTMLFunctions();
+
+    // The id of the list's current row; 0 when the list has none.
+    int CurrentUserId() const;
+
     // The splash window while start-up loads run; null otherwise.
     QPointer<TAboutForm> AboutForm;
     TDefForm* DefForm;
     // 100 ms, one shot, started at creation: runs the start-up sequence.
     QTimer* StartupTimer;
+    // The steps the start-up sequence runs; tests replace them.
+    TStartupSteps StartupSteps;
+
+    QFrame* Panel3;
+    QLabel* TopLabel;  // the administrator's name
+    QFrame* LimitedPanel;  // the account's limitation; not shown in this edition
+    QLabel* LimitedText;
+    QWidget* Panel1;  // the search box over the object list
+    QFrame* Panel2;
+    QLineEdit* srchUsr;
+    QLabel* Image1;
+    QTableView* UsersTBL;
+    QSplitter* dfsSplitter1;
+    QWidget* ActionPanel;  // the work area: the trip report is placed here
+    QLabel* Image2;
+    QLabel* TruckImage;
+    QTableView* DBGrid1;  // hidden
+    QStatusBar* StatusBar1;
+    // 300 ms, one shot: refills the object list.
+    QTimer* CopyUsersTimer;
+    // The listed objects.
+    MemTable* FoundUsersMem;
+    MemTableModel* FoundUsersModel;
+    QSortFilterProxyModel* FoundUsersSort;  // title clicks sort the grid
+
+    // Where a trip-report request goes: the history download and the trip
+    // report window take it from here. Unset, the request goes nowhere.
+    std::function<void(const QString& userProp)> TripReportRequest;
+
+signals:
+    // The object list was refilled.
+    void UsersListFilled();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildWidgets();
     void FormCreate();
     void StartupTimerTimer();
+    void FitUsersColumns();
+    void UsersTBLCurrentChanged();
 
     std::unique_ptr<TProgressForm> progressForm_;
+    // A trip-report request is running: further double clicks wait.
+    bool requestRunning_ = false;
 };
 
 // The main window of the run.

@@ -1,9 +1,174 @@
 #include "app/StartupSequence.h"
 
+#include "app/ExceptionLog.h"
+#include "app/LoginBox.h"
 #include "app/MainUnit.h"
+#include "app/SoftwareUpdaterUnit.h"
+#include "app/uAboutForm.h"
+#include "app/uDataUnit.h"
+#include "app/uSettings.h"
+#include "core/ui/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTimer>
+#include <exception>
+
+namespace {
+
+constexpr int kStoppedExitCode = 0;
+
+// Runs `free` when it goes out of scope, once `armed`.
+class SplashGuard {
+public:
+    explicit SplashGuard(const std::function<void()>& free) : free_(free) {}
+    ~SplashGuard()
+    {
+        if (armed_ && free_)
+            free_();
+    }
+    SplashGuard(const SplashGuard&) = delete;
+    SplashGuard& operator=(const SplashGuard&) = delete;
+    void Arm() { armed_ = true; }
+    // Frees now; the guard then has nothing left to do.
+    void FreeNow()
+    {
+        if (armed_ && free_)
+            free_();
+        armed_ = false;
+    }
+
+private:
+    const std::function<void()>& free_;
+    bool armed_ = false;
+};
+
+void Call(const std::function<void()>& step)
+{
+    if (step)
+        step();
+}
+
+bool Ask(const std::function<bool()>& step)
+{
+    return !step || step();
+}
+
+// The steps from the command line to the list timer; false when the run was
+// stopped on the way.
+bool RunSteps(const TStartupSteps& s)
+{
+    Call(s.readParams);
+    Call(s.readBasicIni);
+    if (!SkipUpdater && !Ask(s.runUpdater))
+        return false;
+    if (!Ask(s.login))
+        return false;
+
+    SplashGuard splash(s.freeSplash);
+    splash.Arm();
+    Call(s.showSplash);
+    Call(s.readAdvancedIni);
+    Call(s.restoreBounds);
+    Call(s.processMessages);
+    Call(s.loadHTMLFunctions);
+    MainState.inReLoadUsersProcedure = true;
+    if (!Ask(s.loadUsers) || !Ask(s.loadCategories))
+        return false;
+    Call(s.createUserCache);
+    Call(s.loadOnlineAdmins);
+    MainState.inReLoadUsersProcedure = false;
+    Call(s.trimAlarmsFile);
+    Call(s.showMainWindow);
+    MainState.loaded = true;
+    splash.FreeNow();
+    Call(s.startListTimer);
+    return true;
+}
+
+QString ExceptionText(const std::exception& e)
+{
+    const QString what = QString::fromLocal8Bit(e.what());
+    return what.isEmpty() ? QStringLiteral("unknown exception") : what;
+}
+
+}  // namespace
+
+TStartupOutcome RunStartupSequence(const TStartupSteps& steps)
+{
+    QString failure;
+    try {
+        if (RunSteps(steps))
+            return TStartupOutcome::Loaded;
+        MainState.inReLoadUsersProcedure = false;
+        if (steps.endRun)
+            steps.endRun(kStoppedExitCode);
+        return TStartupOutcome::Stopped;
+    } catch (const std::exception& e) {
+        failure = ExceptionText(e);
+    } catch (...) {
+        failure = QStringLiteral("unknown exception");
+    }
+    MainState.inReLoadUsersProcedure = false;
+    // Reported outside the handler: the report shows a dialog.
+    if (steps.reportFailure)
+        steps.reportFailure(QStringLiteral("Start-up failed: ") + failure);
+    if (steps.endRun)
+        steps.endRun(kStartupFailedExitCode);
+    return TStartupOutcome::Failed;
+}
+
+TStartupSteps DefaultStartupSteps(TMainForm& form)
+{
+    TStartupSteps s;
+    s.readParams = [&form] { form.ReadParams(); };
+    s.readBasicIni = [] { ReadBasicIni(); };
+    s.runUpdater = [&form] { return UpdaterLetsRunGoOn(RunSoftwareUpdater(&form)); };
+    s.login = [&form] { return RunLoginDialog(&form); };
+    s.showSplash = [&form] {
+        // No owner: the splash is a window of its own; the main window is only
+        // the one its double click enables again.
+        form.AboutForm = new TAboutForm(&form);
+        form.AboutForm->show();
+        form.TopLabel->setText(MainState.AdminOptions.adminNAME);
+    };
+    s.freeSplash = [&form] {
+        delete form.AboutForm.data();
+        form.AboutForm = nullptr;
+    };
+    s.readAdvancedIni = [] { ReadAdvancedIni(); };
+    s.restoreBounds = [&form] { form.RestoreMainBounds(); };
+    s.processMessages = [] { QCoreApplication::processEvents(); };
+    s.loadHTMLFunctions = [&form] { form.LoadHTMLFunctions(); };
+    s.loadUsers = [] { return DM && DM->GetAvailableUsers(); };
+    s.loadCategories = [] { return DM && DM->GetAvailableCategory(); };
+    s.createUserCache = [] {
+        if (DM)
+            DM->doCreateUserCache();
+    };
+    s.loadOnlineAdmins = [] {
+        if (DM)
+            DM->GetOnlineAdmins();
+    };
+    // The alarms file is never named in this edition: nothing to trim.
+    s.trimAlarmsFile = [] {};
+    s.showMainWindow = [&form] { form.show(); };
+    s.startListTimer = [&form] { form.CopyUsersTimer->start(); };
+    s.endRun = [&form](int exitCode) {
+        form.close();
+        QCoreApplication::exit(exitCode);
+    };
+    s.reportFailure = [](const QString& message) {
+        HandleUncaughtException(message);
+        MessageDlg(message, mtError, {mbOK});
+    };
+    return s;
+}
 
 void StartupSequence(TMainForm& form)
 {
-    // The updater, the login, the splash and the data loads come here.
-    form.show();
+    form.StartupTimer->stop();
+    form.AboutForm = nullptr;
+    form.hide();
+    RunStartupSequence(form.StartupSteps);
 }

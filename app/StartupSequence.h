@@ -1,7 +1,72 @@
 #pragma once
 // The start-up sequence the main window's start-up timer runs once after the
-// message loop has started.
+// message loop has started: the command line, the basic settings, the
+// software updater, the login, the splash window, the remaining settings, the
+// window's bounds, the hidden functions page, the loads of objects,
+// categories and online administrators, and the shown window whose list
+// timer fills the object list. Each step is a function of its own, so tests
+// can put recorders in their place and check the order.
+
+#include <QString>
+#include <functional>
 
 class TMainForm;
 
+// Exit code of a run that a failure inside the start-up ended.
+constexpr int kStartupFailedExitCode = 1;
+
+struct TStartupSteps {
+    std::function<void()> readParams;
+    std::function<void()> readBasicIni;
+    // The software updater; true when it closed with OK (the run goes on).
+    std::function<bool()> runUpdater;
+    // The login dialog; true when the user logged in (OK, or Ignore for an
+    // offline start, which the dialog sets in the login state).
+    std::function<bool()> login;
+    // Shows the splash window and puts the administrator's name on top.
+    std::function<void()> showSplash;
+    // Frees the splash window; runs however the steps after showSplash end.
+    std::function<void()> freeSplash;
+    std::function<void()> readAdvancedIni;
+    std::function<void()> restoreBounds;
+    // Lets pending events through once.
+    std::function<void()> processMessages;
+    std::function<void()> loadHTMLFunctions;
+    // The object and category loads; false when the user aborted a failed
+    // load, which ends the run.
+    std::function<bool()> loadUsers;
+    std::function<bool()> loadCategories;
+    std::function<void()> createUserCache;
+    std::function<void()> loadOnlineAdmins;
+    std::function<void()> trimAlarmsFile;
+    std::function<void()> showMainWindow;
+    // Starts the list timer, whose first tick fills the object list.
+    std::function<void()> startListTimer;
+    // Ends the run with the exit code.
+    std::function<void(int exitCode)> endRun;
+    // Logs a failure and shows it to the user.
+    std::function<void(const QString& message)> reportFailure;
+};
+
+// The steps of the program: the main window's own, the settings passes, the
+// updater, the login dialog and the data module's loads.
+TStartupSteps DefaultStartupSteps(TMainForm& form);
+
+// How a start-up ended.
+enum class TStartupOutcome {
+    Loaded,   // the window is shown and its list timer runs
+    Stopped,  // the updater, the login or an aborted load ended the run
+    Failed,   // an error ended the run; it was logged and shown
+};
+
+// Runs the steps in their order from the command line on. The updater is
+// skipped when the command line said so (SkipUpdater). A stopped run ends with
+// exit code 0; an exception out of any step is reported and ends the run with
+// kStartupFailedExitCode, the splash freed and no hidden window left behind.
+// Sets the login state's inReLoadUsersProcedure around the loads and loaded
+// once the window is shown.
+TStartupOutcome RunStartupSequence(const TStartupSteps& steps);
+
+// The timer's handler: switches the start-up timer off, forgets the splash,
+// hides the window, then runs the window's StartupSteps.
 void StartupSequence(TMainForm& form);

@@ -1,12 +1,13 @@
 // Program entry of the Halvetorn client.
 #include "app/AppState.h"
 #include "app/ExceptionLog.h"
+#include "app/HttpTransport.h"
 #include "app/MainUnit.h"
 #include "app/ShellApplication.h"
+#include "app/TestHooks.h"
 #include "app/uDataUnit.h"
+#include "app/uOfflineData.h"
 #include "app/uPrintForm.h"
-
-#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -15,21 +16,21 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         ProgramArguments << QString::fromLocal8Bit(argv[i]);
     InstallTerminateHandler();
+    InitHttpLayer();
 
     TShellApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Halvetorn"));
     TMainForm mainForm;
     MainForm = &mainForm;
     TDM dm;
+    dm.OfflineCopies.save = [](const QString& fn, const QString& data) { SaveOfflineData(fn, data); };
+    dm.OfflineCopies.load = [](const QString& fn) {
+        QString data;
+        LoadOfflineData(fn, data);
+        return data;
+    };
     TPrintForm printForm;
 
-    // Test hook: save a picture of the main window and end the run.
-    const QString shot = qEnvironmentVariable("HALVETORN_TEST_SCREENSHOT");
-    if (!shot.isEmpty()) {
-        QTimer::singleShot(1500, &mainForm, [&mainForm, shot] {
-            const bool saved = mainForm.grab().save(shot);
-            QCoreApplication::exit(saved ? 0 : 1);
-        });
-    }
+    InstallTestHooks(mainForm);
     return app.exec();
 }

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -19,9 +20,21 @@ const QString kActionCategories = QStringLiteral("ab_get_category");
 const QString kActionOnlineAdmins = QStringLiteral("am_get_online_admins");
 // The hidden page of server functions: a plain GET that nothing reads.
 const QString kActionFunctionsShell = QStringLiteral("ab_functions_shell");
+// The software updater's list; a plain GET like the files it names.
+const QString kActionUpdateFiles = QStringLiteral("files");
 
 // Longest piece of a client's text repeated in a refusal.
 constexpr qsizetype kMaxEchoedLength = 80;
+
+// A Host header fit to stand in the list's addresses: a name or an address
+// with its port, nothing that could break a line or a field.
+bool IsPlainHost(const QString& host)
+{
+    return !host.isEmpty() && std::all_of(host.cbegin(), host.cend(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+               c == u'.' || c == u'-' || c == u':' || c == u'[' || c == u']';
+    });
+}
 
 bool IsServedAction(const QString& action)
 {
@@ -126,8 +139,9 @@ QString ServerFailure()
 }
 }  // namespace Refusal
 
-TRequestHandler::TRequestHandler(TStorePool& stores, TCredentialCache& credentials, TRequestLog* log)
-    : stores_(stores), credentials_(credentials), log_(log)
+TRequestHandler::TRequestHandler(TStorePool& stores, TCredentialCache& credentials, TRequestLog* log,
+                                 const TUpdateFiles* updates)
+    : stores_(stores), credentials_(credentials), log_(log), updates_(updates)
 {
 }
 
@@ -149,6 +163,11 @@ THttpReply TRequestHandler::Handle(const THttpRequest& request)
 
 THttpReply TRequestHandler::Answer(const THttpRequest& request, TRequestQuery& query, bool& decoded)
 {
+    const qsizetype queryStart = request.target.indexOf(u'?');
+    const QString path = queryStart < 0 ? request.target : request.target.left(queryStart);
+    if (path.startsWith(kUpdateDownloadPath))
+        return UpdateDownload(path.mid(kUpdateDownloadPath.size()));
+
     // The client posts "m:<code>" as the body; a GET carries it after "?".
     QString source = QString::fromUtf8(request.body).trimmed();
     if (source.isEmpty()) {
@@ -169,6 +188,8 @@ THttpReply TRequestHandler::Answer(const THttpRequest& request, TRequestQuery& q
     decoded = true;
 
     const QString action = query.params.value(kActionKey);
+    if (action == kActionUpdateFiles && !query.scrambled)
+        return UpdateAnswer(request, query);
     if (action.isEmpty()) {
         // The client's https probe carries neither an action nor credentials:
         // an empty answer makes it go on with the real login.
@@ -226,6 +247,37 @@ std::optional<TAdminAccount> TRequestHandler::Authenticate(IServerStore& store,
         }
     }
     return std::nullopt;
+}
+
+THttpReply TRequestHandler::UpdateAnswer(const THttpRequest& request, const TRequestQuery& query) const
+{
+    const TUpdateFiles none{QString()};
+    const TUpdateFiles& files = updates_ ? *updates_ : none;
+    if (query.params.value(QStringLiteral("get_info")) == QLatin1String("yes")) {
+        THttpReply page;
+        page.contentType = "text/html; charset=utf-8";
+        page.body = files.ChangesPage().toUtf8();
+        return page;
+    }
+    // The files are named under the address the client used to reach us.
+    QString host = QStringLiteral("127.0.0.1");
+    for (const auto& [name, value] : request.headers) {
+        if (name.compare(QLatin1String("Host"), Qt::CaseInsensitive) == 0 && IsPlainHost(value))
+            host = value;
+    }
+    const QString base = (request.secure ? QStringLiteral("https://") : QStringLiteral("http://")) + host;
+    return TextReply(files.ListReply(base));
+}
+
+THttpReply TRequestHandler::UpdateDownload(const QString& encodedPath) const
+{
+    const std::optional<TUpdateFile> file = updates_ ? updates_->Find(encodedPath) : std::nullopt;
+    if (!file)
+        return TextReply(QStringLiteral("Not found"), 404);
+    THttpReply reply;
+    reply.contentType = "application/octet-stream";
+    reply.bodyFile = file->localPath;
+    return reply;
 }
 
 THttpReply TRequestHandler::RunAction(IServerStore& store, const QString& action,

@@ -1,13 +1,16 @@
 #pragma once
 // Answers the client's requests: reads the "m:" query, checks the user name
 // and password that every request carries, notes the administrator as online
-// and runs the action. Independent of the HTTP library, so tests can call it
+// and runs the action. The software updater's plain requests (the file list,
+// the page of changes and the files) are answered from the updates folder
+// without any login. Independent of the HTTP library, so tests can call it
 // directly.
 
 #include "server/Accounts.h"
 #include "server/RequestLog.h"
 #include "server/RequestQuery.h"
 #include "server/StorePool.h"
+#include "server/UpdateFiles.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,6 +20,9 @@ struct THttpReply {
     int status = 200;
     QByteArray contentType = "text/plain; charset=utf-8";
     QByteArray body;
+    // A file sent as the body instead, read while it is sent (updates can be
+    // large); `body` is then empty.
+    QString bodyFile;
 };
 
 // Refusals of bad requests: non-empty, never holding a TAB, so the client
@@ -36,7 +42,9 @@ inline constexpr int kMaxPasswordChecks = 8;
 
 class TRequestHandler {
 public:
-    TRequestHandler(TStorePool& stores, TCredentialCache& credentials, TRequestLog* log = nullptr);
+    // Without `updates` the file list is empty and no file is served.
+    TRequestHandler(TStorePool& stores, TCredentialCache& credentials, TRequestLog* log = nullptr,
+                    const TUpdateFiles* updates = nullptr);
 
     // Never throws; a store failure gives status 500 with a refusal text.
     THttpReply Handle(const THttpRequest& request);
@@ -46,8 +54,11 @@ private:
     std::optional<TAdminAccount> Authenticate(IServerStore& store, const TRequestQuery& query);
     THttpReply RunAction(IServerStore& store, const QString& action, const TAdminAccount& account,
                          const TRequestQuery& query);
+    THttpReply UpdateAnswer(const THttpRequest& request, const TRequestQuery& query) const;
+    THttpReply UpdateDownload(const QString& encodedPath) const;
 
     TStorePool& stores_;
     TCredentialCache& credentials_;
     TRequestLog* log_;
+    const TUpdateFiles* updates_;
 };

@@ -16,6 +16,7 @@ struct THttpRequest {
     QString target;  // path and query as sent
     QList<QPair<QString, QString>> headers;
     QByteArray body;
+    bool secure = false;  // it came over TLS
 };
 
 class TRequestLog {

@@ -13,7 +13,7 @@ struct TServerCommandLine {
     QString database;
     TListenOptions listen;
     QString logFile;
-    QString updatesFolder;  // for the software updater; nothing is served from it yet
+    QString updatesFolder;  // the files offered to the software updater
     bool seedDemo = false;
 };
 

@@ -6,6 +6,7 @@
 #include "server/HttpFrontEnd.h"
 #include "server/ServerCommandLine.h"
 #include "server/SqliteServerStore.h"
+#include "server/UpdateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,7 +62,8 @@ int Serve(const TServerCommandLine& options)
         return Fail(QStringLiteral("the updates folder does not exist: ") + options.updatesFolder);
 
     TCredentialCache credentials;
-    TRequestHandler handler(stores, credentials, log.get());
+    const TUpdateFiles updates(options.updatesFolder);
+    TRequestHandler handler(stores, credentials, log.get(), &updates);
     THttpFrontEnd front(handler);
     QString error;
     if (!front.Bind(options.listen, &error))

@@ -3,16 +3,29 @@
 #include "app/AppState.h"
 #include "app/ExceptionLog.h"
 #include "app/SingleInstance.h"
+#include "app/ZelkNetLib.h"
+#include "app/uAboutForm.h"
+#include "app/uDataUnit.h"
 #include "app/uDefForm.h"
 #include "app/uProgressForm.h"
+#include "LoopbackUpdateServer.h"
 #include "platform/Clock.h"
+#include "platform/widgets/MemTableModel.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/ScratchFolder.h"
 
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -242,9 +255,16 @@ TEST(MainForm, CreationPreparesTheRunAndTheStartUpTimerShowsTheWindow)
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(form.StartupTimer->isSingleShot());
     EXPECT_EQ(form.StartupTimer->interval(), 100);
+    // The timer runs the start-up steps once; here only the last one is real.
+    int runs = 0;
+    form.StartupSteps = TStartupSteps{};
+    form.StartupSteps.readParams = [&runs] { ++runs; };
+    form.StartupSteps.showMainWindow = [&form] { form.show(); };
     QSignalSpy fired(form.StartupTimer, &QTimer::timeout);
     ASSERT_TRUE(fired.wait(2000));
     EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(form.StartupTimer->isActive());
 }
 
 TEST(MainForm, FailedSettingsCopyGoesToThisRunsExceptionLog)
@@ -275,4 +295,258 @@ TEST(MainForm, ReadParamsFillsTheLoginFieldsAndWarnsOnceAboutTheRest)
     EXPECT_EQ(CmdLinePassword, QStringLiteral("Taen"));
     EXPECT_TRUE(SkipUpdater);
     EXPECT_EQ(rules.Log(), QStringLiteral("Warning\tUnknown parameter found \"-n, extra\"\tOK\tOK\n"));
+}
+
+namespace {
+
+// The main window over a data module whose objects table the test fills; the
+// start-up sequence does not run.
+class MainWindowList : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        form_ = std::make_unique<TMainForm>();
+        form_->StartupTimer->stop();
+        MainState.AdminOptions.adminTYPE = 1;
+    }
+
+    void Add(int id, const QString& model, const QString& reg)
+    {
+        MemTable& users = *dm_.dbUsers;
+        users.Append();
+        users.FieldByName(QStringLiteral("id")).SetAsInteger(id);
+        users.FieldByName(QStringLiteral("uid")).SetAsString(QStringLiteral("U") + QString::number(id));
+        users.FieldByName(QStringLiteral("model")).SetAsString(model);
+        users.FieldByName(QStringLiteral("reg_number")).SetAsString(reg);
+        users.FieldByName(QStringLiteral("c_status")).SetAsInteger(0);
+        users.Post();
+    }
+    void AddFleet()
+    {
+        Add(3, QStringLiteral("Actros"), QStringLiteral("CA1111AA"));
+        Add(7, QStringLiteral("DAF XF"), QStringLiteral("CB2222BB"));
+        Add(9, QStringLiteral("Volvo FH"), QStringLiteral("CA3333CC"));
+    }
+
+    // The listed ids in the order the grid shows them.
+    QList<int> ShownIds() const
+    {
+        QList<int> ids;
+        const QAbstractItemModel* shown = form_->UsersTBL->model();
+        for (int row = 0; row < shown->rowCount(); ++row) {
+            const QModelIndex source = form_->FoundUsersSort->mapToSource(shown->index(row, 0));
+            ids.append(form_->FoundUsersMem->Value(source.row(), 0).AsInteger());
+        }
+        return ids;
+    }
+    void Search(const QString& text)
+    {
+        form_->srchUsr->setText(text);
+        form_->CopyUsersFromDMTable(false);
+    }
+    void MakeCurrent(int id)
+    {
+        const QList<int> ids = ShownIds();
+        form_->UsersTBL->setCurrentIndex(form_->UsersTBL->model()->index(static_cast<int>(ids.indexOf(id)), 0));
+        ASSERT_EQ(form_->CurrentUserId(), id);
+    }
+
+    ScratchFolder scratch_;
+    ShellPaths paths_{scratch_};
+    TDM dm_;
+    std::unique_ptr<TMainForm> form_;
+};
+
+}  // namespace
+
+TEST_F(MainWindowList, TheGridShowsModelAndPlateInTheObjectsTablesOrderWithTitles)
+{
+    AddFleet();
+    form_->CopyUsersFromDMTable(false);
+    EXPECT_EQ(ShownIds(), (QList<int>{3, 7, 9}));
+    const QAbstractItemModel* shown = form_->UsersTBL->model();
+    ASSERT_EQ(shown->columnCount(), 2);
+    EXPECT_EQ(shown->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Модел"));
+    EXPECT_EQ(shown->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Рег.номер"));
+    EXPECT_EQ(shown->index(1, 1).data().toString(), QStringLiteral("CB2222BB"));
+    EXPECT_EQ(form_->FoundUsersMem->Value(1, form_->FoundUsersMem->FieldByName(QStringLiteral("c_title")).Index())
+                  .AsString(),
+              QStringLiteral("<b>DAF XF, CB2222BB</b><br>U7, Offline"));
+    // The first row is current and the table's cursor is on it.
+    EXPECT_EQ(form_->CurrentUserId(), 3);
+    EXPECT_EQ(form_->FoundUsersMem->RecIndex(), 0);
+    EXPECT_EQ(form_->getUserReportsCaptionID(12345), QString());
+}
+
+TEST_F(MainWindowList, TheSelectionFollowsTheObjectThroughARefill)
+{
+    AddFleet();
+    form_->CopyUsersFromDMTable(false);
+    MakeCurrent(7);
+    EXPECT_EQ(form_->FoundUsersMem->RecIndex(), 1);
+
+    Search(QStringLiteral("cb"));  // only 7
+    EXPECT_EQ(ShownIds(), QList<int>{7});
+    EXPECT_EQ(form_->CurrentUserId(), 7);
+    Search(QString());
+    EXPECT_EQ(form_->CurrentUserId(), 7);
+
+    // Filtered out: the first row shown becomes current.
+    Search(QStringLiteral("ca"));
+    EXPECT_EQ(ShownIds(), (QList<int>{3, 9}));
+    EXPECT_EQ(form_->CurrentUserId(), 3);
+
+    // A title click sorts; a refill keeps the sort and the object.
+    form_->UsersTBL->sortByColumn(0, Qt::DescendingOrder);
+    Search(QString());
+    EXPECT_EQ(ShownIds(), (QList<int>{9, 7, 3}));
+    EXPECT_EQ(form_->CurrentUserId(), 3);
+    Search(QStringLiteral("zz"));
+    EXPECT_EQ(ShownIds(), QList<int>{});
+    EXPECT_EQ(form_->CurrentUserId(), 0);
+    // From an empty list the first row is taken, not an object that had id 0.
+    Search(QString());
+    EXPECT_EQ(form_->CurrentUserId(), 9);
+}
+
+TEST_F(MainWindowList, TypingInTheGridSearchesAndEnterAsksForTheTripReport)
+{
+    AddFleet();
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    form_->CopyUsersFromDMTable(false);
+    QStringList requests;
+    form_->TripReportRequest = [&requests](const QString& text) { requests.append(text); };
+    ScopedTestClock clock(EncodeDateTime(2025, 5, 10, 10, 0, 0));
+
+    form_->UsersTBL->setFocus();
+    QTest::keyClick(form_->UsersTBL, Qt::Key_V);
+    EXPECT_EQ(form_->srchUsr->text(), QStringLiteral("v"));
+    EXPECT_EQ(QApplication::focusWidget(), form_->srchUsr);
+    EXPECT_EQ(form_->srchUsr->cursorPosition(), 1);
+    EXPECT_TRUE(form_->CopyUsersTimer->isActive());
+    EXPECT_EQ(form_->CopyUsersTimer->interval(), 300);
+    QSignalSpy filled(form_.get(), &TMainForm::UsersListFilled);
+    ASSERT_TRUE(filled.wait(2000));
+    EXPECT_EQ(ShownIds(), QList<int>{9});
+
+    // Cyrillic goes on too; a blank and a dash stay in the grid.
+    form_->UsersTBL->setFocus();
+    QKeyEvent cyrillic(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("ж"));
+    QApplication::sendEvent(form_->UsersTBL, &cyrillic);
+    EXPECT_EQ(form_->srchUsr->text(), QStringLiteral("vж"));
+    form_->UsersTBL->setFocus();
+    QTest::keyClick(form_->UsersTBL, Qt::Key_Space);
+    QTest::keyClick(form_->UsersTBL, Qt::Key_Minus);
+    EXPECT_EQ(form_->srchUsr->text(), QStringLiteral("vж"));
+
+    // Enter on the current row asks for its report.
+    Search(QString());
+    MakeCurrent(7);
+    form_->UsersTBL->setFocus();
+    QTest::keyClick(form_->UsersTBL, Qt::Key_Return);
+    EXPECT_EQ(requests,
+              QStringList{QStringLiteral("GPRS_AND_PATHBOOK|2025-05-07 18:00:00\t2025-05-10 10:20:00|7|0|")});
+    EXPECT_EQ(form_->srchUsr->text(), QString());
+}
+
+TEST_F(MainWindowList, ADoubleClickAsksOnlyForARealObjectAndOnlyOnceAtATime)
+{
+    Add(0, QStringLiteral("Without id"), QString());
+    Add(5, QStringLiteral("Truck"), QString());
+    int requests = 0;
+    form_->TripReportRequest = [this, &requests](const QString&) {
+        ++requests;
+        // A second double click while the first request runs is ignored.
+        form_->UsersTBLDblClick();
+    };
+    // An empty list has no current row.
+    form_->UsersTBLDblClick();
+    EXPECT_EQ(requests, 0);
+
+    form_->CopyUsersFromDMTable(false);
+    MakeCurrent(0);
+    form_->UsersTBLDblClick();
+    EXPECT_EQ(requests, 0);
+    MakeCurrent(5);
+    form_->UsersTBLDblClick();
+    EXPECT_EQ(requests, 1);
+    form_->UsersTBLDblClick();
+    EXPECT_EQ(requests, 2);
+}
+
+TEST_F(MainWindowList, StartUpBoundsAreTheStoredOnesOrLeft300Top10)
+{
+    LoginRecord.username = QStringLiteral("demo");
+    form_->RestoreMainBounds();
+    EXPECT_EQ(form_->pos(), QPoint(300, 10));
+    EXPECT_EQ(form_->size(), QSize(700, 500));
+
+    scratch_.Put(QStringLiteral("data/Halvetorn/halvetorn.wnd"),
+                 "[orv-MainForm-demo]\ntop=20\nleft=30\nwidth=640\nheight=480\n");
+    TMainForm second;
+    second.StartupTimer->stop();
+    second.RestoreMainBounds();
+    EXPECT_EQ(second.pos(), QPoint(30, 20));
+    EXPECT_EQ(second.size(), QSize(640, 480));
+    LoginRecord = TLoginRecord{};
+}
+
+TEST_F(MainWindowList, TheFunctionsPageIsAPlainGetWithEncodedValues)
+{
+    LoopbackUpdateServer server;
+    server.Answer("/s.cgi", {200, "<html></html>", {}});
+    const TMyProxy proxy = MyProxy;
+    MyProxy.remote_url = server.Url("/s.cgi");
+    LoginRecord.username = QStringLiteral("ив&ан");
+    LoginRecord.password = QStringLiteral("a&b#c d");
+    form_->LoadHTMLFunctions();
+    MyProxy = proxy;
+    LoginRecord = TLoginRecord{};
+    EXPECT_EQ(server.Targets(), std::vector<std::string>{"/s.cgi?action=ab_functions_shell&username="
+                                                         "%D0%B8%D0%B2%26%D0%B0%D0%BD&password=a%26b%23c%20d"});
+}
+
+TEST_F(MainWindowList, StartUpFillsTheListOnTheFirstTimerTickAfterTheSplashIsGone)
+{
+    TStartupSteps steps = DefaultStartupSteps(*form_);
+    steps.readParams = [] {};
+    steps.readBasicIni = [] {};
+    steps.runUpdater = [] { return true; };
+    steps.login = [] {
+        MainState.AdminOptions.adminNAME = QStringLiteral("Демо диспечер");
+        return true;
+    };
+    steps.readAdvancedIni = [] {};
+    steps.loadHTMLFunctions = [] {};
+    bool splashDuringLoads = false;
+    steps.loadUsers = [this, &splashDuringLoads] {
+        splashDuringLoads = form_->AboutForm && form_->AboutForm->isVisible();
+        AddFleet();
+        return true;
+    };
+    steps.loadCategories = [] { return true; };
+    steps.loadOnlineAdmins = [] {};
+    int listedWhenShown = -1;
+    steps.showMainWindow = [this, &listedWhenShown] {
+        listedWhenShown = form_->FoundUsersMem->RecordCount();
+        form_->show();
+    };
+    QList<int> ended;
+    steps.endRun = [&ended](int code) { ended.append(code); };
+    form_->StartupSteps = steps;
+
+    QSignalSpy filled(form_.get(), &TMainForm::UsersListFilled);
+    form_->StartupTimer->start();
+    ASSERT_TRUE(filled.wait(3000));
+    EXPECT_TRUE(splashDuringLoads);
+    EXPECT_EQ(listedWhenShown, 0);
+    EXPECT_TRUE(form_->AboutForm.isNull());
+    EXPECT_TRUE(form_->isVisible());
+    EXPECT_TRUE(MainState.loaded);
+    EXPECT_EQ(form_->TopLabel->text(), QStringLiteral("Демо диспечер"));
+    EXPECT_EQ(ShownIds(), (QList<int>{3, 7, 9}));
+    ASSERT_TRUE(dm_.UsersCache);
+    EXPECT_EQ(dm_.UsersCache->Count(), 3);
+    EXPECT_TRUE(ended.isEmpty());
 }

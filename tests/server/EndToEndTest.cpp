@@ -4,7 +4,9 @@
 #include "core/LoginReply.h"
 #include "core/RequestCodec.h"
 #include "platform/Numbers.h"
+#include "tests/support/lib/ServerProcess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -19,8 +21,8 @@
 
 namespace {
 
-const QString kServerProgram = QStringLiteral(HALVETORN_BINARY_DIR "/server/halvetorn-server");
-constexpr int kStartTimeoutMs = 30000;
+const QString kServerProgram = TServerProcess::Program();
+constexpr int kStartTimeoutMs = TServerProcess::kStartTimeoutMs;
 // The first login hashes the demo password with the full work factor, which
 // takes seconds in a sanitizer build.
 constexpr time_t kReplyTimeoutSeconds = 60;
@@ -37,47 +39,6 @@ std::string Body(const QString& query)
 {
     return (QStringLiteral("m:") + ScrambleRequestQuery(query)).toStdString();
 }
-
-class TServerProcess {
-public:
-    ~TServerProcess()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-
-    // Starts the server and reads its port from the first line of its output.
-    bool Start(const QStringList& args)
-    {
-        process_.start(kServerProgram, args);
-        if (!process_.waitForStarted(kStartTimeoutMs))
-            return false;
-        while (!process_.canReadLine())
-            if (!process_.waitForReadyRead(kStartTimeoutMs))
-                return false;
-        const QString line = QString::fromUtf8(process_.readLine()).trimmed();
-        if (!line.startsWith(QStringLiteral("listening on ")))
-            return false;
-        port_ = StrToIntDef(line.mid(13), 0);
-        return port_ > 0;
-    }
-    int Port() const { return port_; }
-    // SIGTERM, then the exit code (-1 when it did not end cleanly).
-    int Stop()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(kStartTimeoutMs) || process_.exitStatus() != QProcess::NormalExit)
-            return -1;
-        return process_.exitCode();
-    }
-    QByteArray Errors() { return process_.readAllStandardError(); }
-
-private:
-    QProcess process_;
-    int port_ = 0;
-};
 
 int RunProgram(const QStringList& args, QByteArray* output = nullptr)
 {
@@ -144,6 +105,44 @@ TEST_F(EndToEndTest, TheSeededDemoServesLoginAndObjectsOverHttp)
     QFile file(log);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().count('\n'), 3);
+}
+
+TEST_F(EndToEndTest, TheUpdatesFolderIsListedAndItsFilesComeWithTheirLength)
+{
+    const QString updates = dir_.filePath(QStringLiteral("updates"));
+    ASSERT_TRUE(QDir().mkpath(updates));
+    QByteArray program(300000, 'x');
+    program[0] = '#';
+    {
+        QFile file(updates + QStringLiteral("/halvetorn"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(program);
+    }
+    TServerProcess server;
+    ASSERT_TRUE(server.Start({QStringLiteral("--db"), db_, QStringLiteral("--port"), QStringLiteral("0"),
+                              QStringLiteral("--updates"), updates}))
+        << server.Errors().toStdString();
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_read_timeout(kReplyTimeoutSeconds);
+
+    auto list = client.Get("/cgi-bin/software_updater.cgi?action=files&software=HALVETORN&ver=2&avoid_cashe=1");
+    ASSERT_TRUE(list);
+    const QStringList fields = QString::fromStdString(list->body).trimmed().split(u'\t');
+    ASSERT_EQ(fields.size(), 4) << list->body;
+    EXPECT_EQ(fields[0], QStringLiteral(">halvetorn"));
+    EXPECT_EQ(fields[1], QStringLiteral("http://127.0.0.1:") + QString::number(server.Port()) +
+                             QStringLiteral("/updates/halvetorn"));
+    EXPECT_EQ(fields[3], QStringLiteral("300000"));
+
+    auto file = client.Get("/updates/halvetorn?avoid_cashe=1");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->status, 200);
+    EXPECT_EQ(file->get_header_value("Content-Length"), "300000");
+    EXPECT_TRUE(file->body == program.toStdString());
+    auto missing = client.Get("/updates/nothing");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+    EXPECT_EQ(server.Stop(), 0);
 }
 
 TEST_F(EndToEndTest, BadCommandLinesAndFilesEndWithAMessage)

@@ -1,0 +1,78 @@
+#pragma once
+// The main window's object list without its widgets: the list table
+// FoundUsersMem and how it is filled from the data module's objects table
+// under the search text, the title of a list row, the keys the list hands to
+// the search box, and the trip-report request a double click builds.
+
+#include "core/AdminOptions.h"
+#include "core/UserInfo.h"
+#include "platform/MemTable.h"
+#include "platform/TDateTime.h"
+
+#include <QList>
+#include <QString>
+
+// The fields of FoundUsersMem, in order.
+QList<TFieldDef> FoundUsersFields();
+
+// The grid shows these two fields of the list table, in this order.
+QStringList FoundUsersGridFields();
+
+// The search text as the filter compares it: a to z upper-cased, every other
+// letter as typed (a Cyrillic search matches only the same letter case).
+QString UsersFilterText(const QString& search);
+
+// Whether record `record` of the objects table is listed under `filter`
+// (already made by UsersFilterText): always for an empty filter; otherwise
+// when the filter occurs in the model, the plate or the uid (each with a to z
+// upper-cased) or in the SIM number upper-cased fully.
+bool UsersRowMatches(const MemTable& users, int record, const QString& filter);
+
+// Copies record `record` of the objects table into the list table's record
+// buffer, which must be appending or editing. The status goes over as the
+// integer's decimal text; the title is left empty.
+void UpdateCurrenRecordFromDMUsers(const MemTable& users, int record, MemTable& found);
+
+// What the title of a list row is made of.
+struct TListTitleRow {
+    QString uid;
+    QString gsm;
+    QString model;
+    QString reg_number;
+    int c_status = 0;  // the status text read as an integer; unreadable is 0
+    double c_speed = 0;
+    TDateTime c_dt = 0;
+    TDateTime c_onoff_dt = 0;
+};
+// The list table's current record.
+TListTitleRow ListTitleRowOf(const MemTable& found);
+
+// Whether the administrator's list titles are made from the objects'
+// profiles (all but type 1, whose titles come from the list row alone).
+bool ListTitleNeedsProfile(const TAdminOptions& admin);
+
+// The title markup of a list row (c_title). An administrator of type 1 gets
+// model and plate in bold, then uid, SIM and the state with the speed rounded
+// half to even; any other the caption of the object's profile.
+QString ListRowTitle(const TAdminOptions& admin, const TListTitleRow& row, const TUserInfo& profile);
+
+// Plate, model, driver and label, as the profile's list styles choose them,
+// joined by ", ".
+QString UserInfoCaption(const TUserInfo& profile);
+
+// A character typed in the grid that goes on into the search box: digits,
+// Latin letters, the codes 192 to 255, and Cyrillic (U+0400 to U+04FF).
+bool IsSearchKey(QChar c);
+
+// The trip report's period for the moment `now`, counted on the wall clock:
+// from 18:00:00 of the day three days back to now plus twenty minutes, both as
+// "yyyy-mm-dd hh:nn:ss". No time-zone arithmetic: a day is a calendar day.
+struct TTripReportPeriod {
+    QString start;
+    QString end;
+};
+TTripReportPeriod TripReportPeriod(TDateTime now);
+
+// "GPRS_AND_PATHBOOK|" + start + TAB + end + "|" + id + "|0|"; empty for an
+// id of 0 or less, which asks for nothing.
+QString TripReportRequestText(int id, TDateTime now);

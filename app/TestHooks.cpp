@@ -1,0 +1,166 @@
+#include "app/TestHooks.h"
+
+#include "app/MainUnit.h"
+#include "platform/MemTable.h"
+#include "platform/SafeFile.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSortFilterProxyModel>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kPollMs = 100;
+// Time for the grid to lay out its new rows before the picture is taken.
+constexpr int kDumpDelayMs = 200;
+constexpr int kScreenshotDelayMs = 1500;
+const QLatin1StringView kQuitAfterLoaded{"loaded"};
+
+void Note(const QString& text)
+{
+    std::fprintf(stderr, "halvetorn: test hook: %s\n", qUtf8Printable(text));
+}
+
+// One value of a dump line: no TAB or line break inside.
+QString DumpValue(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        if (c == u'\t' || c == u'\n' || c == u'\r')
+            c = u' ';
+    }
+    return out;
+}
+
+void Press(QWidget* dialog, const char* button)
+{
+    if (auto* b = dialog->findChild<QAbstractButton*>(QLatin1String(button)); b && b->isEnabled())
+        b->click();
+}
+
+// Presses the buttons of the modal dialogs the start-up shows, as a user
+// would, polling for them because their loops run inside the start-up.
+class TDialogPresser : public QObject {
+public:
+    TDialogPresser(QObject* parent, bool login, QString retryPassword, bool update)
+        : QObject(parent), login_(login), retryPassword_(std::move(retryPassword)), update_(update)
+    {
+        auto* timer = new QTimer(this);
+        timer->setInterval(kPollMs);
+        connect(timer, &QTimer::timeout, this, &TDialogPresser::Poll);
+        timer->start();
+    }
+
+private:
+    void Poll()
+    {
+        // A press runs requests that let events through: no second press then.
+        if (busy_)
+            return;
+        QPointer<QWidget> modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        busy_ = true;
+        if (login_ && modal->objectName() == QLatin1String("LoginForm") && modal != loginPressed_) {
+            loginPressed_ = modal;
+            Press(modal, "LogBtn");
+            if (modal && modal->isVisible() && !retryPassword_.isEmpty()) {
+                if (auto* password = modal->findChild<QLineEdit*>(QStringLiteral("password")))
+                    password->setText(retryPassword_);
+                retryPassword_.clear();
+                Press(modal, "LogBtn");
+            }
+        } else if (update_ && modal->objectName() == QLatin1String("SoftwareUpdater")) {
+            const auto* steps = modal->findChild<QStackedWidget*>(QStringLiteral("StepControl"));
+            const QString page = steps && steps->currentWidget() ? steps->currentWidget()->objectName() : QString();
+            if (page == QLatin1String("InfoTab"))
+                Press(modal, "UpdateButton");
+            else if (page == QLatin1String("FinishedPage"))
+                Press(modal, "StartApp");
+        }
+        busy_ = false;
+    }
+
+    bool login_;
+    QString retryPassword_;
+    bool update_;
+    bool busy_ = false;
+    QPointer<QWidget> loginPressed_;
+};
+
+void WriteDump(TMainForm& form, const QString& folder, bool quit)
+{
+    QDir().mkpath(folder);
+    QString error;
+    const bool listed = WriteFileAtomically(QDir(folder).filePath(QStringLiteral("objects.tsv")),
+                                            ObjectListDumpText(form).toUtf8(), kPrivateFilePermissions, &error);
+    if (!listed)
+        Note(QStringLiteral("cannot write objects.tsv: ") + error);
+    const bool pictured = form.grab().save(QDir(folder).filePath(QStringLiteral("main.png")));
+    if (!pictured)
+        Note(QStringLiteral("cannot write main.png"));
+    if (quit)
+        QCoreApplication::exit(listed && pictured ? 0 : 1);
+}
+
+}  // namespace
+
+QString ObjectListDumpText(const TMainForm& form)
+{
+    QString text;
+    const QAbstractItemModel* shown = form.UsersTBL->model();
+    const MemTable& table = *form.FoundUsersMem;
+    const auto value = [&table](int record, const char* field) {
+        const TField* f = table.FindField(QLatin1String(field));
+        return f ? DumpValue(table.Value(record, f->Index()).AsString()) : QString();
+    };
+    for (int row = 0; row < shown->rowCount(); ++row) {
+        const int record = form.FoundUsersSort->mapToSource(shown->index(row, 0)).row();
+        text += value(record, "id") + u'\t' + value(record, "model") + u'\t' + value(record, "reg_number") + u'\n';
+    }
+    return text;
+}
+
+void InstallTestHooks(TMainForm& form)
+{
+    const bool login = qEnvironmentVariable("HALVETORN_TEST_AUTOLOGIN") == QLatin1String("1");
+    const bool update = qEnvironmentVariable("HALVETORN_TEST_AUTOUPDATE") == QLatin1String("1");
+    if (login || update)
+        new TDialogPresser(&form, login, qEnvironmentVariable("HALVETORN_TEST_LOGIN_RETRY"), update);
+
+    const QString quitAfter = qEnvironmentVariable("HALVETORN_TEST_QUIT_AFTER");
+    if (!quitAfter.isEmpty() && quitAfter != kQuitAfterLoaded)
+        Note(QStringLiteral("HALVETORN_TEST_QUIT_AFTER knows only \"loaded\""));
+    const bool quit = quitAfter == kQuitAfterLoaded;
+    const QString dump = qEnvironmentVariable("HALVETORN_TEST_DUMP");
+    if (!dump.isEmpty() || quit) {
+        auto done = std::make_shared<bool>(false);
+        QObject::connect(&form, &TMainForm::UsersListFilled, &form, [&form, done, dump, quit] {
+            if (*done)
+                return;
+            *done = true;
+            QTimer::singleShot(kDumpDelayMs, &form, [&form, dump, quit] {
+                if (!dump.isEmpty())
+                    WriteDump(form, dump, quit);
+                else if (quit)
+                    QCoreApplication::exit(0);
+            });
+        });
+    }
+
+    const QString shot = qEnvironmentVariable("HALVETORN_TEST_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        QTimer::singleShot(kScreenshotDelayMs, &form, [&form, shot] {
+            const bool saved = form.grab().save(shot);
+            QCoreApplication::exit(saved ? 0 : 1);
+        });
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Hooks that let tests and the headless demo drive the real program. Each is
+// inactive unless its environment variable is set; none is a command-line
+// switch, so the program's own reading of its command line stays as it is.
+//
+//   HALVETORN_TEST_AUTOLOGIN=1          presses the login button once the
+//                                       login dialog shows (the values are
+//                                       those "-U" and "-P" put there)
+//   HALVETORN_TEST_LOGIN_RETRY=<word>   when that login was refused and the
+//                                       dialog is still open, types <word> as
+//                                       the password and presses once more
+//   HALVETORN_TEST_AUTOUPDATE=1         in the updater, presses "continue" on
+//                                       the file list and "Ok" when finished
+//   HALVETORN_TEST_DUMP=<dir>           after the first fill of the object
+//                                       list writes <dir>/objects.tsv (per row
+//                                       as listed: id, TAB, model, TAB, plate)
+//                                       and <dir>/main.png (the main window)
+//   HALVETORN_TEST_QUIT_AFTER=loaded    ends the run with exit code 0 once
+//                                       that dump is written
+//   HALVETORN_TEST_SCREENSHOT=<file>    saves a picture of the main window
+//                                       1.5 s after the start and ends the run
+//
+// Messages boxes are answered by HALVETORN_TEST_DIALOGS (core/DialogTestHook.h).
+
+#include <QString>
+
+class TMainForm;
+
+// The rows of the object list as the dump writes them, in the order shown.
+QString ObjectListDumpText(const TMainForm& form);
+
+// Installs the hooks whose variables are set.
+void InstallTestHooks(TMainForm& form);
