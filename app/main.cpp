@@ -6,7 +6,6 @@
 #include "app/ShellApplication.h"
 #include "app/TestHooks.h"
 #include "app/uDataUnit.h"
-#include "app/uOfflineData.h"
 #include "app/uPrintForm.h"
 
 int main(int argc, char** argv)
@@ -23,12 +22,6 @@ int main(int argc, char** argv)
     TMainForm mainForm;
     MainForm = &mainForm;
     TDM dm;
-    dm.OfflineCopies.save = [](const QString& fn, const QString& data) { SaveOfflineData(fn, data); };
-    dm.OfflineCopies.load = [](const QString& fn) {
-        QString data;
-        LoadOfflineData(fn, data);
-        return data;
-    };
     TPrintForm printForm;
 
     InstallTestHooks(mainForm);
