@@ -7,14 +7,7 @@
 
 #include <QString>
 
-inline constexpr QLatin1StringView kDefaultMakerDomain{"brindleford.example"};
-
-namespace SettingsKeys {
-// Empty: no server is the maker's.
-inline constexpr TSettingKey MakerDomain{L1("webserver"), L1("maker_domain"), kDefaultMakerDomain};
-}  // namespace SettingsKeys
-
-// The setting's value from the settings file, blanks trimmed.
+// The setting's value (SettingsKeys::MakerDomain) from the settings file, blanks trimmed.
 QString MakerDomainSetting();
 
 // True when the host of `serverAddress` (a scheme, user and port may come

@@ -7,7 +7,6 @@
 #include "app/MakerDomain.h"
 #include "app/ZelkNetLib.h"
 #include "app/uOfflineData.h"
-#include "app/uProgressForm.h"
 #include "app/uReplyTables.h"
 #include "core/String_Routines.h"
 #include "core/uLabels.h"
@@ -131,26 +130,6 @@ QString ApplicationCode(const QString& appName)
     return QString(kUnknownApplicationCode);
 }
 
-// The shell's progress window seen through the interface the data layer uses.
-class TProgressFormAdapter final : public IProgress {
-public:
-    void ShowMessageMy(const QString& msg, int min, int max, bool ontop) override
-    {
-        if (ProgressForm)
-            ProgressForm->ShowMessageMy(msg, min, max, ontop);
-    }
-    void UpdateProgress(int value) override
-    {
-        if (ProgressForm)
-            ProgressForm->UpdateProgress(value);
-    }
-    void Finish() override
-    {
-        if (ProgressForm)
-            ProgressForm->Finish();
-    }
-};
-
 // Closes the progress window when a load ends, however it ends.
 class TProgressCloser {
 public:
@@ -239,12 +218,7 @@ TDM::~TDM()
 
 IProgress* TDM::ProgressWindow() const
 {
-    static TProgressFormAdapter shellProgress;
-    if (Progress)
-        return Progress;
-    if (IProgress* global = GlobalProgress())
-        return global;
-    return ProgressForm ? &shellProgress : nullptr;
+    return Progress ? Progress : GlobalProgress();
 }
 
 QString TDM::getRequest(const QString& req) const

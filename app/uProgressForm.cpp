@@ -69,6 +69,13 @@ TProgressForm::TProgressForm(TSplashOf splash) : QWidget(nullptr), splash_(std::
     DefForm = new TDefForm(this, QStringLiteral("TProgressForm"));
     DefForm->FormCreate();
     setWindowTitle(QString());
+    SetGlobalProgress(this);
+}
+
+TProgressForm::~TProgressForm()
+{
+    if (GlobalProgress() == this)
+        SetGlobalProgress(nullptr);
 }
 
 void TProgressForm::ShowMessageMy(const QString& msg, int min, int max, bool ontop)

@@ -4,6 +4,8 @@
 // GUI thread is doing. While the splash window exists, messages go into its
 // status line instead.
 
+#include "app/IProgress.h"
+
 #include <QWidget>
 #include <functional>
 
@@ -14,20 +16,22 @@ class QTimer;
 class TAboutForm;
 class TDefForm;
 
-class TProgressForm : public QWidget {
+class TProgressForm : public QWidget, public IProgress {
     Q_OBJECT
 public:
     // `splash` tells which splash window, if any, takes the messages (the main
     // window's AboutForm).
     using TSplashOf = std::function<TAboutForm*()>;
+    // The window registers itself as the global progress window while it lives.
     explicit TProgressForm(TSplashOf splash = {});
+    ~TProgressForm() override;
 
     // Shows msg, with a bar over min..max when max > min.
-    void ShowMessageMy(const QString& msg, int min, int max, bool ontop);
-    void UpdateProgress(int value);
+    void ShowMessageMy(const QString& msg, int min, int max, bool ontop) override;
+    void UpdateProgress(int value) override;
     // Both close (hide) the window; while the splash exists they clear its
     // status line.
-    void Finish();
+    void Finish() override;
     void RealFinish();
     // Progress of an HTTP transfer: the expected count, then the count so far.
     void HTTP_OnWorkBegin(qint64 workCountMax);

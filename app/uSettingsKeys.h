@@ -25,6 +25,8 @@ inline constexpr QLatin1StringView kMakerServerAddress{"http://gps.brindleford.e
 inline constexpr QLatin1StringView kMakerUpdateUrl{
     "http://gps.brindleford.example/cgi-bin/software_updater.cgi"};
 inline constexpr QLatin1StringView kDefaultRemoteScript{"cgi-bin/s.cgi"};
+// The maker's own domain: a few requests and reply rules skip its servers.
+inline constexpr QLatin1StringView kDefaultMakerDomain{"brindleford.example"};
 inline constexpr int kDefaultEventPort = 9146;
 inline constexpr int kDefaultEventCheckInterval = 3;
 inline constexpr int kDefaultEventOffLineInterval = 20;
@@ -60,6 +62,8 @@ inline constexpr TSettingKey ProxyPassword{L1("webserver"), L1("proxy_Password")
 inline constexpr QLatin1StringView ConnectionSection{"webserver"};
 inline constexpr QLatin1StringView ConnectionKeyPrefix{"connection_"};
 inline constexpr TSettingKey ActiveConnection{L1("webserver"), L1("active_connection"), L1("")};
+// Empty: no server is the maker's.
+inline constexpr TSettingKey MakerDomain{L1("webserver"), L1("maker_domain"), kDefaultMakerDomain};
 
 inline constexpr TSettingKey VoiceUploadUrl{L1("voice_recorder"), L1("upload_url"), L1("")};
 inline constexpr TSettingKey VoiceUpload{L1("voice_recorder"), L1("upload"), L1("yes")};

@@ -334,11 +334,17 @@ void ParseThermometerList(TUserInfo& profile, const QString& text)
 double SeasonalValue(const QString& inside, const QString& outside, const QString& periodStart,
                      const QString& periodEnd)
 {
+    return SeasonalValue(inside, outside, periodStart, periodEnd, Today());
+}
+
+double SeasonalValue(const QString& inside, const QString& outside, const QString& periodStart,
+                     const QString& periodEnd, TDateTime date)
+{
     const MonthDay start = ReadPeriodBound(periodStart, 3, MonthDay{4, 1});
     const MonthDay end = ReadPeriodBound(periodEnd, 12, MonthDay{12, 1});
     int year = 0;
     MonthDay today;
-    DecodeDate(Today(), year, today.month, today.day);
+    DecodeDate(date, year, today.month, today.day);
     // Both bounds are outside the season; a period across New Year never matches.
     return start < today && today < end ? Real(inside, 0) : Real(outside, 0);
 }
@@ -362,9 +368,12 @@ TUserInfo ParseUserInfoLine(const QString& line)
 {
     TUserInfo u;
     u.server = line;
-    QString text = ReplaceIgnoreCase(line, QStringLiteral("&quot;"), QStringLiteral("\""), true);
-    text = ReplaceIgnoreCase(text, QStringLiteral("&lt;"), QStringLiteral("<"), true);
-    text = ReplaceIgnoreCase(text, QStringLiteral("&gt;"), QStringLiteral(">"), true);
+    QString text = line;
+    if (text.contains(QLatin1Char('&'))) {
+        text = ReplaceIgnoreCase(text, QStringLiteral("&quot;"), QStringLiteral("\""), true);
+        text = ReplaceIgnoreCase(text, QStringLiteral("&lt;"), QStringLiteral("<"), true);
+        text = ReplaceIgnoreCase(text, QStringLiteral("&gt;"), QStringLiteral(">"), true);
+    }
     const TokenList t(text);
 
     // Identity.
@@ -414,11 +423,12 @@ TUserInfo ParseUserInfoLine(const QString& line)
     }
 
     // Fuel norms for the season given by tokens 35 and 36.
+    const TDateTime today = Today();  // once: reading the clock is not cheap
     const QString seasonStart = t[35];
     const QString seasonEnd = t[36];
-    u._fuel_cons_izwangrada = SeasonalValue(t[33], t[34], seasonStart, seasonEnd);
-    u._fuel_cons_gradsko = SeasonalValue(t[37], t[38], seasonStart, seasonEnd);
-    u._fuel_cons_dwigatel = SeasonalValue(t[39], t[40], seasonStart, seasonEnd);
+    u._fuel_cons_izwangrada = SeasonalValue(t[33], t[34], seasonStart, seasonEnd, today);
+    u._fuel_cons_gradsko = SeasonalValue(t[37], t[38], seasonStart, seasonEnd, today);
+    u._fuel_cons_dwigatel = SeasonalValue(t[39], t[40], seasonStart, seasonEnd, today);
 
     // Fuel level and its smoothing.
     u._fuel_type = Int(t[41], 0);
@@ -445,7 +455,7 @@ TUserInfo ParseUserInfoLine(const QString& line)
     u._fuel_movement_factor = Real(t[55], 1);
     u.av_sumBeginFACTOR = Real(t[58], 0);
     u.HAS_BURE = Flag(t[59]);
-    u._fuel_cons_bure = SeasonalValue(t[60], t[61], seasonStart, seasonEnd);
+    u._fuel_cons_bure = SeasonalValue(t[60], t[61], seasonStart, seasonEnd, today);
     u.add_default_if_no_movement = Flag(t[62]);
     u.fast_counters_worktime = Int(t[63], 30);
     u.ign_calc = Flag(t[64]);

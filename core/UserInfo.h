@@ -310,6 +310,9 @@ void ParseThermometerList(TUserInfo& profile, const QString& text);
 // and end ("yyyy-mm-dd", month and day only), else `outside`.
 double SeasonalValue(const QString& inside, const QString& outside, const QString& periodStart,
                      const QString& periodEnd);
+// The same on the given day.
+double SeasonalValue(const QString& inside, const QString& outside, const QString& periodStart,
+                     const QString& periodEnd, TDateTime date);
 
 // The caption of digital input 1, 2 or 3: without state its caption, with
 // state its on or off caption.
