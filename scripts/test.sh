@@ -11,7 +11,9 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1"
       -DHALVETORN_SANITIZE=ON >/dev/null
 cmake --build "$BUILD"
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+# strict_string_checks stays off: it reports system libraries' legal strndup
+# calls on strings without a terminator (libxkbcommon under Xvfb).
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 
