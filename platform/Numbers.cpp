@@ -245,7 +245,7 @@ QString FloatToStrF(double value, int decimals)
     const int keep = exponent + decimals;
     std::string kept;
     if (keep < 0) {
-        kept = "0";
+        kept.assign(1, '0');  // not = "0": GCC 12 warns falsely (-Wrestrict)
         exponent = 1;
     } else {
         kept = digits.substr(0, static_cast<size_t>(std::min<int>(keep, int(digits.size()))));
@@ -266,7 +266,7 @@ QString FloatToStrF(double value, int decimals)
             }
         }
         if (kept.empty()) {
-            kept = "0";
+            kept.assign(1, '0');  // not = "0": GCC 12 warns falsely (-Wrestrict)
             exponent = 1;
         }
     }
@@ -286,9 +286,8 @@ QString FloatToStrF(double value, int decimals)
     if (decimals > 0)
         out += "." + fracPart;
     const bool allZero = out.find_first_not_of("0.") == std::string::npos;
-    if (value < 0 && !allZero)
-        out.insert(out.begin(), '-');
-    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+    const QString text = QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+    return value < 0 && !allZero ? QLatin1Char('-') + text : text;
 }
 
 QString FloatToStr(double value)
@@ -309,7 +308,6 @@ QString FloatToStr(double value)
         out = digits.substr(0, static_cast<size_t>(exponent)) + "." +
               digits.substr(static_cast<size_t>(exponent));
     }
-    if (value < 0)
-        out.insert(out.begin(), '-');
-    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+    const QString text = QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+    return value < 0 ? QLatin1Char('-') + text : text;
 }
