@@ -76,20 +76,53 @@ private:
     CURLcode result_ = CURLE_OK;
 };
 
-CURLcode Run(CURL* easy, const std::function<void()>& whileWaiting)
+// Tells the exchange's progress reporter how much of the answer arrived,
+// once for every change.
+class ProgressReport {
+public:
+    ProgressReport(CURL* easy, const THttpExchange& exchange)
+        : easy_(easy), report_(exchange.onProgress)
+    {
+    }
+    void Update()
+    {
+        if (!report_)
+            return;
+        curl_off_t expected = -1;
+        curl_off_t received = 0;
+        curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
+        curl_easy_getinfo(easy_, CURLINFO_SIZE_DOWNLOAD_T, &received);
+        if (expected == expected_ && received == received_)
+            return;
+        expected_ = expected;
+        received_ = received;
+        report_(static_cast<qint64>(expected), static_cast<qint64>(received));
+    }
+
+private:
+    CURL* easy_;
+    const std::function<void(qint64, qint64)>& report_;
+    curl_off_t expected_ = -1;
+    curl_off_t received_ = 0;
+};
+
+CURLcode Run(CURL* easy, const THttpExchange& exchange, const std::function<void()>& whileWaiting)
 {
     std::unique_ptr<CURLM, CurlMultiDeleter> multi(curl_multi_init());
     if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK)
         return CURLE_OUT_OF_MEMORY;
+    ProgressReport progress(easy, exchange);
     int running = 0;
     CURLMcode mc = curl_multi_perform(multi.get(), &running);
     while (mc == CURLM_OK && running) {
+        progress.Update();
         if (whileWaiting)
             whileWaiting();
         mc = curl_multi_poll(multi.get(), nullptr, 0, kWaitSliceMs, nullptr);
         if (mc == CURLM_OK)
             mc = curl_multi_perform(multi.get(), &running);
     }
+    progress.Update();
     CURLcode result = mc == CURLM_OK ? CURLE_GOT_NOTHING : CURLE_RECV_ERROR;
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
@@ -186,7 +219,7 @@ THttpResponse PerformHttpExchange(const THttpExchange& exchange,
 
     CURLcode result = o.Result();
     if (result == CURLE_OK)
-        result = Run(easy.get(), whileWaiting);
+        result = Run(easy.get(), exchange, whileWaiting);
 
     curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &response.status);
     const char* contentType = nullptr;

@@ -39,6 +39,11 @@ struct THttpExchange {
     // Extra CA certificates (PEM) trusted besides the system store; empty: none.
     QString caFile;
     THttpTimeouts timeouts;
+
+    // Called on the calling thread while the answer arrives, whenever more of
+    // it came: the size the server announced (-1 when it announced none) and
+    // the bytes received so far.
+    std::function<void(qint64 expected, qint64 received)> onProgress;
 };
 
 struct THttpResponse {

@@ -19,6 +19,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 constexpr int kWidth = 587;
@@ -294,19 +297,27 @@ void TSoftwareUpdater::UpdateButtonClick()
         sometingUpdated_ = true;
         Status->setText(QStringLiteral("Моля изчакайте. Зареждане на промените.") +
                         QFileInfo(file.localPath).fileName());
-        XiProgressBar->setRange(0, 0);  // busy until the file is in
+        IdHTTPWorkBegin(-1);
         QCoreApplication::processEvents();
+        TUpdaterConnection connection = setup_.connection;
+        qint64 announced = -1;
+        connection.onProgress = [this, &announced](qint64 expected, qint64 received) {
+            if (expected != announced) {
+                announced = expected;
+                IdHTTPWorkBegin(expected);
+            }
+            IdHTTPWork(received);
+        };
         TUpdateFileError error;
-        if (!UpdateFile(file, setup_.connection, setup_.programFolder, setup_.programPath,
-                        downloaded_, error)) {
+        if (!UpdateFile(file, connection, setup_.programFolder, setup_.programPath, downloaded_,
+                        error)) {
             failed = true;
             if (error.plainMessage)
                 GuardedShowMessage(error.message);
             else
                 GuardedMessageDlg(error.message, mtError, {mbOK});
         }
-        XiProgressBar->setRange(0, 1);
-        XiProgressBar->setValue(1);
+        IdHTTPWorkEnd();
     }
     downloading_ = false;
     closeBTN->setEnabled(true);
@@ -315,6 +326,31 @@ void TSoftwareUpdater::UpdateButtonClick()
         return;
     }
     StepControl->setCurrentWidget(FinishedPage);
+}
+
+void TSoftwareUpdater::IdHTTPWorkBegin(qint64 workCountMax)
+{
+    if (workCountMax < 0) {
+        XiProgressBar->setRange(0, 0);  // busy: the size is not known yet
+        return;
+    }
+    const qint64 maximum = std::min<qint64>(workCountMax + 1, std::numeric_limits<int>::max());
+    XiProgressBar->setRange(0, static_cast<int>(maximum));
+    XiProgressBar->setValue(0);
+}
+
+void TSoftwareUpdater::IdHTTPWork(qint64 workCount)
+{
+    if (XiProgressBar->maximum() > 0)
+        XiProgressBar->setValue(static_cast<int>(std::min<qint64>(workCount, XiProgressBar->maximum())));
+    QCoreApplication::processEvents();
+}
+
+void TSoftwareUpdater::IdHTTPWorkEnd()
+{
+    if (XiProgressBar->maximum() == 0)
+        XiProgressBar->setRange(0, 1);
+    XiProgressBar->setValue(XiProgressBar->maximum());
 }
 
 void TSoftwareUpdater::StartAppClick()

@@ -81,6 +81,12 @@ public slots:
     void CancelBtnClick();
     void closeBTNClick();
 
+    // Progress of a download on the bar: its range from the announced size
+    // (busy while none is announced), the bytes so far, and full at the end.
+    void IdHTTPWorkBegin(qint64 workCountMax);
+    void IdHTTPWork(qint64 workCount);
+    void IdHTTPWorkEnd();
+
 private:
     void BuildWidgets();
     void ShowInfoTabWhenAlone();

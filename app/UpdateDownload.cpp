@@ -56,6 +56,7 @@ THttpResponse UpdaterGet(const TUpdaterConnection& connection, const QString& ur
             address = connection.settings.proxy.remote_server + address;
     }
     request.url = address.toUtf8();
+    request.onProgress = connection.onProgress;
     return PerformHttpExchange(request, connection.whileWaiting);
 }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -152,6 +153,11 @@ TEST_F(SoftwareUpdaterTest, ListedFilesAreDownloadedAndTheSwapStarted)
     Click("UpdateButton");
     EXPECT_EQ(Page()->objectName(), QStringLiteral("FinishedPage"));
     EXPECT_TRUE(updater_->NeedRestart());
+    // The bar ran over the announced size plus one and ended full.
+    const auto* bar = updater_->findChild<QProgressBar*>(QStringLiteral("XiProgressBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->maximum(), 4);
+    EXPECT_EQ(bar->value(), 4);
     EXPECT_EQ(ScratchFolder::Contents(Folder() + QStringLiteral("halvetorn.ini.new")), "ini");
     EXPECT_FALSE(QFile::exists(dir_.path() + QStringLiteral("/evil.new")));
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/evil.new")));

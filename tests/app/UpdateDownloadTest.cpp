@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 using testing::HasSubstr;
@@ -82,6 +85,24 @@ TEST_F(UpdateDownloadTest, FilesArriveAsNewFilesAndTheInstructionFileGrowsWithEa
     const std::vector<std::string> targets = server_.Targets();
     ASSERT_EQ(targets.size(), 2u);
     EXPECT_THAT(targets[0], StartsWith("/files/halvetorn?avoid_cashe="));
+}
+
+TEST_F(UpdateDownloadTest, ADownloadReportsItsProgressUpToTheAnnouncedSize)
+{
+    const std::string body(300000, 'x');
+    server_.Answer("/files/big.map", {200, body, {}});
+    std::vector<std::pair<qint64, qint64>> reports;
+    connection_.onProgress = [&reports](qint64 expected, qint64 received) {
+        reports.emplace_back(expected, received);
+    };
+
+    TUpdateFileError error;
+    ASSERT_TRUE(Fetch(File(QStringLiteral("big.map"), "/files/big.map", 300000), error))
+        << error.message.toStdString();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), std::make_pair(qint64{300000}, qint64{300000}));
+    for (size_t i = 1; i < reports.size(); ++i)
+        EXPECT_GE(reports[i].second, reports[i - 1].second);
 }
 
 TEST_F(UpdateDownloadTest, AnErrorStatusOrAWrongSizeFailsTheFileAndKeepsTheEarlierOnes)
