@@ -5,8 +5,8 @@
 #include "core/String_Routines.h"
 #include "platform/Clock.h"
 #include "platform/CodePage1251.h"
-#include "platform/DelphiFormat.h"
 #include "platform/Numbers.h"
+#include "platform/ProcessDateTime.h"
 #include "platform/Text.h"
 
 #include <QStringDecoder>
@@ -201,9 +201,8 @@ QString BuildRequestUrl(const TLoginRecord& login, const QString& remoteUrl, con
         address = remoteUrl + address;
 
     if (!noLogin) {
-        // The cache-busting value: local date and time in the short date and
-        // long time format.
-        const QString stamp = FormatDateTime(QStringLiteral("ddddd tt"), Now(), TDateNames());
+        // The cache-busting value: the process's local date and time text.
+        const QString stamp = ProcessDateTimeText(Now());
         address += address.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
         address += QStringLiteral("username=") + EncodeCredential(name) +
                    QStringLiteral("&password=") + EncodeCredential(secret) +
