@@ -55,7 +55,7 @@ THttpResponse UpdaterGet(const TUpdaterConnection& connection, const QString& ur
         if (!address.contains(QLatin1String("http://")) && address.startsWith(QLatin1Char('/')))
             address = connection.settings.proxy.remote_server + address;
     }
-    request.url = address.toUtf8();
+    request.url = AddressBytes(address);
     request.onProgress = connection.onProgress;
     return PerformHttpExchange(request, connection.whileWaiting);
 }

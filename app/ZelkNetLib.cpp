@@ -106,13 +106,6 @@ bool IsPrintableAscii(unsigned char u)
     return u > 0x20 && u < 0x7F;
 }
 
-// The address as the engine takes it: printable ASCII as it is, anything else
-// percent-encoded.
-QByteArray AddressBytes(const QString& url)
-{
-    return PercentEncodeCp1251(url, IsPrintableAscii).toLatin1();
-}
-
 QString DecodeUtf7(const QByteArray& bytes)
 {
     iconv_t cd = iconv_open("UTF-16LE", "UTF-7");
@@ -183,6 +176,11 @@ QString IndyRequest(const THttpSettings& settings, const QString& url, bool post
 THttpSettings CurrentHttpSettings()
 {
     return THttpSettings{LoginRecord, MyProxy, IndyTransport, CaFile, HttpTimeouts};
+}
+
+QByteArray AddressBytes(const QString& url)
+{
+    return PercentEncodeCp1251(url, IsPrintableAscii).toLatin1();
 }
 
 QString UrlEncode(const QString& text)

@@ -81,6 +81,9 @@ QString BuildRequestUrl(const TLoginRecord& login, const QString& remoteUrl, con
 // Percent-encoding over Windows-1251 bytes; only letters, digits and "*-.@_"
 // stay as they are (a blank is "%20").
 QString UrlEncode(const QString& text);
+// An address as the HTTP engine takes it: printable ASCII as it is, anything
+// else percent-encoded over Windows-1251 bytes.
+QByteArray AddressBytes(const QString& url);
 
 // Stores "80" as the port of a proxy whose port is empty.
 void ApplyProxyPortDefault(TMyProxy& proxy);

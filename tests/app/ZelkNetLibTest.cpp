@@ -51,6 +51,14 @@ TEST(ZelkNetLibTest, UrlEncodeKeepsOnlyLettersDigitsAndFewMarks)
     }
 }
 
+TEST(ZelkNetLibTest, AddressesKeepPrintableAsciiAndEncodeTheRest)
+{
+    EXPECT_EQ(AddressBytes(QStringLiteral("http://h:8080/a/b.cgi?x=1&y=%41")),
+              QByteArray("http://h:8080/a/b.cgi?x=1&y=%41"));
+    EXPECT_EQ(AddressBytes(QStringLiteral("http://h/карти/a b.map")),
+              QByteArray("http://h/%EA%E0%F0%F2%E8/a%20b.map"));
+}
+
 class BuildRequestUrlTest : public testing::Test {
 protected:
     ScopedTestClock clock_{EncodeDateTime(2025, 3, 7, 9, 5, 0, 0)};
