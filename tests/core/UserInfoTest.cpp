@@ -303,6 +303,183 @@ TEST(VehicleProfile, TokenConversions)
     }
 }
 
+// Every numeric token set to 1000 + its index and every text token to "t" +
+// its index: a field read from a neighbouring token shows at once.
+TEST(VehicleProfile, EveryTokenLandsInItsOwnField)
+{
+    std::map<int, QString> tokens;
+    const std::vector<int> numeric = {0,  8,  9,  10, 11, 12, 13, 14, 15, 21, 22, 23, 24,
+                                      25, 31, 33, 34, 37, 38, 39, 40, 41, 44, 45, 46, 47,
+                                      48, 49, 50, 51, 53, 54, 55, 58, 60, 61, 63, 65, 66,
+                                      67, 72, 73, 74, 76, 77, 80, 86, 88, 89, 90, 91, 92,
+                                      104, 105, 106, 109, 110, 111, 112, 113, 114, 116,
+                                      117, 118, 120, 123, 125, 126, 128, 129, 132, 133,
+                                      136, 141, 143, 144};
+    for (int k : numeric)
+        tokens[k] = QString::number(1000 + k);
+    const std::vector<int> texts = {1,  2,  3,  4,  5,  6,  7,   20,  30,  43,  68,
+                                    83, 87, 93, 97, 108, 121, 127, 134, 135};
+    for (int k : texts)
+        tokens[k] = QStringLiteral("t%1").arg(k);
+    tokens[35] = "2024-04-01";
+    tokens[36] = "2024-10-31";
+    tokens[32] = "1032/7";
+    tokens[78] = "1078,9";
+    ScopedTestClock clock(EncodeDateTime(2024, 6, 1, 12, 0, 0));  // inside the season
+    const TUserInfo u = ParseUserInfoLine(ProfileLine(tokens));
+
+    const struct {
+        const char* name;
+        double actual;
+        int token;
+    } numbers[] = {
+        {"id", double(u.id), 0},
+        {"company", double(u.company), 8},
+        {"THEMPERATURE_FACTOR", u.THEMPERATURE_FACTOR, 9},
+        {"THEMPERATURE_ZERO", u.THEMPERATURE_ZERO, 10},
+        {"ACC_FACTOR", u.ACC_FACTOR, 11},
+        {"ACC_MIN", u.ACC_MIN, 12},
+        {"NEXT_ACC_FACTOR", u.NEXT_ACC_FACTOR, 13},
+        {"ENGINE_MIN", u.ENGINE_MIN, 14},
+        {"ENGINE_HIS", u.ENGINE_HIS, 15},
+        {"ANALOG_EMPTY", u.ANALOG_EMPTY, 21},
+        {"ANALOG_MIDDLE", u.ANALOG_MIDDLE, 22},
+        {"ANALOG_FULL", u.ANALOG_FULL, 23},
+        {"ANALOG_MAX", u.ANALOG_MAX, 24},
+        {"cb_tank_max", u.cb_tank_max, 25},
+        {"_speed_factor", u._speed_factor, 31},
+        {"max_speed_tablo", double(u.max_speed_tablo), 32},
+        {"_fuel_cons_izwangrada", u._fuel_cons_izwangrada, 33},
+        {"_fuel_cons_gradsko", u._fuel_cons_gradsko, 37},
+        {"_fuel_cons_dwigatel", u._fuel_cons_dwigatel, 39},
+        {"_fuel_type", double(u._fuel_type), 41},
+        {"_fuel_calc_min_in", u._fuel_calc_min_in, 44},
+        {"alarm_min", u.alarm_min, 45},
+        {"min_speedFuel", u.min_speedFuel, 46},
+        {"av_sumFACTOR", u.av_sumFACTOR, 47},
+        {"fast_sumFACTOR", u.fast_sumFACTOR, 48},
+        {"diff_COUNTER_PLUS", double(u.diff_COUNTER_PLUS), 49},
+        {"diff_COUNTER_MINUS", double(u.diff_COUNTER_MINUS), 50},
+        {"category", double(u.category), 51},
+        {"_fuel_inplace_factor", u._fuel_inplace_factor, 53},
+        {"min_min_speedFuel", u.min_min_speedFuel, 54},
+        {"_fuel_movement_factor", u._fuel_movement_factor, 55},
+        {"av_sumBeginFACTOR", u.av_sumBeginFACTOR, 58},
+        {"_fuel_cons_bure", u._fuel_cons_bure, 60},
+        {"fast_counters_worktime", double(u.fast_counters_worktime), 63},
+        {"_fuel_av_sumMoreThanKilometers", u._fuel_av_sumMoreThanKilometers, 65},
+        {"_path_wrong_km_constant", u._path_wrong_km_constant, 66},
+        {"_path_km_constant", u._path_km_constant, 67},
+        {"debitomer_who_inout", double(u.debitomer_who_inout), 72},
+        {"temperature_min", double(u.temperature_min), 73},
+        {"temperature_max", double(u.temperature_max), 74},
+        {"log_debit_FACT_IN", u.log_debit_FACT_IN, 76},
+        {"log_debit_FACT_OUT", u.log_debit_FACT_OUT, 77},
+        {"log_time_interval_compress", double(u.log_time_interval_compress), 78},
+        {"kmmeter_delta", double(u.kmmeter_delta), 80},
+        {"analog2_full", double(u.analog2_full), 86},
+        {"analog2_type", double(u.analog2_type), 88},
+        {"canbus_ver", double(u.canbus_ver), 89},
+        {"inPlaceSpeed", double(u.inPlaceSpeed), 90},
+        {"cb_tank_percent_over", u.cb_tank_percent_over, 91},
+        {"cb_tank_percent_out_fuel", u.cb_tank_percent_out_fuel, 92},
+        {"termosensor_min", double(u.termosensor_min), 104},
+        {"termosensor_max", double(u.termosensor_max), 105},
+        {"fuel_in_place_factor", u.fuel_in_place_factor, 106},
+        {"inplace_obo_value", double(u.inplace_obo_value), 109},
+        {"inplace_oboroti", double(u.inplace_oboroti), 110},
+        {"min_Oboroti_FUEL", double(u.min_Oboroti_FUEL), 111},
+        {"max_Oboroti_FUEL", double(u.max_Oboroti_FUEL), 112},
+        {"fuel_tank_def_sum", u.fuel_tank_def_sum, 113},
+        {"fuel_tank_mnojitel", u.fuel_tank_mnojitel, 114},
+        {"min_VaccFuel", u.min_VaccFuel, 116},
+        {"max_VaccFuel", u.max_VaccFuel, 117},
+        {"min_fuel100km", u.min_fuel100km, 118},
+        {"min_value_analog2", double(u.min_value_analog2), 120},
+        {"main_type", double(u.main_type), 123},
+        {"fuel3_1", double(u.fuel3_1), 125},
+        {"fuel3_2", double(u.fuel3_2), 126},
+        {"can_distance_factor", u.can_distance_factor, 128},
+        {"cb_fuel_graph_precalc", double(u.cb_fuel_graph_precalc), 129},
+        {"can_temperature_factor", u.can_temperature_factor, 132},
+        {"can_temperature_add", u.can_temperature_add, 133},
+        {"kmdoc_type", double(u.kmdoc_type), 136},
+        {"inplace_ign_off", double(u.inplace_ign_off), 141},
+        {"max_speed", u.max_speed, 143},
+        {"max_speed_red", u.max_speed_red, 144},
+    };
+    for (const auto& c : numbers) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.actual, 1000 + c.token);
+    }
+
+    ExpectFields({
+        {"uid", u.uid, "t1"},
+        {"gsm", u.gsm, "t2"},
+        {"model", u.model, "t3"},
+        {"reg_number", u.reg_number, "t4"},
+        {"color", u.color, "t5"},
+        {"driver", u.driver, "t6"},
+        {"def_driver", u.def_driver, "t6"},
+        {"dphone", u.dphone, "t7"},
+        {"driver_phone", u.driver_phone, "t7"},
+        {"ANALOG_LABEL", u.ANALOG_LABEL, "t20"},
+        {"_speed_dimension", u._speed_dimension, "t30"},
+        {"_fuel_calc_filter", u._fuel_calc_filter, "t43"},
+        {"THEMPERATURE_STYLE", u.THEMPERATURE_STYLE, "T68"},
+        {"invisible_fields", u.invisible_fields, "t83"},
+        {"analog2_label", u.analog2_label, "t87"},
+        {"cb_tank_label_over", u.cb_tank_label_over, "t93"},
+        {"user_label", u.user_label, "t97"},
+        {"calc_inplace", u.calc_inplace, "t108"},
+        {"protocol", u.protocol, "t121"},
+        {"object_type", u.object_type, "t127"},
+        {"tank_1_tablo_field", u.tank_1_tablo_field, "t134"},
+        {"tank_2_tablo_field", u.tank_2_tablo_field, "t135"},
+        {"speed_count_thicks_tablo", u.speed_count_thicks_tablo, 7},
+        {"log_time_interval_mnojitel", u.log_time_interval_mnojitel, 9},
+    });
+}
+
+// "1" reads as true for every kind of flag: set in one token, it must turn on
+// that token's flag and no other. The ignored tokens turn on none.
+TEST(VehicleProfile, EachFlagTokenSetsOnlyItsOwnFlag)
+{
+    const auto flags = [](const TUserInfo& u) {
+        return std::vector<bool>{u.HAS_MK2,
+                                 u.HAS_ALARM,
+                                 u.HAS_OBOROTI,
+                                 u._calc_InFuel_by_time,
+                                 u.HAS_BURE,
+                                 u.add_default_if_no_movement,
+                                 u.ign_calc,
+                                 u.HAS_DEBITOMER,
+                                 u.has_temperature_sensor,
+                                 u.HAS_CANBUS,
+                                 u.distance_calc_when_engine_on,
+                                 u.HAS_FUELSENSOR,
+                                 u.HAS_DRIVERS,
+                                 u.has_fuel_temperature_correction,
+                                 u.connected_tanks,
+                                 u.cb_fuel_only_to_127,
+                                 u.ign_On_eng_On,
+                                 u.can_temperature_0_filter};
+    };
+    // Tokens in the order of the list above.
+    const int flagTokens[] = {16, 17, 18, 52, 59, 62, 64, 71, 75, 79, 81, 82, 103, 115, 124, 131,
+                              137, 142};
+    const int ignored[] = {19, 56, 57, 102};
+    for (int k = 0; k < int(std::size(flagTokens)) + int(std::size(ignored)); ++k) {
+        const bool isFlag = k < int(std::size(flagTokens));
+        const int token = isFlag ? flagTokens[k] : ignored[k - std::size(flagTokens)];
+        SCOPED_TRACE(token);
+        std::vector<bool> expected(std::size(flagTokens), false);
+        if (isFlag)
+            expected[k] = true;
+        EXPECT_EQ(flags(ParseUserInfoLine(ProfileLine({{token, "1"}}))), expected);
+    }
+}
+
 TEST(VehicleProfile, SourceSelectorsFollowTheTokenOrderNotTheRecordOrder)
 {
     const struct {
