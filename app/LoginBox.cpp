@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/ExceptionLog.h"
 #include "app/LoginSession.h"
+#include "app/MainUnit.h"
 #include "app/ZelkNetLib.h"
 #include "app/uConnectionProfiles.h"
 #include "app/uDefForm.h"
@@ -270,7 +271,11 @@ void TLoginForm::LogBtnClick()
         MessageDlg(ApplicationTexts().label_WrongUsernameOrPassword(), mtError, {mbOK});
         return;
     }
-    CompleteLogin(user, secret, *reply, LoginLanguage(LangOptions->currentIndex()));
+    CompleteLogin(user, secret, *reply, LoginLanguage(LangOptions->currentIndex()),
+                  [](const QString& limitedText) {
+                      if (MainForm)
+                          MainForm->LimitedText->setText(limitedText);
+                  });
     accept();
 }
 

@@ -54,13 +54,16 @@ QString LoginLanguage(int languageIndex)
 }
 
 TAdminOptions CompleteLogin(const QString& user, const QString& password, const QString& reply,
-                            const QString& language)
+                            const QString& language,
+                            const std::function<void(const QString&)>& showLimitedText)
 {
     LoginRecord.username = user;
     LoginRecord.password = password;
     MainState.crusername = ScrambleToCode(user);
     const TAdminOptions AO = ParseAdminOptions(reply);
     LoginRecord.lang = language;
+    if (showLimitedText)
+        showLimitedText(AO.limitedTEXT);
     saveAdminPW(AO);
     MainState.AdminOptions = AO;
     return AO;

@@ -33,11 +33,13 @@ QString LoginLanguage(int languageIndex);
 
 // The steps of a successful login, in their order: the login record takes
 // the typed values, the login state the scrambled user name, the reply is
-// parsed, the login language is set, "admins.ini" is written (a failure is
-// logged and the login goes on) and the administrator record is kept in the
-// login state. Returns that record.
+// parsed, the login language is set, the account's limitation text goes to
+// `showLimitedText` (the main window's label), "admins.ini" is written (a
+// failure is logged and the login goes on) and the administrator record is
+// kept in the login state. Returns that record.
 TAdminOptions CompleteLogin(const QString& user, const QString& password, const QString& reply,
-                            const QString& language);
+                            const QString& language,
+                            const std::function<void(const QString&)>& showLimitedText = {});
 
 // "admins.ini" in the folder of the current server.
 QString AdminsIniFileName();

@@ -90,6 +90,24 @@ TEST_F(LoginSessionTest, ASuccessfulLoginIsPutInForceAndStoredWithoutItsPassword
     EXPECT_TRUE(LoginTestState::ExceptionLog().isEmpty());
 }
 
+TEST_F(LoginSessionTest, TheLimitationTextIsShownAfterTheLanguageAndBeforeTheRecordIsStored)
+{
+    TLoginReplyFields f;
+    f.aid = QStringLiteral("7");
+    f.limited = true;
+    f.limitedText = QStringLiteral("Сметката е ограничена");
+    QStringList shown;
+    CompleteLogin(QStringLiteral("abc"), QStringLiteral("s3cret"), BuildLoginReply(f),
+                  QStringLiteral("bg"), [&](const QString& text) {
+                      shown << text;
+                      EXPECT_EQ(LoginRecord.lang, QStringLiteral("bg"));
+                      EXPECT_FALSE(QFileInfo::exists(AdminsIni()));
+                      EXPECT_EQ(MainState.AdminOptions, TAdminOptions());
+                  });
+    EXPECT_EQ(shown, QStringList{f.limitedText});
+    EXPECT_TRUE(QFileInfo::exists(AdminsIni()));
+}
+
 TEST_F(LoginSessionTest, AnUnwritableAdminsIniIsLoggedAndTheLoginCompletes)
 {
     const struct {
