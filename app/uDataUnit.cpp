@@ -180,7 +180,15 @@ TServiceItems ParseNumberedItems(const QString& text)
 bool IsTableReply(const QString& reply, int fieldCount)
 {
     constexpr int kFieldsThatNeedATab = 2;
-    for (QStringView line : QStringView(reply).tokenize(QLatin1Char('\n'))) {
+    // Lines end at CR, LF or both, as the table reader reads them.
+    const auto endsLine = [](QChar c) { return c == u'\r' || c == u'\n'; };
+    const QStringView text(reply);
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype to = from;
+        while (to < text.size() && !endsLine(text[to]))
+            ++to;
+        const QStringView line = text.mid(from, to - from);
+        from = to + 1;
         // Blanks and a byte-order mark before a web page's "<" count for nothing.
         qsizetype start = 0;
         while (start < line.size() && (line[start].isSpace() || line[start] == QChar(0xFEFF)))

@@ -199,6 +199,9 @@ TEST(DataModuleReplies, WhatCountsAsATable)
         {QStringLiteral("1"), 1, true},  // a table of one field has no TAB
         {QStringLiteral("<html>"), 1, false},
         {QStringLiteral("1\tA\r\nnot a record"), 43, true},  // only the first line is judged
+        // A lone CR ends a line, as the table reader splits them.
+        {QStringLiteral("Refused\r1\tA\r"), 2, false},
+        {QStringLiteral("\r<html>\r1\tA"), 2, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply.toStdString() + " / " + std::to_string(c.fields));
