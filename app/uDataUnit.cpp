@@ -264,7 +264,9 @@ bool TDM::FillDataFromWeb(MemTable& ds, const QString& url, const QString& lblOn
     }
     // A page of a proxy or a refusal in place of the table must neither
     // replace the rows nor the offline copy.
-    if (!IsTableReply(reply, ds.FieldCount()))
+    // With a field list the reply holds the listed fields, else all of them.
+    const int fieldCount = fldsST.isEmpty() ? ds.FieldCount() : static_cast<int>(fldsST.count(u',')) + 1;
+    if (!IsTableReply(reply, fieldCount))
         return false;
 
     LoadTableFromText(ds, reply, lblOnAdd, fldsST, progress, true, true);

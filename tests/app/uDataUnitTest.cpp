@@ -185,6 +185,17 @@ TEST_F(DataModule, AFailedOrForeignReplyKeepsTheRowsAndTheOfflineCopy)
     }
 }
 
+TEST_F(DataModule, AFieldListOfOneFieldTakesRepliesWithoutTabs)
+{
+    replies_ << QStringLiteral("7\n8\n") << QStringLiteral("7\n8\n");
+    EXPECT_TRUE(dm_.FillDataFromWeb(*dm_.dbUsers, QStringLiteral("?x"), QString(), QString(), QStringLiteral("id"),
+                                    false, QString()));
+    EXPECT_EQ(dm_.dbUsers->RecordCount(), 2);
+    // Without a list every field of the table is asked for.
+    EXPECT_FALSE(dm_.FillDataFromWeb(*dm_.dbUsers, QStringLiteral("?x"), QString(), QString(), QString(), false,
+                                     QString()));
+}
+
 TEST(DataModuleReplies, WhatCountsAsATable)
 {
     const struct {
