@@ -180,7 +180,15 @@ TServiceItems ParseNumberedItems(const QString& text)
 bool IsTableReply(const QString& reply, int fieldCount)
 {
     constexpr int kFieldsThatNeedATab = 2;
-    for (QStringView line : QStringView(reply).tokenize(QLatin1Char('\n'))) {
+    // Lines end at CR, LF or both, as the table reader reads them.
+    const auto endsLine = [](QChar c) { return c == u'\r' || c == u'\n'; };
+    const QStringView text(reply);
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype to = from;
+        while (to < text.size() && !endsLine(text[to]))
+            ++to;
+        const QStringView line = text.mid(from, to - from);
+        from = to + 1;
         // Blanks and a byte-order mark before a web page's "<" count for nothing.
         qsizetype start = 0;
         while (start < line.size() && (line[start].isSpace() || line[start] == QChar(0xFEFF)))
@@ -256,7 +264,9 @@ bool TDM::FillDataFromWeb(MemTable& ds, const QString& url, const QString& lblOn
     }
     // A page of a proxy or a refusal in place of the table must neither
     // replace the rows nor the offline copy.
-    if (!IsTableReply(reply, ds.FieldCount()))
+    // With a field list the reply holds the listed fields, else all of them.
+    const int fieldCount = fldsST.isEmpty() ? ds.FieldCount() : static_cast<int>(fldsST.count(u',')) + 1;
+    if (!IsTableReply(reply, fieldCount))
         return false;
 
     LoadTableFromText(ds, reply, lblOnAdd, fldsST, progress, true, true);

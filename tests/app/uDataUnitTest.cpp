@@ -185,6 +185,17 @@ TEST_F(DataModule, AFailedOrForeignReplyKeepsTheRowsAndTheOfflineCopy)
     }
 }
 
+TEST_F(DataModule, AFieldListOfOneFieldTakesRepliesWithoutTabs)
+{
+    replies_ << QStringLiteral("7\n8\n") << QStringLiteral("7\n8\n");
+    EXPECT_TRUE(dm_.FillDataFromWeb(*dm_.dbUsers, QStringLiteral("?x"), QString(), QString(), QStringLiteral("id"),
+                                    false, QString()));
+    EXPECT_EQ(dm_.dbUsers->RecordCount(), 2);
+    // Without a list every field of the table is asked for.
+    EXPECT_FALSE(dm_.FillDataFromWeb(*dm_.dbUsers, QStringLiteral("?x"), QString(), QString(), QString(), false,
+                                     QString()));
+}
+
 TEST(DataModuleReplies, WhatCountsAsATable)
 {
     const struct {
@@ -199,6 +210,9 @@ TEST(DataModuleReplies, WhatCountsAsATable)
         {QStringLiteral("1"), 1, true},  // a table of one field has no TAB
         {QStringLiteral("<html>"), 1, false},
         {QStringLiteral("1\tA\r\nnot a record"), 43, true},  // only the first line is judged
+        // A lone CR ends a line, as the table reader splits them.
+        {QStringLiteral("Refused\r1\tA\r"), 2, false},
+        {QStringLiteral("\r<html>\r1\tA"), 2, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply.toStdString() + " / " + std::to_string(c.fields));
