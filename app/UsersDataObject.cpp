@@ -75,9 +75,10 @@ bool TUsersDataObject::doCreateSingleUserCache(int number, const MemTable& memUs
     TUserInfo& profile = UI[static_cast<size_t>(number)];
     TCarEvent& record = CE[static_cast<size_t>(number)];
     // "\t" in either letter case separates the profile's fields.
-    QString spec = Text(memUsers, "spec_new");
-    spec.replace(QStringLiteral("\\t"), QStringLiteral("\t")).replace(QStringLiteral("\\T"), QStringLiteral("\t"));
-    profile = ParseUserInfoLine(spec);
+    QString profileLine = Text(memUsers, "spec_new");
+    profileLine.replace(QStringLiteral("\\t"), QStringLiteral("\t"))
+        .replace(QStringLiteral("\\T"), QStringLiteral("\t"));
+    profile = ParseUserInfoLine(profileLine);
     record.tip.clear();
 
     QString last = Text(memUsers, "c_last_gprs");

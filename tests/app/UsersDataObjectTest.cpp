@@ -39,12 +39,12 @@ class ObjectsCache : public testing::Test {
 protected:
     static constexpr int kOnlyId = 31;
 
-    void Add(int id, const QString& uid, const QString& spec, const QString& last, TValues more = {})
+    void Add(int id, const QString& uid, const QString& profileLine, const QString& last, TValues more = {})
     {
         users_.Append();
         ASSERT_TRUE(users_.FieldByName(QStringLiteral("id")).SetAsInteger(id));
         ASSERT_TRUE(users_.FieldByName(QStringLiteral("uid")).SetAsString(uid));
-        ASSERT_TRUE(users_.FieldByName(QStringLiteral("spec_new")).SetAsString(spec));
+        ASSERT_TRUE(users_.FieldByName(QStringLiteral("spec_new")).SetAsString(profileLine));
         ASSERT_TRUE(users_.FieldByName(QStringLiteral("c_last_gprs")).SetAsString(last));
         for (const auto& [name, value] : more)
             ASSERT_TRUE(users_.FieldByName(QLatin1String(name)).SetValue(value)) << name;
