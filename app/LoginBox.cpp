@@ -3,7 +3,6 @@
 #include "app/AppState.h"
 #include "app/ExceptionLog.h"
 #include "app/LoginSession.h"
-#include "app/MainUnit.h"
 #include "app/ZelkNetLib.h"
 #include "app/uConnectionProfiles.h"
 #include "app/uDefForm.h"
@@ -272,10 +271,7 @@ void TLoginForm::LogBtnClick()
         return;
     }
     CompleteLogin(user, secret, *reply, LoginLanguage(LangOptions->currentIndex()),
-                  [](const QString& limitedText) {
-                      if (MainForm)
-                          MainForm->LimitedText->setText(limitedText);
-                  });
+                  ShowLimitedText);
     accept();
 }
 
@@ -290,7 +286,7 @@ void TLoginForm::StartupTimerTimer()
     username->setFocus();
 }
 
-bool RunLoginDialog(QWidget* owner)
+bool RunLoginDialog(QWidget* owner, const std::function<void(const QString&)>& showLimitedText)
 {
     // Owned by the main window, it stays in memory once closed.
     std::unique_ptr<TLoginForm> unowned;
@@ -303,6 +299,7 @@ bool RunLoginDialog(QWidget* owner)
                                   form->password->width(), form->netProfile->height());
     form->LangAndConLbl->setText(QStringLiteral("Профил свързаност"));
     form->TopPanel->setText(QStringLiteral("Halvetorn Login"));
+    form->ShowLimitedText = showLimitedText;
 
     const int result = form->exec();
     if (result != mrOk && result != mrIgnore)

@@ -43,6 +43,10 @@ public:
     QTimer* StartupTimer;
     TDefForm* DefForm;
 
+    // Shows the account's limitation text of a successful login (the main
+    // window's label); empty: shown nowhere.
+    std::function<void(const QString&)> ShowLimitedText;
+
     // The profile ids in the order of the entries of netProfile.
     QStringList arrProfile;
 
@@ -73,5 +77,7 @@ private:
 // language list, no offline button, the profile list under the password.
 // True when the user logged in; the login language is then stored as the
 // setting `language` of section `setup`. False when the dialog was closed:
-// the run ends.
-bool RunLoginDialog(QWidget* owner);
+// the run ends. A successful login hands the account's limitation text to
+// `showLimitedText`.
+bool RunLoginDialog(QWidget* owner,
+                    const std::function<void(const QString&)>& showLimitedText = {});

@@ -124,7 +124,11 @@ TStartupSteps DefaultStartupSteps(TMainForm& form)
     s.readParams = [&form] { form.ReadParams(); };
     s.readBasicIni = [] { ReadBasicIni(); };
     s.runUpdater = [&form] { return UpdaterLetsRunGoOn(RunSoftwareUpdater(&form)); };
-    s.login = [&form] { return RunLoginDialog(&form); };
+    s.login = [&form] {
+        return RunLoginDialog(&form, [&form](const QString& limitedText) {
+            form.LimitedText->setText(limitedText);
+        });
+    };
     s.showSplash = [&form] {
         // No owner: the splash is a window of its own; the main window is only
         // the one its double click enables again.

@@ -8,6 +8,8 @@
 #include "app/uDataUnit.h"
 #include "app/uPrintForm.h"
 
+#include <cstdlib>
+
 int main(int argc, char** argv)
 {
     // The application object removes the Qt options it knows from the command
@@ -22,6 +24,13 @@ int main(int argc, char** argv)
     TMainForm mainForm;
     MainForm = &mainForm;
     TDM dm;
+    // An aborted objects or categories load ends the run: the main window
+    // closes first.
+    dm.ExitProcess = [](int exitCode) {
+        if (MainForm)
+            MainForm->close();
+        std::exit(exitCode);
+    };
     TPrintForm printForm;
 
     InstallTestHooks(mainForm);

@@ -3,7 +3,6 @@
 #include "app/AppState.h"
 #include "app/ExceptionLog.h"
 #include "app/IProgress.h"
-#include "app/MainUnit.h"
 #include "app/MakerDomain.h"
 #include "app/ZelkNetLib.h"
 #include "app/uOfflineData.h"
@@ -153,8 +152,6 @@ QString DefaultRequest(const QString& url)
 
 void DefaultExitProcess(int exitCode)
 {
-    if (MainForm)
-        MainForm->close();
     std::exit(exitCode);
 }
 

@@ -96,9 +96,10 @@ public:
 
     // Where the requests go: the request layer, unless a test puts a fake here.
     std::function<QString(const QString& url)> Request;
-    // Ends the process after a load was aborted: closes the main window and
-    // exits at once. Tests put a recorder here; when it returns, the load
-    // returns false.
+    // Ends the process after a load was aborted: exits at once unless the
+    // program entry puts its own ending here (it closes the main window
+    // first). Tests put a recorder here; when it returns, the load returns
+    // false.
     std::function<void(int exitCode)> ExitProcess;
     TOfflineCopies OfflineCopies;
     // The progress window; null means the global one (the shell's progress

@@ -1,8 +1,8 @@
 #include "app/uSettings.h"
 
 #include "app/AppState.h"
+#include "app/IProgress.h"
 #include "app/ZelkNetLib.h"
-#include "app/uProgressForm.h"
 #include "app/uSettingsKeys.h"
 #include "core/GpsCorrection.h"
 #include "core/uLabels.h"
@@ -233,11 +233,12 @@ void ReadAdvancedIni()
     }
     MainState.dataForm_LocalAutoSaveFolder = autoSaveFolder;
 
-    if (ProgressForm)
-        ProgressForm->ShowMessageMy(ApplicationTexts().label_MainUnit_ModemInit(), 0, 0, false);
+    IProgress* progress = GlobalProgress();
+    if (progress)
+        progress->ShowMessageMy(ApplicationTexts().label_MainUnit_ModemInit(), 0, 0, false);
     MainState.phoneAvail = IsYes(Read(VoicePhone));
-    if (ProgressForm)
-        ProgressForm->Finish();
+    if (progress)
+        progress->Finish();
 
     MainState.autodl_enabled = IsYes(Read(AutoDownload));
     MainState.autodl_hour = StrToIntDef(Read(AutoDownloadHour), AutoDownloadHourFallback);

@@ -10,7 +10,7 @@
 #include "core/LoginReply.h"
 #include "platform/IniFile.h"
 #include "platform/Numbers.h"
-#include "tests/app/LoginTestState.h"
+#include "tests/support/app/LoginTestState.h"
 #include "tests/support/lib/DialogRules.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/ProcessDateTime.h"
-#include "tests/app/LoginTestState.h"
+#include "tests/support/app/LoginTestState.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

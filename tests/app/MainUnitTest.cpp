@@ -8,7 +8,7 @@
 #include "app/uDataUnit.h"
 #include "app/uDefForm.h"
 #include "app/uProgressForm.h"
-#include "LoopbackUpdateServer.h"
+#include "tests/support/app/LoopbackUpdateServer.h"
 #include "platform/Clock.h"
 #include "platform/widgets/MemTableModel.h"
 #include "tests/support/lib/DialogRules.h"

@@ -1,7 +1,7 @@
 #include "app/SoftwareUpdaterUnit.h"
 
-#include "LoopbackUpdateServer.h"
-#include "UpdateTestFiles.h"
+#include "tests/support/app/LoopbackUpdateServer.h"
+#include "tests/support/app/UpdateTestFiles.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/ScratchFolder.h"
 #include "core/DialogTypes.h"

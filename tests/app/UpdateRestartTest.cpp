@@ -1,6 +1,6 @@
 #include "app/UpdateRestart.h"
 
-#include "UpdateTestFiles.h"
+#include "tests/support/app/UpdateTestFiles.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QDir>

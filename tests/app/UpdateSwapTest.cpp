@@ -2,7 +2,7 @@
 
 #include "app/UpdateRestart.h"
 
-#include "UpdateTestFiles.h"
+#include "tests/support/app/UpdateTestFiles.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "core/EZCrypt.h"
 #include "platform/CodePage1251.h"
-#include "tests/app/LoginTestState.h"
+#include "tests/support/app/LoginTestState.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
