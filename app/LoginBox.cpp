@@ -1,13 +1,13 @@
 #include "app/LoginBox.h"
 
-#include "app/AppState.h"
-#include "app/ExceptionLog.h"
 #include "app/LoginSession.h"
-#include "app/ZelkNetLib.h"
+#include "app/state/AppState.h"
+#include "app/state/ExceptionLog.h"
 #include "app/uConnectionProfiles.h"
 #include "app/uDefForm.h"
 #include "app/uSettings.h"
 #include "app/uSettingsKeys.h"
+#include "app/ZelkNetLib.h"
 #include "core/ui/Dialogs.h"
 #include "core/uLabels.h"
 

@@ -1,6 +1,6 @@
 #include "app/ShellApplication.h"
 
-#include "app/ExceptionLog.h"
+#include "app/state/ExceptionLog.h"
 
 TShellApplication::TShellApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 

@@ -1,7 +1,7 @@
 #include "app/SoftwareUpdaterUnit.h"
 
-#include "app/AppState.h"
-#include "app/SingleInstance.h"
+#include "app/state/AppState.h"
+#include "app/state/SingleInstance.h"
 #include "core/ui/Dialogs.h"
 #include "platform/DelphiFormat.h"
 

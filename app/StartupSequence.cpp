@@ -1,9 +1,9 @@
 #include "app/StartupSequence.h"
 
-#include "app/ExceptionLog.h"
 #include "app/LoginBox.h"
 #include "app/MainUnit.h"
 #include "app/SoftwareUpdaterUnit.h"
+#include "app/state/ExceptionLog.h"
 #include "app/uAboutForm.h"
 #include "app/uDataUnit.h"
 #include "app/uSettings.h"

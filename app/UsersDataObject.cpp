@@ -1,6 +1,6 @@
 #include "app/UsersDataObject.h"
 
-#include "app/ExceptionLog.h"
+#include "app/state/ExceptionLog.h"
 #include "core/DeviceRecordParser.h"
 #include "core/String_Routines.h"
 #include "platform/MemTable.h"

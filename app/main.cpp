@@ -1,9 +1,9 @@
 // Program entry of the Halvetorn client.
-#include "app/AppState.h"
-#include "app/ExceptionLog.h"
 #include "app/HttpTransport.h"
 #include "app/MainUnit.h"
 #include "app/ShellApplication.h"
+#include "app/state/AppState.h"
+#include "app/state/ExceptionLog.h"
 #include "app/TestHooks.h"
 #include "app/uDataUnit.h"
 #include "app/uPrintForm.h"

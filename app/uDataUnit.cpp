@@ -1,15 +1,15 @@
 #include "app/uDataUnit.h"
 
-#include "app/AppState.h"
-#include "app/ExceptionLog.h"
-#include "app/IProgress.h"
 #include "app/MakerDomain.h"
-#include "app/ZelkNetLib.h"
+#include "app/state/AppState.h"
+#include "app/state/ExceptionLog.h"
+#include "app/state/IProgress.h"
 #include "app/uOfflineData.h"
 #include "app/uReplyTables.h"
+#include "app/ZelkNetLib.h"
 #include "core/String_Routines.h"
-#include "core/uLabels.h"
 #include "core/ui/Dialogs.h"
+#include "core/uLabels.h"
 #include "platform/Numbers.h"
 
 #include <cstdlib>

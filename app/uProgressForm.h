@@ -4,7 +4,7 @@
 // GUI thread is doing. While the splash window exists, messages go into its
 // status line instead.
 
-#include "app/IProgress.h"
+#include "app/state/IProgress.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,10 +1,10 @@
 #include "app/uReplyTables.h"
 
-#include "app/IProgress.h"
+#include "app/state/IProgress.h"
 #include "app/ZelkNetLib.h"
 #include "core/String_Routines.h"
-#include "core/uLabels.h"
 #include "core/ui/Dialogs.h"
+#include "core/uLabels.h"
 #include "platform/Numbers.h"
 
 #include <QSet>

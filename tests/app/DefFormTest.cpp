@@ -1,7 +1,7 @@
 #include "app/uDefForm.h"
 
-#include "app/AppState.h"
-#include "app/ExceptionLog.h"
+#include "app/state/AppState.h"
+#include "app/state/ExceptionLog.h"
 #include "app/ZelkNetLib.h"
 #include "platform/IniFile.h"
 #include "tests/support/lib/ScratchFolder.h"

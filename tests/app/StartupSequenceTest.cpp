@@ -1,6 +1,6 @@
 #include "app/StartupSequence.h"
 
-#include "app/AppState.h"
+#include "app/state/AppState.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

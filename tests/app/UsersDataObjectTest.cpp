@@ -1,6 +1,6 @@
 #include "app/UsersDataObject.h"
 
-#include "app/AppState.h"
+#include "app/state/AppState.h"
 #include "app/uDataUnit.h"
 #include "core/DeviceRecordBuilder.h"
 #include "core/DeviceRecordParser.h"

@@ -1,7 +1,7 @@
 #include "app/uDataUnit.h"
 
-#include "app/AppState.h"
-#include "app/IProgress.h"
+#include "app/state/AppState.h"
+#include "app/state/IProgress.h"
 #include "app/ZelkNetLib.h"
 #include "platform/Numbers.h"
 #include "tests/support/lib/DialogRules.h"

@@ -1,6 +1,6 @@
 #include "app/uReplyTables.h"
 
-#include "app/IProgress.h"
+#include "app/state/IProgress.h"
 #include "app/ZelkNetLib.h"
 #include "core/DialogTestHook.h"
 #include "core/String_Routines.h"

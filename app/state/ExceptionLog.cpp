@@ -1,6 +1,6 @@
-#include "app/ExceptionLog.h"
+#include "app/state/ExceptionLog.h"
 
-#include "app/AppState.h"
+#include "app/state/AppState.h"
 #include "platform/Clock.h"
 #include "platform/ProcessDateTime.h"
 

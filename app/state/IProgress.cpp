@@ -1,4 +1,4 @@
-#include "app/IProgress.h"
+#include "app/state/IProgress.h"
 
 namespace {
 IProgress* globalProgress = nullptr;
