@@ -1,13 +1,13 @@
 #include "app/LoginBox.h"
 
 #include "app/LoginSession.h"
+#include "app/net/ZelkNetLib.h"
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
 #include "app/uConnectionProfiles.h"
 #include "app/uDefForm.h"
 #include "app/uSettings.h"
 #include "app/uSettingsKeys.h"
-#include "app/ZelkNetLib.h"
 #include "core/ui/Dialogs.h"
 #include "core/uLabels.h"
 

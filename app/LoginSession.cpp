@@ -1,10 +1,10 @@
 #include "app/LoginSession.h"
 
+#include "app/net/ZelkNetLib.h"
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
 #include "app/uOfflineData.h"
 #include "app/uSharedFunctions.h"
-#include "app/ZelkNetLib.h"
 #include "core/EZCrypt.h"
 #include "core/uLabels.h"
 #include "platform/Clock.h"

@@ -2,6 +2,7 @@
 
 #include "app/MainPictures.h"
 #include "app/MainUsersList.h"
+#include "app/net/ZelkNetLib.h"
 #include "app/StartupSequence.h"
 #include "app/state/ExceptionLog.h"
 #include "app/state/SingleInstance.h"
@@ -9,7 +10,6 @@
 #include "app/uDataUnit.h"
 #include "app/uDefForm.h"
 #include "app/uProgressForm.h"
-#include "app/ZelkNetLib.h"
 #include "core/ui/Dialogs.h"
 #include "core/uLabels.h"
 #include "core/ValueFormatters.h"

@@ -1,6 +1,6 @@
 #include "app/UpdateCheck.h"
 
-#include "app/ZelkNetLib.h"
+#include "app/net/ZelkNetLib.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 #include "platform/ProcessDateTime.h"

@@ -3,10 +3,10 @@
 // application server (no login parameters, no scrambling), and the download
 // of one listed file beside its target as name + ".new".
 
-#include "app/HttpTransport.h"
+#include "app/net/HttpTransport.h"
+#include "app/net/ZelkNetLib.h"
 #include "app/UpdateCheck.h"
 #include "app/UpdateRestart.h"
-#include "app/ZelkNetLib.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 // Program entry of the Halvetorn client.
-#include "app/HttpTransport.h"
 #include "app/MainUnit.h"
+#include "app/net/HttpTransport.h"
 #include "app/ShellApplication.h"
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"

@@ -1,12 +1,12 @@
 #include "app/uDataUnit.h"
 
 #include "app/MakerDomain.h"
+#include "app/net/ZelkNetLib.h"
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
 #include "app/state/IProgress.h"
 #include "app/uOfflineData.h"
 #include "app/uReplyTables.h"
-#include "app/ZelkNetLib.h"
 #include "core/String_Routines.h"
 #include "core/ui/Dialogs.h"
 #include "core/uLabels.h"

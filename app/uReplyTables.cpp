@@ -1,7 +1,7 @@
 #include "app/uReplyTables.h"
 
+#include "app/net/ZelkNetLib.h"
 #include "app/state/IProgress.h"
-#include "app/ZelkNetLib.h"
 #include "core/String_Routines.h"
 #include "core/ui/Dialogs.h"
 #include "core/uLabels.h"

@@ -1,8 +1,8 @@
 // The text cipher and the two scramblers on a 4 MB text (2 M UTF-16 units),
 // about the size of a large history reply.
-#include "app/ZelkNetLib.h"
-#include "core/RequestCodec.h"
+#include "app/net/ZelkNetLib.h"
 #include "core/EZCrypt.h"
+#include "core/RequestCodec.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 #include "app/uDefForm.h"
 
+#include "app/net/ZelkNetLib.h"
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
-#include "app/ZelkNetLib.h"
 #include "platform/IniFile.h"
 #include "tests/support/lib/ScratchFolder.h"
 

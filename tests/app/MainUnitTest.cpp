@@ -1,5 +1,6 @@
 #include "app/MainUnit.h"
 
+#include "app/net/ZelkNetLib.h"
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
 #include "app/state/SingleInstance.h"
@@ -7,7 +8,6 @@
 #include "app/uDataUnit.h"
 #include "app/uDefForm.h"
 #include "app/uProgressForm.h"
-#include "app/ZelkNetLib.h"
 #include "platform/Clock.h"
 #include "platform/widgets/MemTableModel.h"
 #include "tests/support/app/LoopbackUpdateServer.h"

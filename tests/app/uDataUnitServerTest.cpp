@@ -4,9 +4,9 @@
 
 #include "app/uDataUnit.h"
 
+#include "app/net/ZelkNetLib.h"
 #include "app/state/AppState.h"
 #include "app/uOfflineData.h"
-#include "app/ZelkNetLib.h"
 #include "core/EZCrypt.h"
 #include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/DialogRules.h"

@@ -1,8 +1,8 @@
 #include "app/uDataUnit.h"
 
+#include "app/net/ZelkNetLib.h"
 #include "app/state/AppState.h"
 #include "app/state/IProgress.h"
-#include "app/ZelkNetLib.h"
 #include "platform/Numbers.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/ScratchFolder.h"

@@ -4,10 +4,10 @@
 // the request limits), pointed at a scratch folder for one test and put back
 // afterwards.
 
+#include "app/net/ZelkNetLib.h"
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
 #include "app/uSettings.h"
-#include "app/ZelkNetLib.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The request layer against real servers on loopback: a plain and a TLS
 // listener with a CA made for the test, a small proxy, and sockets that
 // refuse, stall or never finish connecting.
-#include "app/ZelkNetLib.h"
+#include "app/net/ZelkNetLib.h"
 #include "core/RequestCodec.h"
 
 #include "platform/Clock.h"

@@ -1,4 +1,4 @@
-#include "app/ZelkNetLib.h"
+#include "app/net/ZelkNetLib.h"
 
 #include "core/EZCrypt.h"
 #include "core/RequestCodec.h"

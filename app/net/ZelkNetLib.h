@@ -5,7 +5,7 @@
 // posts it through one of two transports. It answers the reply text or
 // "-error-"; no exception leaves it.
 
-#include "app/HttpTransport.h"
+#include "app/net/HttpTransport.h"
 
 #include <QByteArray>
 #include <QLatin1StringView>

@@ -1,4 +1,4 @@
-#include "app/HttpTransport.h"
+#include "app/net/HttpTransport.h"
 
 #include "platform/Numbers.h"
 
