@@ -2,12 +2,12 @@
 
 #include "app/LoginSession.h"
 #include "app/net/ZelkNetLib.h"
+#include "app/settings/uConnectionProfiles.h"
+#include "app/settings/uSettings.h"
+#include "app/settings/uSettingsKeys.h"
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
-#include "app/uConnectionProfiles.h"
 #include "app/uDefForm.h"
-#include "app/uSettings.h"
-#include "app/uSettingsKeys.h"
 #include "core/ui/Dialogs.h"
 #include "core/uLabels.h"
 

@@ -2,11 +2,11 @@
 
 #include "app/LoginBox.h"
 #include "app/MainUnit.h"
+#include "app/settings/uSettings.h"
 #include "app/SoftwareUpdaterUnit.h"
 #include "app/state/ExceptionLog.h"
 #include "app/uAboutForm.h"
 #include "app/uDataUnit.h"
-#include "app/uSettings.h"
 #include "core/ui/Dialogs.h"
 
 #include <QCoreApplication>

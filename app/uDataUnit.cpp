@@ -1,7 +1,7 @@
 #include "app/uDataUnit.h"
 
-#include "app/MakerDomain.h"
 #include "app/net/ZelkNetLib.h"
+#include "app/settings/MakerDomain.h"
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
 #include "app/state/IProgress.h"

@@ -1,9 +1,9 @@
 #include "app/uOfflineData.h"
 
 #include "app/net/ZelkNetLib.h"
+#include "app/settings/uSettings.h"
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
-#include "app/uSettings.h"
 #include "core/EZCrypt.h"
 #include "platform/CodePage1251.h"
 #include "platform/SafeFile.h"

@@ -5,7 +5,7 @@
 // gateway's test hook.
 #include "app/LoginBox.h"
 
-#include "app/uConnectionProfiles.h"
+#include "app/settings/uConnectionProfiles.h"
 #include "core/EZCrypt.h"
 #include "core/LoginReply.h"
 #include "platform/IniFile.h"

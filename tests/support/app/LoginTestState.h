@@ -5,9 +5,9 @@
 // afterwards.
 
 #include "app/net/ZelkNetLib.h"
+#include "app/settings/uSettings.h"
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
-#include "app/uSettings.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QDir>

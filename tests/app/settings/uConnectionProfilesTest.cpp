@@ -1,6 +1,6 @@
-#include "app/uConnectionProfiles.h"
+#include "app/settings/uConnectionProfiles.h"
 
-#include "app/uSettingsKeys.h"
+#include "app/settings/uSettingsKeys.h"
 
 #include <gtest/gtest.h>
 

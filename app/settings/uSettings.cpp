@@ -1,9 +1,9 @@
-#include "app/uSettings.h"
+#include "app/settings/uSettings.h"
 
 #include "app/net/ZelkNetLib.h"
+#include "app/settings/uSettingsKeys.h"
 #include "app/state/AppState.h"
 #include "app/state/IProgress.h"
-#include "app/uSettingsKeys.h"
 #include "core/GpsCorrection.h"
 #include "core/uLabels.h"
 #include "platform/Clock.h"

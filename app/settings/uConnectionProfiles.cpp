@@ -1,6 +1,6 @@
-#include "app/uConnectionProfiles.h"
+#include "app/settings/uConnectionProfiles.h"
 
-#include "app/uSettingsKeys.h"
+#include "app/settings/uSettingsKeys.h"
 #include "platform/DelphiFormat.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"

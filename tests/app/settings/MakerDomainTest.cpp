@@ -1,4 +1,4 @@
-#include "app/MakerDomain.h"
+#include "app/settings/MakerDomain.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // requests and reply rules apply only to the other servers. The domain is a
 // setting so that a site running its own servers can name theirs, or none.
 
-#include "app/uSettingsKeys.h"
+#include "app/settings/uSettingsKeys.h"
 
 #include <QString>
 

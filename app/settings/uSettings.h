@@ -7,7 +7,7 @@
 // the plug-in and the automatic download settings. Every access opens the
 // file anew; every write replaces it whole (mode 0600 for a new file).
 
-#include "app/uConnectionProfiles.h"
+#include "app/settings/uConnectionProfiles.h"
 #include "core/EZCrypt.h"
 #include "platform/TDateTime.h"
 

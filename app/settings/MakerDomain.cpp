@@ -1,6 +1,6 @@
-#include "app/MakerDomain.h"
+#include "app/settings/MakerDomain.h"
 
-#include "app/uSettings.h"
+#include "app/settings/uSettings.h"
 
 QString MakerDomainSetting()
 {
