@@ -1,9 +1,9 @@
 #include "app/LoginSession.h"
 
+#include "app/data/uOfflineData.h"
 #include "app/net/ZelkNetLib.h"
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
-#include "app/uOfflineData.h"
 #include "app/uSharedFunctions.h"
 #include "core/EZCrypt.h"
 #include "core/uLabels.h"

@@ -1,5 +1,6 @@
 #include "app/MainUnit.h"
 
+#include "app/data/uDataUnit.h"
 #include "app/MainPictures.h"
 #include "app/MainUsersList.h"
 #include "app/net/ZelkNetLib.h"
@@ -7,7 +8,6 @@
 #include "app/state/ExceptionLog.h"
 #include "app/state/SingleInstance.h"
 #include "app/uAboutForm.h"
-#include "app/uDataUnit.h"
 #include "app/uDefForm.h"
 #include "app/uProgressForm.h"
 #include "core/ui/Dialogs.h"

@@ -1,11 +1,11 @@
 // Program entry of the Halvetorn client.
+#include "app/data/uDataUnit.h"
 #include "app/MainUnit.h"
 #include "app/net/HttpTransport.h"
 #include "app/ShellApplication.h"
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
 #include "app/TestHooks.h"
-#include "app/uDataUnit.h"
 #include "app/uPrintForm.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Loading an objects reply into the in-memory table: 10,000 rows of the 43
 // columns the objects list is requested with.
-#include "app/uReplyTables.h"
+#include "app/data/uReplyTables.h"
 #include "platform/MemTable.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // into the objects table through the data module's load and the objects cache
 // rebuilt from it, each stage on its own, beside the bare split of the same
 // reply into lines and values, the floor any reader pays.
-#include "app/uDataUnit.h"
+#include "app/data/uDataUnit.h"
 #include "core/DeviceRecordBuilder.h"
 #include "platform/Numbers.h"
 

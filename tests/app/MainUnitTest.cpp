@@ -1,11 +1,11 @@
 #include "app/MainUnit.h"
 
+#include "app/data/uDataUnit.h"
 #include "app/net/ZelkNetLib.h"
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
 #include "app/state/SingleInstance.h"
 #include "app/uAboutForm.h"
-#include "app/uDataUnit.h"
 #include "app/uDefForm.h"
 #include "app/uProgressForm.h"
 #include "platform/Clock.h"

@@ -1,6 +1,6 @@
 #include "app/MainUsersList.h"
 
-#include "app/uDataUnit.h"
+#include "app/data/uDataUnit.h"
 #include "core/ValueFormatters.h"
 #include "platform/Clock.h"
 

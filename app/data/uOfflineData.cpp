@@ -1,4 +1,4 @@
-#include "app/uOfflineData.h"
+#include "app/data/uOfflineData.h"
 
 #include "app/net/ZelkNetLib.h"
 #include "app/settings/uSettings.h"

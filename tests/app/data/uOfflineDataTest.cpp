@@ -1,4 +1,4 @@
-#include "app/uOfflineData.h"
+#include "app/data/uOfflineData.h"
 
 #include "core/EZCrypt.h"
 #include "platform/CodePage1251.h"

@@ -6,8 +6,8 @@
 // after the main window; every request blocks the GUI thread while the
 // progress window shows what it waits for.
 
-#include "app/CategoryTree.h"
-#include "app/UsersDataObject.h"
+#include "app/data/CategoryTree.h"
+#include "app/data/UsersDataObject.h"
 #include "platform/MemTable.h"
 
 #include <QObject>

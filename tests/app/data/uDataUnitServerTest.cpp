@@ -2,11 +2,11 @@
 // categories with their offline copies, the objects cache and the online
 // administrators, through the real request layer.
 
-#include "app/uDataUnit.h"
+#include "app/data/uDataUnit.h"
 
+#include "app/data/uOfflineData.h"
 #include "app/net/ZelkNetLib.h"
 #include "app/state/AppState.h"
-#include "app/uOfflineData.h"
 #include "core/EZCrypt.h"
 #include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/DialogRules.h"

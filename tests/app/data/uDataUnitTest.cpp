@@ -1,4 +1,4 @@
-#include "app/uDataUnit.h"
+#include "app/data/uDataUnit.h"
 
 #include "app/net/ZelkNetLib.h"
 #include "app/state/AppState.h"

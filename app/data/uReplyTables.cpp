@@ -1,4 +1,4 @@
-#include "app/uReplyTables.h"
+#include "app/data/uReplyTables.h"
 
 #include "app/net/ZelkNetLib.h"
 #include "app/state/IProgress.h"

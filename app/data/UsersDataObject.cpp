@@ -1,4 +1,4 @@
-#include "app/UsersDataObject.h"
+#include "app/data/UsersDataObject.h"
 
 #include "app/state/ExceptionLog.h"
 #include "core/DeviceRecordParser.h"

@@ -1,7 +1,7 @@
-#include "app/UsersDataObject.h"
+#include "app/data/UsersDataObject.h"
 
+#include "app/data/uDataUnit.h"
 #include "app/state/AppState.h"
-#include "app/uDataUnit.h"
 #include "core/DeviceRecordBuilder.h"
 #include "core/DeviceRecordParser.h"
 #include "platform/Numbers.h"

@@ -1,4 +1,4 @@
-#include "app/CategoryTree.h"
+#include "app/data/CategoryTree.h"
 
 #include "platform/MemTable.h"
 
