@@ -1,5 +1,6 @@
 #include "app/LoginBox.h"
 
+#include "app/forms/uDefForm.h"
 #include "app/LoginSession.h"
 #include "app/net/ZelkNetLib.h"
 #include "app/settings/uConnectionProfiles.h"
@@ -7,7 +8,6 @@
 #include "app/settings/uSettingsKeys.h"
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
-#include "app/uDefForm.h"
 #include "core/ui/Dialogs.h"
 #include "core/uLabels.h"
 

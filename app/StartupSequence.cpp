@@ -1,12 +1,12 @@
 #include "app/StartupSequence.h"
 
 #include "app/data/uDataUnit.h"
+#include "app/forms/uAboutForm.h"
 #include "app/LoginBox.h"
 #include "app/MainUnit.h"
 #include "app/settings/uSettings.h"
 #include "app/SoftwareUpdaterUnit.h"
 #include "app/state/ExceptionLog.h"
-#include "app/uAboutForm.h"
 #include "core/ui/Dialogs.h"
 
 #include <QCoreApplication>

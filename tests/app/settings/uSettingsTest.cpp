@@ -1,9 +1,9 @@
 #include "app/settings/uSettings.h"
 
+#include "app/forms/uProgressForm.h"
 #include "app/net/ZelkNetLib.h"
 #include "app/settings/uSettingsKeys.h"
 #include "app/state/AppState.h"
-#include "app/uProgressForm.h"
 #include "core/GpsCorrection.h"
 #include "core/uLabels.h"
 #include "platform/Clock.h"

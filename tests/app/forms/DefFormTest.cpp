@@ -1,4 +1,4 @@
-#include "app/uDefForm.h"
+#include "app/forms/uDefForm.h"
 
 #include "app/net/ZelkNetLib.h"
 #include "app/state/AppState.h"

@@ -1,6 +1,6 @@
-#include "app/uAboutForm.h"
+#include "app/forms/uAboutForm.h"
 
-#include "app/uDefForm.h"
+#include "app/forms/uDefForm.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "app/uProgressForm.h"
+#include "app/forms/uProgressForm.h"
 
-#include "app/uAboutForm.h"
+#include "app/forms/uAboutForm.h"
 #include "core/GuardedDialogFlag.h"
 #include "core/ui/Dialogs.h"
 

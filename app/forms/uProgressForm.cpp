@@ -1,7 +1,7 @@
-#include "app/uProgressForm.h"
+#include "app/forms/uProgressForm.h"
 
-#include "app/uAboutForm.h"
-#include "app/uDefForm.h"
+#include "app/forms/uAboutForm.h"
+#include "app/forms/uDefForm.h"
 #include "core/GuardedDialogFlag.h"
 
 #include <QApplication>
