@@ -2,7 +2,7 @@
 
 #include "app/data/uDataUnit.h"
 #include "app/forms/uAboutForm.h"
-#include "app/LoginBox.h"
+#include "app/login/LoginBox.h"
 #include "app/MainUnit.h"
 #include "app/settings/uSettings.h"
 #include "app/SoftwareUpdaterUnit.h"

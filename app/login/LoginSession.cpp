@@ -1,10 +1,10 @@
-#include "app/LoginSession.h"
+#include "app/login/LoginSession.h"
 
 #include "app/data/uOfflineData.h"
+#include "app/login/uSharedFunctions.h"
 #include "app/net/ZelkNetLib.h"
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
-#include "app/uSharedFunctions.h"
 #include "core/EZCrypt.h"
 #include "core/uLabels.h"
 #include "platform/Clock.h"

@@ -1,7 +1,7 @@
-#include "app/LoginBox.h"
+#include "app/login/LoginBox.h"
 
 #include "app/forms/uDefForm.h"
-#include "app/LoginSession.h"
+#include "app/login/LoginSession.h"
 #include "app/net/ZelkNetLib.h"
 #include "app/settings/uConnectionProfiles.h"
 #include "app/settings/uSettings.h"

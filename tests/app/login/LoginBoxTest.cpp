@@ -3,7 +3,7 @@
 // made for the test, and against small servers that are down, fail, answer
 // nothing or never answer. Message boxes are answered through the dialog
 // gateway's test hook.
-#include "app/LoginBox.h"
+#include "app/login/LoginBox.h"
 
 #include "app/settings/uConnectionProfiles.h"
 #include "core/EZCrypt.h"

@@ -1,6 +1,6 @@
-#include "app/LoginSession.h"
+#include "app/login/LoginSession.h"
 
-#include "app/uSharedFunctions.h"
+#include "app/login/uSharedFunctions.h"
 #include "core/EZCrypt.h"
 #include "core/LoginReply.h"
 #include "platform/Clock.h"

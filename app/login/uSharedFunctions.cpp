@@ -1,4 +1,4 @@
-#include "app/uSharedFunctions.h"
+#include "app/login/uSharedFunctions.h"
 
 #include "core/String_Routines.h"
 #include "platform/Numbers.h"
