@@ -5,8 +5,8 @@
 #include "app/login/LoginBox.h"
 #include "app/MainUnit.h"
 #include "app/settings/uSettings.h"
-#include "app/SoftwareUpdaterUnit.h"
 #include "app/state/ExceptionLog.h"
+#include "app/update/SoftwareUpdaterUnit.h"
 #include "core/ui/Dialogs.h"
 
 #include <QCoreApplication>

@@ -13,7 +13,7 @@
 //
 // Exit codes: 0 done; 1 a step failed or a line was refused; 2 wrong
 // arguments, an unreadable instruction file or a client that did not end.
-#include "app/UpdateSwap.h"
+#include "app/update/UpdateSwap.h"
 
 #include <cerrno>
 #include <cstdio>

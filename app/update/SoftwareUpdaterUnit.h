@@ -5,9 +5,9 @@
 // generated script), which replaces them once the program has ended and starts
 // it again with "-d".
 
-#include "app/UpdateCheck.h"
-#include "app/UpdateDownload.h"
-#include "app/UpdateRestart.h"
+#include "app/update/UpdateCheck.h"
+#include "app/update/UpdateDownload.h"
+#include "app/update/UpdateRestart.h"
 
 #include <QDialog>
 #include <QList>

@@ -5,8 +5,8 @@
 
 #include "app/net/HttpTransport.h"
 #include "app/net/ZelkNetLib.h"
-#include "app/UpdateCheck.h"
-#include "app/UpdateRestart.h"
+#include "app/update/UpdateCheck.h"
+#include "app/update/UpdateRestart.h"
 
 #include <QList>
 #include <QString>

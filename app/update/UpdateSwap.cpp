@@ -1,4 +1,4 @@
-#include "app/UpdateSwap.h"
+#include "app/update/UpdateSwap.h"
 
 #include <cerrno>
 #include <chrono>

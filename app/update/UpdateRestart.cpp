@@ -1,6 +1,6 @@
-#include "app/UpdateRestart.h"
+#include "app/update/UpdateRestart.h"
 
-#include "app/UpdateSwap.h"
+#include "app/update/UpdateSwap.h"
 #include "platform/Numbers.h"
 #include "platform/SafeFile.h"
 

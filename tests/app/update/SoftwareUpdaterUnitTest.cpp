@@ -1,10 +1,10 @@
-#include "app/SoftwareUpdaterUnit.h"
+#include "app/update/SoftwareUpdaterUnit.h"
 
+#include "core/DialogTypes.h"
 #include "tests/support/app/LoopbackUpdateServer.h"
 #include "tests/support/app/UpdateTestFiles.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/ScratchFolder.h"
-#include "core/DialogTypes.h"
 
 #include <QDir>
 #include <QFile>

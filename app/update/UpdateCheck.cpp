@@ -1,4 +1,4 @@
-#include "app/UpdateCheck.h"
+#include "app/update/UpdateCheck.h"
 
 #include "app/net/ZelkNetLib.h"
 #include "platform/Clock.h"

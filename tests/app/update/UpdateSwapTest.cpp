@@ -1,6 +1,6 @@
-#include "app/UpdateSwap.h"
+#include "app/update/UpdateSwap.h"
 
-#include "app/UpdateRestart.h"
+#include "app/update/UpdateRestart.h"
 
 #include "tests/support/app/UpdateTestFiles.h"
 #include "tests/support/lib/ScratchFolder.h"

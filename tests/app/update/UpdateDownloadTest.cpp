@@ -1,4 +1,4 @@
-#include "app/UpdateDownload.h"
+#include "app/update/UpdateDownload.h"
 
 #include "tests/support/app/LoopbackUpdateServer.h"
 #include "tests/support/app/UpdateTestFiles.h"

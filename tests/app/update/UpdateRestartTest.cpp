@@ -1,4 +1,4 @@
-#include "app/UpdateRestart.h"
+#include "app/update/UpdateRestart.h"
 
 #include "tests/support/app/UpdateTestFiles.h"
 #include "tests/support/lib/ScratchFolder.h"

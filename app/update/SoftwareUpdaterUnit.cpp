@@ -1,4 +1,4 @@
-#include "app/SoftwareUpdaterUnit.h"
+#include "app/update/SoftwareUpdaterUnit.h"
 
 #include "app/state/AppState.h"
 #include "app/state/SingleInstance.h"
