@@ -2,11 +2,11 @@
 #include "app/data/uDataUnit.h"
 #include "app/MainUnit.h"
 #include "app/net/HttpTransport.h"
+#include "app/report/uPrintForm.h"
 #include "app/ShellApplication.h"
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
 #include "app/TestHooks.h"
-#include "app/uPrintForm.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "app/uPrintForm.h"
+#include "app/report/uPrintForm.h"
 
 TPrintForm* PrintForm = nullptr;
 
