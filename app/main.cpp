@@ -1,12 +1,12 @@
 // Program entry of the Halvetorn client.
 #include "app/data/uDataUnit.h"
-#include "app/MainUnit.h"
 #include "app/net/HttpTransport.h"
 #include "app/report/uPrintForm.h"
-#include "app/ShellApplication.h"
+#include "app/shell/MainUnit.h"
+#include "app/shell/ShellApplication.h"
+#include "app/shell/TestHooks.h"
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
-#include "app/TestHooks.h"
 
 #include <cstdlib>
 

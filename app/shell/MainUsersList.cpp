@@ -1,4 +1,4 @@
-#include "app/MainUsersList.h"
+#include "app/shell/MainUsersList.h"
 
 #include "core/String_Routines.h"
 #include "core/ValueFormatters.h"

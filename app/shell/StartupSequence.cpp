@@ -1,10 +1,10 @@
-#include "app/StartupSequence.h"
+#include "app/shell/StartupSequence.h"
 
 #include "app/data/uDataUnit.h"
 #include "app/forms/uAboutForm.h"
 #include "app/login/LoginBox.h"
-#include "app/MainUnit.h"
 #include "app/settings/uSettings.h"
+#include "app/shell/MainUnit.h"
 #include "app/state/ExceptionLog.h"
 #include "app/update/SoftwareUpdaterUnit.h"
 #include "core/ui/Dialogs.h"

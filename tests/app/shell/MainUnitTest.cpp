@@ -1,4 +1,4 @@
-#include "app/MainUnit.h"
+#include "app/shell/MainUnit.h"
 
 #include "app/data/uDataUnit.h"
 #include "app/forms/uAboutForm.h"

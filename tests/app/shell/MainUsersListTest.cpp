@@ -1,4 +1,4 @@
-#include "app/MainUsersList.h"
+#include "app/shell/MainUsersList.h"
 
 #include "app/data/uDataUnit.h"
 #include "core/ValueFormatters.h"

@@ -1,4 +1,4 @@
-#include "app/MainPictures.h"
+#include "app/shell/MainPictures.h"
 
 #include <QLinearGradient>
 #include <QPainter>

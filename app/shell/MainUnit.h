@@ -7,7 +7,7 @@
 // objects under a search box; a double click or Enter on one asks for its
 // trip report, which is shown in the work area on the right.
 
-#include "app/StartupSequence.h"
+#include "app/shell/StartupSequence.h"
 #include "app/state/AppState.h"
 
 #include <QMainWindow>

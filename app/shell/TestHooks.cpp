@@ -1,6 +1,6 @@
-#include "app/TestHooks.h"
+#include "app/shell/TestHooks.h"
 
-#include "app/MainUnit.h"
+#include "app/shell/MainUnit.h"
 #include "platform/MemTable.h"
 #include "platform/SafeFile.h"
 

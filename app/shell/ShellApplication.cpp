@@ -1,4 +1,4 @@
-#include "app/ShellApplication.h"
+#include "app/shell/ShellApplication.h"
 
 #include "app/state/ExceptionLog.h"
 
