@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     // The application object removes the Qt options it knows from the command
     // line; the program's own reading must see every argument as typed.
     for (int i = 1; i < argc; ++i)
-        ProgramArguments << QString::fromLocal8Bit(argv[i]);
+        Process.ProgramArguments << QString::fromLocal8Bit(argv[i]);
     InstallTerminateHandler();
     InitHttpLayer();
 

@@ -336,7 +336,8 @@ bool TDM::GetReportValues()
 
 void TDM::GetOnlineAdmins()
 {
-    if (MainState.offline || IsMakerServer(MyProxy.remote_server, MakerDomainSetting()))
+    if (MainState.offline ||
+        IsMakerServer(RequestContext.MyProxy.remote_server, MakerDomainSetting()))
         return;
     const QString reply = Request(kOnlineAdminsRequest);
     if (reply != kErrorReply && IsTableReply(reply, memOnlineAdmins->FieldCount()))

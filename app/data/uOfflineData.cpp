@@ -72,15 +72,15 @@ QString LinesEndedByCr(const QString& text)
 
 QString getOfflineFolder(const QString& morefld)
 {
-    const QString server = ScrambleToCode(MyProxy.remote_server);
+    const QString server = ScrambleToCode(RequestContext.MyProxy.remote_server);
     // An address whose length is a multiple of 256 has no code: its copies
     // would mix with those of other servers. Before the data folder is known
     // there is no offline folder either.
-    if (server.isEmpty() || OfflineFolder.isEmpty())
+    if (server.isEmpty() || Process.OfflineFolder.isEmpty())
         return QString();
     QString sub = morefld;
     sub.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString folder = WithSlash(WithSlash(OfflineFolder) + server) + WithSlash(sub);
+    const QString folder = WithSlash(WithSlash(Process.OfflineFolder) + server) + WithSlash(sub);
     MakeFolder(folder);
     return folder;
 }
@@ -93,8 +93,8 @@ bool SaveOfflineData(const QString& fn, const QString& data)
     const QString folder = getOfflineFolder(slash >= 0 ? name.left(slash) : QString());
     QString error;
     if (folder.isEmpty()) {
-        error = QStringLiteral("No offline folder for the server \"") + MyProxy.remote_server +
-                QLatin1Char('"');
+        error = QStringLiteral("No offline folder for the server \"") +
+                RequestContext.MyProxy.remote_server + QLatin1Char('"');
     } else {
         const QByteArray bytes = Cipher(EncodeCp1251(data + QStringLiteral("\r\n")), true);
         if (WriteFileAtomically(folder + name.mid(slash + 1), bytes, kPrivateFilePermissions,

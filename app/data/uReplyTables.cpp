@@ -116,7 +116,7 @@ void SetFieldFromText(TField& field, const QString& text, bool showErrors)
     case TFieldType::String:
     case TFieldType::Memo:
     case TFieldType::LargeInt:
-        if (LoginRecord.lang != QLatin1String("bg"))
+        if (RequestContext.LoginRecord.lang != QLatin1String("bg"))
             value = CyrillicToLatin(value);
         // A text the field cannot take (a large integer that is not one)
         // leaves the field empty.

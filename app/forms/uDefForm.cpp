@@ -40,7 +40,7 @@ void CenterOnScreen(QWidget* window)
 
 QString WindowPositionsFileName()
 {
-    return SettingsStem + QStringLiteral(".wnd");
+    return Process.SettingsStem + QStringLiteral(".wnd");
 }
 
 TDefForm::TDefForm(QWidget* window, QString className)
@@ -64,7 +64,7 @@ void TDefForm::FormCreate()
 
 void TDefForm::ReadFormLanguage(const QString& nam, bool force)
 {
-    const QString lang = LoginRecord.lang;
+    const QString lang = RequestContext.LoginRecord.lang;
     if (nam.isEmpty() && lang.isEmpty())
         return;
     const QString fileName = LanguageFileName(ProgramFolder(), lang);
@@ -79,7 +79,8 @@ QString TDefForm::SectionName(const QString& nam) const
     const QString windowName = window_->objectName();
     if (windowName.contains(QStringLiteral("browserForm")) && !nam.isEmpty())
         return QStringLiteral("orv-") + nam;
-    return QStringLiteral("orv-") + windowName + QLatin1Char('-') + LoginRecord.username;
+    return QStringLiteral("orv-") + windowName + QLatin1Char('-') +
+           RequestContext.LoginRecord.username;
 }
 
 bool TDefForm::ReadFormProperties(const QString& nam)

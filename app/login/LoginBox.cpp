@@ -167,8 +167,8 @@ void TLoginForm::showEvent(QShowEvent* event)
 void TLoginForm::FormShow()
 {
     CenterOnScreen(this);
-    username->setText(CmdLineUser);
-    password->setText(CmdLinePassword);
+    username->setText(Process.CmdLineUser);
+    password->setText(Process.CmdLinePassword);
     FillLoginProfile();
 }
 
@@ -304,8 +304,8 @@ bool RunLoginDialog(QWidget* owner, const std::function<void(const QString&)>& s
     const int result = form->exec();
     if (result != mrOk && result != mrIgnore)
         return false;
-    if (!SetIniValue(SettingsKeys::Language.section, SettingsKeys::Language.key, LoginRecord.lang,
-                     QString()))
+    if (!SetIniValue(SettingsKeys::Language.section, SettingsKeys::Language.key,
+                     RequestContext.LoginRecord.lang, QString()))
         HandleUncaughtException(QStringLiteral("Cannot store the language in ") +
                                 SettingsFileName(QString()));
     MainState.offline = result == mrIgnore;

@@ -57,11 +57,11 @@ TAdminOptions CompleteLogin(const QString& user, const QString& password, const 
                             const QString& language,
                             const std::function<void(const QString&)>& showLimitedText)
 {
-    LoginRecord.username = user;
-    LoginRecord.password = password;
+    RequestContext.LoginRecord.username = user;
+    RequestContext.LoginRecord.password = password;
     MainState.crusername = ScrambleToCode(user);
     const TAdminOptions AO = ParseAdminOptions(reply);
-    LoginRecord.lang = language;
+    RequestContext.LoginRecord.lang = language;
     if (showLimitedText)
         showLimitedText(AO.limitedTEXT);
     saveAdminPW(AO);
@@ -80,8 +80,8 @@ bool saveAdminPW(const TAdminOptions& AO)
     const QString fileName = AdminsIniFileName();
     QString error;
     if (fileName.isEmpty()) {
-        error = QStringLiteral("no offline folder for the server \"") + MyProxy.remote_server +
-                QLatin1Char('"');
+        error = QStringLiteral("no offline folder for the server \"") +
+                RequestContext.MyProxy.remote_server + QLatin1Char('"');
     } else {
         IniFile ini(fileName);
         const QString& section = MainState.crusername;

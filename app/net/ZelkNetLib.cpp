@@ -14,11 +14,7 @@
 #include <cerrno>
 #include <iconv.h>
 
-TLoginRecord LoginRecord;
-TMyProxy MyProxy;
-bool IndyTransport = true;
-QString CaFile;
-THttpTimeouts HttpTimeouts;
+TRequestContext RequestContext;
 std::function<void()> HttpWaitHook;
 
 namespace {
@@ -149,13 +145,13 @@ QString DecodedReply(const THttpResponse& response)
                        CreateCharsetStream(QString::fromLatin1(response.contentType)));
 }
 
-QString IndyRequest(const THttpSettings& settings, const QString& url, bool post,
+QString IndyRequest(const TRequestContext& settings, const QString& url, bool post,
                     const std::function<void()>& whileWaiting)
 {
     THttpExchange client;
-    client.caFile = settings.caFile;
-    client.timeouts = settings.timeouts;
-    TMyProxy proxy = settings.proxy;
+    client.caFile = settings.CaFile;
+    client.timeouts = settings.HttpTimeouts;
+    TMyProxy proxy = settings.MyProxy;
     ConfigureHttpClient(client, proxy);
     if (post) {
         // A scrambled request goes as the body "m:" + code to the address
@@ -172,11 +168,6 @@ QString IndyRequest(const THttpSettings& settings, const QString& url, bool post
 }
 
 }  // namespace
-
-THttpSettings CurrentHttpSettings()
-{
-    return THttpSettings{LoginRecord, MyProxy, IndyTransport, CaFile, HttpTimeouts};
-}
 
 QByteArray AddressBytes(const QString& url)
 {
@@ -218,8 +209,8 @@ QString BuildRequestUrl(const TLoginRecord& login, const QString& remoteUrl, con
 QString BuildRequestUrl(const QString& url, const QString& user, const QString& password,
                         bool noScramble, bool noLogin)
 {
-    return BuildRequestUrl(LoginRecord, MyProxy.remote_url, url, user, password, noScramble,
-                           noLogin);
+    return BuildRequestUrl(RequestContext.LoginRecord, RequestContext.MyProxy.remote_url, url, user,
+                           password, noScramble, noLogin);
 }
 
 void ApplyProxyPortDefault(TMyProxy& proxy)
@@ -250,7 +241,7 @@ void ConfigureHttpClient(THttpExchange& client, TMyProxy& proxy)
     }
 }
 
-void WinInetRequest(const THttpSettings& settings, const QString& url, const QString& body,
+void WinInetRequest(const TRequestContext& settings, const QString& url, const QString& body,
                     bool secure, QString& result, bool post,
                     const std::function<void()>& whileWaiting)
 {
@@ -274,8 +265,8 @@ void WinInetRequest(const THttpSettings& settings, const QString& url, const QSt
     result.clear();
     THttpExchange request;
     request.proxyMode = TProxyMode::Environment;
-    request.caFile = settings.caFile;
-    request.timeouts = settings.timeouts;
+    request.caFile = settings.CaFile;
+    request.timeouts = settings.HttpTimeouts;
     if (!data.isEmpty() && post) {
         request.post = true;
         request.body = EncodeCp1251(data);
@@ -293,15 +284,15 @@ void WinInetRequest(const THttpSettings& settings, const QString& url, const QSt
     result = DecodedReply(PerformHttpExchange(request, whileWaiting));
 }
 
-QString HttpRequest(const THttpSettings& settings, const QString& url, const QString& user,
+QString HttpRequest(const TRequestContext& settings, const QString& url, const QString& user,
                     const QString& password, bool post, bool noScramble, bool noLogin,
                     const std::function<void()>& whileWaiting)
 {
     try {
-        const QString address = BuildRequestUrl(settings.login, settings.proxy.remote_url, url,
-                                                user, password, noScramble, noLogin);
+        const QString address = BuildRequestUrl(settings.LoginRecord, settings.MyProxy.remote_url,
+                                                url, user, password, noScramble, noLogin);
         QString reply;
-        if (settings.indyTransport)
+        if (settings.IndyTransport)
             reply = IndyRequest(settings, address, post, whileWaiting);
         else
             WinInetRequest(settings, address, QString(), false, reply, post, whileWaiting);
@@ -314,9 +305,9 @@ QString HttpRequest(const THttpSettings& settings, const QString& url, const QSt
 QString HttpRequest(const QString& url, const QString& user, const QString& password, bool post,
                     bool noScramble, bool noLogin)
 {
-    if (IndyTransport)
-        ApplyProxyPortDefault(MyProxy);
-    return HttpRequest(CurrentHttpSettings(), url, user, password, post, noScramble, noLogin,
+    if (RequestContext.IndyTransport)
+        ApplyProxyPortDefault(RequestContext.MyProxy);
+    return HttpRequest(RequestContext, url, user, password, post, noScramble, noLogin,
                        HttpWaitHook);
 }
 

@@ -35,38 +35,32 @@ struct TMyProxy {
     bool use_wininet = false;  // not used: IndyTransport chooses
 };
 
-// Process-wide request settings, filled by the settings passes and the login
-// and changed only on the GUI thread. A worker thread never reads them: it
-// gets a THttpSettings copy from the GUI thread.
-extern TLoginRecord LoginRecord;
-extern TMyProxy MyProxy;
-// The default transport when true, the alternative one when false (the
-// opposite of the setting `wininet`).
-extern bool IndyTransport;
-// Extra CA certificates trusted besides the system store (setting `ca_file`
-// of section `connection`); empty: none.
-extern QString CaFile;
-extern THttpTimeouts HttpTimeouts;
+// Everything one request reads: who is logged in, the server and proxy, the
+// transport, the trusted certificates and the time limits. The process-wide
+// one is filled by the settings passes and the login and changed only on the
+// GUI thread; a worker thread gets a copy from the GUI thread.
+struct TRequestContext {
+    TLoginRecord LoginRecord;
+    TMyProxy MyProxy;
+    // The default transport when true, the alternative one when false (the
+    // opposite of the setting `wininet`).
+    bool IndyTransport = true;
+    // Extra CA certificates trusted besides the system store (setting
+    // `ca_file` of section `connection`); empty: none.
+    QString CaFile;
+    THttpTimeouts HttpTimeouts;
+};
+extern TRequestContext RequestContext;
 // Called on the GUI thread every few tens of milliseconds while HttpRequest
 // waits for the server; empty: nothing is called.
 extern std::function<void()> HttpWaitHook;
 
-// Everything one request reads, copied so it can travel to another thread.
-struct THttpSettings {
-    TLoginRecord login;
-    TMyProxy proxy;
-    bool indyTransport = true;
-    QString caFile;
-    THttpTimeouts timeouts;
-};
-THttpSettings CurrentHttpSettings();
-
 // GUI thread: sends with the process-wide settings. With a proxy whose port is
-// empty, "80" is first stored as MyProxy.Port.
+// empty, "80" is first stored as RequestContext.MyProxy.Port.
 QString HttpRequest(const QString& url, const QString& user, const QString& password, bool post,
                     bool noScramble, bool noLogin);
 // Any thread: sends with the given settings and never writes shared state.
-QString HttpRequest(const THttpSettings& settings, const QString& url, const QString& user,
+QString HttpRequest(const TRequestContext& settings, const QString& url, const QString& user,
                     const QString& password, bool post, bool noScramble, bool noLogin,
                     const std::function<void()>& whileWaiting = {});
 
@@ -93,7 +87,7 @@ void ConfigureHttpClient(THttpExchange& client, TMyProxy& proxy);
 
 // The alternative transport: its own header block, no content type, the
 // environment's proxy. `result` is the decoded reply or "-error-".
-void WinInetRequest(const THttpSettings& settings, const QString& url, const QString& body,
+void WinInetRequest(const TRequestContext& settings, const QString& url, const QString& body,
                     bool secure, QString& result, bool post,
                     const std::function<void()>& whileWaiting = {});
 

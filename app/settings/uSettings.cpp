@@ -117,8 +117,8 @@ void ApplyIcon(const QString& icon)
 QString SettingsFileName(const QString& fName)
 {
     if (fName.isEmpty())
-        return SettingsStem + QStringLiteral(".ini");
-    return SettingsStem + u'.' + fName + QStringLiteral(".ini");
+        return Process.SettingsStem + QStringLiteral(".ini");
+    return Process.SettingsStem + u'.' + fName + QStringLiteral(".ini");
 }
 
 QString GetIniValue(const QString& section, const QString& key, const QString& fName,
@@ -158,18 +158,20 @@ void ReadBasicIni()
     using namespace SettingsKeys;
 
     ApplyIcon(Read(Icon));
-    LoginRecord.lang = Read(Language);
+    RequestContext.LoginRecord.lang = Read(Language);
 
-    MyProxy.remote_server = Read(RemoteServer);
-    MyProxy.remote_script = ScriptForServer(MyProxy.remote_server, Read(RemoteScript));
-    MyProxy.remote_url = MyProxy.remote_server + MyProxy.remote_script;
+    RequestContext.MyProxy.remote_server = Read(RemoteServer);
+    RequestContext.MyProxy.remote_script =
+        ScriptForServer(RequestContext.MyProxy.remote_server, Read(RemoteScript));
+    RequestContext.MyProxy.remote_url =
+        RequestContext.MyProxy.remote_server + RequestContext.MyProxy.remote_script;
 
     FileCipherKey = JoinCipherKey(ReadInt(Key0), ReadInt(Key1), ReadInt(Key2));
 
-    MyProxy.Address = Read(ProxyAddress);
-    MyProxy.Port = Read(ProxyPort);
-    MyProxy.Username = Read(ProxyUsername);
-    MyProxy.Password = Read(ProxyPassword);
+    RequestContext.MyProxy.Address = Read(ProxyAddress);
+    RequestContext.MyProxy.Port = Read(ProxyPort);
+    RequestContext.MyProxy.Username = Read(ProxyUsername);
+    RequestContext.MyProxy.Password = Read(ProxyPassword);
 
     MainState.vrUpload_url = Read(VoiceUploadUrl);
     MainState.vrHave_to_upload = IsYes(Read(VoiceUpload));
@@ -185,8 +187,8 @@ void ReadBasicIni()
 
     MainState.softwareUpdateURL = Read(UpdateUrl);
     MainState.useWinInet = IsYes(Read(WinInet));
-    IndyTransport = !MainState.useWinInet;
-    ::CaFile = Read(SettingsKeys::CaFile);
+    RequestContext.IndyTransport = !MainState.useWinInet;
+    RequestContext.CaFile = Read(SettingsKeys::CaFile);
     MainState.maps_path = SettingsFolder(Read(MapsPath), ProgramFolder());
 
     MainState.connectionRecordsSTR = ReadConnectionLines();
@@ -205,7 +207,8 @@ void ReadAdvancedIni()
 
     FixInvalidGpsCoordinates = IsYes(Read(FixInvalidGps));
 
-    MainState.database_CachePath = WithTrailingSlash(DataFolder + QStringLiteral("dbcache"));
+    MainState.database_CachePath =
+        WithTrailingSlash(Process.DataFolder + QStringLiteral("dbcache"));
     ForceFolder(MainState.database_CachePath);
     MainState.workWithoutCache = IsYes(Read(WorkWithoutCache));
     MainState.cacheKeepTime = ReadInt(CacheKeepTime);
@@ -216,7 +219,7 @@ void ReadAdvancedIni()
     if (MainState.historyForm_LocalSave) {
         if (historyFolder.isEmpty())
             historyFolder = DefaultHistoryFolder;
-        historyFolder = SettingsFolder(historyFolder, DataFolder);
+        historyFolder = SettingsFolder(historyFolder, Process.DataFolder);
         ForceFolder(historyFolder);
     }
     MainState.historyForm_LocalSave_Folder = historyFolder;
@@ -228,7 +231,7 @@ void ReadAdvancedIni()
         autoSaveFolder.replace(u'\\', u'/');
         while (autoSaveFolder.startsWith(u'/'))
             autoSaveFolder.remove(0, 1);
-        autoSaveFolder = SettingsFolder(autoSaveFolder, DataFolder);
+        autoSaveFolder = SettingsFolder(autoSaveFolder, Process.DataFolder);
         ForceFolder(autoSaveFolder);
     }
     MainState.dataForm_LocalAutoSaveFolder = autoSaveFolder;
@@ -296,7 +299,7 @@ TConnectionRecord CurrentConnectionRecord(const AppState& state, const TMyProxy&
 
 QString CurrentConnectionToSTR()
 {
-    return ConnectionRecordToSTR(CurrentConnectionRecord(MainState, MyProxy, Now()));
+    return ConnectionRecordToSTR(CurrentConnectionRecord(MainState, RequestContext.MyProxy, Now()));
 }
 
 void ApplyConnectionRecord(const TConnectionRecord& rec, AppState& state, TMyProxy& proxy)
@@ -326,5 +329,5 @@ void ApplyConnectionRecord(const TConnectionRecord& rec, AppState& state, TMyPro
 
 void strToCurrentConnectionProfile(const QString& st)
 {
-    ApplyConnectionRecord(strToConnectionRecord(st), MainState, MyProxy);
+    ApplyConnectionRecord(strToConnectionRecord(st), MainState, RequestContext.MyProxy);
 }

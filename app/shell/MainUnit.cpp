@@ -344,7 +344,8 @@ TMainForm::~TMainForm()
 void TMainForm::FormCreate()
 {
     DefForm->FormCreate();
-    SingleInstanceOwned = AcquireSingleInstanceMutex(QFileInfo(ProgramFilePath()).fileName(), true);
+    Process.SingleInstanceOwned =
+        AcquireSingleInstanceMutex(QFileInfo(ProgramFilePath()).fileName(), true);
 
     progressForm_ = std::make_unique<TProgressForm>([this] { return AboutForm.data(); });
     ProgressForm = progressForm_.get();
@@ -355,18 +356,18 @@ void TMainForm::FormCreate()
 
     const TDataFolderSetup setup = PrepareDataFolder(
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), ProgramFilePath());
-    DataFolder = setup.dataFolder;
-    OfflineFolder = setup.offlineFolder;
+    Process.DataFolder = setup.dataFolder;
+    Process.OfflineFolder = setup.offlineFolder;
     if (!setup.created)
         MessageDlg(Format(ApplicationTexts().label_MainUnit_CannotCreateFolder(), {setup.failedFolder}),
                    mtInformation, {mbOK});
-    SettingsStem = setup.settingsStem;
+    Process.SettingsStem = setup.settingsStem;
 
     // Numbers are read and written with "." whatever the desktop's locale;
     // the C library gets the same rule for anything that still asks it.
     std::setlocale(LC_NUMERIC, "C");
 
-    DeletePreviousRunLogs(SettingsStem);
+    DeletePreviousRunLogs(Process.SettingsStem);
     SetExceptionHandler([this](const QString& message) { MainExceptHandler(message); });
     // Noted only now: the previous run's log is gone and this one is open.
     if (!setup.copyError.isEmpty())
@@ -386,13 +387,13 @@ void TMainForm::FormCreate()
 
 void TMainForm::ReadParams()
 {
-    const TCommandLine line = ParseCommandLine(ProgramArguments);
+    const TCommandLine line = ParseCommandLine(Process.ProgramArguments);
     if (line.user)
-        CmdLineUser = *line.user;
+        Process.CmdLineUser = *line.user;
     if (line.password)
-        CmdLinePassword = *line.password;
+        Process.CmdLinePassword = *line.password;
     if (line.skipUpdater)
-        SkipUpdater = true;
+        Process.SkipUpdater = true;
     if (!line.unknown.isEmpty())
         MessageDlg(UnknownParameterWarning(line.unknown), mtWarning, {mbOK});
 }
@@ -575,12 +576,13 @@ void TMainForm::LoadHTMLFunctions()
     // "#" in the password cannot break the address.
     const auto encoded = [](const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
     THttpExchange exchange;
-    exchange.url = (MyProxy.remote_url + QStringLiteral("?action=ab_functions_shell&username=") +
-                    encoded(LoginRecord.username) + QStringLiteral("&password=") +
-                    encoded(LoginRecord.password))
+    exchange.url = (RequestContext.MyProxy.remote_url +
+                    QStringLiteral("?action=ab_functions_shell&username=") +
+                    encoded(RequestContext.LoginRecord.username) + QStringLiteral("&password=") +
+                    encoded(RequestContext.LoginRecord.password))
                        .toUtf8();
-    ConfigureHttpClient(exchange, MyProxy);
-    exchange.caFile = CaFile;
-    exchange.timeouts = HttpTimeouts;
+    ConfigureHttpClient(exchange, RequestContext.MyProxy);
+    exchange.caFile = RequestContext.CaFile;
+    exchange.timeouts = RequestContext.HttpTimeouts;
     PerformHttpExchange(exchange, HttpWaitHook);
 }

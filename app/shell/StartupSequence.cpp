@@ -60,7 +60,7 @@ bool RunSteps(const TStartupSteps& s)
 {
     Call(s.readParams);
     Call(s.readBasicIni);
-    if (!SkipUpdater && !Ask(s.runUpdater))
+    if (!Process.SkipUpdater && !Ask(s.runUpdater))
         return false;
     if (!Ask(s.login))
         return false;

@@ -3,20 +3,13 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-QString DataFolder;
-QString OfflineFolder;
-QString SettingsStem;
-QString CmdLineUser;
-QString CmdLinePassword;
-bool SkipUpdater = false;
-bool SingleInstanceOwned = false;
-QStringList ProgramArguments;
-QString ProgramFile;
+TProcessState Process;
 AppState MainState;
 
 QString ProgramFilePath()
 {
-    return ProgramFile.isEmpty() ? QCoreApplication::applicationFilePath() : ProgramFile;
+    return Process.ProgramFile.isEmpty() ? QCoreApplication::applicationFilePath()
+                                         : Process.ProgramFile;
 }
 
 QString ProgramFolder()

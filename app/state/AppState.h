@@ -2,33 +2,39 @@
 // The shell's process-wide state: where its files are, what the command line
 // said, and the login state the main window holds for the data layer. Plain
 // values without widgets, so the data layer and its tests need no window.
+// The request layer's own state is app/net/ZelkNetLib.h's RequestContext.
 
 #include "core/AdminOptions.h"
 
 #include <QString>
 #include <QStringList>
 
-// The data folder with a trailing "/": the user's data directory +
-// "Halvetorn/", or the program's folder when that cannot be created.
-extern QString DataFolder;
-// DataFolder + "offline_content/".
-extern QString OfflineFolder;
-// DataFolder + the program file's name: the stem of the ".ini", ".wnd" and
-// ".err" files.
-extern QString SettingsStem;
-// User name and password given on the command line (empty when none).
-extern QString CmdLineUser;
-extern QString CmdLinePassword;
-// "-D" on the command line: the software updater is skipped.
-extern bool SkipUpdater;
-// This process holds the single-instance lock it took at start.
-extern bool SingleInstanceOwned;
-// The command-line arguments as typed (without the program), copied before the
-// application object removed the options it knows.
-extern QStringList ProgramArguments;
-// Full path of the program file; empty means the running executable. Tests
-// point it at a folder of their own.
-extern QString ProgramFile;
+// Where the program's files are and what its command line said: set by the
+// main window's creation and the start-up, read everywhere.
+struct TProcessState {
+    // The data folder with a trailing "/": the user's data directory +
+    // "Halvetorn/", or the program's folder when that cannot be created.
+    QString DataFolder;
+    // DataFolder + "offline_content/".
+    QString OfflineFolder;
+    // DataFolder + the program file's name: the stem of the ".ini", ".wnd" and
+    // ".err" files.
+    QString SettingsStem;
+    // User name and password given on the command line (empty when none).
+    QString CmdLineUser;
+    QString CmdLinePassword;
+    // "-D" on the command line: the software updater is skipped.
+    bool SkipUpdater = false;
+    // This process holds the single-instance lock it took at start.
+    bool SingleInstanceOwned = false;
+    // The command-line arguments as typed (without the program), copied before
+    // the application object removed the options it knows.
+    QStringList ProgramArguments;
+    // Full path of the program file; empty means the running executable. Tests
+    // point it at a folder of their own.
+    QString ProgramFile;
+};
+extern TProcessState Process;
 
 QString ProgramFilePath();
 // The program's folder with a trailing "/".

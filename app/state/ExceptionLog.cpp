@@ -55,7 +55,8 @@ void AppendExceptionLog(const QString& message)
 {
     const QByteArray line =
         (ProcessDateTimeText(Now()) + QStringLiteral("=>") + message + QLatin1Char('\n')).toUtf8();
-    if (SettingsStem.isEmpty() || !AppendLine(SettingsStem + QStringLiteral(".err"), line)) {
+    if (Process.SettingsStem.isEmpty() ||
+        !AppendLine(Process.SettingsStem + QStringLiteral(".err"), line)) {
         std::fputs(line.constData(), stderr);
         std::fflush(stderr);
     }
@@ -64,6 +65,11 @@ void AppendExceptionLog(const QString& message)
 void SetExceptionHandler(TExceptionHandler handler)
 {
     InstalledHandler() = std::move(handler);
+}
+
+const TExceptionHandler& CurrentExceptionHandler()
+{
+    return InstalledHandler();
 }
 
 void HandleUncaughtException(const QString& message)

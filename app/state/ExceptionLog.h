@@ -15,6 +15,7 @@ void AppendExceptionLog(const QString& message);
 // main window installs its own; until then they go to AppendExceptionLog.
 using TExceptionHandler = std::function<void(const QString& message)>;
 void SetExceptionHandler(TExceptionHandler handler);
+const TExceptionHandler& CurrentExceptionHandler();
 void HandleUncaughtException(const QString& message);
 
 // Runs `deliver`; an exception it throws is handed to the exception handler

@@ -63,12 +63,12 @@ TSoftwareUpdaterSetup CurrentSoftwareUpdaterSetup()
     TSoftwareUpdaterSetup setup;
     setup.updateUrl = MainState.softwareUpdateURL;
     setup.connection = CurrentUpdaterConnection();
-    setup.arguments = ProgramArguments;
+    setup.arguments = Process.ProgramArguments;
     setup.programFolder = ProgramFolder();
     setup.programPath = ProgramFilePath();
     setup.helperPath = setup.programFolder + QLatin1String(kUpdateHelperName);
     setup.pid = QCoreApplication::applicationPid();
-    setup.instanceOwned = [] { return SingleInstanceOwned; };
+    setup.instanceOwned = [] { return Process.SingleInstanceOwned; };
     const QString programName = QFileInfo(setup.programPath).fileName();
     setup.tryInstanceLock = [programName] {
         return AcquireSingleInstanceMutex(programName, false);

@@ -35,25 +35,25 @@ bool OtherError(TUpdateFileError& error, const QString& name)
 TUpdaterConnection CurrentUpdaterConnection()
 {
     TUpdaterConnection connection;
-    connection.useIndy = IndyTransport;
-    connection.settings = CurrentHttpSettings();
+    connection.useIndy = RequestContext.IndyTransport;
+    connection.settings = RequestContext;
     return connection;
 }
 
 THttpResponse UpdaterGet(const TUpdaterConnection& connection, const QString& url)
 {
     THttpExchange request;
-    request.caFile = connection.settings.caFile;
-    request.timeouts = connection.settings.timeouts;
+    request.caFile = connection.settings.CaFile;
+    request.timeouts = connection.settings.HttpTimeouts;
     QString address = url;
     if (connection.useIndy) {
-        TMyProxy proxy = connection.settings.proxy;
+        TMyProxy proxy = connection.settings.MyProxy;
         ConfigureHttpClient(request, proxy);
     } else {
         request.proxyMode = TProxyMode::Environment;
         request.headers.append("User-Agent: " + QCoreApplication::applicationName().toUtf8());
         if (!address.contains(QLatin1String("http://")) && address.startsWith(QLatin1Char('/')))
-            address = connection.settings.proxy.remote_server + address;
+            address = connection.settings.MyProxy.remote_server + address;
     }
     request.url = AddressBytes(address);
     request.onProgress = connection.onProgress;

@@ -16,7 +16,7 @@
 // proxy, CA file and time-outs.
 struct TUpdaterConnection {
     bool useIndy = true;  // the default transport; false: the alternative one
-    THttpSettings settings;
+    TRequestContext settings;
     std::function<void()> whileWaiting;  // called while a request waits
     // Called as a download arrives: the announced size (-1: none) and the bytes so far.
     std::function<void(qint64 expected, qint64 received)> onProgress;

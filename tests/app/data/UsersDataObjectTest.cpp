@@ -5,6 +5,7 @@
 #include "core/DeviceRecordBuilder.h"
 #include "core/DeviceRecordParser.h"
 #include "platform/Numbers.h"
+#include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -229,8 +230,8 @@ TEST_F(ObjectsCache, RegistrationNumberGivesTheProfileId)
 TEST_F(ObjectsCache, DuplicateKeysKeepTheFirstRowAndEveryRowIsCached)
 {
     ScratchFolder folder;
-    const QString stem = SettingsStem;
-    SettingsStem = folder.PathOf(QStringLiteral("halvetorn"));
+    ScopedProcessState state;
+    Process.SettingsStem = folder.PathOf(QStringLiteral("halvetorn"));
 
     // Two objects without a device uid, and an id given twice.
     Add(1, QString(), Profile(1, QString(), QStringLiteral("first")), LastRecord(42.1));
@@ -239,7 +240,6 @@ TEST_F(ObjectsCache, DuplicateKeysKeepTheFirstRowAndEveryRowIsCached)
         {{"active_services", "1|Temp|3|x"}});
     Add(3, QStringLiteral("Y"), Profile(3, QStringLiteral("Y"), QStringLiteral("fourth")), LastRecord(42.4));
     const TUsersDataObject& cache = Cache();
-    SettingsStem = stem;
 
     ASSERT_EQ(cache.Count(), 4);
     const char* models[] = {"first", "second", "third", "fourth"};

@@ -8,6 +8,7 @@
 #include "app/net/ZelkNetLib.h"
 #include "app/state/AppState.h"
 #include "core/EZCrypt.h"
+#include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/ScratchFolder.h"
@@ -24,22 +25,17 @@ TEST(DataModuleServerTest, TheDemoAccountLoadsAndEveryObjectIsCached)
 
     // No dialog may show: one would end the run instead of waiting for a click.
     ScopedDialogRules rules{QByteArray()};
-    const TLoginRecord login = LoginRecord;
-    const TMyProxy proxy = MyProxy;
-    const AppState state = MainState;
-    LoginRecord = {QStringLiteral("demo"), QStringLiteral("demo"), QStringLiteral("bg")};
-    MyProxy = TMyProxy();
-    MyProxy.remote_server = server.Address() + u'/';
-    MyProxy.remote_script = QStringLiteral("cgi-bin/s.cgi");
-    MyProxy.remote_url = MyProxy.remote_server + MyProxy.remote_script;
+    ScopedProcessState state;
+    RequestContext.LoginRecord = {QStringLiteral("demo"), QStringLiteral("demo"),
+                                  QStringLiteral("bg")};
+    ScopedProcessState::UseServer(QStringLiteral("http"), server.Port());
     MainState.offline = false;
-    MainState.crusername = ScrambleToCode(LoginRecord.username);
+    MainState.crusername = ScrambleToCode(RequestContext.LoginRecord.username);
     const QStringList expectedCopies{MainState.crusername + QStringLiteral(".usrs"),
                                      MainState.crusername + QStringLiteral(".grps")};
 
     ScratchFolder offline;
-    const QString offlineFolder = OfflineFolder;
-    OfflineFolder = offline.Path() + u'/';
+    Process.OfflineFolder = offline.Path() + u'/';
 
     TDM dm;
     dm.ExitProcess = [](int code) { FAIL() << "the load was aborted with " << code; };
@@ -52,10 +48,6 @@ TEST(DataModuleServerTest, TheDemoAccountLoadsAndEveryObjectIsCached)
     QString categoriesCopy;
     EXPECT_TRUE(LoadOfflineData(expectedCopies[0], usersCopy));
     EXPECT_TRUE(LoadOfflineData(expectedCopies[1], categoriesCopy));
-    LoginRecord = login;
-    MyProxy = proxy;
-    MainState = state;
-    OfflineFolder = offlineFolder;
     ASSERT_TRUE(users);
     ASSERT_TRUE(categories);
     EXPECT_EQ(usersCopy.split(u'\r', Qt::SkipEmptyParts).size(), dm.dbUsers->RecordCount());

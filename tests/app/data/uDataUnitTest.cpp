@@ -4,6 +4,7 @@
 #include "app/state/AppState.h"
 #include "app/state/IProgress.h"
 #include "platform/Numbers.h"
+#include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/ScratchFolder.h"
 
@@ -50,13 +51,10 @@ class DataModule : public testing::Test {
 protected:
     void SetUp() override
     {
-        savedState_ = MainState;
-        savedProxy_ = MyProxy;
-        savedLang_ = LoginRecord.lang;
-        LoginRecord.lang = QStringLiteral("bg");
+        RequestContext.LoginRecord.lang = QStringLiteral("bg");
         MainState.crusername = QStringLiteral("CRU");
         MainState.offline = false;
-        MyProxy.remote_server = QStringLiteral("http://127.0.0.1:8080");
+        RequestContext.MyProxy.remote_server = QStringLiteral("http://127.0.0.1:8080");
         dm_.Request = [this](const QString& url) {
             requests_ << url;
             return replies_.isEmpty() ? QString(kErrorReply) : replies_.takeFirst();
@@ -77,13 +75,6 @@ protected:
         };
         dm_.Progress = &progress_;
     }
-    void TearDown() override
-    {
-        MainState = savedState_;
-        MyProxy = savedProxy_;
-        LoginRecord.lang = savedLang_;
-    }
-
     bool LoadUsers(const QString& reply)
     {
         replies_ << reply;
@@ -91,6 +82,7 @@ protected:
                                    QStringLiteral("add"), QString(), true, QStringLiteral("CRU.usrs"));
     }
 
+    ScopedProcessState state_;
     TDM dm_;
     TFakeProgress progress_;
     QStringList requests_;
@@ -101,11 +93,6 @@ protected:
     QHash<QString, QString> copies_;
     QStringList unreadable_;
     QStringList loaded_;
-
-private:
-    AppState savedState_;
-    TMyProxy savedProxy_;
-    QString savedLang_;
 };
 
 TEST_F(DataModule, RequestTextsCarryTheFieldListsInTableOrder)
@@ -357,8 +344,7 @@ TEST_F(DataModule, OnlineAdministratorsGetTheirApplicationCodes)
 TEST_F(DataModule, OnlineAdministratorsAreNotAskedOfTheMakersOwnServers)
 {
     ScratchFolder folder;
-    const QString stem = SettingsStem;
-    SettingsStem = folder.PathOf(QStringLiteral("halvetorn"));
+    Process.SettingsStem = folder.PathOf(QStringLiteral("halvetorn"));
     const struct {
         const char* name;
         QString server;
@@ -375,15 +361,14 @@ TEST_F(DataModule, OnlineAdministratorsAreNotAskedOfTheMakersOwnServers)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(SettingsStem + QStringLiteral(".ini"));
+        QFile::remove(Process.SettingsStem + QStringLiteral(".ini"));
         if (!c.settings.isEmpty())
             folder.Put(QStringLiteral("halvetorn.ini"), c.settings);
-        MyProxy.remote_server = c.server;
+        RequestContext.MyProxy.remote_server = c.server;
         requests_.clear();
         dm_.GetOnlineAdmins();
         EXPECT_EQ(requests_.size(), c.asked ? 1 : 0);
     }
-    SettingsStem = stem;
 }
 
 TEST_F(DataModule, HelpItemsGiveUpOnAbortAndSavingRetriesUntilDone)

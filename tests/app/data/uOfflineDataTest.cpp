@@ -2,7 +2,7 @@
 
 #include "core/EZCrypt.h"
 #include "platform/CodePage1251.h"
-#include "tests/support/app/LoginTestState.h"
+#include "tests/support/app/ScopedProcessState.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -42,16 +42,17 @@ class OfflineDataTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        MyProxy.remote_server = QStringLiteral("https://fleet.example:8443/");
+        RequestContext.MyProxy.remote_server = QStringLiteral("https://fleet.example:8443/");
         FileCipherKey = kTestKey;
     }
     QString ServerFolder() const
     {
-        return OfflineFolder + ScrambleToCode(MyProxy.remote_server) + QLatin1Char('/');
+        return Process.OfflineFolder + ScrambleToCode(RequestContext.MyProxy.remote_server) +
+               QLatin1Char('/');
     }
 
     ScratchFolder scratch_;
-    LoginTestState state_{scratch_};
+    ScopedProcessState state_{scratch_};
 };
 
 TEST_F(OfflineDataTest, CopyIsTheReplyInCp1251WithALineBreakEncipheredWhole)
@@ -65,8 +66,9 @@ TEST_F(OfflineDataTest, CopyIsTheReplyInCp1251WithALineBreakEncipheredWhole)
     EXPECT_EQ(ScratchFolder::Contents(path), expected);
     EXPECT_EQ(ScratchFolder::ModeOf(path), 0600u);
     // Nothing else was left behind: no plain copy, no temporary file.
-    EXPECT_EQ(FilesUnder(OfflineFolder),
-              QStringList{ScrambleToCode(MyProxy.remote_server) + QStringLiteral("/SEAOA7A9.usrs")});
+    EXPECT_EQ(FilesUnder(Process.OfflineFolder),
+              QStringList{ScrambleToCode(RequestContext.MyProxy.remote_server) +
+                          QStringLiteral("/SEAOA7A9.usrs")});
 
     // A longer reply, against the reference.
     const QString reply = QStringLiteral("1\tАвтомобил 1\t42.6520\r\n2\tБус\t23.3260");
@@ -110,7 +112,7 @@ TEST_F(OfflineDataTest, CopiesAreKeptPerServerAndUnderTheirSubFolder)
 
     // Another address, even the same host with another scheme, is another
     // server: it has no copy, but its folder is made.
-    MyProxy.remote_server = QStringLiteral("http://fleet.example:8443/");
+    RequestContext.MyProxy.remote_server = QStringLiteral("http://fleet.example:8443/");
     data = QStringLiteral("stale");
     EXPECT_TRUE(LoadOfflineData(QStringLiteral("lists/u.grps"), data));
     EXPECT_EQ(data, QString());
@@ -127,8 +129,8 @@ TEST_F(OfflineDataTest, AFailedSaveIsLoggedAndLeavesNoPlainText)
     EXPECT_FALSE(SaveOfflineData(QStringLiteral("u.usrs"), QStringLiteral("secret reply")));
 
     EXPECT_TRUE(QFileInfo(ServerFolder() + QStringLiteral("u.usrs")).isDir());
-    EXPECT_EQ(FilesUnder(OfflineFolder), QStringList());
-    EXPECT_TRUE(LoginTestState::ExceptionLog().contains(QStringLiteral("u.usrs")));
+    EXPECT_EQ(FilesUnder(Process.OfflineFolder), QStringList());
+    EXPECT_TRUE(ScopedProcessState::ExceptionLog().contains(QStringLiteral("u.usrs")));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/state/IProgress.h"
 #include "core/DialogTestHook.h"
 #include "core/String_Routines.h"
+#include "tests/support/app/ScopedProcessState.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -37,14 +38,12 @@ protected:
         rules.close();
         qputenv(kTestDialogsVariable, rules.fileName().toLocal8Bit());
         qputenv(kTestDialogLogVariable, dir_.filePath(QStringLiteral("log")).toLocal8Bit());
-        LoginRecord.lang = QStringLiteral("bg");
+        RequestContext.LoginRecord.lang = QStringLiteral("bg");
     }
     void TearDown() override
     {
         qunsetenv(kTestDialogsVariable);
         qunsetenv(kTestDialogLogVariable);
-        SetGlobalProgress(nullptr);
-        LoginRecord.lang = QStringLiteral("bg");
     }
 
     // The texts of the message boxes shown so far, as the hook logs them.
@@ -59,6 +58,7 @@ protected:
         return texts;
     }
 
+    ScopedProcessState state_;
     QTemporaryDir dir_;
 };
 
@@ -125,7 +125,7 @@ TEST_F(ReplyTables, StoresEachValueByTheFieldType)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " <- " + c.text.toStdString() + " (" + c.lang + ")");
-        LoginRecord.lang = QString::fromLatin1(c.lang);
+        RequestContext.LoginRecord.lang = QString::fromLatin1(c.lang);
         MemTable t(QStringLiteral("t"), Sample());
         t.Append();
         TField& field = t.FieldByName(QString::fromLatin1(c.field));

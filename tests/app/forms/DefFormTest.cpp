@@ -4,6 +4,7 @@
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
 #include "platform/IniFile.h"
+#include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QDialog>
@@ -21,15 +22,8 @@ class DefForm : public testing::Test {
 protected:
     DefForm()
     {
-        SettingsStem = scratch_.PathOf(QStringLiteral("halvetorn"));
-        ProgramFile = scratch_.PathOf(QStringLiteral("halvetorn"));
-    }
-    ~DefForm() override
-    {
-        SettingsStem.clear();
-        ProgramFile.clear();
-        LoginRecord = TLoginRecord();
-        SetExceptionHandler({});
+        Process.SettingsStem = scratch_.PathOf(QStringLiteral("halvetorn"));
+        Process.ProgramFile = scratch_.PathOf(QStringLiteral("halvetorn"));
     }
 
     // A window as the program makes one: named, with its behaviour attached.
@@ -47,7 +41,7 @@ protected:
 
     std::unique_ptr<Window> Open(const QString& user, const QString& name = QStringLiteral("MainForm"))
     {
-        LoginRecord.username = user;
+        RequestContext.LoginRecord.username = user;
         auto window = std::make_unique<Window>(name);
         window->def->defRect = {10, 10, 700, 500};
         return window;
@@ -63,6 +57,7 @@ protected:
 
     QString Positions() const { return WindowPositionsFileName(); }
 
+    ScopedProcessState state_;
     ScratchFolder scratch_;
 };
 
@@ -185,7 +180,7 @@ TEST_F(DefForm, WithoutDefaultsTheWindowIsCentred)
         EXPECT_EQ(r.height, c.h);
     }
 
-    LoginRecord.username = QStringLiteral("A");
+    RequestContext.LoginRecord.username = QStringLiteral("A");
     Window w(QStringLiteral("SomeForm"));  // no defaults of its own
     w.def->ReadFormProperties(QString());
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
@@ -213,7 +208,7 @@ TEST_F(DefForm, LanguageFileIsAppliedForOtherLanguagesOrWhenForced)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lang);
-        LoginRecord.lang = QString::fromUtf8(c.lang);
+        RequestContext.LoginRecord.lang = QString::fromUtf8(c.lang);
         QDialog dialog;
         dialog.setObjectName(QStringLiteral("LoginForm"));
         dialog.setWindowTitle(QStringLiteral("design"));

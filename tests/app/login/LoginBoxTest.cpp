@@ -10,7 +10,7 @@
 #include "core/LoginReply.h"
 #include "platform/IniFile.h"
 #include "platform/Numbers.h"
-#include "tests/support/app/LoginTestState.h"
+#include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/DialogRules.h"
 
 #include <QApplication>
@@ -287,19 +287,19 @@ protected:
         EXPECT_TRUE(form.MainPanel->isEnabled());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         EXPECT_EQ(MainState.AdminOptions, TAdminOptions());
-        EXPECT_TRUE(LoginRecord.username.isEmpty());
+        EXPECT_TRUE(RequestContext.LoginRecord.username.isEmpty());
     }
 
     QTemporaryDir dir_;
     ScratchFolder scratch_;
-    LoginTestState state_{scratch_};
+    ScopedProcessState state_{scratch_};
 };
 
 TEST_F(LoginBoxTest, WrongPasswordIsRefusedAndTheDialogStaysOpen)
 {
     TServerProgram server(dir_);
     ASSERT_TRUE(server.Start());
-    LoginTestState::UseServer(QStringLiteral("http"), server.Port());
+    ScopedProcessState::UseServer(QStringLiteral("http"), server.Port());
     ScopedDialogRules rules("Грешно потребителско\tOK\n");
     TLoginForm form;
     Show(form);
@@ -308,7 +308,8 @@ TEST_F(LoginBoxTest, WrongPasswordIsRefusedAndTheDialogStaysOpen)
 
     EXPECT_EQ(rules.Log().toUtf8(), kWrongLoginBox);
     ExpectStillOpen(form);
-    EXPECT_FALSE(QFile::exists(OfflineFolder + ScrambleToCode(MyProxy.remote_server) +
+    EXPECT_FALSE(QFile::exists(Process.OfflineFolder +
+                               ScrambleToCode(RequestContext.MyProxy.remote_server) +
                                QStringLiteral("/admins.ini")));
 }
 
@@ -329,10 +330,10 @@ TEST_F(LoginBoxTest, TheDemoAdministratorLogsInOverHttpAndHttps)
         QTemporaryDir serverDir;
         TServerProgram server(serverDir);
         ASSERT_TRUE(server.Start(c.options));
-        LoginTestState::UseServer(QLatin1String(c.scheme), server.Port());
-        CaFile = dir_.filePath(QStringLiteral("ca.pem"));
+        ScopedProcessState::UseServer(QLatin1String(c.scheme), server.Port());
+        RequestContext.CaFile = dir_.filePath(QStringLiteral("ca.pem"));
         MainState.AdminOptions = TAdminOptions();
-        LoginRecord = TLoginRecord{};
+        RequestContext.LoginRecord = TLoginRecord{};
         // No message box may open.
         ScopedDialogRules rules("");
         TLoginForm form;
@@ -360,11 +361,12 @@ TEST_F(LoginBoxTest, TheDemoAdministratorLogsInOverHttpAndHttps)
         EXPECT_TRUE(AO.admGRPReport);
         EXPECT_TRUE(AO.admSPRPathbook);
         EXPECT_FALSE(AO.admSPRArchive);
-        EXPECT_EQ(LoginRecord.username, QStringLiteral("demo"));
-        EXPECT_EQ(LoginRecord.password, QStringLiteral("demo"));
-        EXPECT_EQ(LoginRecord.lang, QStringLiteral("bg"));
+        EXPECT_EQ(RequestContext.LoginRecord.username, QStringLiteral("demo"));
+        EXPECT_EQ(RequestContext.LoginRecord.password, QStringLiteral("demo"));
+        EXPECT_EQ(RequestContext.LoginRecord.lang, QStringLiteral("bg"));
         EXPECT_EQ(MainState.crusername, ScrambleToCode(QStringLiteral("demo")));
-        EXPECT_TRUE(IniFile(OfflineFolder + ScrambleToCode(MyProxy.remote_server) +
+        EXPECT_TRUE(IniFile(Process.OfflineFolder +
+                            ScrambleToCode(RequestContext.MyProxy.remote_server) +
                             QStringLiteral("/admins.ini"))
                         .SectionExists(MainState.crusername));
     }
@@ -372,16 +374,16 @@ TEST_F(LoginBoxTest, TheDemoAdministratorLogsInOverHttpAndHttps)
 
 TEST_F(LoginBoxTest, AbortAfterAFailedRequestKeepsTheDialogOpen)
 {
-    HttpTimeouts = THttpTimeouts{2000, 1, 1};
+    RequestContext.HttpTimeouts = THttpTimeouts{2000, 1, 1};
     for (const TFailure failure :
          {TFailure::Down, TFailure::Status500, TFailure::EmptyBody, TFailure::Stall}) {
         SCOPED_TRACE(FailureName(failure));
         std::unique_ptr<FlakyServer> server;
         if (failure == TFailure::Down) {
-            LoginTestState::UseServer(QStringLiteral("http"), ClosedPort());
+            ScopedProcessState::UseServer(QStringLiteral("http"), ClosedPort());
         } else {
             server = std::make_unique<FlakyServer>(failure, 1000);
-            LoginTestState::UseServer(QStringLiteral("http"), server->Port());
+            ScopedProcessState::UseServer(QStringLiteral("http"), server->Port());
         }
         ScopedDialogRules rules("Липсва връзка\tAbort\n");
         TLoginForm form;
@@ -400,12 +402,12 @@ TEST_F(LoginBoxTest, AbortAfterAFailedRequestKeepsTheDialogOpen)
 
 TEST_F(LoginBoxTest, RetrySendsTheLoginAgainUntilTheServerAnswers)
 {
-    HttpTimeouts = THttpTimeouts{2000, 1, 1};
+    RequestContext.HttpTimeouts = THttpTimeouts{2000, 1, 1};
     for (const TFailure failure : {TFailure::Status500, TFailure::EmptyBody, TFailure::Stall}) {
         SCOPED_TRACE(FailureName(failure));
         MainState.AdminOptions = TAdminOptions();
         FlakyServer server(failure, 2);
-        LoginTestState::UseServer(QStringLiteral("http"), server.Port());
+        ScopedProcessState::UseServer(QStringLiteral("http"), server.Port());
         ScopedDialogRules rules("Липсва връзка\tRetry\n");
         TLoginForm form;
         Show(form);
@@ -423,7 +425,7 @@ TEST_F(LoginBoxTest, RetrySendsTheLoginAgainUntilTheServerAnswers)
 TEST_F(LoginBoxTest, AServerThatComesUpAfterAnAbortTakesTheNextLogin)
 {
     const int port = ClosedPort();
-    LoginTestState::UseServer(QStringLiteral("http"), port);
+    ScopedProcessState::UseServer(QStringLiteral("http"), port);
     ScopedDialogRules rules("Липсва връзка\tAbort\n");
     TLoginForm form;
     Show(form);
@@ -441,7 +443,7 @@ TEST_F(LoginBoxTest, AServerThatComesUpAfterAnAbortTakesTheNextLogin)
 TEST_F(LoginBoxTest, EmptyFieldsAreAskedForWithoutARequest)
 {
     FlakyServer server(TFailure::Down, 0);
-    LoginTestState::UseServer(QStringLiteral("http"), server.Port());
+    ScopedProcessState::UseServer(QStringLiteral("http"), server.Port());
     const struct {
         const char* user;
         const char* password;
@@ -493,10 +495,10 @@ TEST_F(LoginBoxTest, ShowingListsTheProfilesAndPreselectsTheActiveOneWithoutAppl
                                       line("Резервен", "12", 9146, "b.example"), QString(),
                                       line("Тестов", "77", 12, "c.example")};
     MainState.activeConnection = QStringLiteral("12");
-    LoginTestState::UseServer(QStringLiteral("http"), 1);
-    const TMyProxy before = MyProxy;
-    CmdLineUser = QStringLiteral("иван");
-    CmdLinePassword = QStringLiteral("таен");
+    ScopedProcessState::UseServer(QStringLiteral("http"), 1);
+    const TMyProxy before = RequestContext.MyProxy;
+    Process.CmdLineUser = QStringLiteral("иван");
+    Process.CmdLinePassword = QStringLiteral("таен");
     ScopedDialogRules rules("");
     TLoginForm form;
     Show(form);
@@ -512,8 +514,8 @@ TEST_F(LoginBoxTest, ShowingListsTheProfilesAndPreselectsTheActiveOneWithoutAppl
     EXPECT_EQ(form.username->text(), QStringLiteral("иван"));
     EXPECT_EQ(form.password->text(), QStringLiteral("таен"));
     // Showing chose nothing: the settings file and the server stay as they were.
-    EXPECT_FALSE(QFile::exists(SettingsStem + QStringLiteral(".ini")));
-    EXPECT_EQ(MyProxy.remote_url, before.remote_url);
+    EXPECT_FALSE(QFile::exists(Process.SettingsStem + QStringLiteral(".ini")));
+    EXPECT_EQ(RequestContext.MyProxy.remote_url, before.remote_url);
 
     // The user picks the next entry, the one after the free slot.
     form.netProfile->setFocus();
@@ -521,11 +523,11 @@ TEST_F(LoginBoxTest, ShowingListsTheProfilesAndPreselectsTheActiveOneWithoutAppl
 
     EXPECT_EQ(form.netProfile->currentIndex(), 2);
     EXPECT_EQ(MainState.activeConnection, QStringLiteral("77"));
-    EXPECT_EQ(IniFile(SettingsStem + QStringLiteral(".ini"))
+    EXPECT_EQ(IniFile(Process.SettingsStem + QStringLiteral(".ini"))
                   .ReadString(QStringLiteral("webserver"), QStringLiteral("active_connection"),
                               QString()),
               QStringLiteral("77"));
-    EXPECT_EQ(MyProxy.remote_url, QStringLiteral("http://c.example/s.cgi"));
+    EXPECT_EQ(RequestContext.MyProxy.remote_url, QStringLiteral("http://c.example/s.cgi"));
     EXPECT_EQ(MainState.event_SocketPort, 12);
 }
 
@@ -556,13 +558,13 @@ TEST_F(LoginBoxTest, TheOptionsButtonListsTheProfilesAgainAfterTheOptionsWindow)
     EXPECT_EQ(openedOver, &form);
     EXPECT_EQ(form.arrProfile, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
     EXPECT_EQ(form.netProfile->currentIndex(), 1);
-    EXPECT_FALSE(QFile::exists(SettingsStem + QStringLiteral(".ini")));
+    EXPECT_FALSE(QFile::exists(Process.SettingsStem + QStringLiteral(".ini")));
 }
 
 TEST_F(LoginBoxTest, StartUpDialogEndsTheRunWhenClosedAndStoresTheLanguageAfterALogin)
 {
     FlakyServer server(TFailure::Down, 0);
-    LoginTestState::UseServer(QStringLiteral("http"), server.Port());
+    ScopedProcessState::UseServer(QStringLiteral("http"), server.Port());
     ScopedDialogRules rules("");
     QWidget owner;
 
@@ -590,7 +592,7 @@ TEST_F(LoginBoxTest, StartUpDialogEndsTheRunWhenClosedAndStoresTheLanguageAfterA
                 QTest::mouseClick(form->XiButton2, Qt::LeftButton);
         });
         EXPECT_EQ(RunLoginDialog(&owner), c.logIn);
-        EXPECT_EQ(IniFile(SettingsStem + QStringLiteral(".ini"))
+        EXPECT_EQ(IniFile(Process.SettingsStem + QStringLiteral(".ini"))
                       .ReadString(QStringLiteral("setup"), QStringLiteral("language"),
                                   QStringLiteral("none")),
                   c.logIn ? QStringLiteral("bg") : QStringLiteral("none"));

@@ -6,7 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/ProcessDateTime.h"
-#include "tests/support/app/LoginTestState.h"
+#include "tests/support/app/ScopedProcessState.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -26,15 +26,18 @@ QString DemoReply()
 
 class LoginSessionTest : public testing::Test {
 protected:
-    void SetUp() override { MyProxy.remote_server = QStringLiteral("http://127.0.0.1:8080/"); }
+    void SetUp() override
+    {
+        RequestContext.MyProxy.remote_server = QStringLiteral("http://127.0.0.1:8080/");
+    }
     QString AdminsIni() const
     {
-        return OfflineFolder + ScrambleToCode(MyProxy.remote_server) +
+        return Process.OfflineFolder + ScrambleToCode(RequestContext.MyProxy.remote_server) +
                QStringLiteral("/admins.ini");
     }
 
     ScratchFolder scratch_;
-    LoginTestState state_{scratch_};
+    ScopedProcessState state_{scratch_};
     ScopedTestClock clock_{EncodeDateTime(2025, 3, 7, 9, 5, 30, 0)};
 };
 
@@ -65,9 +68,9 @@ TEST_F(LoginSessionTest, ASuccessfulLoginIsPutInForceAndStoredWithoutItsPassword
 
     EXPECT_EQ(AO, ParseAdminOptions(reply));
     EXPECT_EQ(MainState.AdminOptions, AO);
-    EXPECT_EQ(LoginRecord.username, QStringLiteral("abc"));
-    EXPECT_EQ(LoginRecord.password, QStringLiteral("s3cret"));
-    EXPECT_EQ(LoginRecord.lang, QStringLiteral("bg"));
+    EXPECT_EQ(RequestContext.LoginRecord.username, QStringLiteral("abc"));
+    EXPECT_EQ(RequestContext.LoginRecord.password, QStringLiteral("s3cret"));
+    EXPECT_EQ(RequestContext.LoginRecord.lang, QStringLiteral("bg"));
     EXPECT_EQ(MainState.crusername, QStringLiteral("SEAOA7A9"));
 
     const IniFile ini(AdminsIni());
@@ -87,7 +90,7 @@ TEST_F(LoginSessionTest, ASuccessfulLoginIsPutInForceAndStoredWithoutItsPassword
     EXPECT_FALSE(file.contains("s3cret"));
     EXPECT_FALSE(file.contains(ScrambleToCode(QStringLiteral("s3cret")).toLatin1()));
     EXPECT_EQ(ScratchFolder::ModeOf(AdminsIni()), 0600u);
-    EXPECT_TRUE(LoginTestState::ExceptionLog().isEmpty());
+    EXPECT_TRUE(ScopedProcessState::ExceptionLog().isEmpty());
 }
 
 TEST_F(LoginSessionTest, TheLimitationTextIsShownAfterTheLanguageAndBeforeTheRecordIsStored)
@@ -100,7 +103,7 @@ TEST_F(LoginSessionTest, TheLimitationTextIsShownAfterTheLanguageAndBeforeTheRec
     CompleteLogin(QStringLiteral("abc"), QStringLiteral("s3cret"), BuildLoginReply(f),
                   QStringLiteral("bg"), [&](const QString& text) {
                       shown << text;
-                      EXPECT_EQ(LoginRecord.lang, QStringLiteral("bg"));
+                      EXPECT_EQ(RequestContext.LoginRecord.lang, QStringLiteral("bg"));
                       EXPECT_FALSE(QFileInfo::exists(AdminsIni()));
                       EXPECT_EQ(MainState.AdminOptions, TAdminOptions());
                   });
@@ -121,23 +124,24 @@ TEST_F(LoginSessionTest, AnUnwritableAdminsIniIsLoggedAndTheLoginCompletes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchFolder offline;
-        OfflineFolder = offline.Path() + QLatin1Char('/');
-        const QString serverFolder = OfflineFolder + ScrambleToCode(MyProxy.remote_server);
+        Process.OfflineFolder = offline.Path() + QLatin1Char('/');
+        const QString serverFolder =
+            Process.OfflineFolder + ScrambleToCode(RequestContext.MyProxy.remote_server);
         if (c.folder)
             ASSERT_TRUE(QDir().mkpath(serverFolder + c.blocker));
         else
-            offline.Put(ScrambleToCode(MyProxy.remote_server), "not a folder");
+            offline.Put(ScrambleToCode(RequestContext.MyProxy.remote_server), "not a folder");
         MainState.AdminOptions = TAdminOptions();
-        QFile::remove(SettingsStem + QStringLiteral(".err"));
+        QFile::remove(Process.SettingsStem + QStringLiteral(".err"));
 
         const TAdminOptions AO = CompleteLogin(QStringLiteral("abc"), QStringLiteral("s3cret"),
                                                DemoReply(), QStringLiteral("bg"));
 
         EXPECT_EQ(AO.aid, QStringLiteral("7"));
         EXPECT_EQ(MainState.AdminOptions, AO);
-        EXPECT_EQ(LoginRecord.username, QStringLiteral("abc"));
+        EXPECT_EQ(RequestContext.LoginRecord.username, QStringLiteral("abc"));
         EXPECT_FALSE(QFileInfo(AdminsIni()).isFile());
-        EXPECT_TRUE(LoginTestState::ExceptionLog().contains(QStringLiteral("admins.ini")));
+        EXPECT_TRUE(ScopedProcessState::ExceptionLog().contains(QStringLiteral("admins.ini")));
     }
 }
 

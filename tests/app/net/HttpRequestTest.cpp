@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/CodePage1251.h"
 #include "platform/TDateTime.h"
+#include "tests/support/app/ScopedProcessState.h"
 
 #include <QFile>
 #include <QProcess>
@@ -202,16 +203,16 @@ const THttpTimeouts kRoomyTimeouts{20000, 20, 1};
 const QString kScript = QStringLiteral("/cgi-bin/s.cgi");
 const QString kAction = QStringLiteral("?action=login&text_only=yes&text_ony=yes");
 
-THttpSettings SettingsFor(const QString& scheme, int port, bool indy)
+TRequestContext SettingsFor(const QString& scheme, int port, bool indy)
 {
-    THttpSettings s;
-    s.login = TLoginRecord{QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("bg")};
-    s.proxy.remote_server = scheme + QStringLiteral("://127.0.0.1:") + QString::number(port) +
-                            QLatin1Char('/');
-    s.proxy.remote_script = kScript.mid(1);
-    s.proxy.remote_url = s.proxy.remote_server + s.proxy.remote_script;
-    s.indyTransport = indy;
-    s.timeouts = kRoomyTimeouts;
+    TRequestContext s;
+    s.LoginRecord = TLoginRecord{QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("bg")};
+    s.MyProxy.remote_server =
+        scheme + QStringLiteral("://127.0.0.1:") + QString::number(port) + QLatin1Char('/');
+    s.MyProxy.remote_script = kScript.mid(1);
+    s.MyProxy.remote_url = s.MyProxy.remote_server + s.MyProxy.remote_script;
+    s.IndyTransport = indy;
+    s.HttpTimeouts = kRoomyTimeouts;
     return s;
 }
 
@@ -222,19 +223,19 @@ const char* TransportName(bool indy)
 
 class HttpRequestTest : public testing::Test {
 protected:
-    THttpSettings Settings(bool indy) const
+    TRequestContext Settings(bool indy) const
     {
         return SettingsFor(QStringLiteral("http"), server_.Port(), indy);
     }
-    QString Post(const THttpSettings& s) const
+    QString Post(const TRequestContext& s) const
     {
         return HttpRequest(s, kAction, {}, {}, true, false, false);
     }
     // The query HttpRequest scrambles, as BuildRequestUrl writes it unscrambled.
-    std::string ExpectedCode(const THttpSettings& s) const
+    std::string ExpectedCode(const TRequestContext& s) const
     {
         const QString plain =
-            BuildRequestUrl(s.login, s.proxy.remote_url, kAction, {}, {}, true, false);
+            BuildRequestUrl(s.LoginRecord, s.MyProxy.remote_url, kAction, {}, {}, true, false);
         return ("m:" + ScrambleRequestQuery(plain.mid(plain.indexOf(QLatin1Char('?')) + 1))).toStdString();
     }
 
@@ -270,7 +271,7 @@ TEST_F(HttpRequestTest, EachTransportPostsTheScrambledQueryWithItsOwnHeaders)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(TransportName(c.indy));
-        const THttpSettings s = Settings(c.indy);
+        const TRequestContext s = Settings(c.indy);
         const size_t before = server_.Seen().size();
         EXPECT_EQ(Post(s), QStringLiteral("ok"));
         const std::vector<TSeen> seen = server_.Seen();
@@ -290,7 +291,7 @@ TEST_F(HttpRequestTest, WithoutPostTheWholeAddressIsFetched)
 {
     for (bool indy : {true, false}) {
         SCOPED_TRACE(TransportName(indy));
-        const THttpSettings s = Settings(indy);
+        const TRequestContext s = Settings(indy);
         EXPECT_EQ(HttpRequest(s, kAction, {}, {}, false, false, false), QStringLiteral("ok"));
         const TSeen got = server_.Seen().back();
         EXPECT_EQ(got.method, "GET");
@@ -357,8 +358,8 @@ TEST_F(HttpRequestTest, EveryFailureIsAnErrorReplyWithinTheTimeLimits)
             SCOPED_TRACE(testing::Message() << c.name << ", " << TransportName(indy));
             server_.Answer(c.answer);
             const auto start = std::chrono::steady_clock::now();
-            THttpSettings settings = SettingsFor(QStringLiteral("http"), c.port, indy);
-            settings.timeouts = kShortTimeouts;
+            TRequestContext settings = SettingsFor(QStringLiteral("http"), c.port, indy);
+            settings.HttpTimeouts = kShortTimeouts;
             EXPECT_EQ(Post(settings), kErrorReply);
             // The shortened limits end every wait; this only guards against a hang.
             EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
@@ -382,13 +383,13 @@ TEST_F(HttpRequestTest, WaitHookRunsWhileTheServerIsSlow)
 TEST_F(HttpRequestTest, WorkerThreadsSendAtTheSameTime)
 {
     server_.Answer(TAnswer{200, "ok", "text/plain", 50ms});
-    const THttpSettings s = Settings(true);
+    const TRequestContext s = Settings(true);
     std::vector<QString> replies(6);
     std::vector<std::thread> workers;
     for (size_t i = 0; i < replies.size(); ++i) {
         workers.emplace_back([&, i] {
-            THttpSettings mine = s;
-            mine.indyTransport = i % 2 == 0;
+            TRequestContext mine = s;
+            mine.IndyTransport = i % 2 == 0;
             replies[i] = Post(mine);
         });
     }
@@ -418,12 +419,12 @@ TEST_F(HttpRequestTest, ProxyAuthenticationOfTheDefaultTransport)
         TAnswer answer{200, "via proxy"};
         answer.demandProxyAuth = c.demand;
         proxy.Answer(answer);
-        THttpSettings s = Settings(true);
-        s.proxy.Address = QStringLiteral("127.0.0.1");
-        s.proxy.Port = QString::number(proxy.Port());
-        s.proxy.Username = c.user;
-        s.proxy.Password = QStringLiteral("p&p:w");
-        s.proxy.basic_auth = c.basic;
+        TRequestContext s = Settings(true);
+        s.MyProxy.Address = QStringLiteral("127.0.0.1");
+        s.MyProxy.Port = QString::number(proxy.Port());
+        s.MyProxy.Username = c.user;
+        s.MyProxy.Password = QStringLiteral("p&p:w");
+        s.MyProxy.basic_auth = c.basic;
 
         const size_t before = proxy.Seen().size();
         EXPECT_EQ(Post(s), QStringLiteral("via proxy"));
@@ -431,7 +432,7 @@ TEST_F(HttpRequestTest, ProxyAuthenticationOfTheDefaultTransport)
         ASSERT_EQ(seen.size(), before + c.authorizations.size());
         for (size_t i = 0; i < c.authorizations.size(); ++i) {
             const TSeen& got = seen[before + i];
-            EXPECT_EQ(got.target, s.proxy.remote_url.toStdString());
+            EXPECT_EQ(got.target, s.MyProxy.remote_url.toStdString());
             EXPECT_EQ(got.Header("Proxy-Authorization"), c.authorizations[i]) << i;
             EXPECT_EQ(got.body, ExpectedCode(s));
         }
@@ -450,29 +451,22 @@ TEST_F(HttpRequestTest, OnlyTheAlternativeTransportTakesTheEnvironmentProxy)
 
     EXPECT_EQ(Post(Settings(false)), QStringLiteral("via proxy"));
     ASSERT_EQ(proxy.Seen().size(), 1u);
-    EXPECT_EQ(proxy.Seen().front().target, Settings(false).proxy.remote_url.toStdString());
+    EXPECT_EQ(proxy.Seen().front().target, Settings(false).MyProxy.remote_url.toStdString());
     EXPECT_EQ(server_.Seen().size(), 1u);
 }
 
 TEST_F(HttpRequestTest, ProcessWideRequestStoresTheDefaultProxyPort)
 {
-    const TLoginRecord savedLogin = LoginRecord;
-    const TMyProxy savedProxy = MyProxy;
-    const bool savedIndy = IndyTransport;
-    const THttpTimeouts savedTimeouts = HttpTimeouts;
-    HttpTimeouts = kShortTimeouts;
+    ScopedProcessState state;
+    RequestContext.HttpTimeouts = kShortTimeouts;
     for (bool indy : {true, false}) {
         SCOPED_TRACE(TransportName(indy));
-        IndyTransport = indy;
-        MyProxy = Settings(indy).proxy;
-        MyProxy.Address = QStringLiteral("127.0.0.1");
+        RequestContext.IndyTransport = indy;
+        RequestContext.MyProxy = Settings(indy).MyProxy;
+        RequestContext.MyProxy.Address = QStringLiteral("127.0.0.1");
         HttpRequest(kAction, {}, {}, true, false, false);
-        EXPECT_EQ(MyProxy.Port, indy ? QStringLiteral("80") : QString());
+        EXPECT_EQ(RequestContext.MyProxy.Port, indy ? QStringLiteral("80") : QString());
     }
-    LoginRecord = savedLogin;
-    MyProxy = savedProxy;
-    IndyTransport = savedIndy;
-    HttpTimeouts = savedTimeouts;
 }
 
 // A CA, a server certificate for 127.0.0.1 and one for another host, made
@@ -564,8 +558,8 @@ TEST_F(HttpsRequestTest, CertificatesAreCheckedAgainstTheTrustedAuthorities)
     for (const auto& c : cases) {
         for (bool indy : {true, false}) {
             SCOPED_TRACE(testing::Message() << c.name << ", " << TransportName(indy));
-            THttpSettings s = SettingsFor(QStringLiteral("https"), c.port, indy);
-            s.caFile = c.caFile;
+            TRequestContext s = SettingsFor(QStringLiteral("https"), c.port, indy);
+            s.CaFile = c.caFile;
             EXPECT_EQ(HttpRequest(s, kAction, {}, {}, true, false, false), c.reply);
         }
     }

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/CodePage1251.h"
 #include "platform/TDateTime.h"
+#include "tests/support/app/ScopedProcessState.h"
 
 #include <gmock/gmock.h>
 
@@ -136,14 +137,11 @@ TEST_F(BuildRequestUrlTest, AddressRulesWithoutLogin)
 
 TEST_F(BuildRequestUrlTest, ProcessWideFormReadsTheGlobals)
 {
-    const TLoginRecord savedLogin = LoginRecord;
-    const TMyProxy savedProxy = MyProxy;
-    LoginRecord = login_;
-    MyProxy.remote_url = remote_;
+    ScopedProcessState state;
+    RequestContext.LoginRecord = login_;
+    RequestContext.MyProxy.remote_url = remote_;
     EXPECT_EQ(BuildRequestUrl(QStringLiteral("?a=1"), {}, {}, true, false),
               remote_ + QStringLiteral("?a=1&username=u&password=p") + clientParams_);
-    LoginRecord = savedLogin;
-    MyProxy = savedProxy;
 }
 
 TEST(ZelkNetLibTest, CharsetOfTheReplyHeaders)

@@ -8,6 +8,7 @@
 #include "core/uLabels.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
+#include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QDir>
@@ -26,31 +27,24 @@ protected:
     SettingsPassesTest()
     {
         QDir(scratch_.Path()).mkpath(QStringLiteral("program"));
-        ProgramFile = scratch_.PathOf(QStringLiteral("program/halvetorn"));
-        DataFolder = scratch_.Path() + u'/';
-        SettingsStem = DataFolder + QStringLiteral("halvetorn");
-        ResetTargets();
-    }
-    ~SettingsPassesTest() override
-    {
-        ResetTargets();
-        ProgramFile.clear();
-        DataFolder.clear();
-        SettingsStem.clear();
+        Process.ProgramFile = scratch_.PathOf(QStringLiteral("program/halvetorn"));
+        Process.DataFolder = scratch_.Path() + u'/';
+        Process.SettingsStem = Process.DataFolder + QStringLiteral("halvetorn");
     }
 
+    // Between the cases of one test: the settings targets at their start values.
     static void ResetTargets()
     {
         MainState = AppState();
-        MyProxy = TMyProxy();
-        LoginRecord = TLoginRecord();
-        IndyTransport = true;
-        CaFile.clear();
+        RequestContext.MyProxy = TMyProxy();
+        RequestContext.LoginRecord = TLoginRecord();
+        RequestContext.IndyTransport = true;
+        RequestContext.CaFile.clear();
         FileCipherKey = DefaultCipherKey();
         FixInvalidGpsCoordinates = false;
     }
 
-    QString IniPath() const { return SettingsStem + QStringLiteral(".ini"); }
+    QString IniPath() const { return Process.SettingsStem + QStringLiteral(".ini"); }
     void PutIni(const QString& text) const
     {
         scratch_.Put(QStringLiteral("halvetorn.ini"), text.toUtf8());
@@ -64,6 +58,7 @@ protected:
         return IniFile(IniPath()).ReadString(section, key, QStringLiteral("<missing>"));
     }
 
+    ScopedProcessState state_;
     ScratchFolder scratch_;
     ScopedTestClock clock_{kNow};
 };
@@ -84,12 +79,14 @@ TEST_F(SettingsPassesTest, MissingFileReadsAsDefaultsAndStoresTheDefaultProfile)
 {
     ReadBasicIni();
 
-    EXPECT_EQ(LoginRecord.lang, QStringLiteral("bg"));
-    EXPECT_EQ(MyProxy.remote_server, QStringLiteral("http://gps.brindleford.example"));
-    EXPECT_EQ(MyProxy.remote_script, QStringLiteral("/cgi-bin/s.cgi"));
-    EXPECT_EQ(MyProxy.remote_url, QStringLiteral("http://gps.brindleford.example/cgi-bin/s.cgi"));
-    EXPECT_EQ(MyProxy.Port, QString());
-    EXPECT_TRUE(IndyTransport);
+    EXPECT_EQ(RequestContext.LoginRecord.lang, QStringLiteral("bg"));
+    EXPECT_EQ(RequestContext.MyProxy.remote_server,
+              QStringLiteral("http://gps.brindleford.example"));
+    EXPECT_EQ(RequestContext.MyProxy.remote_script, QStringLiteral("/cgi-bin/s.cgi"));
+    EXPECT_EQ(RequestContext.MyProxy.remote_url,
+              QStringLiteral("http://gps.brindleford.example/cgi-bin/s.cgi"));
+    EXPECT_EQ(RequestContext.MyProxy.Port, QString());
+    EXPECT_TRUE(RequestContext.IndyTransport);
     EXPECT_FALSE(MainState.useWinInet);
     EXPECT_EQ(MainState.event_SocketServer, kMakerServerHost);
     EXPECT_EQ(MainState.event_SocketPort, 9146);
@@ -137,11 +134,12 @@ TEST_F(SettingsPassesTest, TheActiveProfileIsTheFirstLineWithItsExactId)
     EXPECT_EQ(MainState.connectionRecordsSTR[1], QString());
     EXPECT_EQ(MainState.activeConnection, QStringLiteral("23"));
     // B, not A (whose line also holds "23|") nor C; its profile beats the flat keys.
-    EXPECT_EQ(MyProxy.remote_server, QStringLiteral("https://b.test:8443/app"));
-    EXPECT_EQ(MyProxy.remote_url, QStringLiteral("https://b.test:8443/app/cgi-bin/x.cgi"));
-    EXPECT_EQ(MyProxy.Address, QStringLiteral("proxy.test"));
-    EXPECT_EQ(MyProxy.Port, QString());  // 0: the request layer's port 80 applies
-    EXPECT_TRUE(MyProxy.basic_auth);
+    EXPECT_EQ(RequestContext.MyProxy.remote_server, QStringLiteral("https://b.test:8443/app"));
+    EXPECT_EQ(RequestContext.MyProxy.remote_url,
+              QStringLiteral("https://b.test:8443/app/cgi-bin/x.cgi"));
+    EXPECT_EQ(RequestContext.MyProxy.Address, QStringLiteral("proxy.test"));
+    EXPECT_EQ(RequestContext.MyProxy.Port, QString());  // 0: the request layer's port 80 applies
+    EXPECT_TRUE(RequestContext.MyProxy.basic_auth);
     EXPECT_EQ(MainState.event_SocketPort, 7001);
     EXPECT_EQ(MainState.softwareUpdateURL, QStringLiteral("http://upd.test/u.cgi"));
     EXPECT_EQ(IniBytes(), before);
@@ -185,7 +183,7 @@ TEST_F(SettingsPassesTest, WithoutAnActiveLineTheDefaultProfileTakesTheFirstFree
         const QString line = MainState.connectionRecordsSTR[c.slot];
         EXPECT_TRUE(line.startsWith(QStringLiteral("Default|") + kNowId + QStringLiteral("|")));
         EXPECT_EQ(MainState.activeConnection, kNowId);
-        EXPECT_EQ(MyProxy.remote_url, QStringLiteral("http://flat.test/s.cgi"));
+        EXPECT_EQ(RequestContext.MyProxy.remote_url, QStringLiteral("http://flat.test/s.cgi"));
         EXPECT_EQ(Stored(QStringLiteral("webserver"), QStringLiteral("active_connection")), kNowId);
         for (int n = 0; n < kConnectionSlots; ++n) {
             SCOPED_TRACE(n);
@@ -211,7 +209,8 @@ TEST_F(SettingsPassesTest, WithEverySlotTakenTheDefaultProfileIsUsedButNotStored
     ASSERT_EQ(MainState.connectionRecordsSTR.size(), kConnectionSlots + 1);
     EXPECT_TRUE(MainState.connectionRecordsSTR.last().startsWith(QStringLiteral("Default|")));
     EXPECT_EQ(MainState.activeConnection, kNowId);
-    EXPECT_EQ(MyProxy.remote_server, QStringLiteral("http://gps.brindleford.example"));
+    EXPECT_EQ(RequestContext.MyProxy.remote_server,
+              QStringLiteral("http://gps.brindleford.example"));
     EXPECT_EQ(IniBytes(), before);
 }
 
@@ -233,7 +232,7 @@ TEST_F(SettingsPassesTest, FlatSettingsSeedTheDefaultProfile)
 
     ReadBasicIni();
 
-    EXPECT_EQ(LoginRecord.lang, QStringLiteral("en"));
+    EXPECT_EQ(RequestContext.LoginRecord.lang, QStringLiteral("en"));
     const TConnectionRecord stored = strToConnectionRecord(MainState.connectionRecordsSTR.value(0));
     EXPECT_EQ(stored.proxy_remote_server, QStringLiteral("https://own.test/app"));
     EXPECT_EQ(stored.proxy_remote_script, QStringLiteral("s.cgi"));
@@ -244,11 +243,11 @@ TEST_F(SettingsPassesTest, FlatSettingsSeedTheDefaultProfile)
     EXPECT_FALSE(stored.vrHave_to_upload);
     EXPECT_TRUE(stored.historyForm_upload);
 
-    EXPECT_EQ(MyProxy.remote_url, QStringLiteral("https://own.test/app/s.cgi"));
-    EXPECT_EQ(MyProxy.Address, QStringLiteral("px.test"));
-    EXPECT_EQ(MyProxy.Port, QStringLiteral("8080"));
-    EXPECT_EQ(MyProxy.Username, QStringLiteral("u"));
-    EXPECT_EQ(MyProxy.Password, QStringLiteral("p"));
+    EXPECT_EQ(RequestContext.MyProxy.remote_url, QStringLiteral("https://own.test/app/s.cgi"));
+    EXPECT_EQ(RequestContext.MyProxy.Address, QStringLiteral("px.test"));
+    EXPECT_EQ(RequestContext.MyProxy.Port, QStringLiteral("8080"));
+    EXPECT_EQ(RequestContext.MyProxy.Username, QStringLiteral("u"));
+    EXPECT_EQ(RequestContext.MyProxy.Password, QStringLiteral("p"));
     EXPECT_EQ(MainState.softwareUpdateURL, QStringLiteral("http://upd.test/x.cgi"));
     EXPECT_EQ(MainState.vrUpload_url, QStringLiteral("http://v.test/"));
 }
@@ -281,9 +280,9 @@ TEST_F(SettingsPassesTest, TransportCaFileMapsFolderAndKeyWords)
         ResetTargets();
         PutIni(c.ini);
         ReadBasicIni();
-        EXPECT_EQ(IndyTransport, c.indy);
+        EXPECT_EQ(RequestContext.IndyTransport, c.indy);
         EXPECT_EQ(MainState.useWinInet, !c.indy);
-        EXPECT_EQ(CaFile, c.caFile);
+        EXPECT_EQ(RequestContext.CaFile, c.caFile);
         EXPECT_EQ(MainState.maps_path, c.maps.startsWith(u'/') ? c.maps : ProgramFolder() + c.maps);
         EXPECT_EQ(FileCipherKey.multiplier, c.key.multiplier);
         EXPECT_EQ(FileCipherKey.increment, c.key.increment);
@@ -446,18 +445,19 @@ TEST_F(SettingsPassesTest, SecondPassReadsFoldersAndSwitches)
         int hour;
         int minute;
     } cases[] = {
-        {"defaults", QString(), true, DataFolder + QStringLiteral("history/"), QString(), 20, 0},
+        {"defaults", QString(), true, Process.DataFolder + QStringLiteral("history/"), QString(),
+         20, 0},
         {"named folders",
          QStringLiteral(
              "[history]\nlocal_save_folder=hist\n[data_recorder]\nlocal_autosave=rec\\day\n"
              "[autodownload]\nhour=7\nminute=30\n"),
-         true, DataFolder + QStringLiteral("hist/"), DataFolder + QStringLiteral("rec/day/"), 7,
-         30},
+         true, Process.DataFolder + QStringLiteral("hist/"),
+         Process.DataFolder + QStringLiteral("rec/day/"), 7, 30},
         {"absolute history folder, numbers that are not",
-         QStringLiteral("[history]\nlocal_save_folder=") + absolute
-             + QStringLiteral(
+         QStringLiteral("[history]\nlocal_save_folder=") + absolute +
+             QStringLiteral(
                  "\n[data_recorder]\nlocal_autosave=/rec\n[autodownload]\nhour=abc\nminute=\n"),
-         true, absolute + u'/', DataFolder + QStringLiteral("rec/"), 20, 0},
+         true, absolute + u'/', Process.DataFolder + QStringLiteral("rec/"), 20, 0},
         {"local saving off", QStringLiteral("[history]\nlocal_save=no\nlocal_save_folder=kept\n"),
          false, QStringLiteral("kept"), QString(), 20, 0},
     };
@@ -478,7 +478,7 @@ TEST_F(SettingsPassesTest, SecondPassReadsFoldersAndSwitches)
         }
         EXPECT_EQ(MainState.autodl_hour, c.hour);
         EXPECT_EQ(MainState.autodl_minute, c.minute);
-        EXPECT_EQ(MainState.database_CachePath, DataFolder + QStringLiteral("dbcache/"));
+        EXPECT_EQ(MainState.database_CachePath, Process.DataFolder + QStringLiteral("dbcache/"));
         EXPECT_TRUE(QFileInfo(MainState.database_CachePath).isDir());
         EXPECT_EQ(MainState.small_labels, 1);
     }
@@ -600,7 +600,7 @@ TEST_F(SettingsPassesTest, ValuesGoToTheSettingsFileOrANamedVariant)
     EXPECT_EQ(GetIniValue(QStringLiteral("series"), QStringLiteral("t1"), QString(),
                           QStringLiteral("none")),
               QStringLiteral("none"));
-    const QString variant = SettingsStem + QStringLiteral(".pa.ivan.ini");
+    const QString variant = Process.SettingsStem + QStringLiteral(".pa.ivan.ini");
     EXPECT_EQ(SettingsFileName(QStringLiteral("pa.ivan")), variant);
     EXPECT_EQ(ScratchFolder::ModeOf(IniPath()), 0600u);
     EXPECT_EQ(ScratchFolder::ModeOf(variant), 0600u);

@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/widgets/MemTableModel.h"
 #include "tests/support/app/LoopbackUpdateServer.h"
+#include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/ScratchFolder.h"
 
@@ -32,7 +33,8 @@
 
 namespace {
 
-// Points the process-wide paths at a scratch folder for one test.
+// Points the process-wide paths and the user's folders at a scratch folder
+// for one test.
 class ShellPaths {
 public:
     explicit ShellPaths(const ScratchFolder& scratch)
@@ -41,25 +43,18 @@ public:
         QDir(scratch.Path()).mkpath(QStringLiteral("runtime"));
         QFile::setPermissions(scratch.PathOf(QStringLiteral("runtime")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        ProgramFile = scratch.PathOf(QStringLiteral("program/halvetorn"));
+        Process.ProgramFile = scratch.PathOf(QStringLiteral("program/halvetorn"));
         qputenv("XDG_DATA_HOME", scratch.PathOf(QStringLiteral("data")).toUtf8());
         qputenv("XDG_RUNTIME_DIR", scratch.PathOf(QStringLiteral("runtime")).toUtf8());
     }
     ~ShellPaths()
     {
-        ProgramFile.clear();
-        DataFolder.clear();
-        OfflineFolder.clear();
-        SettingsStem.clear();
-        ProgramArguments.clear();
-        CmdLineUser.clear();
-        CmdLinePassword.clear();
-        SkipUpdater = false;
-        MainState = AppState();
-        SetExceptionHandler({});
         qunsetenv("XDG_DATA_HOME");
         qunsetenv("XDG_RUNTIME_DIR");
     }
+
+private:
+    ScopedProcessState state_;
 };
 
 QString ReadText(const QString& path)
@@ -170,13 +165,14 @@ TEST(DataFolder, FailedTemplateCopyIsReportedNotThrown)
 TEST(ExceptionLog, LinesAreAppendedAndTheNextStartDeletesThePreviousRunsLogs)
 {
     ScratchFolder scratch;
-    SettingsStem = scratch.PathOf(QStringLiteral("halvetorn"));
+    ScopedProcessState state;
+    Process.SettingsStem = scratch.PathOf(QStringLiteral("halvetorn"));
     ScopedTestClock clock(EncodeDateTime(2015, 7, 2, 14, 5, 9));
 
     EXPECT_FALSE(DeliverCatchingExceptions([]() -> bool { throw std::runtime_error("Access violation"); }));
     EXPECT_FALSE(DeliverCatchingExceptions([]() -> bool { throw 42; }));
     EXPECT_TRUE(DeliverCatchingExceptions([] { return true; }));
-    const QString err = SettingsStem + QStringLiteral(".err");
+    const QString err = Process.SettingsStem + QStringLiteral(".err");
     EXPECT_EQ(ReadText(err), QStringLiteral("02.07.2015 14:05:09=>Access violation\n"
                                             "02.07.2015 14:05:09=>unknown exception\n"));
     EXPECT_EQ(ScratchFolder::ModeOf(err), 0600u);
@@ -184,9 +180,8 @@ TEST(ExceptionLog, LinesAreAppendedAndTheNextStartDeletesThePreviousRunsLogs)
     scratch.Put(QStringLiteral("halvetorn.log"), "x");
     scratch.Put(QStringLiteral("halvetorn.autodl.log"), "x");
     scratch.Put(QStringLiteral("halvetorn.ini"), "x");
-    DeletePreviousRunLogs(SettingsStem);
+    DeletePreviousRunLogs(Process.SettingsStem);
     EXPECT_EQ(scratch.Entries(), QStringList{QStringLiteral("halvetorn.ini")});
-    SettingsStem.clear();
 }
 
 TEST(SingleInstance, LockIsHeldUntilTheHoldingProcessEnds)
@@ -230,13 +225,13 @@ TEST(MainForm, CreationPreparesTheRunAndTheStartUpTimerShowsTheWindow)
     MainState.log_options.debug = true;
 
     TMainForm form;
-    EXPECT_EQ(DataFolder, data);
-    EXPECT_EQ(OfflineFolder, data + QStringLiteral("offline_content/"));
-    EXPECT_EQ(SettingsStem, data + QStringLiteral("halvetorn"));
-    EXPECT_EQ(ReadText(SettingsStem + QStringLiteral(".ini")),
+    EXPECT_EQ(Process.DataFolder, data);
+    EXPECT_EQ(Process.OfflineFolder, data + QStringLiteral("offline_content/"));
+    EXPECT_EQ(Process.SettingsStem, data + QStringLiteral("halvetorn"));
+    EXPECT_EQ(ReadText(Process.SettingsStem + QStringLiteral(".ini")),
               QStringLiteral("[webserver]\nremote_server=x\n"));
-    EXPECT_FALSE(QFile::exists(SettingsStem + QStringLiteral(".err")));
-    EXPECT_TRUE(SingleInstanceOwned);
+    EXPECT_FALSE(QFile::exists(Process.SettingsStem + QStringLiteral(".err")));
+    EXPECT_TRUE(Process.SingleInstanceOwned);
     EXPECT_FALSE(AcquireSingleInstanceMutex(QStringLiteral("halvetorn"), false));
     ASSERT_NE(ProgressForm, nullptr);
     EXPECT_FALSE(ProgressForm->isVisible());
@@ -250,7 +245,8 @@ TEST(MainForm, CreationPreparesTheRunAndTheStartUpTimerShowsTheWindow)
 
     // The installed handler writes this run's log.
     HandleUncaughtException(QStringLiteral("boom"));
-    EXPECT_TRUE(ReadText(SettingsStem + QStringLiteral(".err")).endsWith(QStringLiteral("=>boom\n")));
+    EXPECT_TRUE(ReadText(Process.SettingsStem + QStringLiteral(".err"))
+                    .endsWith(QStringLiteral("=>boom\n")));
 
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(form.StartupTimer->isSingleShot());
@@ -274,7 +270,7 @@ TEST(MainForm, FailedSettingsCopyGoesToThisRunsExceptionLog)
     QDir(scratch.Path()).mkpath(QStringLiteral("program/halvetorn.ini"));
     TMainForm form;
     form.StartupTimer->stop();
-    const QString err = ReadText(SettingsStem + QStringLiteral(".err"));
+    const QString err = ReadText(Process.SettingsStem + QStringLiteral(".err"));
     EXPECT_TRUE(err.contains(QStringLiteral("=>Cannot copy the settings file"))) << err.toStdString();
     EXPECT_EQ(err.count(QLatin1Char('\n')), 1);
 }
@@ -287,13 +283,14 @@ TEST(MainForm, ReadParamsFillsTheLoginFieldsAndWarnsOnceAboutTheRest)
     TMainForm form;
     form.StartupTimer->stop();
 
-    ProgramArguments = {QStringLiteral("-Uadmin"), QStringLiteral("-PTaen"), QStringLiteral("-n"),
-                        QStringLiteral("-d"), QStringLiteral("extra")};
+    Process.ProgramArguments = {QStringLiteral("-Uadmin"), QStringLiteral("-PTaen"),
+                                QStringLiteral("-n"), QStringLiteral("-d"),
+                                QStringLiteral("extra")};
     form.ReadParams();
 
-    EXPECT_EQ(CmdLineUser, QStringLiteral("admin"));
-    EXPECT_EQ(CmdLinePassword, QStringLiteral("Taen"));
-    EXPECT_TRUE(SkipUpdater);
+    EXPECT_EQ(Process.CmdLineUser, QStringLiteral("admin"));
+    EXPECT_EQ(Process.CmdLinePassword, QStringLiteral("Taen"));
+    EXPECT_TRUE(Process.SkipUpdater);
     EXPECT_EQ(rules.Log(), QStringLiteral("Warning\tUnknown parameter found \"-n, extra\"\tOK\tOK\n"));
 }
 
@@ -477,7 +474,7 @@ TEST_F(MainWindowList, ADoubleClickAsksOnlyForARealObjectAndOnlyOnceAtATime)
 
 TEST_F(MainWindowList, StartUpBoundsAreTheStoredOnesOrLeft300Top10)
 {
-    LoginRecord.username = QStringLiteral("demo");
+    RequestContext.LoginRecord.username = QStringLiteral("demo");
     form_->RestoreMainBounds();
     EXPECT_EQ(form_->pos(), QPoint(300, 10));
     EXPECT_EQ(form_->size(), QSize(700, 500));
@@ -489,20 +486,16 @@ TEST_F(MainWindowList, StartUpBoundsAreTheStoredOnesOrLeft300Top10)
     second.RestoreMainBounds();
     EXPECT_EQ(second.pos(), QPoint(30, 20));
     EXPECT_EQ(second.size(), QSize(640, 480));
-    LoginRecord = TLoginRecord{};
 }
 
 TEST_F(MainWindowList, TheFunctionsPageIsAPlainGetWithEncodedValues)
 {
     LoopbackUpdateServer server;
     server.Answer("/s.cgi", {200, "<html></html>", {}});
-    const TMyProxy proxy = MyProxy;
-    MyProxy.remote_url = server.Url("/s.cgi");
-    LoginRecord.username = QStringLiteral("ив&ан");
-    LoginRecord.password = QStringLiteral("a&b#c d");
+    RequestContext.MyProxy.remote_url = server.Url("/s.cgi");
+    RequestContext.LoginRecord.username = QStringLiteral("ив&ан");
+    RequestContext.LoginRecord.password = QStringLiteral("a&b#c d");
     form_->LoadHTMLFunctions();
-    MyProxy = proxy;
-    LoginRecord = TLoginRecord{};
     EXPECT_EQ(server.Targets(), std::vector<std::string>{"/s.cgi?action=ab_functions_shell&username="
                                                          "%D0%B8%D0%B2%26%D0%B0%D0%BD&password=a%26b%23c%20d"});
 }

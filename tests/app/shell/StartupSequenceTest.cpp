@@ -1,6 +1,7 @@
 #include "app/shell/StartupSequence.h"
 
 #include "app/state/AppState.h"
+#include "tests/support/app/ScopedProcessState.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -66,16 +67,7 @@ private:
 
 class StartupSequence : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        MainState = AppState();
-        SkipUpdater = false;
-    }
-    void TearDown() override
-    {
-        MainState = AppState();
-        SkipUpdater = false;
-    }
+    ScopedProcessState state_;
 };
 
 const QStringList kWholeRoad = {
@@ -139,7 +131,7 @@ TEST_F(StartupSequence, EveryWayOutEndsTheRunWhereItShouldWithTheSplashFreed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MainState = AppState();
-        SkipUpdater = c.skipUpdater;
+        Process.SkipUpdater = c.skipUpdater;
         RecordedStartup run;
         run.stopAt = c.stopAt;
         run.throwAt = c.throwAt;

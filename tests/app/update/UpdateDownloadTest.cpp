@@ -147,7 +147,7 @@ TEST_F(UpdateDownloadTest, AnErrorStatusOrAWrongSizeFailsTheFileAndKeepsTheEarli
 
 TEST_F(UpdateDownloadTest, AnUnreachableScriptFails)
 {
-    connection_.settings.timeouts.connectMs = 2000;
+    connection_.settings.HttpTimeouts.connectMs = 2000;
     TFileToUpdate file = File(QStringLiteral("x.txt"), "/x", 0);
     file.url = QStringLiteral("http://127.0.0.1:1/x");
     TUpdateFileError error;
