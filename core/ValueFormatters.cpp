@@ -244,10 +244,6 @@ TColoredString FormatCanTankLiters(const TCarEvent& event, const TUserInfo& prof
     return MakeColoredString({}, n, n);
 }
 
-void FormatEngineValue(const TCarEvent& /*event*/, TColoredString& /*result*/) {}
-
-void FormatIgnitionValue(const TCarEvent& /*event*/, TColoredString& /*result*/) {}
-
 bool IsEngineOn(const TCarEvent& event, const TUserInfo& profile, bool raw)
 {
     if (profile.ign_On_eng_On)

@@ -50,9 +50,6 @@ TColoredString FormatAnalog2FuelValue(const TCarEvent& event, const TUserInfo& p
 TColoredString FormatFuelValue(const TCarEvent& event, const TUserInfo& profile);
 // Litres in the CAN tank, through the CAN calibration table when there is one.
 TColoredString FormatCanTankLiters(const TCarEvent& event, const TUserInfo& profile);
-// The engine and ignition have no value text: both leave `result` as it is.
-void FormatEngineValue(const TCarEvent& event, TColoredString& result);
-void FormatIgnitionValue(const TCarEvent& event, TColoredString& result);
 
 // With ign_On_eng_On the ignition; otherwise the accumulator volts above ENGINE_HIS.
 bool IsEngineOn(const TCarEvent& event, const TUserInfo& profile, bool raw);

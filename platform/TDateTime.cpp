@@ -149,25 +149,10 @@ void DecodeDate(TDateTime value, int& year, int& month, int& day)
     day = p.day;
 }
 
-void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec)
-{
-    const TDateTimeParts p = DecodeDateTime(value);
-    hour = p.hour;
-    minute = p.minute;
-    second = p.second;
-    msec = p.msec;
-}
-
 TDateTime DateOf(TDateTime value)
 {
     const TDateTimeParts p = DecodeDateTime(value);
     return EncodeDate(p.year, p.month, p.day);
-}
-
-TDateTime TimeOf(TDateTime value)
-{
-    const TDateTimeParts p = DecodeDateTime(value);
-    return EncodeTime(p.hour, p.minute, p.second, p.msec);
 }
 
 int DayOfWeek(TDateTime value)

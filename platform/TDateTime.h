@@ -34,10 +34,8 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
 // A non-finite or out-of-range value decodes as 1899-12-30 00:00:00.
 TDateTimeParts DecodeDateTime(TDateTime value);
 void DecodeDate(TDateTime value, int& year, int& month, int& day);
-void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec);
 
 TDateTime DateOf(TDateTime value);   // midnight of the value's day
-TDateTime TimeOf(TDateTime value);   // the time of day alone
 int DayOfWeek(TDateTime value);      // 1 = Sunday .. 7 = Saturday
 
 // Whole seconds between two moments, never negative: the difference is rounded
@@ -49,5 +47,6 @@ TDateTime IncSecond(TDateTime value, std::int64_t seconds);
 TDateTime IncDay(TDateTime value, int days);
 
 // Wall-clock conversions in local time (no time-zone arithmetic on the double).
+// The trip report's time axes draw with the second one.
 TDateTime QDateTimeToDateTime(const QDateTime& value);
 QDateTime DateTimeToQDateTime(TDateTime value);
