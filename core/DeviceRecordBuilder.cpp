@@ -216,17 +216,17 @@ FullRecordBuilder& FullRecordBuilder::Part(int index, const QString& text)
 
 FullRecordBuilder& FullRecordBuilder::GpsStatus(int statusByte)
 {
-    return Part(kGps, QStringLiteral("GPS*") + Hex2(statusByte));
+    return Part(rp_Gps, QStringLiteral("GPS*") + Hex2(statusByte));
 }
 
 FullRecordBuilder& FullRecordBuilder::Reason(int reasonByte)
 {
-    return Part(kReason, Hex2(reasonByte));
+    return Part(rp_Reason, Hex2(reasonByte));
 }
 
 FullRecordBuilder& FullRecordBuilder::Type(int typeByte)
 {
-    return Part(kType, Hex2(typeByte));
+    return Part(rp_Type, Hex2(typeByte));
 }
 
 FullRecordBuilder& FullRecordBuilder::Time(TDateTime moment)
@@ -234,60 +234,60 @@ FullRecordBuilder& FullRecordBuilder::Time(TDateTime moment)
     QString date;
     QString time;
     DateAndTimeTexts(moment, date, time);
-    Part(kDate, date);
-    Part(kTime, time);
-    return Part(kFixTime, time);
+    Part(rp_Date, date);
+    Part(rp_Time, time);
+    return Part(rp_FixTime, time);
 }
 
 FullRecordBuilder& FullRecordBuilder::Position(double latitude, double longitude)
 {
-    Part(kLatitude, NmeaLatitudeText(latitude));
-    return Part(kLongitude, NmeaLongitudeText(longitude));
+    Part(rp_Latitude, NmeaLatitudeText(latitude));
+    return Part(rp_Longitude, NmeaLongitudeText(longitude));
 }
 
 FullRecordBuilder& FullRecordBuilder::Speed(double kmh)
 {
-    return Part(kSpeed, FloatToStr(kmh));
+    return Part(rp_Speed, FloatToStr(kmh));
 }
 
 FullRecordBuilder& FullRecordBuilder::Course(double degrees)
 {
-    return Part(kCourse, FloatToStr(degrees));
+    return Part(rp_Course, FloatToStr(degrees));
 }
 
 FullRecordBuilder& FullRecordBuilder::Inputs(int byte)
 {
-    return Part(kInputs, Hex2(byte));
+    return Part(rp_Inputs, Hex2(byte));
 }
 
 FullRecordBuilder& FullRecordBuilder::Battery(int raw)
 {
-    return Part(kBattery, Hex2(raw));
+    return Part(rp_Battery, Hex2(raw));
 }
 
 FullRecordBuilder& FullRecordBuilder::Accumulator(int raw)
 {
-    return Part(kAccumulator, Hex2(raw));
+    return Part(rp_Accumulator, Hex2(raw));
 }
 
 FullRecordBuilder& FullRecordBuilder::Analog2(int raw)
 {
-    return Part(kAnalog2, Hex2(raw));
+    return Part(rp_Analog2, Hex2(raw));
 }
 
 FullRecordBuilder& FullRecordBuilder::Fuel(int raw)
 {
-    return Part(kFuel, Hex2(raw));
+    return Part(rp_Fuel, Hex2(raw));
 }
 
 FullRecordBuilder& FullRecordBuilder::ExtensionHeader(int byte)
 {
-    return Part(kExtensionHeader, Hex2(byte));
+    return Part(rp_ExtensionHeader, Hex2(byte));
 }
 
 FullRecordBuilder& FullRecordBuilder::ExtensionFlags(int byte)
 {
-    return Part(kExtensionFlags, Hex2(byte));
+    return Part(rp_ExtensionFlags, Hex2(byte));
 }
 
 FullRecordBuilder& FullRecordBuilder::Extension(int type, int moreReasons)
@@ -322,8 +322,8 @@ FullRecordBuilder& FullRecordBuilder::Thermometers(int id1, double t1, int id2, 
 FullRecordBuilder& FullRecordBuilder::DriverKey(const QString& code)
 {
     Extension(1);
-    Part(kExtensionHeader, code.left(2));
-    return Part(kExtensionFlags, code.mid(2, 2));
+    Part(rp_ExtensionHeader, code.left(2));
+    return Part(rp_ExtensionFlags, code.mid(2, 2));
 }
 
 FullRecordBuilder& FullRecordBuilder::DriverCode(int type, int code)
@@ -394,44 +394,44 @@ ShortRecordBuilder& ShortRecordBuilder::Part(int index, const QString& text)
 
 ShortRecordBuilder& ShortRecordBuilder::TypeAndReason(int typeByte, int reasonByte)
 {
-    return Part(kInType, Hex2(typeByte) + Hex2(reasonByte));
+    return Part(srp_InType, Hex2(typeByte) + Hex2(reasonByte));
 }
 
 ShortRecordBuilder& ShortRecordBuilder::Gsm(const QString& timestamp, const QString& network,
                                             int cell, const QString& operatorInfo,
                                             const QString& registration, const QString& signal)
 {
-    return Part(kGsm, timestamp + network + IntToHex(static_cast<std::uint16_t>(cell), 4) +
+    return Part(srp_Gsm, timestamp + network + IntToHex(static_cast<std::uint16_t>(cell), 4) +
                           operatorInfo + registration + signal);
 }
 
 ShortRecordBuilder& ShortRecordBuilder::ExtensionInfo(int header, int flags)
 {
-    return Part(kMK2Info, Hex2(header) + Hex2(flags));
+    return Part(srp_MK2Info, Hex2(header) + Hex2(flags));
 }
 
 ShortRecordBuilder& ShortRecordBuilder::Values(int inputs, int battery, int accumulator,
                                                int analog2, int analog, int fuel)
 {
-    return Part(kAXValues, Hex2(inputs) + Hex2(battery) + Hex2(accumulator) + Hex2(analog2) +
+    return Part(srp_AXValues, Hex2(inputs) + Hex2(battery) + Hex2(accumulator) + Hex2(analog2) +
                                Hex2(analog) + Hex2(fuel));
 }
 
 ShortRecordBuilder& ShortRecordBuilder::Cells(const QString& cells, const QString& checksum,
                                               const QString& time)
 {
-    Part(kGps0, cells);
-    Part(kGps1, checksum);
-    Part(kChecksum, QLatin1Char('#') + time);
-    parts_ = parts_.mid(0, kChecksum + 1);
+    Part(srp_Gps0, cells);
+    Part(srp_CellsChecksum, checksum);
+    Part(srp_CellsTimeText, QLatin1Char('#') + time);
+    parts_ = parts_.mid(0, srp_CellsTimeText + 1);
     return *this;
 }
 
 ShortRecordBuilder& ShortRecordBuilder::ChecksumWithTime(const QString& checksum,
                                                          const QString& time)
 {
-    Part(kChecksum, checksum + QLatin1Char('|') + time);
-    parts_ = parts_.mid(0, kChecksum + 1);
+    Part(srp_Checksum, checksum + QLatin1Char('|') + time);
+    parts_ = parts_.mid(0, srp_TimeText);  // the time rides on the checksum part
     return *this;
 }
 
