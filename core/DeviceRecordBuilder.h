@@ -5,6 +5,7 @@
 // server's demo data build their records here, so no record text is written
 // by hand.
 
+#include "core/ProfileTokens.h"
 #include "core/RecordParts.h"
 #include "platform/TDateTime.h"
 
@@ -18,14 +19,15 @@
 QString NmeaLatitudeText(double degrees);
 QString NmeaLongitudeText(double degrees);
 
-// A vehicle-profile line of 145 TAB-separated tokens; empty tokens take the
-// profile's defaults.
+// A vehicle-profile line of pt_Count TAB-separated tokens; empty tokens take
+// the profile's defaults.
 class ProfileLineBuilder {
 public:
-    static constexpr int kTokenCount = 145;
+    static constexpr int kTokenCount = pt_Count;
 
     ProfileLineBuilder();
 
+    // The token at a position (a TProfileToken); other positions are ignored.
     ProfileLineBuilder& Token(int index, const QString& text);
 
     // With real TABs, as the profile parser reads it.
