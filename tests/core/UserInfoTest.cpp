@@ -33,31 +33,11 @@ QString ProfileLine(const std::map<int, QString>& tokens)
     return line.Text();
 }
 
-// A refrigerated truck with fuel, temperature and three digital inputs.
-std::map<int, QString> ReeferTruckTokens()
+// A refrigerated truck with fuel, temperature and three digital inputs, as
+// the record builder describes it.
+QString ReeferTruckLine()
 {
-    return {
-        {0, "1207"}, {1, "358480081234567"}, {2, "359888123456"},
-        {3, QStringLiteral("Хладилен камион")}, {4, QStringLiteral("СА 1234 ВХ")},
-        {5, QStringLiteral("бял")}, {6, QStringLiteral("Иван Петров")}, {7, "0888123456"},
-        {8, "5"}, {9, "0.5"}, {10, "80"}, {11, "0.1"}, {12, "11.5"}, {13, "0.1"}, {14, "13.2"},
-        {15, "12.9"}, {16, "1"}, {20, QStringLiteral("Гориво")}, {21, "10"}, {22, "120"},
-        {23, "230"}, {24, "300"}, {25, "0"},
-        {26, QStringLiteral("Запалване|Вкл.|Изкл.|00CC00|FF0000|0|0|1|1|0|0|0|3")},
-        {27, QStringLiteral("Врата|Отворена|Затворена|FF0000|00CC00|0|0|1|1|0|0|0|3")},
-        {28, QStringLiteral("Тампер|Да|Не|FF0000|00CC00|0|0|0|0|0|0|0|3")},
-        {29, "1"}, {30, "km/h"}, {31, "1"}, {32, "140/7"},
-        {33, "30"}, {34, "33"}, {35, "2024-04-01"}, {36, "2024-10-31"}, {37, "38"}, {38, "42"},
-        {39, "3"}, {40, "3.5"}, {41, "1"}, {45, "10"}, {46, "20"}, {47, "20"}, {48, "7"},
-        {49, "8"}, {50, "8"}, {58, "3"}, {63, "30"}, {64, "1"}, {65, "20"}, {66, "4"}, {67, "10"},
-        {73, "-25"}, {74, "5"}, {75, "YES"}, {78, "2,15"}, {82, "1"},
-        {84, "cb_tank,calc,gps,path,none,fuel"}, {88, "0"}, {89, "1"}, {90, "5"},
-        {94, "md|rn"}, {95, "rn"}, {96, "md|rn|la|sp"},
-        {101, QStringLiteral("28A1;Камера отпред|28A2;Камера отзад")}, {103, "1"},
-        {104, "-40"}, {105, "40"},
-        {107, "08:00-17:00|08:00-17:00|08:00-17:00|08:00-17:00|08:00-17:00|-|-"},
-        {122, "25"}, {123, "0"}, {143, "150"}, {144, "110"},
-    };
+    return ProfileLineBuilder::ReeferTruck().Text();
 }
 
 // A field of the profile next to the value it should have.
@@ -164,7 +144,7 @@ TEST(VehicleProfile, EmptyLineGivesEveryDefault)
 
 TEST(VehicleProfile, ReadsARealisticProfileLine)
 {
-    const QString line = ProfileLine(ReeferTruckTokens());
+    const QString line = ReeferTruckLine();
     // Seasonal norms: 1 June lies inside the April to October season.
     ScopedTestClock clock(EncodeDateTime(2024, 6, 1, 12, 0, 0));
     const TUserInfo u = ParseUserInfoLine(line);
@@ -572,8 +552,7 @@ TEST(VehicleProfile, EntitiesAreDecodedButTheRawLineIsKept)
 TEST(VehicleProfile, MissingTokensTakeTheirDefaults)
 {
     // The realistic line cut after the digital inputs: what follows is default.
-    std::map<int, QString> tokens = ReeferTruckTokens();
-    QStringList parts = ProfileLine(tokens).split(QLatin1Char('\t'));
+    QStringList parts = ReeferTruckLine().split(QLatin1Char('\t'));
     const TUserInfo u = ParseUserInfoLine(parts.mid(0, pt_digIN3 + 1).join(QLatin1Char('\t')));
     const TUserInfo empty = ParseUserInfoLine(QString());
     EXPECT_EQ(u.id, 1207);
@@ -588,7 +567,7 @@ TEST(VehicleProfile, MissingTokensTakeTheirDefaults)
 
 TEST(VehicleProfile, MalformedLinesNeverCrash)
 {
-    const QString full = ProfileLine(ReeferTruckTokens());
+    const QString full = ReeferTruckLine();
     ScopedTestClock clock(EncodeDateTime(2024, 6, 1, 12, 0, 0));
     // Every prefix of a real line, cut anywhere (inside a token, a pair, a list).
     for (qsizetype n = 0; n <= full.size(); ++n) {
@@ -740,7 +719,7 @@ TEST(DigitalInputs, ThirteenItemsInRecordOrder)
 
 TEST(DigitalInputs, EachCaptionReadsItsOwnInput)
 {
-    TUserInfo u = ParseUserInfoLine(ProfileLine(ReeferTruckTokens()));
+    TUserInfo u = ParseUserInfoLine(ReeferTruckLine());
     using Getter = QString (*)(const TUserInfo&, bool, bool);
     const struct {
         Getter get;
