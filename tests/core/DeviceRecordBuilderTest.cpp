@@ -2,8 +2,7 @@
 
 #include "core/DeviceRecordParser.h"
 #include "core/UserInfo.h"
-
-#include "QtPrinters.h"
+#include "tests/support/lib/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,7 @@
 #include "core/Geo.h"
 #include "core/ValueFormatters.h"
 #include "platform/Numbers.h"
-
-#include "QtPrinters.h"
+#include "tests/support/lib/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "core/DeviceRecordBuilder.h"
 #include "core/ProfileTokens.h"
 #include "platform/Clock.h"
+#include "tests/support/lib/QtPrinters.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -10,17 +11,6 @@
 
 #include <functional>
 #include <map>
-
-// Readable failure messages for Qt values.
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
-static void PrintTo(const QVariant& value, std::ostream* os)
-{
-    *os << value.typeName() << ' ' << value.toString().toStdString();
-}
 
 namespace {
 

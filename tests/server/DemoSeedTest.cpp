@@ -6,17 +6,11 @@
 #include "core/String_Routines.h"
 #include "core/UserInfo.h"
 #include "platform/Numbers.h"
+#include "tests/support/lib/QtPrinters.h"
 
 #include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
