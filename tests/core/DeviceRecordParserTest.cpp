@@ -5,13 +5,12 @@
 #include "core/ValueFormatters.h"
 #include "platform/Numbers.h"
 #include "tests/support/lib/QtPrinters.h"
+#include "tests/support/lib/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <functional>
-#include <string>
 
 namespace {
 
@@ -192,11 +191,9 @@ TEST(ParseCarEventRecord, MissingPartsReadAsEmpty)
 
 TEST(ParseCarEventRecord, NumbersIgnoreTheLocale)
 {
-    const std::string saved = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "bg_BG.UTF-8"))
-        GTEST_FAIL() << "bg_BG.UTF-8 is not installed (scripts/deps.sh generates it)";
+    const ScopedLocale locale("bg_BG.UTF-8");
+    ASSERT_TRUE(locale.Took());
     const Parsed p = Parse(B().Part(rp_Latitude, "4236.123").Speed(12.5));
-    std::setlocale(LC_ALL, saved.c_str());
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.event.gps.lat, QStringLiteral("42.60205"));
     EXPECT_EQ(p.event.r_lat, 42.60205);
