@@ -55,10 +55,10 @@ void FillStore(IServerStore& store)
                                .Fuel(0x80)
                                .Text();
             o.profileLine = ProfileLineBuilder::ReeferTruck()
-                                .Token(0, IntToStr(i))
-                                .Token(1, o.uid)
-                                .Token(3, o.model)
-                                .Token(4, o.regNumber)
+                                .Token(pt_id, IntToStr(i))
+                                .Token(pt_uid, o.uid)
+                                .Token(pt_model, o.model)
+                                .Token(pt_reg_number, o.regNumber)
                                 .EscapedText();
             o.ceTermosensor[0] = 3.5;
             o.ceTermosensor[1] = -18.5;

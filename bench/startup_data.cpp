@@ -20,10 +20,10 @@ QString ObjectRow(int id)
     const QString n = IntToStr(id);
     const QString uid = QStringLiteral("35848008") + IntToStr(1000000 + id);
     const QString profile = ProfileLineBuilder::ReeferTruck()
-                                .Token(0, n)
-                                .Token(1, uid)
-                                .Token(3, QStringLiteral("Хладилен камион ") + n)
-                                .Token(4, QStringLiteral("СА ") + IntToStr(1000 + id % 9000) + QStringLiteral(" ВХ"))
+                                .Token(pt_id, n)
+                                .Token(pt_uid, uid)
+                                .Token(pt_model, QStringLiteral("Хладилен камион ") + n)
+                                .Token(pt_reg_number, QStringLiteral("СА ") + IntToStr(1000 + id % 9000) + QStringLiteral(" ВХ"))
                                 .EscapedText();
     const QString record = FullRecordBuilder()
                                .Position(42.6 + (id % 100) * 0.001, 23.3 + (id % 77) * 0.001)

@@ -147,7 +147,7 @@ struct TGSMinfo {
 // reasons it was sent for.
 struct TCarEvent {
     TSetLogreason generated_by;
-    int string_index = 0;
+    int string_index = 0;  // not set by the parsers: an accepted record has 0
     QString tip;        // "gps" full record, "cells" short record with cells, "-NOT VALID-" rejected
     QString added;      // "dd-mm-20yy hh:nn:ss" ("dd-mm-yyyy hh:nn:ss" for packed points)
     QString added_sql;  // "20yy-mm-dd hh:nn:ss"
@@ -163,12 +163,13 @@ struct TCarEvent {
     QString CHKSUM;
     QString mk2header;
     QString mk2flags;
-    QString ax_status;
-    QString vbat;
-    QString vacc;
-    QString temp;
-    QString analog;
-    QString fuel;
+    // Raw readings as the record sends them, in hex.
+    QString ax_status;  // input byte
+    QString vbat;       // battery
+    QString vacc;       // accumulator
+    QString temp;       // second analog input (temperature or a fuel sensor)
+    QString analog;     // analog fuel input
+    QString fuel;       // a short record's own fuel reading; a full record repeats `analog`
     QString msg_type;   // "01" timer, position, status or extension; "02" alarm; "03" arm
     QString msg_reason;
     QString compSTR;
@@ -186,48 +187,59 @@ struct TCarEvent {
     bool dig1 = false;
     bool dig2 = false;
     bool dig3 = false;
-    int i_ax_status = 0;
+    int i_ax_status = 0;  // the input byte: ax_status read as hex, 0 when unreadable
     TGSMinfo gsm_info;
     TGPSinfo gps;
     TGPSinfo last_gps;
+    // Record time, days since 1899-12-30; a full record with an unreadable date
+    // has 2000-01-01 00:00, a short record 0.
     TDateTime addedDT = 0;
-    double r_fuel = 0;
-    double r_fuel_org = 0;
-    double r_fuel_smallAv = 0;
-    double r_lat = 0;
-    double r_lon = 0;
-    double r_speed = 0;
-    double r_direction = 0;
-    double r_battery = 0;
+    // Fields marked "not filled" are set by no parser or decoder: they stay 0.
+    double r_fuel = 0;          // not filled
+    double r_fuel_org = 0;      // not filled
+    double r_fuel_smallAv = 0;  // not filled
+    double r_lat = 0;           // decimal degrees, north positive; 0 means no position
+    double r_lon = 0;           // decimal degrees, east positive; 0 means no position
+    double r_speed = 0;         // km/h: the speed part times the profile's speed factor
+    double r_direction = 0;     // course, degrees 0 to 360
+    double r_battery = 0;       // volts: battery reading x NEXT_ACC_FACTOR, as shown
+    // Volts as shown: accumulator reading x ACC_FACTOR plus the alternator allowance.
     double r_acc = 0;
-    double r_temp = 0;
-    double d_fuel_IN = 0;
-    double d_fuel_OUT = 0;
-    double d_fuel_IN_lm = 0;
-    double d_fuel_OUT_lm = 0;
+    double r_temp = 0;          // not filled
+    double d_fuel_IN = 0;       // not filled
+    double d_fuel_OUT = 0;      // not filled
+    double d_fuel_IN_lm = 0;    // not filled
+    double d_fuel_OUT_lm = 0;   // not filled
+    // Fuel temperature at the flow meter's two sensors, degrees C. The second
+    // reads 1 for any temperature below zero and 255 on a meter without it.
     double d_fuel_TempIN = 0;
     double d_fuel_TempOUT = 0;
-    double d_fuel_IN_Correct = 0;
-    double d_fuel_OUT_Correct = 0;
-    double d_fuel_IN_Correct_lm = 0;
-    double d_fuel_OUT_Correct_lm = 0;
-    double r_analog3 = 0;
-    double r_fuel_org_AN2 = 0;
-    double r_fuel_AN2 = 0;
+    double d_fuel_IN_Correct = 0;      // not filled
+    double d_fuel_OUT_Correct = 0;     // not filled
+    double d_fuel_IN_Correct_lm = 0;   // not filled
+    double d_fuel_OUT_Correct_lm = 0;  // not filled
+    double r_analog3 = 0;              // not filled
+    double r_fuel_org_AN2 = 0;         // not filled
+    double r_fuel_AN2 = 0;             // not filled
+    // Litres used in total (CAN); a decoded value below 50 keeps the previous one.
     double cb_fuel = 0;
+    // CAN tank level after the profile's scale: percent of cb_tank_max when
+    // cb_fuel_graph_precalc is 0, litres when 1, a calibration-table reading when 2.
     double cb_tank = 0;
-    double cb_fuel_IN = 0;
-    double cb_fuel_OUT = 0;
-    double cb_tank_liters = 0;
-    double cb_tank_liters_org = 0;
+    double cb_fuel_IN = 0;          // not filled
+    double cb_fuel_OUT = 0;         // not filled
+    double cb_tank_liters = 0;      // litres in the CAN tank
+    double cb_tank_liters_org = 0;  // cb_tank_liters as this record decoded it
+    // Odometer, km: the CAN odometer scaled by the profile, otherwise the
+    // previous event's plus the GPS distance; 0 before any.
     double cb_kmmeter = 0;
-    double cb_total_time = 0;
+    double cb_total_time = 0;  // engine hours (CAN)
     bool cb_engine = false;
-    int cb_tmpr_1 = 0;
+    int cb_tmpr_1 = 0;  // CAN temperatures, degrees C; "no reading" keeps the previous value
     int cb_tmpr_2 = 0;
-    int cb_oboroti_calc = 0;
-    int cb_oboroti = 0;
-    std::uint8_t cb_load_perc = 0;
+    int cb_oboroti_calc = 0;       // engine speed, rpm; 0 when the profile's encoding gives none
+    int cb_oboroti = 0;            // engine speed as encoded: steps of the profile's CAN version
+    std::uint8_t cb_load_perc = 0;  // engine load, percent; no record carries it, so always 0
     QString cb_kmmeter_str;
     QString cb_tank_str;
     QString cb_tmpr_1_str;

@@ -83,82 +83,82 @@ QString ProfileLineBuilder::EscapedText() const
 ProfileLineBuilder ProfileLineBuilder::ReeferTruck()
 {
     ProfileLineBuilder b;
-    const std::pair<int, const char*> tokens[] = {
-        {0, "1207"},
-        {1, "358480081234567"},
-        {2, "359888123456"},
-        {3, "Хладилен камион"},
-        {4, "СА 1234 ВХ"},
-        {5, "бял"},
-        {6, "Иван Петров"},
-        {7, "0888123456"},
-        {8, "5"},
+    const std::pair<TProfileToken, const char*> tokens[] = {
+        {pt_id, "1207"},
+        {pt_uid, "358480081234567"},
+        {pt_gsm, "359888123456"},
+        {pt_model, "Хладилен камион"},
+        {pt_reg_number, "СА 1234 ВХ"},
+        {pt_color, "бял"},
+        {pt_driver, "Иван Петров"},
+        {pt_driver_phone, "0888123456"},
+        {pt_company, "5"},
         // Analog temperature = Round((raw - 80) x 0.5).
-        {9, "0.5"},
-        {10, "80"},
+        {pt_THEMPERATURE_FACTOR, "0.5"},
+        {pt_THEMPERATURE_ZERO, "80"},
         // Voltage scales; engine on at 13.2 V or more, off at 12.9 V or less.
-        {11, "0.1"},
-        {12, "11.5"},
-        {13, "0.1"},
-        {14, "13.2"},
-        {15, "12.9"},
-        {16, "1"},
+        {pt_ACC_FACTOR, "0.1"},
+        {pt_ACC_MIN, "11.5"},
+        {pt_NEXT_ACC_FACTOR, "0.1"},
+        {pt_ENGINE_MIN, "13.2"},
+        {pt_ENGINE_HIS, "12.9"},
+        {pt_HAS_MK2, "1"},
         // Linear analog fuel: empty, middle and full readings of a 300 l tank.
-        {20, "Гориво"},
-        {21, "10"},
-        {22, "120"},
-        {23, "230"},
-        {24, "300"},
-        {25, "0"},
-        {26, "Запалване|Вкл.|Изкл.|00CC00|FF0000|0|0|1|1|0|0|0|3"},
-        {27, "Врата|Отворена|Затворена|FF0000|00CC00|0|0|1|1|0|0|0|3"},
-        {28, "Тампер|Да|Не|FF0000|00CC00|0|0|0|0|0|0|0|3"},
-        {29, "1"},
-        {30, "km/h"},
-        {31, "1"},
-        {32, "140/7"},
-        {33, "30"},
-        {34, "33"},
-        {35, "2024-04-01"},
-        {36, "2024-10-31"},
-        {37, "38"},
-        {38, "42"},
-        {39, "3"},
-        {40, "3.5"},
-        {41, "1"},
-        {45, "10"},
-        {46, "20"},
-        {47, "20"},
-        {48, "7"},
-        {49, "8"},
-        {50, "8"},
-        {58, "3"},
-        {63, "30"},
-        {64, "1"},
-        {65, "20"},
-        {66, "4"},
-        {67, "10"},
-        {73, "-25"},
-        {74, "5"},
-        {75, "YES"},
-        {78, "2,15"},
-        {82, "1"},
-        {84, "cb_tank,calc,gps,path,none,fuel"},
-        {88, "0"},
-        {89, "1"},
-        {90, "5"},
-        {94, "md|rn"},
-        {95, "rn"},
-        {96, "md|rn|la|sp"},
-        {101, "28A1;Камера отпред|28A2;Камера отзад"},
-        {103, "1"},
-        {104, "-40"},
-        {105, "40"},
-        {107, "08:00-17:00|08:00-17:00|08:00-17:00|08:00-17:00|08:00-17:00|-|-"},
-        {122, "25"},
-        {123, "0"},
-        {143, "150"},
-        {144, "110"},
+        {pt_ANALOG_LABEL, "Гориво"},
+        {pt_ANALOG_EMPTY, "10"},
+        {pt_ANALOG_MIDDLE, "120"},
+        {pt_ANALOG_FULL, "230"},
+        {pt_ANALOG_MAX, "300"},
+        {pt_cb_tank_max, "0"},
+        {pt_digIN1, "Запалване|Вкл.|Изкл.|00CC00|FF0000|0|0|1|1|0|0|0|3"},
+        {pt_digIN2, "Врата|Отворена|Затворена|FF0000|00CC00|0|0|1|1|0|0|0|3"},
+        {pt_digIN3, "Тампер|Да|Не|FF0000|00CC00|0|0|0|0|0|0|0|3"},
+        {pt_ignition_from, "1"},
+        {pt_speed_dimension, "km/h"},
+        {pt_speed_factor, "1"},
+        {pt_speed_tablo, "140/7"},
+        {pt_fuel_cons_izwangrada_season, "30"},
+        {pt_fuel_cons_izwangrada_rest, "33"},
+        {pt_season_start, "2024-04-01"},
+        {pt_season_end, "2024-10-31"},
+        {pt_fuel_cons_gradsko_season, "38"},
+        {pt_fuel_cons_gradsko_rest, "42"},
+        {pt_fuel_cons_dwigatel_season, "3"},
+        {pt_fuel_cons_dwigatel_rest, "3.5"},
+        {pt_fuel_type, "1"},
+        {pt_alarm_min, "10"},
+        {pt_min_speedFuel, "20"},
+        {pt_av_sumFACTOR, "20"},
+        {pt_fast_sumFACTOR, "7"},
+        {pt_diff_COUNTER_PLUS, "8"},
+        {pt_diff_COUNTER_MINUS, "8"},
+        {pt_av_sumBeginFACTOR, "3"},
+        {pt_fast_counters_worktime, "30"},
+        {pt_ign_calc, "1"},
+        {pt_fuel_av_sumMoreThanKilometers, "20"},
+        {pt_path_wrong_km_constant, "4"},
+        {pt_path_km_constant, "10"},
+        {pt_temperature_min, "-25"},
+        {pt_temperature_max, "5"},
+        {pt_has_temperature_sensor, "YES"},
+        {pt_log_time_interval, "2,15"},
+        {pt_HAS_FUELSENSOR, "1"},
+        {pt_fields, "cb_tank,calc,gps,path,none,fuel"},
+        {pt_analog2_type, "0"},
+        {pt_canbus_ver, "1"},
+        {pt_inPlaceSpeed, "5"},
+        {pt_view_map_x, "md|rn"},
+        {pt_view_map_s, "rn"},
+        {pt_view_list, "md|rn|la|sp"},
+        {pt_termoSensors, "28A1;Камера отпред|28A2;Камера отзад"},
+        {pt_HAS_DRIVERS, "1"},
+        {pt_termosensor_min, "-40"},
+        {pt_termosensor_max, "40"},
+        {pt_workingTime, "08:00-17:00|08:00-17:00|08:00-17:00|08:00-17:00|08:00-17:00|-|-"},
+        {pt_oboroti_step, "25"},
+        {pt_main_type, "0"},
+        {pt_max_speed, "150"},
+        {pt_max_speed_red, "110"},
     };
     for (const auto& [index, text] : tokens)
         b.Token(index, QString::fromUtf8(text));
@@ -168,24 +168,24 @@ ProfileLineBuilder ProfileLineBuilder::ReeferTruck()
 ProfileLineBuilder ProfileLineBuilder::CanBusTruck()
 {
     ProfileLineBuilder b;
-    const std::pair<int, const char*> tokens[] = {
-        {0, "1208"},
-        {1, "358480081234568"},
-        {2, "359888123457"},
-        {3, "Влекач"},
-        {4, "СА 5678 ВХ"},
-        {25, "400"},
-        {51, "1606"},
-        {71, "1"},
-        {72, "1"},
-        {76, "100"},
-        {77, "100"},
-        {79, "1"},
-        {84, "cb_tank,can,can,path,none,fuel"},
-        {89, "1"},
-        {123, "100"},
-        {129, "0"},
-        {137, "YES"},
+    const std::pair<TProfileToken, const char*> tokens[] = {
+        {pt_id, "1208"},
+        {pt_uid, "358480081234568"},
+        {pt_gsm, "359888123457"},
+        {pt_model, "Влекач"},
+        {pt_reg_number, "СА 5678 ВХ"},
+        {pt_cb_tank_max, "400"},
+        {pt_category, "1606"},
+        {pt_HAS_DEBITOMER, "1"},
+        {pt_debitomer_who_inout, "1"},
+        {pt_log_debit_FACT_IN, "100"},
+        {pt_log_debit_FACT_OUT, "100"},
+        {pt_HAS_CANBUS, "1"},
+        {pt_fields, "cb_tank,can,can,path,none,fuel"},
+        {pt_canbus_ver, "1"},
+        {pt_main_type, "100"},
+        {pt_cb_fuel_graph_precalc, "0"},
+        {pt_ign_On_eng_On, "YES"},
     };
     for (const auto& [index, text] : tokens)
         b.Token(index, QString::fromUtf8(text));
@@ -216,17 +216,17 @@ FullRecordBuilder& FullRecordBuilder::Part(int index, const QString& text)
 
 FullRecordBuilder& FullRecordBuilder::GpsStatus(int statusByte)
 {
-    return Part(kGps, QStringLiteral("GPS*") + Hex2(statusByte));
+    return Part(rp_Gps, QStringLiteral("GPS*") + Hex2(statusByte));
 }
 
 FullRecordBuilder& FullRecordBuilder::Reason(int reasonByte)
 {
-    return Part(kReason, Hex2(reasonByte));
+    return Part(rp_Reason, Hex2(reasonByte));
 }
 
 FullRecordBuilder& FullRecordBuilder::Type(int typeByte)
 {
-    return Part(kType, Hex2(typeByte));
+    return Part(rp_Type, Hex2(typeByte));
 }
 
 FullRecordBuilder& FullRecordBuilder::Time(TDateTime moment)
@@ -234,60 +234,60 @@ FullRecordBuilder& FullRecordBuilder::Time(TDateTime moment)
     QString date;
     QString time;
     DateAndTimeTexts(moment, date, time);
-    Part(kDate, date);
-    Part(kTime, time);
-    return Part(kFixTime, time);
+    Part(rp_Date, date);
+    Part(rp_Time, time);
+    return Part(rp_FixTime, time);
 }
 
 FullRecordBuilder& FullRecordBuilder::Position(double latitude, double longitude)
 {
-    Part(kLatitude, NmeaLatitudeText(latitude));
-    return Part(kLongitude, NmeaLongitudeText(longitude));
+    Part(rp_Latitude, NmeaLatitudeText(latitude));
+    return Part(rp_Longitude, NmeaLongitudeText(longitude));
 }
 
 FullRecordBuilder& FullRecordBuilder::Speed(double kmh)
 {
-    return Part(kSpeed, FloatToStr(kmh));
+    return Part(rp_Speed, FloatToStr(kmh));
 }
 
 FullRecordBuilder& FullRecordBuilder::Course(double degrees)
 {
-    return Part(kCourse, FloatToStr(degrees));
+    return Part(rp_Course, FloatToStr(degrees));
 }
 
 FullRecordBuilder& FullRecordBuilder::Inputs(int byte)
 {
-    return Part(kInputs, Hex2(byte));
+    return Part(rp_Inputs, Hex2(byte));
 }
 
 FullRecordBuilder& FullRecordBuilder::Battery(int raw)
 {
-    return Part(kBattery, Hex2(raw));
+    return Part(rp_Battery, Hex2(raw));
 }
 
 FullRecordBuilder& FullRecordBuilder::Accumulator(int raw)
 {
-    return Part(kAccumulator, Hex2(raw));
+    return Part(rp_Accumulator, Hex2(raw));
 }
 
 FullRecordBuilder& FullRecordBuilder::Analog2(int raw)
 {
-    return Part(kAnalog2, Hex2(raw));
+    return Part(rp_Analog2, Hex2(raw));
 }
 
 FullRecordBuilder& FullRecordBuilder::Fuel(int raw)
 {
-    return Part(kFuel, Hex2(raw));
+    return Part(rp_Fuel, Hex2(raw));
 }
 
 FullRecordBuilder& FullRecordBuilder::ExtensionHeader(int byte)
 {
-    return Part(kExtensionHeader, Hex2(byte));
+    return Part(rp_ExtensionHeader, Hex2(byte));
 }
 
 FullRecordBuilder& FullRecordBuilder::ExtensionFlags(int byte)
 {
-    return Part(kExtensionFlags, Hex2(byte));
+    return Part(rp_ExtensionFlags, Hex2(byte));
 }
 
 FullRecordBuilder& FullRecordBuilder::Extension(int type, int moreReasons)
@@ -322,8 +322,8 @@ FullRecordBuilder& FullRecordBuilder::Thermometers(int id1, double t1, int id2, 
 FullRecordBuilder& FullRecordBuilder::DriverKey(const QString& code)
 {
     Extension(1);
-    Part(kExtensionHeader, code.left(2));
-    return Part(kExtensionFlags, code.mid(2, 2));
+    Part(rp_ExtensionHeader, code.left(2));
+    return Part(rp_ExtensionFlags, code.mid(2, 2));
 }
 
 FullRecordBuilder& FullRecordBuilder::DriverCode(int type, int code)
@@ -394,44 +394,44 @@ ShortRecordBuilder& ShortRecordBuilder::Part(int index, const QString& text)
 
 ShortRecordBuilder& ShortRecordBuilder::TypeAndReason(int typeByte, int reasonByte)
 {
-    return Part(kInType, Hex2(typeByte) + Hex2(reasonByte));
+    return Part(srp_InType, Hex2(typeByte) + Hex2(reasonByte));
 }
 
 ShortRecordBuilder& ShortRecordBuilder::Gsm(const QString& timestamp, const QString& network,
                                             int cell, const QString& operatorInfo,
                                             const QString& registration, const QString& signal)
 {
-    return Part(kGsm, timestamp + network + IntToHex(static_cast<std::uint16_t>(cell), 4) +
+    return Part(srp_Gsm, timestamp + network + IntToHex(static_cast<std::uint16_t>(cell), 4) +
                           operatorInfo + registration + signal);
 }
 
 ShortRecordBuilder& ShortRecordBuilder::ExtensionInfo(int header, int flags)
 {
-    return Part(kMK2Info, Hex2(header) + Hex2(flags));
+    return Part(srp_MK2Info, Hex2(header) + Hex2(flags));
 }
 
 ShortRecordBuilder& ShortRecordBuilder::Values(int inputs, int battery, int accumulator,
                                                int analog2, int analog, int fuel)
 {
-    return Part(kAXValues, Hex2(inputs) + Hex2(battery) + Hex2(accumulator) + Hex2(analog2) +
+    return Part(srp_AXValues, Hex2(inputs) + Hex2(battery) + Hex2(accumulator) + Hex2(analog2) +
                                Hex2(analog) + Hex2(fuel));
 }
 
 ShortRecordBuilder& ShortRecordBuilder::Cells(const QString& cells, const QString& checksum,
                                               const QString& time)
 {
-    Part(kGps0, cells);
-    Part(kGps1, checksum);
-    Part(kChecksum, QLatin1Char('#') + time);
-    parts_ = parts_.mid(0, kChecksum + 1);
+    Part(srp_Gps0, cells);
+    Part(srp_CellsChecksum, checksum);
+    Part(srp_CellsTimeText, QLatin1Char('#') + time);
+    parts_ = parts_.mid(0, srp_CellsTimeText + 1);
     return *this;
 }
 
 ShortRecordBuilder& ShortRecordBuilder::ChecksumWithTime(const QString& checksum,
                                                          const QString& time)
 {
-    Part(kChecksum, checksum + QLatin1Char('|') + time);
-    parts_ = parts_.mid(0, kChecksum + 1);
+    Part(srp_Checksum, checksum + QLatin1Char('|') + time);
+    parts_ = parts_.mid(0, srp_TimeText);  // the time rides on the checksum part
     return *this;
 }
 

@@ -5,6 +5,8 @@
 // server's demo data build their records here, so no record text is written
 // by hand.
 
+#include "core/ProfileTokens.h"
+#include "core/RecordParts.h"
 #include "platform/TDateTime.h"
 
 #include <QString>
@@ -17,14 +19,15 @@
 QString NmeaLatitudeText(double degrees);
 QString NmeaLongitudeText(double degrees);
 
-// A vehicle-profile line of 145 TAB-separated tokens; empty tokens take the
-// profile's defaults.
+// A vehicle-profile line of pt_Count TAB-separated tokens; empty tokens take
+// the profile's defaults.
 class ProfileLineBuilder {
 public:
-    static constexpr int kTokenCount = 145;
+    static constexpr int kTokenCount = pt_Count;
 
     ProfileLineBuilder();
 
+    // The token at a position (a TProfileToken); other positions are ignored.
     ProfileLineBuilder& Token(int index, const QString& text);
 
     // With real TABs, as the profile parser reads it.
@@ -47,19 +50,11 @@ private:
 // A full device record of 18 parts.
 class FullRecordBuilder {
 public:
-    // Part numbers of the record.
-    enum : int {
-        kGps = 0, kReason = 1, kType = 2, kDate = 3, kTime = 4, kFixTime = 5, kLatitude = 6,
-        kLongitude = 7, kSpeed = 8, kCourse = 9, kInputs = 10, kBattery = 11,
-        kAccumulator = 12, kAnalog2 = 13, kFuel = 14, kSpare = 15, kExtensionHeader = 16,
-        kExtensionFlags = 17, kPartCount = 18
-    };
-
     // A timer record with a valid fix, parked at 42.6959 N 23.3232 E on
     // 2015-07-02 10:20:30, accumulator connected, ignition off.
     FullRecordBuilder();
 
-    // Any part as it stands; parts beyond the last are added empty.
+    // Any part (a TRecordPart) as it stands; parts beyond the last are added empty.
     FullRecordBuilder& Part(int index, const QString& text);
     // "GPS*" and the status byte in hex; bit 7 marks a valid fix.
     FullRecordBuilder& GpsStatus(int statusByte);
@@ -79,16 +74,18 @@ public:
     FullRecordBuilder& ExtensionFlags(int byte);
 
     // Makes the record an extension record of `type`: reason 0x20 plus
-    // `moreReasons`, the type in part 2.
+    // `moreReasons`, the type in the type part.
     FullRecordBuilder& Extension(int type, int moreReasons = 0);
-    // One payload byte, written inverted into part 10..17.
+    // One payload byte, written inverted into its part (rp_PayloadFirst to
+    // rp_PayloadLast).
     FullRecordBuilder& PayloadByte(int part, int value);
     // `count` payload bytes from `firstPart` on, most significant first.
     FullRecordBuilder& PayloadBytes(int firstPart, std::uint64_t value, int count);
     // Type 16: two thermometers with 16-bit ids and temperatures in degrees C
     // (stored as (t + 40) x 2).
     FullRecordBuilder& Thermometers(int id1, double t1, int id2, double t2);
-    // Type 1: a driver key of four hex digits, sent as it stands in parts 16, 17.
+    // Type 1: a driver key of four hex digits, sent as it stands in the
+    // extension header and flags parts.
     FullRecordBuilder& DriverKey(const QString& code);
     // Types 20 and 21: a 16-bit driver code in payload bytes 11 and 12.
     FullRecordBuilder& DriverCode(int type, int code);
@@ -110,17 +107,12 @@ public:
 private:
     QStringList parts_;
     QString separator_;
-    int count_ = kPartCount;
+    int count_ = rp_Count;
 };
 
 // The older record of eleven "*"-separated parts.
 class ShortRecordBuilder {
 public:
-    enum : int {
-        kHead = 0, kProtocol = 1, kCryptedID = 2, kInType = 3, kGsm = 4, kMK2Info = 5,
-        kAXValues = 6, kGps0 = 7, kGps1 = 8, kChecksum = 9, kTimeText = 10
-    };
-
     // A "gps" record with neutral values.
     ShortRecordBuilder();
 

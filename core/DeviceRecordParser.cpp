@@ -16,8 +16,9 @@
 
 namespace {
 
-constexpr int kFullRecordMinParts = 17;
-constexpr int kFullRecordParts = 18;  // parts from 18 on are ignored
+// The extension flags part may be missing; parts from rp_Count on are ignored.
+constexpr int kFullRecordMinParts = rp_ExtensionFlags;
+constexpr int kFullRecordParts = rp_Count;
 constexpr double kCourseMax = 360;
 
 // 100/60 with thirteen decimals: minutes to the fraction of a degree.
@@ -31,7 +32,7 @@ const QString kMsgTypeAlarm = QStringLiteral("02");
 
 // The parts of a full record: TAB, "#0x9" in any letter case and every run
 // of three blanks separate them, and so do line breaks; a separator at the
-// very end adds no empty last part. Parts from the eighteenth on are dropped.
+// very end adds no empty last part. Parts from rp_Count on are dropped.
 QStringList SplitFullRecord(const QString& text)
 {
     const QString tab(QLatin1Char('\t'));
@@ -171,23 +172,23 @@ bool ParseCarEventRecord(const QString& text, const TUserInfo& profile, const TC
     while (parts.size() < kFullRecordParts)
         parts.append(QString());
 
-    const TDateTime d = DateTimeFromYymmddHhmmss(parts[3], parts[4], true);
+    const TDateTime d = DateTimeFromYymmddHhmmss(parts[rp_Date], parts[rp_Time], true);
     // Unreadable dates come back as 2000-01-01.
     if (strictDate && DateOf(d) == EncodeDate(2000, 1, 1))
         return reject();
 
     TCarEvent n;
     n.addedDT = d;
-    n.msg_reason = parts[1];
-    n.msg_type = parts[2];
-    n.mk2header = parts[16];
-    n.mk2flags = parts[17];
-    int flags = HexToIntDef(parts[17], 0) & 0xFF;
-    n.added = RecordTimeText(parts[3], parts[4]);
-    n.added_sql = RecordTimeSqlText(parts[3], parts[4]);
+    n.msg_reason = parts[rp_Reason];
+    n.msg_type = parts[rp_Type];
+    n.mk2header = parts[rp_ExtensionHeader];
+    n.mk2flags = parts[rp_ExtensionFlags];
+    int flags = HexToIntDef(parts[rp_ExtensionFlags], 0) & 0xFF;
+    n.added = RecordTimeText(parts[rp_Date], parts[rp_Time]);
+    n.added_sql = RecordTimeSqlText(parts[rp_Date], parts[rp_Time]);
 
-    const int r = HexToIntDef(parts[1], 0);
-    const int s = HexToIntDef(parts[2], 0);
+    const int r = HexToIntDef(parts[rp_Reason], 0);
+    const int s = HexToIntDef(parts[rp_Type], 0);
     TSetLogreason extensionReasons;
     const TExtensionDecoder decode = [&](TSetLogreason& reasons, int& a) {
         const bool ok = DecodeExtensionRecord(s, parts, n, p, reasons, u, a);
@@ -197,56 +198,56 @@ bool ParseCarEventRecord(const QString& text, const TUserInfo& profile, const TC
     if (!DecodeLogReasons(r, s, decode, flags, n))
         return reject();
 
-    // Parts 10 to 17 of an extension record carried its payload: the
-    // ordinary values continue from the previous event.
+    // The payload parts of an extension record carried no inputs, voltages or
+    // readings: the ordinary values continue from the previous event.
     const bool refill = (r & kReasonExtensionBit) && IsRefillType(s);
     if (refill) {
-        parts[10] = p.ax_status;
-        parts[11] = p.vbat;
-        parts[12] = p.vacc;
-        parts[13] = p.temp;
-        parts[14] = p.fuel;
-        parts[16] = p.mk2header;
-        parts[17] = p.mk2flags;
-        n.mk2header = parts[16];
-        n.mk2flags = parts[17];
+        parts[rp_Inputs] = p.ax_status;
+        parts[rp_Battery] = p.vbat;
+        parts[rp_Accumulator] = p.vacc;
+        parts[rp_Analog2] = p.temp;
+        parts[rp_Fuel] = p.fuel;
+        parts[rp_ExtensionHeader] = p.mk2header;
+        parts[rp_ExtensionFlags] = p.mk2flags;
+        n.mk2header = parts[rp_ExtensionHeader];
+        n.mk2flags = parts[rp_ExtensionFlags];
         if (extensionReasons.Has(evr_mk2_TERMOSENSORS))
             TakeCanValues(n, p);
         // A driver record's speed part belongs to the key reader.
         if (extensionReasons.Has(evr_mk2_NewDriver))
-            parts[8] = p.gps.speed;
+            parts[rp_Speed] = p.gps.speed;
     }
     n.mk2flags = IntToHex(static_cast<std::uint64_t>(flags), 2);
     n.tip = kTipGps;
 
-    const int c = GpsStatusByte(parts[0]);
+    const int c = GpsStatusByte(parts[rp_Gps]);
     n.gps.valid = (c & 0x80) ? QStringLiteral("A") : QStringLiteral("V");
     n.statbyte = Int64ToBinDigits(8, c).left(4);  // bits 7 to 4
 
-    n.gps.utc = UtcTimeText(parts[5]);
-    n.gps.lon = NmeaToDegreesText(parts[7], true);
-    n.gps.lat = NmeaToDegreesText(parts[6], true);
+    n.gps.utc = UtcTimeText(parts[rp_FixTime]);
+    n.gps.lon = NmeaToDegreesText(parts[rp_Longitude], true);
+    n.gps.lat = NmeaToDegreesText(parts[rp_Latitude], true);
     n.r_lat = NumberOf(n.gps.lat);
     n.r_lon = NumberOf(n.gps.lon);
 
-    n.gps.speed = parts[8];
-    n.r_speed = NumberOf(parts[8]) * u._speed_factor;
-    n.gps.direction = parts[9];
-    n.r_direction = NumberOf(parts[9]);
+    n.gps.speed = parts[rp_Speed];
+    n.r_speed = NumberOf(parts[rp_Speed]) * u._speed_factor;
+    n.gps.direction = parts[rp_Course];
+    n.r_direction = NumberOf(parts[rp_Course]);
 
-    n.ax_status = parts[10];
-    n.vbat = parts[11];
-    n.vacc = parts[12];
+    n.ax_status = parts[rp_Inputs];
+    n.vbat = parts[rp_Battery];
+    n.vacc = parts[rp_Accumulator];
     // Read back from the shown texts, so screen and calculations agree; the
     // input flags are still false here.
     n.r_acc = NumberOf(FormatAccumulatorVoltage(n, u).value_only);
     n.r_battery = NumberOf(FormatBatteryVoltage(n, u).value_only);
 
-    n.temp = parts[13];
+    n.temp = parts[rp_Analog2];
     if (u.analog2_type == 1 && HexToIntDef(n.temp, 0) < u.min_value_analog2)
         n.temp = p.temp;
-    n.fuel = parts[14];
-    n.analog = parts[14];
+    n.fuel = parts[rp_Fuel];
+    n.analog = parts[rp_Fuel];
 
     n.gsm_info = FullRecordGsmInfo();
 
@@ -320,32 +321,32 @@ bool ParseShortCarEventRecord(const QString& text, const TUserInfo& profile, int
 
     TCarEvent n;
     n.generated_by = {evr_Status};
-    n.protocol = parts.value(1);
-    n.cryptedID = parts.value(2);
-    n.inType = parts.value(3);
-    n.gsmSRC = parts.value(4);
-    n.MK2Info = parts.value(5);
-    n.AXValues = parts.value(6);
-    n.GPS0 = parts.value(7);
+    n.protocol = parts.value(srp_Protocol);
+    n.cryptedID = parts.value(srp_CryptedID);
+    n.inType = parts.value(srp_InType);
+    n.gsmSRC = parts.value(srp_Gsm);
+    n.MK2Info = parts.value(srp_MK2Info);
+    n.AXValues = parts.value(srp_AXValues);
+    n.GPS0 = parts.value(srp_Gps0);
     n.statbyte = QStringLiteral("----");
 
     if (n.GPS0.startsWith(QLatin1Char('M'))) {
         n.tip = kTipCells;
         n.allCELLS = n.GPS0;
-        n.CHKSUM = parts.value(8);
+        n.CHKSUM = parts.value(srp_CellsChecksum);
         n.GPS0.clear();
         n.GPS1.clear();
-        n.added = parts.value(9).mid(1);
+        n.added = parts.value(srp_CellsTimeText).mid(1);
     } else {
         n.tip = kTipGps;
-        n.GPS1 = parts.value(8);
-        n.CHKSUM = parts.value(9);
+        n.GPS1 = parts.value(srp_Gps1);
+        n.CHKSUM = parts.value(srp_Checksum);
         const qsizetype bar = n.CHKSUM.indexOf(QLatin1Char('|'));
         if (bar >= 0) {
             n.added = n.CHKSUM.mid(bar);
             n.CHKSUM.truncate(bar);
         } else {
-            n.added = parts.value(10).mid(1);
+            n.added = parts.value(srp_TimeText).mid(1);
         }
     }
 
@@ -382,7 +383,7 @@ void ParseRecordByType(int kind, const TUserInfo& profile, const QString& text, 
     if (kind == 1)
         accepted = ParseCarEventRecord(text, profile, previous, strictDate, result);
     else if (kind == 2)
-        accepted = ParseShortCarEventRecord(text, profile, 10, result);
+        accepted = ParseShortCarEventRecord(text, profile, kShortRecordMinParts, result);
     // A rejected record must not become the previous event: the next record
     // would lose the odometer and every inherited value.
     if (accepted)

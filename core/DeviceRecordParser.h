@@ -6,6 +6,7 @@
 // rules. Every routine is reentrant and never reads past its input.
 
 #include "core/CarEvent.h"
+#include "core/RecordParts.h"
 #include "core/UserInfo.h"
 #include "platform/TDateTime.h"
 
@@ -20,8 +21,11 @@ inline const QString kNotValidTip = QStringLiteral("-NOT VALID-");
 bool ParseCarEventRecord(const QString& text, const TUserInfo& profile, const TCarEvent& previous,
                          bool strictDate, TCarEvent& result);
 
+// The parts a short record needs: its time text part may be missing.
+constexpr int kShortRecordMinParts = srp_TimeText;
+
 // Reads the older record whose parts are separated by "*", with the same
-// contract; callers pass 10 for minParts.
+// contract; callers pass kShortRecordMinParts for minParts.
 bool ParseShortCarEventRecord(const QString& text, const TUserInfo& profile, int minParts,
                               TCarEvent& result);
 

@@ -12,7 +12,7 @@ enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll
                   mbYesToAll, mbHelp };
 constexpr int kMsgDlgBtnCount = mbHelp + 1;
 
-// A set of buttons, written like the original's sets: {mbAbort, mbRetry}.
+// A set of buttons, written as a brace list: {mbAbort, mbRetry}.
 class TMsgDlgButtons {
 public:
     constexpr TMsgDlgButtons() = default;
@@ -28,7 +28,9 @@ private:
     unsigned bits_ = 0;
 };
 
-// The button a modal window closed with; the numbers are the original's.
+// The button a modal window closed with. Windows close with these numbers
+// (QDialog::done) and callers compare exec()'s result with them, so they are
+// fixed; mrOk is QDialog::Accepted.
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
                     mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10 };
 

@@ -115,22 +115,22 @@ bool CanTemperatureInRange(int t)
     return t >= kCanTemperatureMin && t <= kCanTemperatureMax;
 }
 
-// Type 1: the key code travels as sent in parts 16 and 17, which then take
-// the previous event's extension header and flags.
+// Type 1: the key code travels as sent in the extension header and flags
+// parts, which then take the previous event's extension header and flags.
 bool DecodeDriverKey(QStringList& parts, TCarEvent& n, const TCarEvent& p, TSetLogreason& r,
                      const TUserInfo& u, int& flags)
 {
     r.Include(evr_mk2_NewDriver);
     if (u.HAS_DRIVERS)
-        n.driverREMOTE = parts.value(16) + parts.value(17);
+        n.driverREMOTE = parts.value(rp_ExtensionHeader) + parts.value(rp_ExtensionFlags);
     if (n.driverREMOTE == QLatin1String("0000"))
         return false;
-    while (parts.size() < 18)
+    while (parts.size() < rp_Count)
         parts.append(QString());
-    parts[16] = p.mk2header;
-    parts[17] = p.mk2flags;
-    n.mk2header = parts[16];
-    n.mk2flags = parts[17];
+    parts[rp_ExtensionHeader] = p.mk2header;
+    parts[rp_ExtensionFlags] = p.mk2flags;
+    n.mk2header = parts[rp_ExtensionHeader];
+    n.mk2flags = parts[rp_ExtensionFlags];
     flags = HexToIntDef(n.mk2flags, 0);
     return true;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // Decoders of the extension records: a record whose reason byte has bit 5 set
-// carries, in parts 10 to 17, the payload of the extension its type byte
-// names (driver key, flow meter, thermometers, CAN bus, on-board diagnostics).
-// Payload bytes travel inverted: byte = 255 - the part read as hex.
+// carries, in parts rp_PayloadFirst to rp_PayloadLast (10 to 17), the payload
+// of the extension its type byte names (driver key, flow meter, thermometers,
+// CAN bus, on-board diagnostics). Payload bytes travel inverted: byte = 255 -
+// the part read as hex, and a payload byte is numbered by its part.
 
 #include "core/CarEvent.h"
+#include "core/RecordParts.h"
 #include "core/UserInfo.h"
 
 #include <QString>
@@ -19,15 +21,15 @@ constexpr double kOdometerWrap = 1000000;        // km
 constexpr int kCanTemperatureMin = -20;          // degrees C
 constexpr int kCanTemperatureMax = 130;
 
-// Extension types whose parts 10 to 17 are refilled from the previous event
+// Extension types whose payload parts are refilled from the previous event
 // after decoding, so inputs and voltages continue across them.
 bool IsRefillType(int type);
 
 // Decodes the payload of extension type `type` into `event`, adding its
 // reasons to `reasons`. `parts` are the record's parts (missing ones read as
-// empty); the driver record rewrites parts 16 and 17. `flags` is the
-// record's extension flag byte. Returns false when the record must be
-// rejected, and for types without a decoder.
+// empty); the driver record rewrites the extension header and flags parts.
+// `flags` is the record's extension flag byte. Returns false when the record
+// must be rejected, and for types without a decoder.
 bool DecodeExtensionRecord(int type, QStringList& parts, TCarEvent& event,
                            const TCarEvent& previous, TSetLogreason& reasons,
                            const TUserInfo& profile, int& flags);

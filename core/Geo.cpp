@@ -3,6 +3,7 @@
 #include "core/String_Routines.h"
 #include "platform/Numbers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -13,6 +14,10 @@ constexpr double kPi = 3.1415926535897931;
 constexpr double kMinutesPerDegree = 60;
 constexpr double kMilesPerNauticalMile = 1.1515;
 constexpr double kKmPerMile = 1.609344;
+
+// A triangle whose smallest slack (two sides' sum minus the third) is below
+// this share of its perimeter has its points on one line.
+constexpr double kDegenerateSlack = 1e-9;
 
 // 100/60 with ten decimals: the stored map coordinates were written with it.
 constexpr double kMinutesToFraction = 1.6666666666;
@@ -91,6 +96,12 @@ TMapPoint PolygonCentroid(const TMapPointsArray& points)
 double HeronArea(double a, double b, double c)
 {
     if (!(a < b + c && b < a + c && c < a + b))
+        return 0;
+    // Sides of points on one great circle add up only to rounding, and Heron's
+    // product turns that rounding into square metres of area: such a triangle
+    // is degenerate.
+    const double slack = std::min({b + c - a, a + c - b, a + b - c});
+    if (slack < kDegenerateSlack * (a + b + c))
         return 0;
     const double s = (a + b + c) / 2;
     // The product of a near-degenerate triangle is mostly rounding: never take

@@ -36,7 +36,8 @@ double PointsDistanceKm(const TMapPoint& a, const TMapPoint& b);
 
 // The mean of the vertices; (0, 0) for no vertices.
 TMapPoint PolygonCentroid(const TMapPointsArray& points);
-// Area of a triangle from its sides; 0 for a degenerate or impossible one.
+// Area of a triangle from its sides; 0 for an impossible one and for a
+// degenerate one, whose sides add up within 1e-9 of its perimeter.
 double HeronArea(double a, double b, double c);
 // Area of the fan of triangles around the centroid: exact for polygons the
 // centroid sees whole. Fewer than three vertices give 0.

@@ -13,7 +13,8 @@ namespace {
 const QString kCr = QStringLiteral("{#13}");
 const QString kLf = QStringLiteral("{#10}");
 
-// The original's list text: every entry followed by CR LF.
+// A list's text as the stored language files hold it: every entry followed by
+// CR LF.
 QString ListText(const QStringList& list)
 {
     QString text;

@@ -1,5 +1,6 @@
 #include "core/UserInfo.h"
 
+#include "core/ProfileTokens.h"
 #include "core/String_Routines.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
@@ -377,120 +378,124 @@ TUserInfo ParseUserInfoLine(const QString& line)
     const TokenList t(text);
 
     // Identity.
-    u.id = Int(t[0], -1);
-    u.uid = t[1];
-    u.gsm = t[2];
-    u.model = t[3];
-    u.reg_number = t[4];
+    u.id = Int(t[pt_id], -1);
+    u.uid = t[pt_uid];
+    u.gsm = t[pt_gsm];
+    u.model = t[pt_model];
+    u.reg_number = t[pt_reg_number];
     u.srch_reg_number = NormalizePlate(u.reg_number);
-    u.color = t[5];
-    u.driver = t[6];
-    u.def_driver = t[6];
-    u.dphone = t[7];
-    u.driver_phone = t[7];
-    u.company = Int(t[8], 0);
+    u.color = t[pt_color];
+    u.driver = t[pt_driver];
+    u.def_driver = t[pt_driver];
+    u.dphone = t[pt_driver_phone];
+    u.driver_phone = t[pt_driver_phone];
+    u.company = Int(t[pt_company], 0);
 
     // Scales of the inputs.
-    u.THEMPERATURE_FACTOR = Real(t[9], 0);
-    u.THEMPERATURE_ZERO = Real(t[10], 0);
-    u.ACC_FACTOR = Real(t[11], 0);
-    u.ACC_MIN = Real(t[12], 0);
-    u.NEXT_ACC_FACTOR = Real(t[13], 0);
-    u.ENGINE_MIN = Real(t[14], 0);
-    u.ENGINE_HIS = Real(t[15], 0);
-    u.HAS_MK2 = Flag0(t[16]);
-    u.HAS_ALARM = Flag0(t[17]);
-    u.HAS_OBOROTI = Flag0(t[18]);
+    u.THEMPERATURE_FACTOR = Real(t[pt_THEMPERATURE_FACTOR], 0);
+    u.THEMPERATURE_ZERO = Real(t[pt_THEMPERATURE_ZERO], 0);
+    u.ACC_FACTOR = Real(t[pt_ACC_FACTOR], 0);
+    u.ACC_MIN = Real(t[pt_ACC_MIN], 0);
+    u.NEXT_ACC_FACTOR = Real(t[pt_NEXT_ACC_FACTOR], 0);
+    u.ENGINE_MIN = Real(t[pt_ENGINE_MIN], 0);
+    u.ENGINE_HIS = Real(t[pt_ENGINE_HIS], 0);
+    u.HAS_MK2 = Flag0(t[pt_HAS_MK2]);
+    u.HAS_ALARM = Flag0(t[pt_HAS_ALARM]);
+    u.HAS_OBOROTI = Flag0(t[pt_HAS_OBOROTI]);
     u.HAS_GPS = true;
-    u.ANALOG_LABEL = t[20];
-    u.ANALOG_EMPTY = Real(t[21], 0);
-    u.ANALOG_MIDDLE = Real(t[22], 0);
-    u.ANALOG_FULL = Real(t[23], 0);
-    u.ANALOG_MAX = Real(t[24], 0);
-    u.cb_tank_max = Real(t[25], 0);
+    u.ANALOG_LABEL = t[pt_ANALOG_LABEL];
+    u.ANALOG_EMPTY = Real(t[pt_ANALOG_EMPTY], 0);
+    u.ANALOG_MIDDLE = Real(t[pt_ANALOG_MIDDLE], 0);
+    u.ANALOG_FULL = Real(t[pt_ANALOG_FULL], 0);
+    u.ANALOG_MAX = Real(t[pt_ANALOG_MAX], 0);
+    u.cb_tank_max = Real(t[pt_cb_tank_max], 0);
     for (int k = 0; k < 3; ++k)
-        ParseDigitalInput(t[26 + k], u.digIN[k]);
-    u.ignition_from = Int(t[29], 1);
+        ParseDigitalInput(t[pt_digIN1 + k], u.digIN[k]);
+    u.ignition_from = Int(t[pt_ignition_from], 1);
     if (u.ignition_from > 3)
         u.ignition_from = 1;
-    u._speed_dimension = t[30];
-    u._speed_factor = Real(t[31], 1);
+    u._speed_dimension = t[pt_speed_dimension];
+    u._speed_factor = Real(t[pt_speed_factor], 1);
     {
-        QString rest = t[32];
+        QString rest = t[pt_speed_tablo];
         const QString sep = QStringLiteral("/");
         u.max_speed_tablo = Int(ExtractToken(rest, sep), 200);
         u.speed_count_thicks_tablo = Int(ExtractToken(rest, sep), 0);
     }
 
-    // Fuel norms for the season given by tokens 35 and 36.
+    // Fuel norms for the season between the season tokens.
     const TDateTime today = Today();  // once: reading the clock is not cheap
-    const QString seasonStart = t[35];
-    const QString seasonEnd = t[36];
-    u._fuel_cons_izwangrada = SeasonalValue(t[33], t[34], seasonStart, seasonEnd, today);
-    u._fuel_cons_gradsko = SeasonalValue(t[37], t[38], seasonStart, seasonEnd, today);
-    u._fuel_cons_dwigatel = SeasonalValue(t[39], t[40], seasonStart, seasonEnd, today);
+    const QString seasonStart = t[pt_season_start];
+    const QString seasonEnd = t[pt_season_end];
+    const auto seasonal = [&](TProfileToken inside, TProfileToken outside) {
+        return SeasonalValue(t[inside], t[outside], seasonStart, seasonEnd, today);
+    };
+    u._fuel_cons_izwangrada =
+        seasonal(pt_fuel_cons_izwangrada_season, pt_fuel_cons_izwangrada_rest);
+    u._fuel_cons_gradsko = seasonal(pt_fuel_cons_gradsko_season, pt_fuel_cons_gradsko_rest);
+    u._fuel_cons_dwigatel = seasonal(pt_fuel_cons_dwigatel_season, pt_fuel_cons_dwigatel_rest);
 
     // Fuel level and its smoothing.
-    u._fuel_type = Int(t[41], 0);
-    u.analog_data = t[42];
+    u._fuel_type = Int(t[pt_fuel_type], 0);
+    u.analog_data = t[pt_analog_data];
     ParseCalibrationTable(u.analog_data, u._fuel_data, u._fuel_data_reversed);
-    u._fuel_calc_filter = t[43];
-    u._fuel_calc_min_in = Real(t[44], 3);
-    u.alarm_min_in_percents = t[45].contains(QLatin1Char('%'));
+    u._fuel_calc_filter = t[pt_fuel_calc_filter];
+    u._fuel_calc_min_in = Real(t[pt_fuel_calc_min_in], 3);
+    u.alarm_min_in_percents = t[pt_alarm_min].contains(QLatin1Char('%'));
     {
-        QString alarm = t[45];
+        QString alarm = t[pt_alarm_min];
         alarm.remove(QLatin1Char(' '));
         alarm.remove(QLatin1Char('%'));
         u.alarm_min = Real(alarm, 5);
     }
-    u.min_speedFuel = Real(t[46], 20);
-    u.av_sumFACTOR = Real(t[47], 20);
-    u.fast_sumFACTOR = Real(t[48], 7);
-    u.diff_COUNTER_PLUS = Int(t[49], 8);
-    u.diff_COUNTER_MINUS = Int(t[50], 8);
-    u.category = Int(t[51], 0);
-    u._calc_InFuel_by_time = Flag(t[52]);
-    u._fuel_inplace_factor = Real(t[53], 1);
-    u.min_min_speedFuel = Real(t[54], 20);
-    u._fuel_movement_factor = Real(t[55], 1);
-    u.av_sumBeginFACTOR = Real(t[58], 0);
-    u.HAS_BURE = Flag(t[59]);
-    u._fuel_cons_bure = SeasonalValue(t[60], t[61], seasonStart, seasonEnd, today);
-    u.add_default_if_no_movement = Flag(t[62]);
-    u.fast_counters_worktime = Int(t[63], 30);
-    u.ign_calc = Flag(t[64]);
-    u._fuel_av_sumMoreThanKilometers = Real(t[65], 20);
-    u._path_wrong_km_constant = Real(t[66], 4);
-    u._path_km_constant = Real(t[67], 10);
-    u.THEMPERATURE_STYLE = UpperCaseUnits(t[68]);
+    u.min_speedFuel = Real(t[pt_min_speedFuel], 20);
+    u.av_sumFACTOR = Real(t[pt_av_sumFACTOR], 20);
+    u.fast_sumFACTOR = Real(t[pt_fast_sumFACTOR], 7);
+    u.diff_COUNTER_PLUS = Int(t[pt_diff_COUNTER_PLUS], 8);
+    u.diff_COUNTER_MINUS = Int(t[pt_diff_COUNTER_MINUS], 8);
+    u.category = Int(t[pt_category], 0);
+    u._calc_InFuel_by_time = Flag(t[pt_calc_InFuel_by_time]);
+    u._fuel_inplace_factor = Real(t[pt_fuel_inplace_factor], 1);
+    u.min_min_speedFuel = Real(t[pt_min_min_speedFuel], 20);
+    u._fuel_movement_factor = Real(t[pt_fuel_movement_factor], 1);
+    u.av_sumBeginFACTOR = Real(t[pt_av_sumBeginFACTOR], 0);
+    u.HAS_BURE = Flag(t[pt_HAS_BURE]);
+    u._fuel_cons_bure = seasonal(pt_fuel_cons_bure_season, pt_fuel_cons_bure_rest);
+    u.add_default_if_no_movement = Flag(t[pt_add_default_if_no_movement]);
+    u.fast_counters_worktime = Int(t[pt_fast_counters_worktime], 30);
+    u.ign_calc = Flag(t[pt_ign_calc]);
+    u._fuel_av_sumMoreThanKilometers = Real(t[pt_fuel_av_sumMoreThanKilometers], 20);
+    u._path_wrong_km_constant = Real(t[pt_path_wrong_km_constant], 4);
+    u._path_km_constant = Real(t[pt_path_km_constant], 10);
+    u.THEMPERATURE_STYLE = UpperCaseUnits(t[pt_THEMPERATURE_STYLE]);
     if (u.THEMPERATURE_STYLE.isEmpty())
         u.THEMPERATURE_STYLE = QStringLiteral("LINE");
-    ParseIntervalPairs(t[69], u.fuel_sensor_in, u.fuel_sensor_in_count);
-    ParseIntervalPairs(t[70], u.fuel_sensor_out, u.fuel_sensor_out_count);
+    ParseIntervalPairs(t[pt_fuel_sensor_in], u.fuel_sensor_in, u.fuel_sensor_in_count);
+    ParseIntervalPairs(t[pt_fuel_sensor_out], u.fuel_sensor_out, u.fuel_sensor_out_count);
 
     // Sensors and equipment.
-    u.HAS_DEBITOMER = Flag(t[71]);
-    u.debitomer_who_inout = Int(t[72], 1);
-    u.temperature_min = Int(t[73], 0);
-    u.temperature_max = Int(t[74], 0);
-    u.has_temperature_sensor = Yes(t[75]);
-    u.log_debit_FACT_IN = Real(t[76], 1);
-    u.log_debit_FACT_OUT = Real(t[77], 1);
+    u.HAS_DEBITOMER = Flag(t[pt_HAS_DEBITOMER]);
+    u.debitomer_who_inout = Int(t[pt_debitomer_who_inout], 1);
+    u.temperature_min = Int(t[pt_temperature_min], 0);
+    u.temperature_max = Int(t[pt_temperature_max], 0);
+    u.has_temperature_sensor = Yes(t[pt_has_temperature_sensor]);
+    u.log_debit_FACT_IN = Real(t[pt_log_debit_FACT_IN], 1);
+    u.log_debit_FACT_OUT = Real(t[pt_log_debit_FACT_OUT], 1);
     {
-        QString rest = t[78];
+        QString rest = t[pt_log_time_interval];
         const QString sep = QStringLiteral(",");
         u.log_time_interval_compress = Int(ExtractToken(rest, sep), 2);
         u.log_time_interval_mnojitel = Int(ExtractToken(rest, sep), 15);
     }
-    u.HAS_CANBUS = Flag(t[79]);
-    u.kmmeter_delta = Int(t[80], 2);
-    u.distance_calc_when_engine_on = Yes(t[81]);
-    u.HAS_FUELSENSOR = Flag(t[82]);
-    u.invisible_fields = t[83];
+    u.HAS_CANBUS = Flag(t[pt_HAS_CANBUS]);
+    u.kmmeter_delta = Int(t[pt_kmmeter_delta], 2);
+    u.distance_calc_when_engine_on = Yes(t[pt_distance_calc_when_engine_on]);
+    u.HAS_FUELSENSOR = Flag(t[pt_HAS_FUELSENSOR]);
+    u.invisible_fields = t[pt_invisible_fields];
     {
         // The token's order differs from the record's: fuel, engine, path,
         // srrazh, armortamper, level.
-        QString rest = t[84];
+        QString rest = t[pt_fields];
         const QString sep = QStringLiteral(",");
         u.fuel_field = ExtractToken(rest, sep, QStringLiteral("tank"));
         u.engine_field = ExtractToken(rest, sep, QStringLiteral("calc"));
@@ -499,93 +504,93 @@ TUserInfo ParseUserInfoLine(const QString& line)
         u.armortamper_field = ExtractToken(rest, sep, QStringLiteral("none"));
         u.level_field = ExtractToken(rest, sep, QStringLiteral("fuel"));
     }
-    u.analog2_data = t[85];
+    u.analog2_data = t[pt_analog2_data];
     ParseCalibrationTable(u.analog2_data, u._temp_data, u._temp_data_reversed);
-    u.analog2_full = Int(t[86], 0);
-    u.analog2_label = t[87];
-    u.analog2_type = Int(t[88], 0);
-    u.canbus_ver = Int(t[89], 1);
-    u.inPlaceSpeed = Int(t[90], 5);
-    u.cb_tank_percent_over = Real(t[91], 90);
-    u.cb_tank_percent_out_fuel = Real(t[92], 10);
-    u.cb_tank_label_over = t[93];
+    u.analog2_full = Int(t[pt_analog2_full], 0);
+    u.analog2_label = t[pt_analog2_label];
+    u.analog2_type = Int(t[pt_analog2_type], 0);
+    u.canbus_ver = Int(t[pt_canbus_ver], 1);
+    u.inPlaceSpeed = Int(t[pt_inPlaceSpeed], 5);
+    u.cb_tank_percent_over = Real(t[pt_cb_tank_percent_over], 90);
+    u.cb_tank_percent_out_fuel = Real(t[pt_cb_tank_percent_out_fuel], 10);
+    u.cb_tank_label_over = t[pt_cb_tank_label_over];
 
     // Display choices.
     TUserViewStyles& v = u.view;
-    ParseMapFlags(FlagWord(t[94]), v.map_x_model, v.map_x_speed, v.map_x_regnum, v.map_x_driver,
-                  v.map_x_driver_ph, v.map_x_specnam);
-    ParseMapFlags(FlagWord(t[95]), v.map_s_model, v.map_s_speed, v.map_s_regnum, v.map_s_driver,
-                  v.map_s_driver_ph, v.map_s_specnam);
-    ParseListFlags(FlagWord(t[96]), v.list_model, v.list_speed, v.list_regnum, v.list_driver,
-                   v.list_driver_ph, v.list_specnam, v.list_lastactiv, v.list_sim);
-    u.user_label = t[97];
-    ParseMapFlags(FlagWord(t[98]), v.map_x_model_b, v.map_x_speed_b, v.map_x_regnum_b,
+    ParseMapFlags(FlagWord(t[pt_view_map_x]), v.map_x_model, v.map_x_speed, v.map_x_regnum,
+                  v.map_x_driver, v.map_x_driver_ph, v.map_x_specnam);
+    ParseMapFlags(FlagWord(t[pt_view_map_s]), v.map_s_model, v.map_s_speed, v.map_s_regnum,
+                  v.map_s_driver, v.map_s_driver_ph, v.map_s_specnam);
+    ParseListFlags(FlagWord(t[pt_view_list]), v.list_model, v.list_speed, v.list_regnum,
+                   v.list_driver, v.list_driver_ph, v.list_specnam, v.list_lastactiv, v.list_sim);
+    u.user_label = t[pt_user_label];
+    ParseMapFlags(FlagWord(t[pt_view_map_x_b]), v.map_x_model_b, v.map_x_speed_b, v.map_x_regnum_b,
                   v.map_x_driver_b, v.map_x_driver_ph_b, v.map_x_specnam_b);
-    ParseMapFlags(FlagWord(t[99]), v.map_s_model_b, v.map_s_speed_b, v.map_s_regnum_b,
+    ParseMapFlags(FlagWord(t[pt_view_map_s_b]), v.map_s_model_b, v.map_s_speed_b, v.map_s_regnum_b,
                   v.map_s_driver_b, v.map_s_driver_ph_b, v.map_s_specnam_b);
-    ParseListFlags(FlagWord(t[100]), v.list_model_b, v.list_speed_b, v.list_regnum_b,
+    ParseListFlags(FlagWord(t[pt_view_list_b]), v.list_model_b, v.list_speed_b, v.list_regnum_b,
                    v.list_driver_b, v.list_driver_ph_b, v.list_specnam_b, v.list_lastactiv_b,
                    v.list_sim_b);
 
     // Thermometers, working hours, engine speed, colours.
-    ParseThermometerList(u, t[101]);
-    u.HAS_DRIVERS = Flag0(t[103]);
-    u.termosensor_min = Int(t[104], -20);
-    u.termosensor_max = Int(t[105], 40);
-    u.fuel_in_place_factor = Real(t[106], 6);
-    ParseWorkingDays(t[107], u.workingTime);
-    u.calc_inplace = AsciiLowerCase(t[108]);
+    ParseThermometerList(u, t[pt_termoSensors]);
+    u.HAS_DRIVERS = Flag0(t[pt_HAS_DRIVERS]);
+    u.termosensor_min = Int(t[pt_termosensor_min], -20);
+    u.termosensor_max = Int(t[pt_termosensor_max], 40);
+    u.fuel_in_place_factor = Real(t[pt_fuel_in_place_factor], 6);
+    ParseWorkingDays(t[pt_workingTime], u.workingTime);
+    u.calc_inplace = AsciiLowerCase(t[pt_calc_inplace]);
     if (u.calc_inplace.isEmpty())
         u.calc_inplace = QStringLiteral("speed");
-    u.inplace_obo_value = Int(t[109], 600);
-    u.inplace_oboroti = Int(t[110], 4000);
-    u.min_Oboroti_FUEL = Int(t[111], 0);
-    u.max_Oboroti_FUEL = Int(t[112], 10000);
-    u.fuel_tank_def_sum = Real(t[113], 0);
-    u.fuel_tank_mnojitel = Real(t[114], 1);
-    u.has_fuel_temperature_correction = TextToBoolean(t[115]);
-    u.min_VaccFuel = Real(t[116], 0);
-    u.max_VaccFuel = Real(t[117], 30);
-    u.min_fuel100km = Real(t[118], 0);
-    ParseUserColors(t[119], u.colors);
-    u.min_value_analog2 = Int(t[120], 0);
-    u.protocol = t[121];
+    u.inplace_obo_value = Int(t[pt_inplace_obo_value], 600);
+    u.inplace_oboroti = Int(t[pt_inplace_oboroti], 4000);
+    u.min_Oboroti_FUEL = Int(t[pt_min_Oboroti_FUEL], 0);
+    u.max_Oboroti_FUEL = Int(t[pt_max_Oboroti_FUEL], 10000);
+    u.fuel_tank_def_sum = Real(t[pt_fuel_tank_def_sum], 0);
+    u.fuel_tank_mnojitel = Real(t[pt_fuel_tank_mnojitel], 1);
+    u.has_fuel_temperature_correction = TextToBoolean(t[pt_has_fuel_temperature_correction]);
+    u.min_VaccFuel = Real(t[pt_min_VaccFuel], 0);
+    u.max_VaccFuel = Real(t[pt_max_VaccFuel], 30);
+    u.min_fuel100km = Real(t[pt_min_fuel100km], 0);
+    ParseUserColors(t[pt_colors], u.colors);
+    u.min_value_analog2 = Int(t[pt_min_value_analog2], 0);
+    u.protocol = t[pt_protocol];
     {
-        int step = Int(t[122], 25);
+        int step = Int(t[pt_oboroti_step], 25);
         if (step == 0)
             step = 25;
         u.oboroti_step = RoundToInt(100.0 / step);
     }
-    u.main_type = Int(t[123], 0);
-    u.connected_tanks = YesChecked(t[124]);
-    u.fuel3_1 = Int(t[125], 0);
-    u.fuel3_2 = Int(t[126], 0);
-    u.object_type = t[127];
+    u.main_type = Int(t[pt_main_type], 0);
+    u.connected_tanks = YesChecked(t[pt_connected_tanks]);
+    u.fuel3_1 = Int(t[pt_fuel3_1], 0);
+    u.fuel3_2 = Int(t[pt_fuel3_2], 0);
+    u.object_type = t[pt_object_type];
     u.set_kmmeter = 0;
     u.set_kmmeter_diff = 0;
     u.set_kmmeter_date = 0;
 
     // CAN bus.
-    u.can_distance_factor = Real(t[128], 1);
-    u.cb_fuel_graph_precalc = Int(t[129], 0);
-    u.cb_analog_data = t[130];
+    u.can_distance_factor = Real(t[pt_can_distance_factor], 1);
+    u.cb_fuel_graph_precalc = Int(t[pt_cb_fuel_graph_precalc], 0);
+    u.cb_analog_data = t[pt_cb_analog_data];
     ParseCalibrationTable(u.cb_analog_data, u.cb_fuel_data, u.cb_fuel_data_reversed);
-    u.cb_fuel_only_to_127 = YesChecked(t[131]);
-    u.can_temperature_factor = Real(t[132], 0.5);
-    u.can_temperature_add = Real(t[133], -40);
-    u.tank_1_tablo_field = t[134];
-    u.tank_2_tablo_field = t[135];
-    u.kmdoc_type = Int(t[136], 0);
-    u.ign_On_eng_On = YesChecked(t[137]);
-    ParseIconFlags(FlagWord(t[138]), v);
-    ParseVoltageBands(t[139], v.view_list_acc_intervals);
-    ParseVoltageBands(t[140], v.view_list_bat_intervals);
-    u.inplace_ign_off = Int(t[141], -1);
-    u.can_temperature_0_filter = YesChecked(t[142]);
+    u.cb_fuel_only_to_127 = YesChecked(t[pt_cb_fuel_only_to_127]);
+    u.can_temperature_factor = Real(t[pt_can_temperature_factor], 0.5);
+    u.can_temperature_add = Real(t[pt_can_temperature_add], -40);
+    u.tank_1_tablo_field = t[pt_tank_1_tablo_field];
+    u.tank_2_tablo_field = t[pt_tank_2_tablo_field];
+    u.kmdoc_type = Int(t[pt_kmdoc_type], 0);
+    u.ign_On_eng_On = YesChecked(t[pt_ign_On_eng_On]);
+    ParseIconFlags(FlagWord(t[pt_view_list_icons]), v);
+    ParseVoltageBands(t[pt_view_list_acc_intervals], v.view_list_acc_intervals);
+    ParseVoltageBands(t[pt_view_list_bat_intervals], v.view_list_bat_intervals);
+    u.inplace_ign_off = Int(t[pt_inplace_ign_off], -1);
+    u.can_temperature_0_filter = YesChecked(t[pt_can_temperature_0_filter]);
 
     // Speed limits.
-    u.max_speed = Real(t[143], 300);
+    u.max_speed = Real(t[pt_max_speed], 300);
     u.max_speed_per_sec = u.max_speed / 3600;
-    u.max_speed_red = Real(t[144], 140);
+    u.max_speed_red = Real(t[pt_max_speed_red], 140);
     return u;
 }

@@ -130,7 +130,7 @@ struct TUserInfo {
     QString server;  // the profile line as received, before unescaping
     int main_type = 0;  // 0: the timer rule applies; 100: events without voltages are kept
     QString object_type;
-    int id = 0;
+    int id = 0;  // object id; -1 when its token is not a number
     QString uid;
     QString gsm;
     QString model;
@@ -147,7 +147,9 @@ struct TUserInfo {
     QString cb_analog_data;
     QString orgBER;  // never filled
     int ignition_from = 0;  // the digital input (1..3) that carries the ignition
-    int company = 0;
+    int company = 0;  // company number as the server gives it; no code reads it yet
+    // Degrees C of the second analog input's raw reading r, by THEMPERATURE_STYLE:
+    // (r - ZERO) x FACTOR, LOG (lg r - lg ZERO) x FACTOR, DIG Round(r x FACTOR) - ZERO.
     double THEMPERATURE_FACTOR = 0;
     double THEMPERATURE_ZERO = 0;
     double ACC_FACTOR = 0;        // volts per accumulator step
@@ -155,11 +157,14 @@ struct TUserInfo {
     double NEXT_ACC_FACTOR = 0;   // volts per battery step
     double ENGINE_MIN = 0;        // engine runs at or above this accumulator voltage
     double ENGINE_HIS = 0;        // engine stopped at or below this accumulator voltage
+    // Raw analog fuel readings (the hex reading as a number) of an empty, a
+    // half-full and a full tank; empty above full means the sensor falls as
+    // the tank fills.
     double ANALOG_EMPTY = 0;
     double ANALOG_MIDDLE = 0;
     double ANALOG_FULL = 0;
-    double cb_tank_max = 0;  // CAN tank capacity, litres
-    double ANALOG_MAX = 0;   // tank capacity of the analog fuel input, litres
+    double cb_tank_max = 0;  // CAN tank capacity, litres; below 0 the CAN tank is not shown
+    double ANALOG_MAX = 0;   // tank capacity of the analog fuel input, litres; below 0 not shown
     bool ign_calc = false;   // no ignition means engine off
     bool HAS_MK2 = false;
     bool HAS_ALARM = false;
@@ -169,11 +174,13 @@ struct TUserInfo {
     bool HAS_CANBUS = false;
     bool HAS_DRIVERS = false;
     QString _speed_dimension;
-    double _speed_factor = 0;
+    double _speed_factor = 0;  // the record's speed part times this is km/h
+    // Fuel norms of today's season (SeasonalValue of their two tokens), as the
+    // server gives them; no code reads them yet.
     double _fuel_cons_gradsko = 0;
     double _fuel_cons_izwangrada = 0;
     double _fuel_cons_dwigatel = 0;
-    double _fuel_calc_min_in = 0;
+    double _fuel_calc_min_in = 0;  // read as a number from its token; no code reads it yet
     double _fuel_cons_bure = 0;
     int _fuel_type = 0;  // 0 not reported, 1 in units of the full tank, 2 raw
     TAnalogDiscretDataArr _fuel_data;
@@ -184,7 +191,9 @@ struct TUserInfo {
     bool cb_fuel_data_reversed = false;
     bool _calc_InFuel_by_time = false;
     QString _fuel_calc_filter;
-    double alarm_min = 0;
+    double alarm_min = 0;  // a percent when alarm_min_in_percents; no code reads it yet
+    // Fuel-analysis settings read as numbers from their tokens, as the server
+    // gives them; no code reads them yet.
     double min_speedFuel = 0;
     double min_min_speedFuel = 0;
     double av_sumFACTOR = 0;
@@ -197,20 +206,26 @@ struct TUserInfo {
     int fast_counters_worktime = 0;  // minutes
     int min_Oboroti_FUEL = 0;
     int max_Oboroti_FUEL = 0;
-    int category = 0;
+    int category = 0;  // id of the object's category in the server's category list
     bool has_fuel_temperature_correction = false;
     bool HAS_BURE = false;
     bool add_default_if_no_movement = false;
+    // Distance-analysis settings read as numbers from their tokens; no code
+    // reads them yet.
     double _fuel_av_sumMoreThanKilometers = 0;
     double _path_km_constant = 0;
     double _path_wrong_km_constant = 0;
     QString THEMPERATURE_STYLE;  // "LOG", "DIG", "LIM" or any other
-    // Up to eight (low, high) pairs each: pair k is [2k] .. [2k + 1].
+    // Up to eight (low, high) pairs each: pair k is [2k] .. [2k + 1]; numbers
+    // as the token gives them, no code reads them yet.
     std::array<double, 2 * kFuelSensorPairsMax> fuel_sensor_in{};
     std::array<double, 2 * kFuelSensorPairsMax> fuel_sensor_out{};
-    int fuel_sensor_out_count = 0;
-    int fuel_sensor_in_count = 0;
+    int fuel_sensor_out_count = 0;  // pairs read, 0..8
+    int fuel_sensor_in_count = 0;   // pairs read, 0..8
+    // Flow-meter layout: 1 and 2 send temperatures in half degrees, 3 as
+    // degrees + 40; 2 swaps the two counters.
     int debitomer_who_inout = 0;
+    // Read as numbers from their tokens; no code reads them yet.
     int temperature_min = 0;
     int temperature_max = 0;
     bool has_temperature_sensor = false;
@@ -218,8 +233,8 @@ struct TUserInfo {
     bool distance_calc_when_engine_on = false;
     bool HAS_FUELSENSOR = false;
     double log_debit_FACT_IN = 0;   // flow-meter pulses per litre
-    double log_debit_FACT_OUT = 0;
-    int log_time_interval_compress = 0;
+    double log_debit_FACT_OUT = 0;  // the same for the second sensor
+    int log_time_interval_compress = 0;  // read as a number from its token; no code reads it yet
     int log_time_interval_mnojitel = 0;  // seconds between packed points
     int kmmeter_delta = 0;  // km added to CAN odometers
     QString invisible_fields;
@@ -230,10 +245,13 @@ struct TUserInfo {
     QString srrazh_field;
     QString armortamper_field;
     QString analog2_label;
+    // Capacity of the second analog input as a fuel sensor, in the unit of its
+    // level (the calibration table's values, else raw readings); below 0 not shown.
     int analog2_full = 0;
     int analog2_type = 0;  // 1: the second analog input is a fuel sensor
     int canbus_ver = 0;    // CAN engine-speed encoding 1..4
     int inPlaceSpeed = 0;  // km/h below which the vehicle stands
+    // Read as numbers from their tokens; no code reads them yet.
     double cb_tank_percent_over = 0;
     double cb_tank_percent_out_fuel = 0;
     QString cb_tank_label_over;
@@ -243,44 +261,56 @@ struct TUserInfo {
     std::array<TTermoRecord, kTermoSensorsMax> termoSensor;
     int termosensor_min = 0;  // plausible thermometer range, degrees C
     int termosensor_max = 0;
-    double fuel_in_place_factor = 0;
+    double fuel_in_place_factor = 0;  // read as a number from its token; no code reads it yet
+    // CAN tank level = fuel_tank_mnojitel x |fuel_tank_def_sum - the decoded level|.
     double fuel_tank_mnojitel = 0;
     double fuel_tank_def_sum = 0;
     TWorkingDayArray workingTime;
     QString calc_inplace;  // lower case
+    // CAN version 3 engine speed, rpm = steps x inplace_obo_value / oboroti_step
+    // + inplace_obo_value; oboroti_step is 100 / the token's step, and 0 gives 0 rpm.
     int inplace_obo_value = 0;
     int oboroti_step = 0;
+    // Read as numbers from their tokens; no code reads them yet.
     int inplace_oboroti = 0;
     double min_VaccFuel = 0;
     double max_VaccFuel = 0;
     double min_fuel100km = 0;
     TUserColorsArray colors{};
+    // Raw second analog reading (hex as a number) below which a fuel sensor's
+    // reading is dropped for the previous one.
     int min_value_analog2 = 0;
     bool alarm_min_in_percents = false;
     QString protocol;
+    // Speedometer scale: read as numbers from their token; no code reads them yet.
     int max_speed_tablo = 0;
     int speed_count_thicks_tablo = 0;
     bool connected_tanks = false;
-    int set_kmmeter = 0;
-    int set_kmmeter_diff = 0;
-    TDateTime set_kmmeter_date = 0;
-    double can_distance_factor = 0;
+    int set_kmmeter = 0;             // never filled: 0
+    int set_kmmeter_diff = 0;        // never filled: 0
+    TDateTime set_kmmeter_date = 0;  // never filled: 0 (days since 1899-12-30)
+    double can_distance_factor = 0;  // multiplies the decoded CAN odometer, km
+    // CAN tank: 0 cb_tank is a percent of cb_tank_max, 1 cb_tank is litres,
+    // 2 the litres come through the CAN calibration table.
     int cb_fuel_graph_precalc = 0;
     std::array<TDigitalInput, 3> digIN;
+    // Read as numbers from their tokens; no code reads them yet.
     int fuel3_1 = 0;
     int fuel3_2 = 0;
     bool cb_fuel_only_to_127 = false;
+    // Diagnostics temperature, degrees C = raw byte x factor + add.
     double can_temperature_factor = 0;
     double can_temperature_add = 0;
     QString tank_1_tablo_field;
     QString tank_2_tablo_field;
-    int kmdoc_type = 0;
+    int kmdoc_type = 0;  // read as a number from its token; no code reads it yet
     bool ign_On_eng_On = false;  // the engine state is the ignition state
-    int inplace_ign_off = 0;     // minutes standing with the engine on before it counts as off; -1 off
+    // Minutes standing with the engine on before it counts as off; -1 off.
+    int inplace_ign_off = 0;
     bool can_temperature_0_filter = false;
     double max_speed_per_sec = 0;  // km per second
     double max_speed = 0;          // highest plausible speed, km/h
-    double max_speed_red = 0;      // speed shown in red
+    double max_speed_red = 0;      // speed shown in red from, km/h
 };
 
 // Reads a profile line; every missing or unreadable value takes its default.

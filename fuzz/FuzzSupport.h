@@ -44,17 +44,17 @@ inline const std::vector<TUserInfo>& FuzzProfiles()
         // flow-meter sensors, drivers, CAN temperature filter, second analog
         // input as a fuel sensor, precalculated tank graph.
         ProfileLineBuilder odd = ProfileLineBuilder::CanBusTruck();
-        odd.Token(89, QStringLiteral("3"))
-            .Token(122, QStringLiteral("250"))
-            .Token(72, QStringLiteral("2"))
-            .Token(103, QStringLiteral("1"))
-            .Token(131, QStringLiteral("YES"))
-            .Token(142, QStringLiteral("YES"))
-            .Token(88, QStringLiteral("1"))
-            .Token(120, QStringLiteral("40"))
-            .Token(129, QStringLiteral("2"))
-            .Token(128, QStringLiteral("1.5"))
-            .Token(101, QStringLiteral("28A1;A|28A2;B|28A3;C|28A4;D"));
+        odd.Token(pt_canbus_ver, QStringLiteral("3"))
+            .Token(pt_oboroti_step, QStringLiteral("250"))
+            .Token(pt_debitomer_who_inout, QStringLiteral("2"))
+            .Token(pt_HAS_DRIVERS, QStringLiteral("1"))
+            .Token(pt_cb_fuel_only_to_127, QStringLiteral("YES"))
+            .Token(pt_can_temperature_0_filter, QStringLiteral("YES"))
+            .Token(pt_analog2_type, QStringLiteral("1"))
+            .Token(pt_min_value_analog2, QStringLiteral("40"))
+            .Token(pt_cb_fuel_graph_precalc, QStringLiteral("2"))
+            .Token(pt_can_distance_factor, QStringLiteral("1.5"))
+            .Token(pt_termoSensors, QStringLiteral("28A1;A|28A2;B|28A3;C|28A4;D"));
         v.push_back(ParseUserInfoLine(odd.Text()));
         return v;
     }();

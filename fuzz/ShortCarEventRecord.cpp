@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t mode = data[0];
     const QString text = FuzzText(data + 1, size - 1, (mode & 0x01) != 0);
     const TUserInfo& profile = FuzzProfiles()[(mode >> 2) % FuzzProfiles().size()];
-    const int minParts = (mode & 0x02) ? 10 : 1 + (mode >> 4);
+    const int minParts = (mode & 0x02) ? kShortRecordMinParts : 1 + (mode >> 4);
 
     TCarEvent result = FuzzPreviousEvents().front();
     const TCarEvent before = result;

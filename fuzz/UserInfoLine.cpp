@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             previous = result;
     }
     TCarEvent shortRecord;
-    ParseShortCarEventRecord(ShortRecordBuilder().Text(), profile, 10, shortRecord);
+    ParseShortCarEventRecord(ShortRecordBuilder().Text(), profile, kShortRecordMinParts, shortRecord);
 
     for (double x : {-1.0, 0.0, 17.5, 128.0, 255.0, 1e9}) {
         CalibratedValue(profile._fuel_data, profile._fuel_data_reversed, x);

@@ -1,8 +1,8 @@
 #pragma once
 // The process's "short date and long time" text, which the exception log and
-// the cache-busting request values carry. The original took the user's
-// regional format; ours is fixed, so logs and requests do not change with the
-// desktop's locale.
+// the cache-busting request values carry. The format is fixed, not the
+// desktop's regional one, so logs and the requests the server gets do not
+// change with the desktop's locale.
 
 #include "platform/TDateTime.h"
 

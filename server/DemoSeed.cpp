@@ -1,35 +1,14 @@
 #include "server/DemoSeed.h"
 
 #include "core/DeviceRecordBuilder.h"
+#include "core/ProfileTokens.h"
 #include "platform/Numbers.h"
 
 #include <QStringList>
 
 namespace {
 
-// Profile-line positions the demo fills; every other token keeps the
-// client's default.
-namespace Token {
-constexpr int Id = 0;
-constexpr int Uid = 1;
-constexpr int Gsm = 2;
-constexpr int Model = 3;
-constexpr int RegNumber = 4;
-constexpr int Driver = 6;
-constexpr int DriverPhone = 7;
-constexpr int AccFactor = 11;
-constexpr int EngineMin = 14;
-constexpr int EngineHis = 15;
-constexpr int Category = 51;
-constexpr int InPlaceSpeed = 90;
-constexpr int ListFlags = 96;
-constexpr int Thermometers = 101;
-constexpr int ThermometerMin = 104;
-constexpr int ThermometerMax = 105;
-constexpr int MaxSpeed = 143;
-}  // namespace Token
-
-// Volts per accumulator step, as token 11 tells the client.
+// Volts per accumulator step, as the profile's accumulator factor tells the client.
 constexpr double kAccumulatorVoltsPerStep = 0.06;
 constexpr double kAccumulatorRunning = 14.1;
 constexpr double kAccumulatorParked = 12.6;
@@ -67,26 +46,27 @@ QString PlaceName(const TDemoPlace& place)
     return kDemoRouteTitle + u'|' + place.title;
 }
 
+// Every profile token the demo does not fill keeps the client's default.
 QString ProfileLine(const TDemoVehicle& v)
 {
     ProfileLineBuilder line;
-    line.Token(Token::Id, IntToStr(v.id))
-        .Token(Token::Uid, v.uid)
-        .Token(Token::Gsm, v.gsm)
-        .Token(Token::Model, v.model)
-        .Token(Token::RegNumber, v.regNumber)
-        .Token(Token::Driver, v.driver)
-        .Token(Token::DriverPhone, v.driverPhone)
-        .Token(Token::AccFactor, FloatToStr(kAccumulatorVoltsPerStep))
-        .Token(Token::EngineMin, QStringLiteral("13.2"))
-        .Token(Token::EngineHis, QStringLiteral("12.8"))
-        .Token(Token::Category, IntToStr(v.categoryId))
-        .Token(Token::InPlaceSpeed, QStringLiteral("5"))
-        .Token(Token::ListFlags, QStringLiteral("md|rn"))
-        .Token(Token::Thermometers, v.thermometers)
-        .Token(Token::ThermometerMin, QStringLiteral("-30"))
-        .Token(Token::ThermometerMax, QStringLiteral("30"))
-        .Token(Token::MaxSpeed, QStringLiteral("300"));
+    line.Token(pt_id, IntToStr(v.id))
+        .Token(pt_uid, v.uid)
+        .Token(pt_gsm, v.gsm)
+        .Token(pt_model, v.model)
+        .Token(pt_reg_number, v.regNumber)
+        .Token(pt_driver, v.driver)
+        .Token(pt_driver_phone, v.driverPhone)
+        .Token(pt_ACC_FACTOR, FloatToStr(kAccumulatorVoltsPerStep))
+        .Token(pt_ENGINE_MIN, QStringLiteral("13.2"))
+        .Token(pt_ENGINE_HIS, QStringLiteral("12.8"))
+        .Token(pt_category, IntToStr(v.categoryId))
+        .Token(pt_inPlaceSpeed, QStringLiteral("5"))
+        .Token(pt_view_list, QStringLiteral("md|rn"))
+        .Token(pt_termoSensors, v.thermometers)
+        .Token(pt_termosensor_min, QStringLiteral("-30"))
+        .Token(pt_termosensor_max, QStringLiteral("30"))
+        .Token(pt_max_speed, QStringLiteral("300"));
     return line.EscapedText();
 }
 

@@ -67,7 +67,8 @@ QMessageBox::StandardButton StandardButtonOf(TMsgDlgBtn button)
     return QMessageBox::NoButton;
 }
 
-// Texts of the original break lines with CR or CR LF.
+// Message texts from the language files and the server break lines with CR
+// or CR LF.
 QString DisplayText(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

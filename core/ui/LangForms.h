@@ -17,8 +17,9 @@
 // - Child windows (dialogs parented to the window) are skipped with all they
 //   hold; they are translated as windows of their own. Popup menus are not
 //   windows here: they and their actions belong to the window.
-// - The section is the window's class name as the original named it
-//   ("TLoginForm"), given by the caller, never taken from C++ type names.
+// - The section is the window's class name as the stored language files
+//   address it ("TLoginForm"), given by the caller, never taken from C++
+//   type names.
 //
 // What the reader applies, by kind: buttons "Caption" and "Hint"; list
 // widgets and combo boxes "Items" and "Hint"; date-time edits "Hint"; tab

@@ -1,7 +1,7 @@
 #include "core/CarEvent.h"
 
-#include "QtPrinters.h"
 #include "platform/Numbers.h"
+#include "tests/support/lib/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

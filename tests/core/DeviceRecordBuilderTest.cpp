@@ -2,8 +2,7 @@
 
 #include "core/DeviceRecordParser.h"
 #include "core/UserInfo.h"
-
-#include "QtPrinters.h"
+#include "tests/support/lib/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -46,27 +45,27 @@ TEST(DeviceRecordBuilder, DefaultRecordAndNamedParts)
                                   .Type(0x04)
                                   .GpsStatus(0x10)
                                   .Parts();
-    EXPECT_EQ(parts.mid(0, 6), (QStringList{"GPS*10", "09", "04", "240401", "060504", "060504"}));
-    EXPECT_EQ(parts.mid(8, 2), (QStringList{"12.5", "359"}));
+    EXPECT_EQ(parts.mid(rp_Gps, 6), (QStringList{"GPS*10", "09", "04", "240401", "060504", "060504"}));
+    EXPECT_EQ(parts.mid(rp_Speed, 2), (QStringList{"12.5", "359"}));
 }
 
 TEST(DeviceRecordBuilder, PayloadIsWrittenInverted)
 {
     const QStringList thermometers =
         FullRecordBuilder().Thermometers(0x28A1, -18, 0x28A2, 25).Parts();
-    EXPECT_EQ(thermometers.mid(1, 2), (QStringList{"20", "10"}));
-    EXPECT_EQ(thermometers.mid(10, 6), (QStringList{"D7", "5E", "D3", "D7", "5D", "7D"}));
+    EXPECT_EQ(thermometers.mid(rp_Reason, 2), (QStringList{"20", "10"}));
+    EXPECT_EQ(thermometers.mid(rp_PayloadFirst, 6), (QStringList{"D7", "5E", "D3", "D7", "5D", "7D"}));
 
     const QStringList fuel = FullRecordBuilder().CanFuel(50, 40, -20, 130, 0x05).Parts();
-    EXPECT_EQ(fuel.mid(1, 2), (QStringList{"20", "1E"}));
-    EXPECT_EQ(fuel.mid(10, 8), (QStringList{"FF", "FF", "FF", "9B", "9B", "EB", "55", "FA"}));
+    EXPECT_EQ(fuel.mid(rp_Reason, 2), (QStringList{"20", "1E"}));
+    EXPECT_EQ(fuel.mid(rp_PayloadFirst, 8), (QStringList{"FF", "FF", "FF", "9B", "9B", "EB", "55", "FA"}));
 
     const QStringList odometer = FullRecordBuilder().CanOdometer(1000, 100).Parts();
-    EXPECT_EQ(odometer.mid(10, 8), (QStringList{"FF", "FC", "F2", "BF", "FF", "FF", "F8", "2F"}));
+    EXPECT_EQ(odometer.mid(rp_PayloadFirst, 8), (QStringList{"FF", "FC", "F2", "BF", "FF", "FF", "F8", "2F"}));
 
     // The driver key travels as it stands.
     const QStringList key = FullRecordBuilder().DriverKey(QStringLiteral("A1B2")).Parts();
-    EXPECT_EQ(key.mid(16, 2), (QStringList{"A1", "B2"}));
+    EXPECT_EQ(key.mid(rp_ExtensionHeader, 2), (QStringList{"A1", "B2"}));
 }
 
 TEST(DeviceRecordBuilder, ShortRecordAndPackedLine)

@@ -4,15 +4,13 @@
 #include "core/Geo.h"
 #include "core/ValueFormatters.h"
 #include "platform/Numbers.h"
-
-#include "QtPrinters.h"
+#include "tests/support/lib/QtPrinters.h"
+#include "tests/support/lib/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <functional>
-#include <string>
 
 namespace {
 
@@ -62,14 +60,14 @@ TEST(ParseCarEventRecord, AcceptanceRules)
          true},
         {"17 parts and a final line break", [] { return B().PartCount(17).Text() + "\r\n"; },
          true, true},
-        {"unreadable year", [] { return B().Part(B::kDate, "AB0101").Text(); }, true, false},
+        {"unreadable year", [] { return B().Part(rp_Date, "AB0101").Text(); }, true, false},
         {"unreadable year at midnight",
-         [] { return B().Part(B::kDate, "AB0101").Part(B::kTime, "000000").Text(); }, true, false},
-        {"unreadable year, lenient", [] { return B().Part(B::kDate, "AB0101").Text(); }, false,
+         [] { return B().Part(rp_Date, "AB0101").Part(rp_Time, "000000").Text(); }, true, false},
+        {"unreadable year, lenient", [] { return B().Part(rp_Date, "AB0101").Text(); }, false,
          true},
-        {"month 13", [] { return B().Part(B::kDate, "151302").Text(); }, true, false},
-        {"unreadable day", [] { return B().Part(B::kDate, "1507xx").Text(); }, true, false},
-        {"hour 25", [] { return B().Part(B::kTime, "250000").Text(); }, true, false},
+        {"month 13", [] { return B().Part(rp_Date, "151302").Text(); }, true, false},
+        {"unreadable day", [] { return B().Part(rp_Date, "1507xx").Text(); }, true, false},
+        {"hour 25", [] { return B().Part(rp_Time, "250000").Text(); }, true, false},
         {"course 360", [] { return B().Course(360).Text(); }, true, true},
         {"course 360.5", [] { return B().Course(360.5).Text(); }, true, false},
         {"course below 0", [] { return B().Course(-1).Text(); }, true, false},
@@ -77,8 +75,8 @@ TEST(ParseCarEventRecord, AcceptanceRules)
         {"speed beyond the maximum", [] { return B().Speed(300.5).Text(); }, true, false},
         {"speed below 0", [] { return B().Speed(-0.1).Text(); }, true, false},
         // Non-finite texts read as 0: a NaN would pass both speed limits.
-        {"speed nan", [] { return B().Part(B::kSpeed, "nan").Text(); }, true, true},
-        {"course inf", [] { return B().Part(B::kCourse, "inf").Text(); }, true, true},
+        {"speed nan", [] { return B().Part(rp_Speed, "nan").Text(); }, true, true},
+        {"course inf", [] { return B().Part(rp_Course, "inf").Text(); }, true, true},
         {"extension type without decoder", [] { return B().Extension(2).Text(); }, true, false},
         {"extension type 18", [] { return B().Extension(18).Text(); }, true, false},
         {"empty text", [] { return QString(); }, true, false},
@@ -101,7 +99,7 @@ TEST(ParseCarEventRecord, RejectionChangesOnlyTheTip)
     held.termometer = {1, 2, 3, 4};
     held.addedDT = 42000;
     for (const QString& text : {B().PartCount(16).Text(), B().Speed(999).Text(),
-                                B().Extension(18).Text(), B().Part(B::kDate, "AB0101").Text()}) {
+                                B().Extension(18).Text(), B().Part(rp_Date, "AB0101").Text()}) {
         SCOPED_TRACE(text.toStdString());
         TCarEvent result = held;
         EXPECT_FALSE(ParseCarEventRecord(text, Profile(), TCarEvent{}, true, result));
@@ -113,9 +111,9 @@ TEST(ParseCarEventRecord, RejectionChangesOnlyTheTip)
 
 TEST(ParseCarEventRecord, PositionTimeAndFix)
 {
-    const Parsed p = Parse(B().Part(B::kGps, "GPRMC*9A").Part(B::kLatitude, "4236.123")
-                               .Part(B::kLongitude, "02336.123").Speed(12.5).Course(270)
-                               .Part(B::kFixTime, "102029"));
+    const Parsed p = Parse(B().Part(rp_Gps, "GPRMC*9A").Part(rp_Latitude, "4236.123")
+                               .Part(rp_Longitude, "02336.123").Speed(12.5).Course(270)
+                               .Part(rp_FixTime, "102029"));
     ASSERT_TRUE(p.ok);
     const TCarEvent& e = p.event;
     EXPECT_EQ(e.gps.valid, QStringLiteral("A"));
@@ -163,7 +161,7 @@ TEST(ParseCarEventRecord, GpsStatusByte)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sentence);
-        const Parsed p = Parse(B().Part(B::kGps, QString::fromLatin1(c.sentence)));
+        const Parsed p = Parse(B().Part(rp_Gps, QString::fromLatin1(c.sentence)));
         ASSERT_TRUE(p.ok);
         EXPECT_EQ(p.event.gps.valid, QString::fromLatin1(c.valid));
         EXPECT_EQ(p.event.statbyte, QString::fromLatin1(c.statbyte));
@@ -193,11 +191,9 @@ TEST(ParseCarEventRecord, MissingPartsReadAsEmpty)
 
 TEST(ParseCarEventRecord, NumbersIgnoreTheLocale)
 {
-    const std::string saved = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "bg_BG.UTF-8"))
-        GTEST_FAIL() << "bg_BG.UTF-8 is not installed (scripts/deps.sh generates it)";
-    const Parsed p = Parse(B().Part(B::kLatitude, "4236.123").Speed(12.5));
-    std::setlocale(LC_ALL, saved.c_str());
+    const ScopedLocale locale("bg_BG.UTF-8");
+    ASSERT_TRUE(locale.Took());
+    const Parsed p = Parse(B().Part(rp_Latitude, "4236.123").Speed(12.5));
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.event.gps.lat, QStringLiteral("42.60205"));
     EXPECT_EQ(p.event.r_lat, 42.60205);
@@ -272,7 +268,7 @@ TEST_F(RecordSequence, ZeroPositionAddsNoDistance)
 {
     profile.kmmeter_delta = 0;
     Feed(B().CanOdometer(1000, 50));
-    Feed(B().Part(B::kLatitude, "").Part(B::kLongitude, ""));
+    Feed(B().Part(rp_Latitude, "").Part(rp_Longitude, ""));
     EXPECT_EQ(result.gps.lat, QStringLiteral("0.0"));
     EXPECT_EQ(result.cb_kmmeter, 1000);
     Feed(B());
@@ -283,7 +279,7 @@ TEST_F(RecordSequence, DamagedCoordinateKeepsTheOdometerANumber)
 {
     profile.kmmeter_delta = 0;
     Feed(B().CanOdometer(1000, 50));
-    Feed(B().Part(B::kLongitude, "02336.123e308"));
+    Feed(B().Part(rp_Longitude, "02336.123e308"));
     ASSERT_EQ(result.tip, QStringLiteral("gps"));
     EXPECT_EQ(result.cb_kmmeter, 1000);
 }
@@ -494,13 +490,13 @@ TEST(ParseShortCarEventRecord, PartRules)
              EXPECT_EQ(e.gsm_info.RSSI, QStringLiteral("-"));
              EXPECT_EQ(e.gsm_info.BER, QStringLiteral("-"));
          }},
-        {"short GSM text", [] { return ShortRecordBuilder().Part(ShortRecordBuilder::kGsm, "15"); },
+        {"short GSM text", [] { return ShortRecordBuilder().Part(srp_Gsm, "15"); },
          [](const TCarEvent& e) {
              EXPECT_EQ(e.gsm_info.TIMESTAMP, QStringLiteral("15"));
              EXPECT_EQ(e.gsm_info.CELLID, QString());
              EXPECT_EQ(e.gsm_info.AZIMUTH, QStringLiteral("0"));
          }},
-        {"short values", [] { return ShortRecordBuilder().Part(ShortRecordBuilder::kAXValues, "0100"); },
+        {"short values", [] { return ShortRecordBuilder().Part(srp_AXValues, "0100"); },
          [](const TCarEvent& e) {
              EXPECT_EQ(e.vbat, QStringLiteral("00"));
              EXPECT_EQ(e.vacc, QString());

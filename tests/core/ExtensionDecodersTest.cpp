@@ -1,8 +1,7 @@
 #include "core/ExtensionDecoders.h"
 
 #include "core/DeviceRecordBuilder.h"
-
-#include "QtPrinters.h"
+#include "tests/support/lib/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -97,9 +97,19 @@ TEST(PolygonAreaKm2, FanAroundTheCentroid)
         {"no points", {}, 0, 0},
         {"one point", {{42, 23}}, 0, 0},
         {"two points", {{42, 23}, {43, 24}}, 0, 0},
-        // Heron's formula is ill-conditioned here: rounding leaves square metres, never NaN.
-        {"three points on the equator", {{0, 0}, {0, 0.1}, {0, 0.2}}, 0, 0.001},
-        {"three points on a meridian", {{42.0, 23.3}, {42.1, 23.3}, {42.2, 23.3}}, 0, 0.001},
+        // Points on one great circle enclose nothing. Heron's formula is
+        // ill-conditioned there: its rounding alone would leave up to thousands
+        // of square metres.
+        {"three points on the equator", {{0, 0}, {0, 0.1}, {0, 0.2}}, 0, 0},
+        {"three points on a meridian", {{42.0, 23.3}, {42.1, 23.3}, {42.2, 23.3}}, 0, 0},
+        {"three points on a longer meridian line", {{42.0, 23.3}, {42.5, 23.3}, {43.0, 23.3}}, 0,
+         0},
+        {"four points on a meridian", {{42.0, 23.3}, {42.1, 23.3}, {42.2, 23.3}, {42.3, 23.3}}, 0,
+         0},
+        {"four points on the equator", {{0, 10}, {0, 10.5}, {0, 11}, {0, 11.5}}, 0, 0},
+        // 1.1 km long and 8 m wide: thin, but no rounding.
+        {"a thin triangle keeps its area", {{42.0, 23.3}, {42.005, 23.3001}, {42.01, 23.3}},
+         0.004594, 0.000001},
         {"three identical points", {{42.7, 23.3}, {42.7, 23.3}, {42.7, 23.3}}, 0, 0},
     };
     for (const Case& c : cases) {

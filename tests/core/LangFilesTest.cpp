@@ -4,6 +4,8 @@
 #include "platform/Clock.h"
 #include "tests/support/lib/ScratchFolder.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <gtest/gtest.h>
 
@@ -146,4 +148,118 @@ TEST(LangFiles, LanguageFilesAreReadInUtf8Utf16AndWindows1251)
               QStringLiteral("Вход"));
     EXPECT_EQ(reread.ReadString(QStringLiteral("TLoginForm"), QStringLiteral("Hint"), QString()),
               QStringLiteral("Подсказка"));
+}
+
+namespace {
+
+const QString kSection = QStringLiteral("TLoginForm");
+const QString kKey = QStringLiteral("Caption");
+
+// A language file as the program stores it, to see that a failed write left
+// it whole.
+const QByteArray kStoredLanguageFile = QStringLiteral("[TLoginForm]\nCaption=Вход\n").toUtf8();
+
+// The same file in UTF-16 with a byte-order mark, which a write first turns
+// into UTF-8.
+QByteArray StoredUtf16LanguageFile()
+{
+    QStringEncoder le(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    return le.encode(QString::fromUtf8(kStoredLanguageFile));
+}
+
+// Texts with one value changed, so a transfer has something to write.
+TApplicationTexts ChangedTexts()
+{
+    TApplicationTexts texts;
+    texts.SetText(QStringLiteral("label_TheLogIsEmpty"), QStringLiteral("Дневникът е празен"));
+    return texts;
+}
+
+}  // namespace
+
+// Failures that bind every user, root too: the language file's path is a
+// folder, or its folder is a file. Every writer says so and what lies at the
+// path stays as it was.
+TEST(LangFiles, WritesToAPathThatCannotHoldTheFileFail)
+{
+    ScratchFolder dir;
+    ScopedTestClock clock(EncodeDateTime(2015, 7, 2, 10, 0, 0));
+
+    {
+        SCOPED_TRACE("the language file is a folder");
+        const QString path = dir.PathOf(QStringLiteral("en.ini"));
+        ASSERT_TRUE(QDir().mkdir(path));
+        IniFile ini(path);
+        EXPECT_FALSE(LangWriteKey(ini, kSection, kKey, QStringLiteral("Login")));
+        TApplicationTexts texts = ChangedTexts();
+        EXPECT_FALSE(LangTransferTexts(ini, QStringLiteral("Messages"), texts, true));
+        EXPECT_TRUE(QFileInfo(path).isDir());
+        EXPECT_TRUE(QDir(path).isEmpty());
+    }
+    {
+        SCOPED_TRACE("the language file's folder is a file");
+        const QString parent = dir.Put(QStringLiteral("lang"), kStoredLanguageFile);
+        IniFile ini(parent + QStringLiteral("/en.ini"));
+        EXPECT_FALSE(LangWriteKey(ini, kSection, kKey, QStringLiteral("Login")));
+        TApplicationTexts texts = ChangedTexts();
+        EXPECT_FALSE(LangTransferTexts(ini, QStringLiteral("Messages"), texts, true));
+        EXPECT_EQ(ScratchFolder::Contents(parent), kStoredLanguageFile);
+    }
+}
+
+// The day's change log is part of the write: when it cannot be written the
+// write reports failure, though the language file itself takes the value.
+TEST(LangFiles, AChangeLogThatCannotBeWrittenFailsTheWrite)
+{
+    ScratchFolder dir;
+    ScopedTestClock clock(EncodeDateTime(2015, 7, 2, 10, 0, 0));
+    const QString path = dir.Put(QStringLiteral("en.ini"), kStoredLanguageFile);
+    ASSERT_TRUE(QDir().mkdir(dir.PathOf(QStringLiteral("2015_07_02.ini"))));
+    IniFile ini(path);
+    EXPECT_FALSE(LangWriteKey(ini, kSection, QStringLiteral("Hint"), QStringLiteral("Вход")));
+    EXPECT_EQ(IniFile(path).ReadString(kSection, QStringLiteral("Hint"), QString()),
+              QStringLiteral("Вход"));
+}
+
+// A folder the program may not write in: the language file, UTF-8 or UTF-16,
+// keeps every byte. Skipped only where the process can write there anyway
+// (root with its override of permissions).
+TEST(LangFiles, WritesInAFolderThatCannotBeWrittenFailAndKeepTheFile)
+{
+    ScratchFolder dir;
+    ScopedTestClock clock(EncodeDateTime(2015, 7, 2, 10, 0, 0));
+    const QString utf8 = dir.Put(QStringLiteral("en.ini"), kStoredLanguageFile);
+    const QString utf16 = dir.Put(QStringLiteral("ru.ini"), StoredUtf16LanguageFile());
+    if (!dir.SetFolderWritable(false))
+        GTEST_SKIP() << "folder permissions do not bind this user";
+
+    for (const QString& path : {utf8, utf16}) {
+        SCOPED_TRACE(path.toStdString());
+        const QByteArray before = ScratchFolder::Contents(path).value_or(QByteArray());
+        IniFile ini(path);
+        EXPECT_FALSE(LangWriteKey(ini, kSection, kKey, QStringLiteral("Login")));
+        TApplicationTexts texts = ChangedTexts();
+        EXPECT_FALSE(LangTransferTexts(ini, QStringLiteral("Messages"), texts, true));
+        EXPECT_EQ(ScratchFolder::Contents(path), before);
+    }
+    EXPECT_FALSE(ConvertUtf16FileToUtf8(utf16));
+    EXPECT_EQ(ScratchFolder::Contents(utf16), StoredUtf16LanguageFile());
+    EXPECT_EQ(dir.Entries(), (QStringList{QStringLiteral("en.ini"), QStringLiteral("ru.ini")}));
+}
+
+// A language file the program may not read is never replaced by one holding
+// only the new key. Skipped only where the process can read it anyway.
+TEST(LangFiles, WritesIntoAFileThatCannotBeReadFailAndKeepIt)
+{
+    ScratchFolder dir;
+    ScopedTestClock clock(EncodeDateTime(2015, 7, 2, 10, 0, 0));
+    const QString path = dir.Put(QStringLiteral("en.ini"), kStoredLanguageFile);
+    if (!ScratchFolder::MakeUnreadable(path))
+        GTEST_SKIP() << "file permissions do not bind this user";
+    IniFile ini(path);
+    EXPECT_FALSE(LangWriteKey(ini, kSection, QStringLiteral("Hint"), QStringLiteral("Вход")));
+    TApplicationTexts texts = ChangedTexts();
+    EXPECT_FALSE(LangTransferTexts(ini, QStringLiteral("Messages"), texts, true));
+    QFile::setPermissions(path, kPrivateFilePermissions);
+    EXPECT_EQ(ScratchFolder::Contents(path), kStoredLanguageFile);
 }

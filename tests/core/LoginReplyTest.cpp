@@ -1,14 +1,9 @@
 #include "core/LoginReply.h"
 
+#include "tests/support/lib/QtPrinters.h"
+
 #include <QStringList>
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,15 +1,10 @@
 #include "core/String_Routines.h"
 
+#include "tests/support/lib/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <ostream>
-
-// Readable failures: texts as UTF-8 in quotes.
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,6 +1,9 @@
 #include "core/UserInfo.h"
 
+#include "core/DeviceRecordBuilder.h"
+#include "core/ProfileTokens.h"
 #include "platform/Clock.h"
+#include "tests/support/lib/QtPrinters.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -9,55 +12,22 @@
 #include <functional>
 #include <map>
 
-// Readable failure messages for Qt values.
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
-static void PrintTo(const QVariant& value, std::ostream* os)
-{
-    *os << value.typeName() << ' ' << value.toString().toStdString();
-}
-
 namespace {
-
-constexpr int kTokenCount = 145;
 
 // A profile line with the given tokens and every other token empty.
 QString ProfileLine(const std::map<int, QString>& tokens)
 {
-    QStringList parts(kTokenCount);
+    ProfileLineBuilder line;
     for (const auto& [index, text] : tokens)
-        parts[index] = text;
-    return parts.join(QLatin1Char('\t'));
+        line.Token(index, text);
+    return line.Text();
 }
 
-// A refrigerated truck with fuel, temperature and three digital inputs.
-std::map<int, QString> ReeferTruckTokens()
+// A refrigerated truck with fuel, temperature and three digital inputs, as
+// the record builder describes it.
+QString ReeferTruckLine()
 {
-    return {
-        {0, "1207"}, {1, "358480081234567"}, {2, "359888123456"},
-        {3, QStringLiteral("Хладилен камион")}, {4, QStringLiteral("СА 1234 ВХ")},
-        {5, QStringLiteral("бял")}, {6, QStringLiteral("Иван Петров")}, {7, "0888123456"},
-        {8, "5"}, {9, "0.5"}, {10, "80"}, {11, "0.1"}, {12, "11.5"}, {13, "0.1"}, {14, "13.2"},
-        {15, "12.9"}, {16, "1"}, {20, QStringLiteral("Гориво")}, {21, "10"}, {22, "120"},
-        {23, "230"}, {24, "300"}, {25, "0"},
-        {26, QStringLiteral("Запалване|Вкл.|Изкл.|00CC00|FF0000|0|0|1|1|0|0|0|3")},
-        {27, QStringLiteral("Врата|Отворена|Затворена|FF0000|00CC00|0|0|1|1|0|0|0|3")},
-        {28, QStringLiteral("Тампер|Да|Не|FF0000|00CC00|0|0|0|0|0|0|0|3")},
-        {29, "1"}, {30, "km/h"}, {31, "1"}, {32, "140/7"},
-        {33, "30"}, {34, "33"}, {35, "2024-04-01"}, {36, "2024-10-31"}, {37, "38"}, {38, "42"},
-        {39, "3"}, {40, "3.5"}, {41, "1"}, {45, "10"}, {46, "20"}, {47, "20"}, {48, "7"},
-        {49, "8"}, {50, "8"}, {58, "3"}, {63, "30"}, {64, "1"}, {65, "20"}, {66, "4"}, {67, "10"},
-        {73, "-25"}, {74, "5"}, {75, "YES"}, {78, "2,15"}, {82, "1"},
-        {84, "cb_tank,calc,gps,path,none,fuel"}, {88, "0"}, {89, "1"}, {90, "5"},
-        {94, "md|rn"}, {95, "rn"}, {96, "md|rn|la|sp"},
-        {101, QStringLiteral("28A1;Камера отпред|28A2;Камера отзад")}, {103, "1"},
-        {104, "-40"}, {105, "40"},
-        {107, "08:00-17:00|08:00-17:00|08:00-17:00|08:00-17:00|08:00-17:00|-|-"},
-        {122, "25"}, {123, "0"}, {143, "150"}, {144, "110"},
-    };
+    return ProfileLineBuilder::ReeferTruck().Text();
 }
 
 // A field of the profile next to the value it should have.
@@ -164,7 +134,7 @@ TEST(VehicleProfile, EmptyLineGivesEveryDefault)
 
 TEST(VehicleProfile, ReadsARealisticProfileLine)
 {
-    const QString line = ProfileLine(ReeferTruckTokens());
+    const QString line = ReeferTruckLine();
     // Seasonal norms: 1 June lies inside the April to October season.
     ScopedTestClock clock(EncodeDateTime(2024, 6, 1, 12, 0, 0));
     const TUserInfo u = ParseUserInfoLine(line);
@@ -252,52 +222,78 @@ TEST(VehicleProfile, TokenConversions)
         Field field;
         QVariant expected;
     } cases[] = {
-        {29, "4", [](const TUserInfo& u) { return QVariant(u.ignition_from); }, 1},
-        {29, "3", [](const TUserInfo& u) { return QVariant(u.ignition_from); }, 3},
-        {29, "x", [](const TUserInfo& u) { return QVariant(u.ignition_from); }, 1},
+        {pt_ignition_from, "4", [](const TUserInfo& u) { return QVariant(u.ignition_from); }, 1},
+        {pt_ignition_from, "3", [](const TUserInfo& u) { return QVariant(u.ignition_from); }, 3},
+        {pt_ignition_from, "x", [](const TUserInfo& u) { return QVariant(u.ignition_from); }, 1},
         // s = 0 counts as 25; the step is 100 / s rounded half to even.
-        {122, "0", [](const TUserInfo& u) { return QVariant(u.oboroti_step); }, 4},
-        {122, "3", [](const TUserInfo& u) { return QVariant(u.oboroti_step); }, 33},
-        {122, "8", [](const TUserInfo& u) { return QVariant(u.oboroti_step); }, 12},
-        {122, "200", [](const TUserInfo& u) { return QVariant(u.oboroti_step); }, 0},
-        {45, "12 %", [](const TUserInfo& u) { return QVariant(u.alarm_min); }, 12.0},
-        {45, "12 %", [](const TUserInfo& u) { return QVariant(u.alarm_min_in_percents); }, true},
-        {45, "%", [](const TUserInfo& u) { return QVariant(u.alarm_min); }, 5.0},
-        {45, "7.5", [](const TUserInfo& u) { return QVariant(u.alarm_min_in_percents); }, false},
-        // Flag0 (16) and Flag (52) differ on "0".
-        {16, "0", [](const TUserInfo& u) { return QVariant(u.HAS_MK2); }, false},
-        {16, "x", [](const TUserInfo& u) { return QVariant(u.HAS_MK2); }, true},
-        {52, "0", [](const TUserInfo& u) { return QVariant(u._calc_InFuel_by_time); }, true},
-        {103, "0", [](const TUserInfo& u) { return QVariant(u.HAS_DRIVERS); }, false},
-        // Yes (75, 81) takes 1 and "YES" only; YesChecked (124, 131, 137, 142) also "CHECKED";
-        // TextToBoolean (115) also "TRUE".
-        {75, "yes", [](const TUserInfo& u) { return QVariant(u.has_temperature_sensor); }, true},
-        {75, "1", [](const TUserInfo& u) { return QVariant(u.has_temperature_sensor); }, true},
-        {75, "true", [](const TUserInfo& u) { return QVariant(u.has_temperature_sensor); }, false},
-        {75, "Checked", [](const TUserInfo& u) { return QVariant(u.has_temperature_sensor); }, false},
-        {81, "2", [](const TUserInfo& u) { return QVariant(u.distance_calc_when_engine_on); }, false},
-        {124, "Checked", [](const TUserInfo& u) { return QVariant(u.connected_tanks); }, true},
-        {124, "true", [](const TUserInfo& u) { return QVariant(u.connected_tanks); }, false},
-        {137, "YES", [](const TUserInfo& u) { return QVariant(u.ign_On_eng_On); }, true},
-        {115, "true", [](const TUserInfo& u) { return QVariant(u.has_fuel_temperature_correction); }, true},
-        {115, "0", [](const TUserInfo& u) { return QVariant(u.has_fuel_temperature_correction); }, false},
-        {143, "360", [](const TUserInfo& u) { return QVariant(u.max_speed_per_sec); }, 0.1},
-        {143, "nan", [](const TUserInfo& u) { return QVariant(u.max_speed); }, 300.0},
-        {31, "1.5e0", [](const TUserInfo& u) { return QVariant(u._speed_factor); }, 1.5},
-        {31, "1,5", [](const TUserInfo& u) { return QVariant(u._speed_factor); }, 1.0},
-        {0, "12x", [](const TUserInfo& u) { return QVariant(u.id); }, -1},
-        {0, "$1F", [](const TUserInfo& u) { return QVariant(u.id); }, -1},
-        {68, "log", [](const TUserInfo& u) { return QVariant(u.THEMPERATURE_STYLE); }, "LOG"},
-        {108, "OBOROTI", [](const TUserInfo& u) { return QVariant(u.calc_inplace); }, "oboroti"},
-        {32, "abc/9", [](const TUserInfo& u) { return QVariant(u.max_speed_tablo); }, 200},
-        {32, "abc/9", [](const TUserInfo& u) { return QVariant(u.speed_count_thicks_tablo); }, 9},
-        {78, "5", [](const TUserInfo& u) { return QVariant(u.log_time_interval_compress); }, 5},
-        {78, "5", [](const TUserInfo& u) { return QVariant(u.log_time_interval_mnojitel); }, 15},
-        {78, ",30", [](const TUserInfo& u) { return QVariant(u.log_time_interval_mnojitel); }, 30},
-        {127, "truck", [](const TUserInfo& u) { return QVariant(u.object_type); }, "truck"},
+        {pt_oboroti_step, "0", [](const TUserInfo& u) { return QVariant(u.oboroti_step); }, 4},
+        {pt_oboroti_step, "3", [](const TUserInfo& u) { return QVariant(u.oboroti_step); }, 33},
+        {pt_oboroti_step, "8", [](const TUserInfo& u) { return QVariant(u.oboroti_step); }, 12},
+        {pt_oboroti_step, "200", [](const TUserInfo& u) { return QVariant(u.oboroti_step); }, 0},
+        {pt_alarm_min, "12 %", [](const TUserInfo& u) { return QVariant(u.alarm_min); }, 12.0},
+        {pt_alarm_min, "12 %",
+         [](const TUserInfo& u) { return QVariant(u.alarm_min_in_percents); }, true},
+        {pt_alarm_min, "%", [](const TUserInfo& u) { return QVariant(u.alarm_min); }, 5.0},
+        {pt_alarm_min, "7.5",
+         [](const TUserInfo& u) { return QVariant(u.alarm_min_in_percents); }, false},
+        // Flag0 (pt_HAS_MK2) and Flag (pt_calc_InFuel_by_time) differ on "0".
+        {pt_HAS_MK2, "0", [](const TUserInfo& u) { return QVariant(u.HAS_MK2); }, false},
+        {pt_HAS_MK2, "x", [](const TUserInfo& u) { return QVariant(u.HAS_MK2); }, true},
+        {pt_calc_InFuel_by_time, "0",
+         [](const TUserInfo& u) { return QVariant(u._calc_InFuel_by_time); }, true},
+        {pt_HAS_DRIVERS, "0", [](const TUserInfo& u) { return QVariant(u.HAS_DRIVERS); }, false},
+        // Yes (pt_has_temperature_sensor, pt_distance_calc_when_engine_on) takes 1 and "YES"
+        // only; YesChecked (pt_connected_tanks, pt_cb_fuel_only_to_127, pt_ign_On_eng_On,
+        // pt_can_temperature_0_filter) also "CHECKED"; TextToBoolean
+        // (pt_has_fuel_temperature_correction) also "TRUE".
+        {pt_has_temperature_sensor, "yes",
+         [](const TUserInfo& u) { return QVariant(u.has_temperature_sensor); }, true},
+        {pt_has_temperature_sensor, "1",
+         [](const TUserInfo& u) { return QVariant(u.has_temperature_sensor); }, true},
+        {pt_has_temperature_sensor, "true",
+         [](const TUserInfo& u) { return QVariant(u.has_temperature_sensor); }, false},
+        {pt_has_temperature_sensor, "Checked",
+         [](const TUserInfo& u) { return QVariant(u.has_temperature_sensor); }, false},
+        {pt_distance_calc_when_engine_on, "2",
+         [](const TUserInfo& u) { return QVariant(u.distance_calc_when_engine_on); }, false},
+        {pt_connected_tanks, "Checked",
+         [](const TUserInfo& u) { return QVariant(u.connected_tanks); }, true},
+        {pt_connected_tanks, "true",
+         [](const TUserInfo& u) { return QVariant(u.connected_tanks); }, false},
+        {pt_ign_On_eng_On, "YES",
+         [](const TUserInfo& u) { return QVariant(u.ign_On_eng_On); }, true},
+        {pt_has_fuel_temperature_correction, "true",
+         [](const TUserInfo& u) { return QVariant(u.has_fuel_temperature_correction); }, true},
+        {pt_has_fuel_temperature_correction, "0",
+         [](const TUserInfo& u) { return QVariant(u.has_fuel_temperature_correction); }, false},
+        {pt_max_speed, "360",
+         [](const TUserInfo& u) { return QVariant(u.max_speed_per_sec); }, 0.1},
+        {pt_max_speed, "nan", [](const TUserInfo& u) { return QVariant(u.max_speed); }, 300.0},
+        {pt_speed_factor, "1.5e0",
+         [](const TUserInfo& u) { return QVariant(u._speed_factor); }, 1.5},
+        {pt_speed_factor, "1,5", [](const TUserInfo& u) { return QVariant(u._speed_factor); }, 1.0},
+        {pt_id, "12x", [](const TUserInfo& u) { return QVariant(u.id); }, -1},
+        {pt_id, "$1F", [](const TUserInfo& u) { return QVariant(u.id); }, -1},
+        {pt_THEMPERATURE_STYLE, "log",
+         [](const TUserInfo& u) { return QVariant(u.THEMPERATURE_STYLE); }, "LOG"},
+        {pt_calc_inplace, "OBOROTI",
+         [](const TUserInfo& u) { return QVariant(u.calc_inplace); }, "oboroti"},
+        {pt_speed_tablo, "abc/9",
+         [](const TUserInfo& u) { return QVariant(u.max_speed_tablo); }, 200},
+        {pt_speed_tablo, "abc/9",
+         [](const TUserInfo& u) { return QVariant(u.speed_count_thicks_tablo); }, 9},
+        {pt_log_time_interval, "5",
+         [](const TUserInfo& u) { return QVariant(u.log_time_interval_compress); }, 5},
+        {pt_log_time_interval, "5",
+         [](const TUserInfo& u) { return QVariant(u.log_time_interval_mnojitel); }, 15},
+        {pt_log_time_interval, ",30",
+         [](const TUserInfo& u) { return QVariant(u.log_time_interval_mnojitel); }, 30},
+        {pt_object_type, "truck",
+         [](const TUserInfo& u) { return QVariant(u.object_type); }, "truck"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "token " << c.token << " \"" << c.text.toStdString() << "\"");
+        SCOPED_TRACE(testing::Message() << "token " << c.token << " \"" << c.text.toStdString()
+                                        << "\"");
         const TUserInfo u = ParseUserInfoLine(ProfileLine({{c.token, c.text}}));
         EXPECT_EQ(c.field(u), c.expected);
     }
@@ -308,23 +304,41 @@ TEST(VehicleProfile, TokenConversions)
 TEST(VehicleProfile, EveryTokenLandsInItsOwnField)
 {
     std::map<int, QString> tokens;
-    const std::vector<int> numeric = {0,  8,  9,  10, 11, 12, 13, 14, 15, 21, 22, 23, 24,
-                                      25, 31, 33, 34, 37, 38, 39, 40, 41, 44, 45, 46, 47,
-                                      48, 49, 50, 51, 53, 54, 55, 58, 60, 61, 63, 65, 66,
-                                      67, 72, 73, 74, 76, 77, 80, 86, 88, 89, 90, 91, 92,
-                                      104, 105, 106, 109, 110, 111, 112, 113, 114, 116,
-                                      117, 118, 120, 123, 125, 126, 128, 129, 132, 133,
-                                      136, 141, 143, 144};
+    const std::vector<int> numeric = {
+        pt_id, pt_company, pt_THEMPERATURE_FACTOR, pt_THEMPERATURE_ZERO, pt_ACC_FACTOR, pt_ACC_MIN,
+        pt_NEXT_ACC_FACTOR, pt_ENGINE_MIN, pt_ENGINE_HIS, pt_ANALOG_EMPTY, pt_ANALOG_MIDDLE,
+        pt_ANALOG_FULL, pt_ANALOG_MAX, pt_cb_tank_max, pt_speed_factor,
+        pt_fuel_cons_izwangrada_season, pt_fuel_cons_izwangrada_rest, pt_fuel_cons_gradsko_season,
+        pt_fuel_cons_gradsko_rest, pt_fuel_cons_dwigatel_season, pt_fuel_cons_dwigatel_rest,
+        pt_fuel_type, pt_fuel_calc_min_in, pt_alarm_min, pt_min_speedFuel, pt_av_sumFACTOR,
+        pt_fast_sumFACTOR, pt_diff_COUNTER_PLUS, pt_diff_COUNTER_MINUS, pt_category,
+        pt_fuel_inplace_factor, pt_min_min_speedFuel, pt_fuel_movement_factor, pt_av_sumBeginFACTOR,
+        pt_fuel_cons_bure_season, pt_fuel_cons_bure_rest, pt_fast_counters_worktime,
+        pt_fuel_av_sumMoreThanKilometers, pt_path_wrong_km_constant, pt_path_km_constant,
+        pt_debitomer_who_inout, pt_temperature_min, pt_temperature_max, pt_log_debit_FACT_IN,
+        pt_log_debit_FACT_OUT, pt_kmmeter_delta, pt_analog2_full, pt_analog2_type, pt_canbus_ver,
+        pt_inPlaceSpeed, pt_cb_tank_percent_over, pt_cb_tank_percent_out_fuel, pt_termosensor_min,
+        pt_termosensor_max, pt_fuel_in_place_factor, pt_inplace_obo_value, pt_inplace_oboroti,
+        pt_min_Oboroti_FUEL, pt_max_Oboroti_FUEL, pt_fuel_tank_def_sum, pt_fuel_tank_mnojitel,
+        pt_min_VaccFuel, pt_max_VaccFuel, pt_min_fuel100km, pt_min_value_analog2, pt_main_type,
+        pt_fuel3_1, pt_fuel3_2, pt_can_distance_factor, pt_cb_fuel_graph_precalc,
+        pt_can_temperature_factor, pt_can_temperature_add, pt_kmdoc_type, pt_inplace_ign_off,
+        pt_max_speed, pt_max_speed_red,
+    };
     for (int k : numeric)
         tokens[k] = QString::number(1000 + k);
-    const std::vector<int> texts = {1,  2,  3,  4,  5,  6,  7,   20,  30,  43,  68,
-                                    83, 87, 93, 97, 108, 121, 127, 134, 135};
+    const std::vector<int> texts = {
+        pt_uid, pt_gsm, pt_model, pt_reg_number, pt_color, pt_driver, pt_driver_phone,
+        pt_ANALOG_LABEL, pt_speed_dimension, pt_fuel_calc_filter, pt_THEMPERATURE_STYLE,
+        pt_invisible_fields, pt_analog2_label, pt_cb_tank_label_over, pt_user_label,
+        pt_calc_inplace, pt_protocol, pt_object_type, pt_tank_1_tablo_field, pt_tank_2_tablo_field,
+    };
     for (int k : texts)
         tokens[k] = QStringLiteral("t%1").arg(k);
-    tokens[35] = "2024-04-01";
-    tokens[36] = "2024-10-31";
-    tokens[32] = "1032/7";
-    tokens[78] = "1078,9";
+    tokens[pt_season_start] = "2024-04-01";
+    tokens[pt_season_end] = "2024-10-31";
+    tokens[pt_speed_tablo] = "1032/7";
+    tokens[pt_log_time_interval] = "1078,9";
     ScopedTestClock clock(EncodeDateTime(2024, 6, 1, 12, 0, 0));  // inside the season
     const TUserInfo u = ParseUserInfoLine(ProfileLine(tokens));
 
@@ -333,80 +347,81 @@ TEST(VehicleProfile, EveryTokenLandsInItsOwnField)
         double actual;
         int token;
     } numbers[] = {
-        {"id", double(u.id), 0},
-        {"company", double(u.company), 8},
-        {"THEMPERATURE_FACTOR", u.THEMPERATURE_FACTOR, 9},
-        {"THEMPERATURE_ZERO", u.THEMPERATURE_ZERO, 10},
-        {"ACC_FACTOR", u.ACC_FACTOR, 11},
-        {"ACC_MIN", u.ACC_MIN, 12},
-        {"NEXT_ACC_FACTOR", u.NEXT_ACC_FACTOR, 13},
-        {"ENGINE_MIN", u.ENGINE_MIN, 14},
-        {"ENGINE_HIS", u.ENGINE_HIS, 15},
-        {"ANALOG_EMPTY", u.ANALOG_EMPTY, 21},
-        {"ANALOG_MIDDLE", u.ANALOG_MIDDLE, 22},
-        {"ANALOG_FULL", u.ANALOG_FULL, 23},
-        {"ANALOG_MAX", u.ANALOG_MAX, 24},
-        {"cb_tank_max", u.cb_tank_max, 25},
-        {"_speed_factor", u._speed_factor, 31},
-        {"max_speed_tablo", double(u.max_speed_tablo), 32},
-        {"_fuel_cons_izwangrada", u._fuel_cons_izwangrada, 33},
-        {"_fuel_cons_gradsko", u._fuel_cons_gradsko, 37},
-        {"_fuel_cons_dwigatel", u._fuel_cons_dwigatel, 39},
-        {"_fuel_type", double(u._fuel_type), 41},
-        {"_fuel_calc_min_in", u._fuel_calc_min_in, 44},
-        {"alarm_min", u.alarm_min, 45},
-        {"min_speedFuel", u.min_speedFuel, 46},
-        {"av_sumFACTOR", u.av_sumFACTOR, 47},
-        {"fast_sumFACTOR", u.fast_sumFACTOR, 48},
-        {"diff_COUNTER_PLUS", double(u.diff_COUNTER_PLUS), 49},
-        {"diff_COUNTER_MINUS", double(u.diff_COUNTER_MINUS), 50},
-        {"category", double(u.category), 51},
-        {"_fuel_inplace_factor", u._fuel_inplace_factor, 53},
-        {"min_min_speedFuel", u.min_min_speedFuel, 54},
-        {"_fuel_movement_factor", u._fuel_movement_factor, 55},
-        {"av_sumBeginFACTOR", u.av_sumBeginFACTOR, 58},
-        {"_fuel_cons_bure", u._fuel_cons_bure, 60},
-        {"fast_counters_worktime", double(u.fast_counters_worktime), 63},
-        {"_fuel_av_sumMoreThanKilometers", u._fuel_av_sumMoreThanKilometers, 65},
-        {"_path_wrong_km_constant", u._path_wrong_km_constant, 66},
-        {"_path_km_constant", u._path_km_constant, 67},
-        {"debitomer_who_inout", double(u.debitomer_who_inout), 72},
-        {"temperature_min", double(u.temperature_min), 73},
-        {"temperature_max", double(u.temperature_max), 74},
-        {"log_debit_FACT_IN", u.log_debit_FACT_IN, 76},
-        {"log_debit_FACT_OUT", u.log_debit_FACT_OUT, 77},
-        {"log_time_interval_compress", double(u.log_time_interval_compress), 78},
-        {"kmmeter_delta", double(u.kmmeter_delta), 80},
-        {"analog2_full", double(u.analog2_full), 86},
-        {"analog2_type", double(u.analog2_type), 88},
-        {"canbus_ver", double(u.canbus_ver), 89},
-        {"inPlaceSpeed", double(u.inPlaceSpeed), 90},
-        {"cb_tank_percent_over", u.cb_tank_percent_over, 91},
-        {"cb_tank_percent_out_fuel", u.cb_tank_percent_out_fuel, 92},
-        {"termosensor_min", double(u.termosensor_min), 104},
-        {"termosensor_max", double(u.termosensor_max), 105},
-        {"fuel_in_place_factor", u.fuel_in_place_factor, 106},
-        {"inplace_obo_value", double(u.inplace_obo_value), 109},
-        {"inplace_oboroti", double(u.inplace_oboroti), 110},
-        {"min_Oboroti_FUEL", double(u.min_Oboroti_FUEL), 111},
-        {"max_Oboroti_FUEL", double(u.max_Oboroti_FUEL), 112},
-        {"fuel_tank_def_sum", u.fuel_tank_def_sum, 113},
-        {"fuel_tank_mnojitel", u.fuel_tank_mnojitel, 114},
-        {"min_VaccFuel", u.min_VaccFuel, 116},
-        {"max_VaccFuel", u.max_VaccFuel, 117},
-        {"min_fuel100km", u.min_fuel100km, 118},
-        {"min_value_analog2", double(u.min_value_analog2), 120},
-        {"main_type", double(u.main_type), 123},
-        {"fuel3_1", double(u.fuel3_1), 125},
-        {"fuel3_2", double(u.fuel3_2), 126},
-        {"can_distance_factor", u.can_distance_factor, 128},
-        {"cb_fuel_graph_precalc", double(u.cb_fuel_graph_precalc), 129},
-        {"can_temperature_factor", u.can_temperature_factor, 132},
-        {"can_temperature_add", u.can_temperature_add, 133},
-        {"kmdoc_type", double(u.kmdoc_type), 136},
-        {"inplace_ign_off", double(u.inplace_ign_off), 141},
-        {"max_speed", u.max_speed, 143},
-        {"max_speed_red", u.max_speed_red, 144},
+        {"id", double(u.id), pt_id},
+        {"company", double(u.company), pt_company},
+        {"THEMPERATURE_FACTOR", u.THEMPERATURE_FACTOR, pt_THEMPERATURE_FACTOR},
+        {"THEMPERATURE_ZERO", u.THEMPERATURE_ZERO, pt_THEMPERATURE_ZERO},
+        {"ACC_FACTOR", u.ACC_FACTOR, pt_ACC_FACTOR},
+        {"ACC_MIN", u.ACC_MIN, pt_ACC_MIN},
+        {"NEXT_ACC_FACTOR", u.NEXT_ACC_FACTOR, pt_NEXT_ACC_FACTOR},
+        {"ENGINE_MIN", u.ENGINE_MIN, pt_ENGINE_MIN},
+        {"ENGINE_HIS", u.ENGINE_HIS, pt_ENGINE_HIS},
+        {"ANALOG_EMPTY", u.ANALOG_EMPTY, pt_ANALOG_EMPTY},
+        {"ANALOG_MIDDLE", u.ANALOG_MIDDLE, pt_ANALOG_MIDDLE},
+        {"ANALOG_FULL", u.ANALOG_FULL, pt_ANALOG_FULL},
+        {"ANALOG_MAX", u.ANALOG_MAX, pt_ANALOG_MAX},
+        {"cb_tank_max", u.cb_tank_max, pt_cb_tank_max},
+        {"_speed_factor", u._speed_factor, pt_speed_factor},
+        {"max_speed_tablo", double(u.max_speed_tablo), pt_speed_tablo},
+        {"_fuel_cons_izwangrada", u._fuel_cons_izwangrada, pt_fuel_cons_izwangrada_season},
+        {"_fuel_cons_gradsko", u._fuel_cons_gradsko, pt_fuel_cons_gradsko_season},
+        {"_fuel_cons_dwigatel", u._fuel_cons_dwigatel, pt_fuel_cons_dwigatel_season},
+        {"_fuel_type", double(u._fuel_type), pt_fuel_type},
+        {"_fuel_calc_min_in", u._fuel_calc_min_in, pt_fuel_calc_min_in},
+        {"alarm_min", u.alarm_min, pt_alarm_min},
+        {"min_speedFuel", u.min_speedFuel, pt_min_speedFuel},
+        {"av_sumFACTOR", u.av_sumFACTOR, pt_av_sumFACTOR},
+        {"fast_sumFACTOR", u.fast_sumFACTOR, pt_fast_sumFACTOR},
+        {"diff_COUNTER_PLUS", double(u.diff_COUNTER_PLUS), pt_diff_COUNTER_PLUS},
+        {"diff_COUNTER_MINUS", double(u.diff_COUNTER_MINUS), pt_diff_COUNTER_MINUS},
+        {"category", double(u.category), pt_category},
+        {"_fuel_inplace_factor", u._fuel_inplace_factor, pt_fuel_inplace_factor},
+        {"min_min_speedFuel", u.min_min_speedFuel, pt_min_min_speedFuel},
+        {"_fuel_movement_factor", u._fuel_movement_factor, pt_fuel_movement_factor},
+        {"av_sumBeginFACTOR", u.av_sumBeginFACTOR, pt_av_sumBeginFACTOR},
+        {"_fuel_cons_bure", u._fuel_cons_bure, pt_fuel_cons_bure_season},
+        {"fast_counters_worktime", double(u.fast_counters_worktime), pt_fast_counters_worktime},
+        {"_fuel_av_sumMoreThanKilometers", u._fuel_av_sumMoreThanKilometers,
+         pt_fuel_av_sumMoreThanKilometers},
+        {"_path_wrong_km_constant", u._path_wrong_km_constant, pt_path_wrong_km_constant},
+        {"_path_km_constant", u._path_km_constant, pt_path_km_constant},
+        {"debitomer_who_inout", double(u.debitomer_who_inout), pt_debitomer_who_inout},
+        {"temperature_min", double(u.temperature_min), pt_temperature_min},
+        {"temperature_max", double(u.temperature_max), pt_temperature_max},
+        {"log_debit_FACT_IN", u.log_debit_FACT_IN, pt_log_debit_FACT_IN},
+        {"log_debit_FACT_OUT", u.log_debit_FACT_OUT, pt_log_debit_FACT_OUT},
+        {"log_time_interval_compress", double(u.log_time_interval_compress), pt_log_time_interval},
+        {"kmmeter_delta", double(u.kmmeter_delta), pt_kmmeter_delta},
+        {"analog2_full", double(u.analog2_full), pt_analog2_full},
+        {"analog2_type", double(u.analog2_type), pt_analog2_type},
+        {"canbus_ver", double(u.canbus_ver), pt_canbus_ver},
+        {"inPlaceSpeed", double(u.inPlaceSpeed), pt_inPlaceSpeed},
+        {"cb_tank_percent_over", u.cb_tank_percent_over, pt_cb_tank_percent_over},
+        {"cb_tank_percent_out_fuel", u.cb_tank_percent_out_fuel, pt_cb_tank_percent_out_fuel},
+        {"termosensor_min", double(u.termosensor_min), pt_termosensor_min},
+        {"termosensor_max", double(u.termosensor_max), pt_termosensor_max},
+        {"fuel_in_place_factor", u.fuel_in_place_factor, pt_fuel_in_place_factor},
+        {"inplace_obo_value", double(u.inplace_obo_value), pt_inplace_obo_value},
+        {"inplace_oboroti", double(u.inplace_oboroti), pt_inplace_oboroti},
+        {"min_Oboroti_FUEL", double(u.min_Oboroti_FUEL), pt_min_Oboroti_FUEL},
+        {"max_Oboroti_FUEL", double(u.max_Oboroti_FUEL), pt_max_Oboroti_FUEL},
+        {"fuel_tank_def_sum", u.fuel_tank_def_sum, pt_fuel_tank_def_sum},
+        {"fuel_tank_mnojitel", u.fuel_tank_mnojitel, pt_fuel_tank_mnojitel},
+        {"min_VaccFuel", u.min_VaccFuel, pt_min_VaccFuel},
+        {"max_VaccFuel", u.max_VaccFuel, pt_max_VaccFuel},
+        {"min_fuel100km", u.min_fuel100km, pt_min_fuel100km},
+        {"min_value_analog2", double(u.min_value_analog2), pt_min_value_analog2},
+        {"main_type", double(u.main_type), pt_main_type},
+        {"fuel3_1", double(u.fuel3_1), pt_fuel3_1},
+        {"fuel3_2", double(u.fuel3_2), pt_fuel3_2},
+        {"can_distance_factor", u.can_distance_factor, pt_can_distance_factor},
+        {"cb_fuel_graph_precalc", double(u.cb_fuel_graph_precalc), pt_cb_fuel_graph_precalc},
+        {"can_temperature_factor", u.can_temperature_factor, pt_can_temperature_factor},
+        {"can_temperature_add", u.can_temperature_add, pt_can_temperature_add},
+        {"kmdoc_type", double(u.kmdoc_type), pt_kmdoc_type},
+        {"inplace_ign_off", double(u.inplace_ign_off), pt_inplace_ign_off},
+        {"max_speed", u.max_speed, pt_max_speed},
+        {"max_speed_red", u.max_speed_red, pt_max_speed_red},
     };
     for (const auto& c : numbers) {
         SCOPED_TRACE(c.name);
@@ -436,8 +451,8 @@ TEST(VehicleProfile, EveryTokenLandsInItsOwnField)
         {"object_type", u.object_type, "t127"},
         {"tank_1_tablo_field", u.tank_1_tablo_field, "t134"},
         {"tank_2_tablo_field", u.tank_2_tablo_field, "t135"},
-        {"speed_count_thicks_tablo", u.speed_count_thicks_tablo, 7},
-        {"log_time_interval_mnojitel", u.log_time_interval_mnojitel, 9},
+        {"speed_count_thicks_tablo", u.speed_count_thicks_tablo, pt_driver_phone},
+        {"log_time_interval_mnojitel", u.log_time_interval_mnojitel, pt_THEMPERATURE_FACTOR},
     });
 }
 
@@ -466,9 +481,14 @@ TEST(VehicleProfile, EachFlagTokenSetsOnlyItsOwnFlag)
                                  u.can_temperature_0_filter};
     };
     // Tokens in the order of the list above.
-    const int flagTokens[] = {16, 17, 18, 52, 59, 62, 64, 71, 75, 79, 81, 82, 103, 115, 124, 131,
-                              137, 142};
-    const int ignored[] = {19, 56, 57, 102};
+    const int flagTokens[] = {
+        pt_HAS_MK2, pt_HAS_ALARM, pt_HAS_OBOROTI, pt_calc_InFuel_by_time, pt_HAS_BURE,
+        pt_add_default_if_no_movement, pt_ign_calc, pt_HAS_DEBITOMER, pt_has_temperature_sensor,
+        pt_HAS_CANBUS, pt_distance_calc_when_engine_on, pt_HAS_FUELSENSOR, pt_HAS_DRIVERS,
+        pt_has_fuel_temperature_correction, pt_connected_tanks, pt_cb_fuel_only_to_127,
+        pt_ign_On_eng_On, pt_can_temperature_0_filter,
+    };
+    const int ignored[] = {pt_unused_19, pt_unused_56, pt_unused_57, pt_unused_102};
     for (int k = 0; k < int(std::size(flagTokens)) + int(std::size(ignored)); ++k) {
         const bool isFlag = k < int(std::size(flagTokens));
         const int token = isFlag ? flagTokens[k] : ignored[k - std::size(flagTokens)];
@@ -499,7 +519,7 @@ TEST(VehicleProfile, SourceSelectorsFollowTheTokenOrderNotTheRecordOrder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const TUserInfo u = ParseUserInfoLine(ProfileLine({{84, c.text}}));
+        const TUserInfo u = ParseUserInfoLine(ProfileLine({{pt_fields, c.text}}));
         EXPECT_EQ(u.fuel_field, c.fuel);
         EXPECT_EQ(u.engine_field, c.engine);
         EXPECT_EQ(u.path_field, c.path);
@@ -511,7 +531,8 @@ TEST(VehicleProfile, SourceSelectorsFollowTheTokenOrderNotTheRecordOrder)
 
 TEST(VehicleProfile, EntitiesAreDecodedButTheRawLineIsKept)
 {
-    const QString line = ProfileLine({{3, "&QUOT;Bus&quot; &lt;B&Gt;"}, {4, "A&amp;B"}});
+    const QString line =
+        ProfileLine({{pt_model, "&QUOT;Bus&quot; &lt;B&Gt;"}, {pt_reg_number, "A&amp;B"}});
     const TUserInfo u = ParseUserInfoLine(line);
     EXPECT_EQ(u.model, "\"Bus\" <B>");
     EXPECT_EQ(u.reg_number, "A&amp;B");
@@ -521,9 +542,8 @@ TEST(VehicleProfile, EntitiesAreDecodedButTheRawLineIsKept)
 TEST(VehicleProfile, MissingTokensTakeTheirDefaults)
 {
     // The realistic line cut after the digital inputs: what follows is default.
-    std::map<int, QString> tokens = ReeferTruckTokens();
-    QStringList parts = ProfileLine(tokens).split(QLatin1Char('\t'));
-    const TUserInfo u = ParseUserInfoLine(parts.mid(0, 29).join(QLatin1Char('\t')));
+    QStringList parts = ReeferTruckLine().split(QLatin1Char('\t'));
+    const TUserInfo u = ParseUserInfoLine(parts.mid(0, pt_digIN3 + 1).join(QLatin1Char('\t')));
     const TUserInfo empty = ParseUserInfoLine(QString());
     EXPECT_EQ(u.id, 1207);
     EXPECT_EQ(u.digIN[2].caption, QStringLiteral("Тампер"));
@@ -537,7 +557,7 @@ TEST(VehicleProfile, MissingTokensTakeTheirDefaults)
 
 TEST(VehicleProfile, MalformedLinesNeverCrash)
 {
-    const QString full = ProfileLine(ReeferTruckTokens());
+    const QString full = ReeferTruckLine();
     ScopedTestClock clock(EncodeDateTime(2024, 6, 1, 12, 0, 0));
     // Every prefix of a real line, cut anywhere (inside a token, a pair, a list).
     for (qsizetype n = 0; n <= full.size(); ++n) {
@@ -554,7 +574,7 @@ TEST(VehicleProfile, MalformedLinesNeverCrash)
     };
     for (const QString& j : junk) {
         SCOPED_TRACE(j.toStdString());
-        QStringList parts(kTokenCount + 3, j);
+        QStringList parts(pt_Count + 3, j);
         const TUserInfo u = ParseUserInfoLine(parts.join(QLatin1Char('\t')));
         EXPECT_LE(u.termoSensorsCount, 4);
         EXPECT_TRUE(std::isfinite(u.max_speed_per_sec));
@@ -689,7 +709,7 @@ TEST(DigitalInputs, ThirteenItemsInRecordOrder)
 
 TEST(DigitalInputs, EachCaptionReadsItsOwnInput)
 {
-    TUserInfo u = ParseUserInfoLine(ProfileLine(ReeferTruckTokens()));
+    TUserInfo u = ParseUserInfoLine(ReeferTruckLine());
     using Getter = QString (*)(const TUserInfo&, bool, bool);
     const struct {
         Getter get;
@@ -773,7 +793,8 @@ TEST(ProfileLists, FuelSensorIntervalPairs)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const TUserInfo u =
-            ParseUserInfoLine(ProfileLine({{69, c.text}, {70, QString::fromLatin1(c.text)}}));
+            ParseUserInfoLine(ProfileLine({{pt_fuel_sensor_in, c.text},
+                                           {pt_fuel_sensor_out, QString::fromLatin1(c.text)}}));
         ASSERT_EQ(u.fuel_sensor_in_count, int(c.pairs.size() / 2));
         ASSERT_EQ(u.fuel_sensor_out_count, int(c.pairs.size() / 2));
         for (size_t i = 0; i < c.pairs.size(); ++i) {
@@ -785,7 +806,8 @@ TEST(ProfileLists, FuelSensorIntervalPairs)
 
 TEST(ProfileLists, VoltageBands)
 {
-    const TUserInfo u = ParseUserInfoLine(ProfileLine({{139, "11;12.5|12.5;14|x;15|16|||7;8|9;9"}}));
+    const TUserInfo u = ParseUserInfoLine(
+        ProfileLine({{pt_view_list_acc_intervals, "11;12.5|12.5;14|x;15|16|||7;8|9;9"}}));
     const std::array<double, 12> acc = {11, 12.5, 12.5, 14, -1, 15, 16, -1, -1, -1, -1, -1};
     EXPECT_EQ(u.view.view_list_acc_intervals, acc);
     std::array<double, 12> none;
@@ -796,8 +818,13 @@ TEST(ProfileLists, VoltageBands)
 TEST(ProfileLists, FlagWords)
 {
     const TUserInfo u = ParseUserInfoLine(ProfileLine({
-        {94, "sp|dr|dp|lb"}, {98, "md"}, {95, ""}, {99, "rnx|xrn|md rn"},
-        {96, "la|sn"}, {100, "sp"}, {138, "ign|d2|bat|d3"},
+        {pt_view_map_x, "sp|dr|dp|lb"},
+        {pt_view_map_x_b, "md"},
+        {pt_view_map_s, ""},
+        {pt_view_map_s_b, "rnx|xrn|md rn"},
+        {pt_view_list, "la|sn"},
+        {pt_view_list_b, "sp"},
+        {pt_view_list_icons, "ign|d2|bat|d3"},
     }));
     const TUserViewStyles& v = u.view;
     ExpectFields({
@@ -830,7 +857,8 @@ TEST(ProfileLists, FlagWords)
 TEST(ProfileLists, WorkingDays)
 {
     const TUserInfo u = ParseUserInfoLine(
-        ProfileLine({{107, "08:00-17:00|-||x-y|7:30-16:45:30|22:00|08:00 - 24:00|09:00-10:00"}}));
+        ProfileLine({{pt_workingTime,
+                      "08:00-17:00|-||x-y|7:30-16:45:30|22:00|08:00 - 24:00|09:00-10:00"}}));
     const TDateTime wholeDayEnd = Time(23, 59, 59, 59);
     const struct {
         bool work_day;

@@ -1,6 +1,6 @@
 #include "core/ValueFormatters.h"
 
-#include "QtPrinters.h"
+#include "tests/support/lib/QtPrinters.h"
 
 #include <gmock/gmock.h>
 

@@ -6,6 +6,7 @@
 #include "core/RequestCodec.h"
 #include "core/uLabels.h"
 #include "platform/Numbers.h"
+#include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/ServerProcess.h"
 
 #include <QDir>
@@ -25,13 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <ostream>
 #include <thread>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

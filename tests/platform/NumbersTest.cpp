@@ -1,10 +1,13 @@
 #include "platform/Numbers.h"
 
+#include "tests/support/lib/ScopedLocale.h"
+
 #include <QCoreApplication>
-#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -125,18 +128,18 @@ TEST(ShortestText, FifteenDigitsAlwaysFixedNotation)
 TEST(NumbersUnderACommaLocale, ReadAndWriteWithAPoint)
 {
     ASSERT_NE(QCoreApplication::instance(), nullptr);
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "bg_BG.UTF-8"))
-        GTEST_FAIL() << "bg_BG.UTF-8 is not installed (scripts/deps.sh generates it)";
-    char probe[16];
-    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
-    const bool commaLocale = std::string(probe) == "1,5";
+    bool commaLocale = false;
+    {
+        const ScopedLocale locale("bg_BG.UTF-8");
+        ASSERT_TRUE(locale.Took());
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+        commaLocale = std::string(probe) == "1,5";
 
-    EXPECT_EQ(StrToFloatDef(QStringLiteral("1.5"), 0.0), 1.5);
-    EXPECT_EQ(FloatToStr(1.5), QStringLiteral("1.5"));
-    EXPECT_EQ(FloatToStrF(1.5, 2), QStringLiteral("1.50"));
-
-    std::setlocale(LC_ALL, previous.c_str());
+        EXPECT_EQ(StrToFloatDef(QStringLiteral("1.5"), 0.0), 1.5);
+        EXPECT_EQ(FloatToStr(1.5), QStringLiteral("1.5"));
+        EXPECT_EQ(FloatToStrF(1.5, 2), QStringLiteral("1.50"));
+    }
     EXPECT_TRUE(commaLocale) << "the locale did not switch to a comma; the test proved nothing";
 }
 

@@ -2,20 +2,15 @@
 
 #include "ServerTestData.h"
 #include "core/DeviceRecordParser.h"
+#include "core/RecordParts.h"
 #include "core/String_Routines.h"
 #include "core/UserInfo.h"
 #include "platform/Numbers.h"
+#include "tests/support/lib/QtPrinters.h"
 
 #include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
@@ -75,16 +70,18 @@ TEST_F(DemoSeedTest, TheFleetIsARealisticSetOfRefrigeratedVehicles)
         // Last record: 18 parts with ";" for TAB, a valid fix, NMEA widths and
         // the position and time of the row.
         const QStringList parts = Value(objects, i, "c_last_gprs").split(u';');
-        ASSERT_EQ(parts.size(), 18);
-        EXPECT_TRUE(parts[0].endsWith(QStringLiteral("*80")));  // a valid fix
-        EXPECT_EQ(parts[6].size(), 8);
-        EXPECT_EQ(parts[7].size(), 9);
+        ASSERT_EQ(parts.size(), rp_Count);
+        EXPECT_TRUE(parts[rp_Gps].endsWith(QStringLiteral("*80")));  // a valid fix
+        EXPECT_EQ(parts[rp_Latitude].size(), 8);
+        EXPECT_EQ(parts[rp_Longitude].size(), 9);
         const TDateTime recordTime = IsoTextToDateTime(Value(objects, i, "c_dt"));
         EXPECT_LE(recordTime, now_);
         EXPECT_LE(SecondsBetween(recordTime, now_), 6 * 3600);
-        EXPECT_EQ(QStringLiteral("20") + parts[3].mid(0, 2) + u'-' + parts[3].mid(2, 2) + u'-' +
-                      parts[3].mid(4, 2) + u' ' + parts[4].mid(0, 2) + u':' + parts[4].mid(2, 2) +
-                      u':' + parts[4].mid(4, 2),
+        const QString date = parts[rp_Date];
+        const QString time = parts[rp_Time];
+        EXPECT_EQ(QStringLiteral("20") + date.mid(0, 2) + u'-' + date.mid(2, 2) + u'-' +
+                      date.mid(4, 2) + u' ' + time.mid(0, 2) + u':' + time.mid(2, 2) + u':' +
+                      time.mid(4, 2),
                   Value(objects, i, "c_dt"));
         const double lat = StrToFloatDef(Value(objects, i, "c_lat"), 0);
         const double lon = StrToFloatDef(Value(objects, i, "c_lon"), 0);

@@ -3,19 +3,13 @@
 #include "ServerTestData.h"
 #include "core/LoginReply.h"
 #include "platform/Clock.h"
+#include "tests/support/lib/QtPrinters.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

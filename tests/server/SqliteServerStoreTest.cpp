@@ -1,15 +1,9 @@
 #include "server/SqliteServerStore.h"
 
 #include "ServerTestData.h"
+#include "tests/support/lib/QtPrinters.h"
 
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
