@@ -4,6 +4,7 @@
 #include "app/state/AppState.h"
 #include "core/DeviceRecordBuilder.h"
 #include "core/DeviceRecordParser.h"
+#include "core/ProfileTokens.h"
 #include "platform/Numbers.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/ScratchFolder.h"
@@ -20,13 +21,13 @@ QString Profile(int id, const QString& uid, const QString& model = QStringLitera
                 bool hasDrivers = true)
 {
     return ProfileLineBuilder::ReeferTruck()
-        .Token(0, IntToStr(id))
-        .Token(1, uid)
-        .Token(3, model)
-        .Token(4, plate)
-        .Token(6, driver)
-        .Token(7, QStringLiteral("PY"))
-        .Token(103, hasDrivers ? QStringLiteral("1") : QStringLiteral("0"))
+        .Token(pt_id, IntToStr(id))
+        .Token(pt_uid, uid)
+        .Token(pt_model, model)
+        .Token(pt_reg_number, plate)
+        .Token(pt_driver, driver)
+        .Token(pt_driver_phone, QStringLiteral("PY"))
+        .Token(pt_HAS_DRIVERS, hasDrivers ? QStringLiteral("1") : QStringLiteral("0"))
         .EscapedText();
 }
 
