@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 BUILD=build/test
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
-      -DHALVETORN_SANITIZE=ON >/dev/null
+      -DHALVETORN_SANITIZE=ON -DHALVETORN_WERROR=ON >/dev/null
 cmake --build "$BUILD"
 
 # strict_string_checks stays off: it reports system libraries' legal strndup
@@ -22,7 +22,7 @@ export QT_QPA_PLATFORM=offscreen
 FUZZ_BUILD=build/fuzz
 cmake -S . -B "$FUZZ_BUILD" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" -DHALVETORN_SANITIZE=ON \
-      -DHALVETORN_FUZZ=ON -DHALVETORN_TESTS=OFF -DHALVETORN_BENCH=OFF >/dev/null
+      -DHALVETORN_FUZZ=ON -DHALVETORN_TESTS=OFF -DHALVETORN_BENCH=OFF -DHALVETORN_WERROR=ON >/dev/null
 cmake --build "$FUZZ_BUILD" --target fuzzers
 for fuzzer in "$FUZZ_BUILD"/fuzz/fuzz_*; do
   [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
