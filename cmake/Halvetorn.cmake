@@ -42,6 +42,10 @@ function(halvetorn_library name dir)
   endif()
 endfunction()
 
+# What every test program and benchmark run by CTest finds in its environment.
+set(HALVETORN_TEST_ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+
 # halvetorn_test(<target> <folder> MAIN <support target> DEPS <targets...>)
 # One test executable per folder; each test case is its own CTest test.
 function(halvetorn_test name dir)
@@ -60,6 +64,6 @@ function(halvetorn_test name dir)
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
+      PROPERTIES ENVIRONMENT "${HALVETORN_TEST_ENVIRONMENT}"
                  TIMEOUT 300)
 endfunction()
