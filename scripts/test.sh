@@ -24,21 +24,7 @@ cmake -S . -B "$FUZZ_BUILD" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPIL
       -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" -DHALVETORN_SANITIZE=ON \
       -DHALVETORN_FUZZ=ON -DHALVETORN_TESTS=OFF -DHALVETORN_BENCH=OFF -DHALVETORN_WERROR=ON >/dev/null
 cmake --build "$FUZZ_BUILD" --target fuzzers
-for fuzzer in "$FUZZ_BUILD"/fuzz/fuzz_*; do
-  [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
-  name=$(basename "$fuzzer")
-  name=${name#fuzz_}
-  work=$(mktemp -d)
-  echo "fuzz: $name"
-  if ! timeout -k 10 90 "$fuzzer" -max_total_time=20 -timeout=10 -rss_limit_mb=4096 \
-         -error_exitcode=77 -timeout_exitcode=78 -dict=fuzz/records.dict \
-         -artifact_prefix="$FUZZ_BUILD/$name-" "$work" "fuzz/seeds/$name" >"$work.log" 2>&1; then
-    tail -n 60 "$work.log"
-    echo "fuzz: $name failed (inputs kept in $FUZZ_BUILD)"
-    exit 1
-  fi
-  rm -rf "$work" "$work.log"
-done
+ctest --test-dir "$FUZZ_BUILD" --output-on-failure -j "$(nproc)"
 
 # The unit and end-to-end tests last, so their summary closes the output.
 cd "$BUILD"
