@@ -15,8 +15,8 @@ cmake --build --preset debug-asan
 # each from the seeds in fuzz/seeds; any crash, sanitizer report or hang fails.
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
-ctest --preset fuzz -j "$(nproc)"
+ctest --preset fuzz --no-tests=error -j "$(nproc)"
 
 # The unit and end-to-end tests and one short run of every benchmark last,
 # so their summary closes the output.
-ctest --preset debug-asan -j "$(nproc)"
+ctest --preset debug-asan --no-tests=error -j "$(nproc)"
