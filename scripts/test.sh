@@ -19,4 +19,29 @@ ctest --preset fuzz --no-tests=error -j "$(nproc)"
 
 # The unit and end-to-end tests and one short run of every benchmark last,
 # so their summary closes the output.
-ctest --preset debug-asan --no-tests=error -j "$(nproc)"
+tests=(ctest --preset debug-asan --no-tests=error -j "$(nproc)")
+
+# Root passes every file permission through CAP_DAC_OVERRIDE and
+# CAP_DAC_READ_SEARCH, and the tests of unwritable folders and unreadable
+# files would skip. As root the tests run without them: taken out of the
+# bounding and inheritable sets, they are gone from every program CTest
+# starts. Where that cannot be done (no setpriv, no right to change the
+# bounding set, a build folder root only writes through the override), the
+# tests run with them and those tests skip.
+if [ "$(id -u)" -eq 0 ]; then
+  drop=(setpriv --bounding-set=-dac_override,-dac_read_search
+        --inh-caps=-dac_override,-dac_read_search --)
+  probe=$(mktemp -d)
+  chmod 0500 "$probe"
+  write=': >"$1/probe" && rm -f "$1/probe"'
+  if command -v setpriv >/dev/null && "${drop[@]}" sh -c "$write" sh build/test 2>/dev/null &&
+     ! "${drop[@]}" sh -c "$write" sh "$probe" 2>/dev/null; then
+    echo "test: running the tests as root without the capabilities that override file permissions"
+    tests=("${drop[@]}" "${tests[@]}")
+  else
+    echo "test: cannot take root's permission override away here; the tests of unwritable" \
+         "folders and unreadable files will be skipped"
+  fi
+  rmdir "$probe"
+fi
+"${tests[@]}"
