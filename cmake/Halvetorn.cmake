@@ -2,6 +2,11 @@
 # means adding its .h/.cpp pair and nothing else. A folder's main.cpp, when it
 # has one, is the entry of its executable and stays out of the library.
 
+# Texts in the libraries are QString: a char* or a QString meets the other
+# only through a conversion that names its encoding, and a URL only through
+# QUrl's own parsing.
+set(HALVETORN_LIBRARY_DEFINITIONS QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING)
+
 # Units whose sums must not change between builds (distances, fuel totals).
 set(HALVETORN_EXACT_FP_OPTIONS -ffp-contract=off)
 
@@ -26,6 +31,7 @@ function(halvetorn_library name dir)
     add_library(${name} STATIC ${all})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_DEPS})
+    target_compile_definitions(${name} PRIVATE ${HALVETORN_LIBRARY_DEFINITIONS})
     if(A_EXACT_FP)
       target_compile_options(${name} PRIVATE ${HALVETORN_EXACT_FP_OPTIONS})
     endif()
@@ -35,6 +41,10 @@ function(halvetorn_library name dir)
     target_link_libraries(${name} INTERFACE ${A_DEPS})
   endif()
 endfunction()
+
+# What every test program and benchmark run by CTest finds in its environment.
+set(HALVETORN_TEST_ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
 
 # halvetorn_test(<target> <folder> MAIN <support target> DEPS <targets...>)
 # One test executable per folder; each test case is its own CTest test.
@@ -54,6 +64,6 @@ function(halvetorn_test name dir)
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
+      PROPERTIES ENVIRONMENT "${HALVETORN_TEST_ENVIRONMENT}"
                  TIMEOUT 300)
 endfunction()

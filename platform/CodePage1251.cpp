@@ -46,7 +46,7 @@ QString DecodeCp1251(const QByteArray& bytes)
     QChar* dst = out.data();
     for (char b : bytes) {
         const auto u = static_cast<unsigned char>(b);
-        *dst++ = u < 0x80 ? QChar(u) : QChar(kHighHalf[u - 0x80]);
+        *dst++ = u < 0x80 ? QChar(char16_t(u)) : QChar(kHighHalf[u - 0x80]);
     }
     return out;
 }

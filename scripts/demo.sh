@@ -15,10 +15,10 @@ ROOT=$PWD
 
 ./scripts/deps.sh
 
+# The release preset of CMakePresets.json; only the programs are built.
 BUILD=build/release
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DHALVETORN_TESTS=OFF -DHALVETORN_BENCH=OFF >/dev/null
-cmake --build "$BUILD" --target halvetorn halvetorn-update halvetorn-server
+cmake --preset release >/dev/null
+cmake --build --preset release --target halvetorn halvetorn-update halvetorn-server
 
 DEMO="$ROOT/build/demo"
 INSTALL="${HALVETORN_INSTALL_DIR:-$HOME/.local/opt/halvetorn}"

@@ -1,45 +1,47 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test through CTest.
+# UndefinedBehaviorSanitizer, and runs every test through CTest. The builds
+# and the test runs are the presets debug-asan and fuzz of CMakePresets.json,
+# which also hold the sanitizer options.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/deps.sh
 
-BUILD=build/test
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
-      -DHALVETORN_SANITIZE=ON >/dev/null
-cmake --build "$BUILD"
-
-# strict_string_checks stays off: it reports system libraries' legal strndup
-# calls on strings without a terminator (libxkbcommon under Xvfb).
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export QT_QPA_PLATFORM=offscreen
+cmake --preset debug-asan >/dev/null
+cmake --build --preset debug-asan
 
 # The device-record and profile parsers under libFuzzer (clang), about 20 s
 # each from the seeds in fuzz/seeds; any crash, sanitizer report or hang fails.
-FUZZ_BUILD=build/fuzz
-cmake -S . -B "$FUZZ_BUILD" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" -DHALVETORN_SANITIZE=ON \
-      -DHALVETORN_FUZZ=ON -DHALVETORN_TESTS=OFF -DHALVETORN_BENCH=OFF >/dev/null
-cmake --build "$FUZZ_BUILD" --target fuzzers
-for fuzzer in "$FUZZ_BUILD"/fuzz/fuzz_*; do
-  [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
-  name=$(basename "$fuzzer")
-  name=${name#fuzz_}
-  work=$(mktemp -d)
-  echo "fuzz: $name"
-  if ! timeout -k 10 90 "$fuzzer" -max_total_time=20 -timeout=10 -rss_limit_mb=4096 \
-         -error_exitcode=77 -timeout_exitcode=78 -dict=fuzz/records.dict \
-         -artifact_prefix="$FUZZ_BUILD/$name-" "$work" "fuzz/seeds/$name" >"$work.log" 2>&1; then
-    tail -n 60 "$work.log"
-    echo "fuzz: $name failed (inputs kept in $FUZZ_BUILD)"
-    exit 1
-  fi
-  rm -rf "$work" "$work.log"
-done
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+ctest --preset fuzz --no-tests=error -j "$(nproc)"
 
-# The unit and end-to-end tests last, so their summary closes the output.
-cd "$BUILD"
-ctest --output-on-failure -j "$(nproc)"
+# The unit and end-to-end tests and one short run of every benchmark last,
+# so their summary closes the output.
+tests=(ctest --preset debug-asan --no-tests=error -j "$(nproc)")
+
+# Root passes every file permission through CAP_DAC_OVERRIDE and
+# CAP_DAC_READ_SEARCH, and the tests of unwritable folders and unreadable
+# files would skip. As root the tests run without them: taken out of the
+# bounding and inheritable sets, they are gone from every program CTest
+# starts. Where that cannot be done (no setpriv, no right to change the
+# bounding set, a build folder root only writes through the override), the
+# tests run with them and those tests skip.
+if [ "$(id -u)" -eq 0 ]; then
+  drop=(setpriv --bounding-set=-dac_override,-dac_read_search
+        --inh-caps=-dac_override,-dac_read_search --)
+  probe=$(mktemp -d)
+  chmod 0500 "$probe"
+  write=': >"$1/probe" && rm -f "$1/probe"'
+  if command -v setpriv >/dev/null && "${drop[@]}" sh -c "$write" sh build/test 2>/dev/null &&
+     ! "${drop[@]}" sh -c "$write" sh "$probe" 2>/dev/null; then
+    echo "test: running the tests as root without the capabilities that override file permissions"
+    tests=("${drop[@]}" "${tests[@]}")
+  else
+    echo "test: cannot take root's permission override away here; the tests of unwritable" \
+         "folders and unreadable files will be skipped"
+  fi
+  rmdir "$probe"
+fi
+"${tests[@]}"

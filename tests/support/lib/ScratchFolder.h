@@ -55,8 +55,9 @@ public:
     }
 
     // Takes or gives back the write permission of the folder. Taking it
-    // returns false when permissions do not bind this user (root): the
-    // caller then skips what it wanted to prove.
+    // returns false when a write still succeeds, as for root with its
+    // permission override (scripts/test.sh runs root's tests without it):
+    // the caller then skips what it wanted to prove.
     bool SetFolderWritable(bool writable) const
     {
         const auto readable = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
