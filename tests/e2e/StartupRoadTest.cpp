@@ -6,6 +6,7 @@
 #include "core/RequestCodec.h"
 #include "core/uLabels.h"
 #include "platform/Numbers.h"
+#include "tests/support/lib/LoopbackHttpServer.h"
 #include "tests/support/lib/ServerProcess.h"
 
 #include <QDir>
@@ -24,9 +25,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <ostream>
-#include <thread>
+#include <string>
 
 static void PrintTo(const QString& s, std::ostream* os)
 {
@@ -119,48 +119,29 @@ private:
 // for the client.
 class TServerGoesDownAfterLogin {
 public:
-    explicit TServerGoesDownAfterLogin(int serverPort) : serverPort_(serverPort)
+    explicit TServerGoesDownAfterLogin(int serverPort)
     {
-        const auto forward = [this](const httplib::Request& req, httplib::Response& res) {
-            httplib::Client server("127.0.0.1", serverPort_);
+        proxy_.Respond([this, serverPort](const TLoopbackRequest& req, size_t) {
+            httplib::Client server("127.0.0.1", serverPort);
             server.set_read_timeout(kStartMs / 1000);
-            httplib::Headers headers;
-            const auto type = req.get_header_value("Content-Type");
-            auto answer = req.method == "POST" ? server.Post(req.target, headers, req.body, type)
-                                               : server.Get(req.target, headers);
-            if (!answer) {
-                res.status = 502;
-                return;
-            }
-            res.status = answer->status;
-            res.set_content(answer->body, answer->get_header_value("Content-Type"));
-            if (answer->body.find("\tSuccess\t") != std::string::npos && !down_.exchange(true))
-                stopper_ = std::thread([this] { proxy_.stop(); });
-        };
-        proxy_.Get(".*", forward);
-        proxy_.Post(".*", forward);
-        port_ = proxy_.bind_to_any_port("127.0.0.1");
-        listener_ = std::thread([this] { proxy_.listen_after_bind(); });
-        while (!proxy_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const auto type = req.Header("Content-Type").value_or(std::string());
+            auto answer = req.method == "POST" ? server.Post(req.target, httplib::Headers(), req.body, type)
+                                               : server.Get(req.target, httplib::Headers());
+            if (!answer)
+                return TLoopbackAnswer{502, std::string()};
+            TLoopbackAnswer forwarded{answer->status, answer->body};
+            forwarded.contentType = answer->get_header_value("Content-Type");
+            forwarded.thenStopListening =
+                answer->body.find("\tSuccess\t") != std::string::npos && !down_.exchange(true);
+            return forwarded;
+        });
     }
-    ~TServerGoesDownAfterLogin()
-    {
-        proxy_.stop();
-        listener_.join();
-        if (stopper_.joinable())
-            stopper_.join();
-    }
-    int Port() const { return port_; }
+    int Port() const { return proxy_.Port(); }
     bool WentDown() const { return down_; }
 
 private:
-    int serverPort_;
-    httplib::Server proxy_;
-    int port_ = 0;
-    std::thread listener_;
-    std::thread stopper_;
     std::atomic<bool> down_{false};
+    LoopbackHttpServer proxy_;
 };
 
 struct TClientRun {

@@ -12,6 +12,7 @@
 #include "platform/Numbers.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/DialogRules.h"
+#include "tests/support/lib/LoopbackHttpServer.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,15 +28,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <arpa/inet.h>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -204,62 +201,24 @@ int ClosedPort()
 // server goes.
 class FlakyServer {
 public:
-    FlakyServer(TFailure failure, int failures, int port = 0) : failure_(failure), failures_(failures)
+    FlakyServer(TFailure failure, int failures, int port = 0) : server_(TLoopbackOptions{.port = port})
     {
-        server_.Post(".*", [this](const httplib::Request&, httplib::Response& res) {
-            bool fail = false;
-            {
-                std::unique_lock lock(mutex_);
-                fail = requests_++ < failures_;
-                if (fail && failure_ == TFailure::Stall) {
-                    released_.wait(lock, [this] { return closing_; });
-                    return;
-                }
-            }
-            if (fail && failure_ == TFailure::Status500)
-                res.status = 500;
-            res.set_content(fail ? std::string() : FakeSuccess(), "text/plain; charset=utf-8");
+        server_.Respond([failure, failures](const TLoopbackRequest&, size_t index) {
+            TLoopbackAnswer answer{200, FakeSuccess()};
+            if (index >= static_cast<size_t>(failures))
+                return answer;
+            answer.body.clear();
+            answer.status = failure == TFailure::Status500 ? 500 : 200;
+            answer.stall = failure == TFailure::Stall;
+            return answer;
         });
-        if (port == 0) {
-            port_ = server_.bind_to_any_port("127.0.0.1");
-        } else {
-            port_ = port;
-            EXPECT_TRUE(server_.bind_to_port("127.0.0.1", port));
-        }
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::yield();
     }
-    ~FlakyServer()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            closing_ = true;
-        }
-        released_.notify_all();
-        server_.stop();
-        thread_.join();
-    }
-    FlakyServer(const FlakyServer&) = delete;
-    FlakyServer& operator=(const FlakyServer&) = delete;
 
-    int Port() const { return port_; }
-    int Requests() const
-    {
-        std::lock_guard lock(mutex_);
-        return requests_;
-    }
+    int Port() const { return server_.Port(); }
+    int Requests() const { return static_cast<int>(server_.Requests().size()); }
 
 private:
-    httplib::Server server_;
-    TFailure failure_;
-    int failures_;
-    int port_ = 0;
-    std::thread thread_;
-    mutable std::mutex mutex_;
-    std::condition_variable released_;
-    int requests_ = 0;
-    bool closing_ = false;
+    LoopbackHttpServer server_;
 };
 
 class LoginBoxTest : public testing::Test {
