@@ -13,6 +13,7 @@
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/LoopbackHttpServer.h"
+#include "tests/support/lib/LoopbackPorts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,11 +30,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -180,20 +177,6 @@ std::string FakeSuccess()
     f.type = QStringLiteral("2");
     f.departurePlace = QStringLiteral("База|Склад");
     return BuildLoginReply(f).toStdString();
-}
-
-// A port on which nothing listens.
-int ClosedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
 }
 
 // A login server that fails its first `failures` requests the given way and
@@ -383,7 +366,8 @@ TEST_F(LoginBoxTest, RetrySendsTheLoginAgainUntilTheServerAnswers)
 
 TEST_F(LoginBoxTest, AServerThatComesUpAfterAnAbortTakesTheNextLogin)
 {
-    const int port = ClosedPort();
+    const ReservedPort refusing;
+    const int port = refusing.Port();
     ScopedProcessState::UseServer(QStringLiteral("http"), port);
     ScopedDialogRules rules("Липсва връзка\tAbort\n");
     TLoginForm form;

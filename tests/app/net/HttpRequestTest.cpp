@@ -9,19 +9,16 @@
 #include "platform/TDateTime.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/LoopbackHttpServer.h"
+#include "tests/support/lib/LoopbackPorts.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 
-#include <arpa/inet.h>
 #include <chrono>
-#include <netinet/in.h>
 #include <optional>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -30,57 +27,6 @@ using namespace std::chrono_literals;
 
 // The test's servers answer "ok" to every target until told otherwise.
 const TLoopbackOptions kAnswerEveryTarget{.otherwise = TLoopbackAnswer{.contentType = "text/plain"}};
-
-// A TCP socket on 127.0.0.1 that listens but never accepts.
-class SilentListener {
-public:
-    explicit SilentListener(int backlog)
-    {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        socklen_t len = sizeof addr;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        EXPECT_EQ(listen(fd_, backlog), 0);
-    }
-    ~SilentListener()
-    {
-        for (int fd : clients_)
-            close(fd);
-        close(fd_);
-    }
-    // Connects clients until the accept queue is full, so further connection
-    // attempts get no answer at all.
-    void FillQueue()
-    {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(static_cast<uint16_t>(port_));
-        for (int i = 0; i < 2; ++i) {
-            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-            clients_.push_back(fd);
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    int Port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-    std::vector<int> clients_;
-};
-
-// A port on which nothing listens.
-int ClosedPort()
-{
-    SilentListener probe(1);
-    return probe.Port();
-}
 
 // Proxy variables of the environment, cleared for a test and put back after.
 class ScopedProxyEnvironment {
