@@ -6,13 +6,13 @@
 #include "core/RequestCodec.h"
 #include "core/uLabels.h"
 #include "platform/Numbers.h"
+#include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/LoopbackHttpServer.h"
 #include "tests/support/lib/ServerProcess.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -165,15 +165,8 @@ protected:
         ASSERT_TRUE(QFile::copy(kClientProgram, Path("prog/halvetorn")));
         ASSERT_TRUE(QFile::copy(kUpdateHelper, Path("prog/halvetorn-update")));
 
-        QProcess seed;
-        seed.start(kServerProgram, {QStringLiteral("--db"), Path("demo.db"), QStringLiteral("--seed-demo")});
-        ASSERT_TRUE(seed.waitForFinished(kStartMs));
-        ASSERT_EQ(seed.exitCode(), 0) << seed.readAllStandardError().toStdString();
-        ASSERT_TRUE(server_.Start({QStringLiteral("--db"), Path("demo.db"), QStringLiteral("--host"),
-                                   QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QStringLiteral("0"),
-                                   QStringLiteral("--log"), Path("requests.log"), QStringLiteral("--updates"),
-                                   Path("updates")}))
-            << server_.Errors().toStdString();
+        ASSERT_TRUE(server_.Start({QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--updates"),
+                                   Path("updates")}));
         WriteTemplate(server_.Port());
     }
 
@@ -242,10 +235,7 @@ protected:
     QStringList ServerActions() const
     {
         QStringList actions;
-        for (const QByteArray& line : ReadAll(Path("requests.log")).split('\n')) {
-            if (line.isEmpty())
-                continue;
-            const QJsonObject entry = QJsonDocument::fromJson(line).object();
+        for (const QJsonObject& entry : server_.LoggedRequests()) {
             const QString path = entry.value(QStringLiteral("path")).toString();
             const QString action =
                 entry.value(QStringLiteral("params")).toObject().value(QStringLiteral("action")).toString();
@@ -271,7 +261,7 @@ protected:
 
     QTemporaryDir root_;
     TVirtualDisplay display_;
-    TServerProcess server_;
+    DemoServer server_;
 };
 
 const QStringList kLoadedRoad = {

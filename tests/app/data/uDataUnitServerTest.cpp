@@ -21,7 +21,7 @@ namespace {
 TEST(DataModuleServerTest, TheDemoAccountLoadsAndEveryObjectIsCached)
 {
     DemoServer server;
-    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    ASSERT_TRUE(server.Start());
 
     // No dialog may show: one would end the run instead of waiting for a click.
     ScopedDialogRules rules{QByteArray()};

@@ -11,6 +11,7 @@
 #include "platform/IniFile.h"
 #include "platform/Numbers.h"
 #include "tests/support/app/ScopedProcessState.h"
+#include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/LoopbackHttpServer.h"
 #include "tests/support/lib/LoopbackPorts.h"
@@ -18,8 +19,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -36,7 +35,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kServerProgram = QStringLiteral(HALVETORN_BINARY_DIR "/server/halvetorn-server");
 constexpr int kProcessTimeoutMs = 60000;
 // The server checks the demo password with its full work factor, which takes
 // seconds under the sanitizers.
@@ -46,73 +44,6 @@ const QByteArray kNoConnectionBox =
     QStringLiteral("Error\tЛипсва връзка до сървъра.\tAbort,Retry\t").toUtf8();
 const QByteArray kWrongLoginBox =
     QStringLiteral("Error\tГрешно потребителско име или парола\tOK\tOK\n").toUtf8();
-
-// Our server program on a free port of this machine, with the demo data.
-class TServerProgram {
-public:
-    explicit TServerProgram(const QTemporaryDir& dir) : db_(dir.filePath(QStringLiteral("demo.db")))
-    {
-        log_ = dir.filePath(QStringLiteral("requests.log"));
-    }
-    ~TServerProgram()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.terminate();
-            if (!process_.waitForFinished(kProcessTimeoutMs))
-                process_.kill();
-        }
-    }
-
-    // Seeds the demo and serves it; `extra` adds the TLS options.
-    ::testing::AssertionResult Start(const QStringList& extra = {})
-    {
-        if (!QFile::exists(kServerProgram))
-            return ::testing::AssertionFailure() << "build halvetorn-server first";
-        QProcess seed;
-        seed.start(kServerProgram, {QStringLiteral("--db"), db_, QStringLiteral("--seed-demo")});
-        if (!seed.waitForFinished(kProcessTimeoutMs) || seed.exitCode() != 0)
-            return ::testing::AssertionFailure() << seed.readAllStandardError().toStdString();
-        process_.start(kServerProgram, QStringList{QStringLiteral("--db"), db_,
-                                                   QStringLiteral("--port"), QStringLiteral("0"),
-                                                   QStringLiteral("--log"), log_} +
-                                           extra);
-        while (!process_.canReadLine()) {
-            if (!process_.waitForReadyRead(kProcessTimeoutMs))
-                return ::testing::AssertionFailure()
-                       << "no port: " << process_.readAllStandardError().toStdString();
-        }
-        const QString line = QString::fromUtf8(process_.readLine()).trimmed();
-        const QString prefix = QStringLiteral("listening on ");
-        port_ = line.startsWith(prefix) ? StrToIntDef(line.mid(prefix.size()), 0) : 0;
-        if (port_ <= 0)
-            return ::testing::AssertionFailure() << line.toStdString();
-        return ::testing::AssertionSuccess();
-    }
-    int Port() const { return port_; }
-
-    // The actions of the requests served so far, in order.
-    QStringList Actions() const
-    {
-        QStringList actions;
-        QFile file(log_);
-        if (!file.open(QIODevice::ReadOnly))
-            return actions;
-        while (!file.atEnd()) {
-            const QJsonObject line = QJsonDocument::fromJson(file.readLine()).object();
-            actions << line.value(QStringLiteral("params"))
-                           .toObject()
-                           .value(QStringLiteral("action"))
-                           .toString();
-        }
-        return actions;
-    }
-
-private:
-    QString db_;
-    QString log_;
-    QProcess process_;
-    int port_ = 0;
-};
 
 // A CA and a certificate for 127.0.0.1 signed by it, made with the openssl
 // command line.
@@ -239,7 +170,7 @@ protected:
 
 TEST_F(LoginBoxTest, WrongPasswordIsRefusedAndTheDialogStaysOpen)
 {
-    TServerProgram server(dir_);
+    DemoServer server;
     ASSERT_TRUE(server.Start());
     ScopedProcessState::UseServer(QStringLiteral("http"), server.Port());
     ScopedDialogRules rules("Грешно потребителско\tOK\n");
@@ -269,8 +200,7 @@ TEST_F(LoginBoxTest, TheDemoAdministratorLogsInOverHttpAndHttps)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scheme);
-        QTemporaryDir serverDir;
-        TServerProgram server(serverDir);
+        DemoServer server;
         ASSERT_TRUE(server.Start(c.options));
         ScopedProcessState::UseServer(QLatin1String(c.scheme), server.Port());
         RequestContext.CaFile = dir_.filePath(QStringLiteral("ca.pem"));
