@@ -9,6 +9,7 @@
 #include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/LoopbackHttpServer.h"
 #include "tests/support/lib/ServerProcess.h"
+#include "tests/support/lib/WaitForFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -43,7 +43,7 @@ const QString kServerProgram = TServerProcess::Program();
 // Sanitizer builds start slowly; the first login hashes the demo password.
 constexpr int kStartMs = 60000;
 constexpr int kRunMs = 180000;
-constexpr int kRestartWaitMs = 120000;
+constexpr std::chrono::milliseconds kRestartWait{120000};
 
 QByteArray ReadAll(const QString& path)
 {
@@ -296,8 +296,10 @@ TEST_F(StartupRoad, NothingToUpdateThenLoginListsTheSeededObjectsInTheServersOrd
 TEST_F(StartupRoad, AChangedFileIsDownloadedAndSwappedAndTheProgramStartsAgainWithD)
 {
     // The changed file is the program itself: a stand-in that notes how it
-    // was started. The server hands it out without any mode of its own.
-    const QByteArray standIn = "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/restarted.txt\"\n";
+    // was started, under a temporary name first, so the note is whole once
+    // its name appears. The server hands it out without any mode of its own.
+    const QByteArray standIn = "#!/bin/sh\nd=\"$(dirname \"$0\")\"\n"
+                               "echo \"$@\" > \"$d/restarted.tmp\" && mv \"$d/restarted.tmp\" \"$d/restarted.txt\"\n";
     ASSERT_TRUE(WriteAll(Path("updates/halvetorn"), standIn));
     const QFileDevice::Permissions before = QFile::permissions(Path("prog/halvetorn"));
 
@@ -309,10 +311,7 @@ TEST_F(StartupRoad, AChangedFileIsDownloadedAndSwappedAndTheProgramStartsAgainWi
 
     // The helper waits for the client to end, swaps and starts the program.
     const QString restarted = Path("prog/restarted.txt");
-    for (int waited = 0; !QFile::exists(restarted) && waited < kRestartWaitMs; waited += 100)
-        QThread::msleep(100);
-    ASSERT_TRUE(QFile::exists(restarted)) << run.output.toStdString();
-    QThread::msleep(200);  // the stand-in may still be writing
+    ASSERT_TRUE(WaitForFile(restarted, kRestartWait)) << run.output.toStdString();
     EXPECT_EQ(ReadAll(restarted), QByteArray("-d\n"));
     EXPECT_EQ(ReadAll(Path("prog/halvetorn")), standIn);
     EXPECT_EQ(QFile::permissions(Path("prog/halvetorn")), before);
