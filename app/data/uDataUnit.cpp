@@ -155,6 +155,21 @@ void DefaultExitProcess(int exitCode)
     std::exit(exitCode);
 }
 
+// Tables separate their fields with TAB and their lines with CR or LF and
+// hold no other control character. U+FFFD is what the request layer puts for
+// bytes the reply's charset cannot read (a reply announced as UTF-8 that is
+// not); no table of the server holds it either.
+bool HoldsNonText(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c == u'\t' || c == u'\r' || c == u'\n')
+            continue;
+        if (c.category() == QChar::Other_Control || c == QChar::ReplacementCharacter)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 TServiceItems ParseNumberedItems(const QString& text)
@@ -177,6 +192,8 @@ TServiceItems ParseNumberedItems(const QString& text)
 bool IsTableReply(const QString& reply, int fieldCount)
 {
     constexpr int kFieldsThatNeedATab = 2;
+    if (HoldsNonText(reply))
+        return false;
     // Lines end at CR, LF or both, as the table reader reads them.
     const auto endsLine = [](QChar c) { return c == u'\r' || c == u'\n'; };
     const QStringView text(reply);

@@ -33,9 +33,11 @@ using TServiceItems = std::array<TService, kMaxServices + 1>;
 // unreadable number is 0) and puts the end marker after the last one read.
 TServiceItems ParseNumberedItems(const QString& text);
 
-// False for a reply that cannot be a table of `fieldCount` fields: its first
-// non-blank line starts with "<" (a web page), or has no TAB although two or
-// more fields were asked for. An empty reply is an empty table.
+// False for a reply that cannot be a table of `fieldCount` fields: it holds a
+// control character other than TAB, CR and LF, or U+FFFD (bytes its charset
+// could not read: binary garbage), or its first non-blank line starts with "<"
+// (a web page), or has no TAB although two or more fields were asked for. An
+// empty reply is an empty table.
 bool IsTableReply(const QString& reply, int fieldCount);
 
 // Where the objects and categories replies are kept for an offline start:

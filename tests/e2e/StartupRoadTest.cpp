@@ -6,27 +6,27 @@
 #include "core/RequestCodec.h"
 #include "core/uLabels.h"
 #include "platform/Numbers.h"
+#include "tests/support/lib/DemoServer.h"
+#include "tests/support/lib/LoopbackHttpServer.h"
 #include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/ServerProcess.h"
+#include "tests/support/lib/WaitForFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <atomic>
 #include <chrono>
-#include <memory>
-#include <thread>
+#include <string>
 
 namespace {
 
@@ -38,7 +38,7 @@ const QString kServerProgram = TServerProcess::Program();
 // Sanitizer builds start slowly; the first login hashes the demo password.
 constexpr int kStartMs = 60000;
 constexpr int kRunMs = 180000;
-constexpr int kRestartWaitMs = 120000;
+constexpr std::chrono::milliseconds kRestartWait{120000};
 
 QByteArray ReadAll(const QString& path)
 {
@@ -114,48 +114,29 @@ private:
 // for the client.
 class TServerGoesDownAfterLogin {
 public:
-    explicit TServerGoesDownAfterLogin(int serverPort) : serverPort_(serverPort)
+    explicit TServerGoesDownAfterLogin(int serverPort)
     {
-        const auto forward = [this](const httplib::Request& req, httplib::Response& res) {
-            httplib::Client server("127.0.0.1", serverPort_);
+        proxy_.Respond([this, serverPort](const TLoopbackRequest& req, size_t) {
+            httplib::Client server("127.0.0.1", serverPort);
             server.set_read_timeout(kStartMs / 1000);
-            httplib::Headers headers;
-            const auto type = req.get_header_value("Content-Type");
-            auto answer = req.method == "POST" ? server.Post(req.target, headers, req.body, type)
-                                               : server.Get(req.target, headers);
-            if (!answer) {
-                res.status = 502;
-                return;
-            }
-            res.status = answer->status;
-            res.set_content(answer->body, answer->get_header_value("Content-Type"));
-            if (answer->body.find("\tSuccess\t") != std::string::npos && !down_.exchange(true))
-                stopper_ = std::thread([this] { proxy_.stop(); });
-        };
-        proxy_.Get(".*", forward);
-        proxy_.Post(".*", forward);
-        port_ = proxy_.bind_to_any_port("127.0.0.1");
-        listener_ = std::thread([this] { proxy_.listen_after_bind(); });
-        while (!proxy_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const auto type = req.Header("Content-Type").value_or(std::string());
+            auto answer = req.method == "POST" ? server.Post(req.target, httplib::Headers(), req.body, type)
+                                               : server.Get(req.target, httplib::Headers());
+            if (!answer)
+                return TLoopbackAnswer{502, std::string()};
+            TLoopbackAnswer forwarded{answer->status, answer->body};
+            forwarded.contentType = answer->get_header_value("Content-Type");
+            forwarded.thenStopListening =
+                answer->body.find("\tSuccess\t") != std::string::npos && !down_.exchange(true);
+            return forwarded;
+        });
     }
-    ~TServerGoesDownAfterLogin()
-    {
-        proxy_.stop();
-        listener_.join();
-        if (stopper_.joinable())
-            stopper_.join();
-    }
-    int Port() const { return port_; }
+    int Port() const { return proxy_.Port(); }
     bool WentDown() const { return down_; }
 
 private:
-    int serverPort_;
-    httplib::Server proxy_;
-    int port_ = 0;
-    std::thread listener_;
-    std::thread stopper_;
     std::atomic<bool> down_{false};
+    LoopbackHttpServer proxy_;
 };
 
 struct TClientRun {
@@ -179,15 +160,8 @@ protected:
         ASSERT_TRUE(QFile::copy(kClientProgram, Path("prog/halvetorn")));
         ASSERT_TRUE(QFile::copy(kUpdateHelper, Path("prog/halvetorn-update")));
 
-        QProcess seed;
-        seed.start(kServerProgram, {QStringLiteral("--db"), Path("demo.db"), QStringLiteral("--seed-demo")});
-        ASSERT_TRUE(seed.waitForFinished(kStartMs));
-        ASSERT_EQ(seed.exitCode(), 0) << seed.readAllStandardError().toStdString();
-        ASSERT_TRUE(server_.Start({QStringLiteral("--db"), Path("demo.db"), QStringLiteral("--host"),
-                                   QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QStringLiteral("0"),
-                                   QStringLiteral("--log"), Path("requests.log"), QStringLiteral("--updates"),
-                                   Path("updates")}))
-            << server_.Errors().toStdString();
+        ASSERT_TRUE(server_.Start({QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--updates"),
+                                   Path("updates")}));
         WriteTemplate(server_.Port());
     }
 
@@ -256,10 +230,7 @@ protected:
     QStringList ServerActions() const
     {
         QStringList actions;
-        for (const QByteArray& line : ReadAll(Path("requests.log")).split('\n')) {
-            if (line.isEmpty())
-                continue;
-            const QJsonObject entry = QJsonDocument::fromJson(line).object();
+        for (const QJsonObject& entry : server_.LoggedRequests()) {
             const QString path = entry.value(QStringLiteral("path")).toString();
             const QString action =
                 entry.value(QStringLiteral("params")).toObject().value(QStringLiteral("action")).toString();
@@ -285,7 +256,7 @@ protected:
 
     QTemporaryDir root_;
     TVirtualDisplay display_;
-    TServerProcess server_;
+    DemoServer server_;
 };
 
 const QStringList kLoadedRoad = {
@@ -320,8 +291,10 @@ TEST_F(StartupRoad, NothingToUpdateThenLoginListsTheSeededObjectsInTheServersOrd
 TEST_F(StartupRoad, AChangedFileIsDownloadedAndSwappedAndTheProgramStartsAgainWithD)
 {
     // The changed file is the program itself: a stand-in that notes how it
-    // was started. The server hands it out without any mode of its own.
-    const QByteArray standIn = "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/restarted.txt\"\n";
+    // was started, under a temporary name first, so the note is whole once
+    // its name appears. The server hands it out without any mode of its own.
+    const QByteArray standIn = "#!/bin/sh\nd=\"$(dirname \"$0\")\"\n"
+                               "echo \"$@\" > \"$d/restarted.tmp\" && mv \"$d/restarted.tmp\" \"$d/restarted.txt\"\n";
     ASSERT_TRUE(WriteAll(Path("updates/halvetorn"), standIn));
     const QFileDevice::Permissions before = QFile::permissions(Path("prog/halvetorn"));
 
@@ -333,10 +306,7 @@ TEST_F(StartupRoad, AChangedFileIsDownloadedAndSwappedAndTheProgramStartsAgainWi
 
     // The helper waits for the client to end, swaps and starts the program.
     const QString restarted = Path("prog/restarted.txt");
-    for (int waited = 0; !QFile::exists(restarted) && waited < kRestartWaitMs; waited += 100)
-        QThread::msleep(100);
-    ASSERT_TRUE(QFile::exists(restarted)) << run.output.toStdString();
-    QThread::msleep(200);  // the stand-in may still be writing
+    ASSERT_TRUE(WaitForFile(restarted, kRestartWait)) << run.output.toStdString();
     EXPECT_EQ(ReadAll(restarted), QByteArray("-d\n"));
     EXPECT_EQ(ReadAll(Path("prog/halvetorn")), standIn);
     EXPECT_EQ(QFile::permissions(Path("prog/halvetorn")), before);

@@ -1,9 +1,11 @@
-// The built server program, driven as the client drives it: seeded, started
-// on a free port, asked over HTTP and HTTPS, and stopped with SIGTERM.
+// The built server program, driven as the client drives it: seeded with the
+// demo data, started on a free port, asked over HTTP and HTTPS, and stopped
+// with SIGTERM.
 
 #include "core/LoginReply.h"
 #include "core/RequestCodec.h"
 #include "platform/Numbers.h"
+#include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/ServerProcess.h"
 
 #include <QDir>
@@ -53,27 +55,17 @@ int RunProgram(const QStringList& args, QByteArray* output = nullptr)
 
 class EndToEndTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(QFile::exists(kServerProgram)) << kServerProgram.toStdString();
-        QByteArray output;
-        ASSERT_EQ(RunProgram({QStringLiteral("--db"), db_, QStringLiteral("--seed-demo")}, &output), 0)
-            << output.toStdString();
-    }
+    void SetUp() override { ASSERT_TRUE(server_.Seed()); }
 
     QTemporaryDir dir_;
-    QString db_ = dir_.filePath(QStringLiteral("demo.db"));
+    DemoServer server_;
 };
 
 TEST_F(EndToEndTest, TheSeededDemoServesLoginAndObjectsOverHttp)
 {
-    const QString log = dir_.filePath(QStringLiteral("requests.log"));
-    TServerProcess server;
-    ASSERT_TRUE(server.Start({QStringLiteral("--db"), db_, QStringLiteral("--port"), QStringLiteral("0"),
-                              QStringLiteral("--log"), log}))
-        << server.Errors().toStdString();
+    ASSERT_TRUE(server_.Start());
 
-    httplib::Client client("127.0.0.1", server.Port());
+    httplib::Client client("127.0.0.1", server_.Port());
     client.set_read_timeout(kReplyTimeoutSeconds);
     auto login = client.Post("/script.php", Body(LoginQuery(QStringLiteral("demo"), QStringLiteral("demo"))),
                              "application/x-www-form-urlencoded");
@@ -101,8 +93,8 @@ TEST_F(EndToEndTest, TheSeededDemoServesLoginAndObjectsOverHttp)
     ASSERT_TRUE(wrong);
     EXPECT_EQ(QString::fromStdString(wrong->body), LoginRefusalText());
 
-    EXPECT_EQ(server.Stop(), 0);
-    QFile file(log);
+    EXPECT_EQ(server_.Stop(), 0);
+    QFile file(server_.LogPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().count('\n'), 3);
 }
@@ -118,11 +110,8 @@ TEST_F(EndToEndTest, TheUpdatesFolderIsListedAndItsFilesComeWithTheirLength)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(program);
     }
-    TServerProcess server;
-    ASSERT_TRUE(server.Start({QStringLiteral("--db"), db_, QStringLiteral("--port"), QStringLiteral("0"),
-                              QStringLiteral("--updates"), updates}))
-        << server.Errors().toStdString();
-    httplib::Client client("127.0.0.1", server.Port());
+    ASSERT_TRUE(server_.Start({QStringLiteral("--updates"), updates}));
+    httplib::Client client("127.0.0.1", server_.Port());
     client.set_read_timeout(kReplyTimeoutSeconds);
 
     auto list = client.Get("/cgi-bin/software_updater.cgi?action=files&software=HALVETORN&ver=2&avoid_cashe=1");
@@ -130,7 +119,7 @@ TEST_F(EndToEndTest, TheUpdatesFolderIsListedAndItsFilesComeWithTheirLength)
     const QStringList fields = QString::fromStdString(list->body).trimmed().split(u'\t');
     ASSERT_EQ(fields.size(), 4) << list->body;
     EXPECT_EQ(fields[0], QStringLiteral(">halvetorn"));
-    EXPECT_EQ(fields[1], QStringLiteral("http://127.0.0.1:") + QString::number(server.Port()) +
+    EXPECT_EQ(fields[1], QStringLiteral("http://127.0.0.1:") + QString::number(server_.Port()) +
                              QStringLiteral("/updates/halvetorn"));
     EXPECT_EQ(fields[3], QStringLiteral("300000"));
 
@@ -142,7 +131,7 @@ TEST_F(EndToEndTest, TheUpdatesFolderIsListedAndItsFilesComeWithTheirLength)
     auto missing = client.Get("/updates/nothing");
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 404);
-    EXPECT_EQ(server.Stop(), 0);
+    EXPECT_EQ(server_.Stop(), 0);
 }
 
 TEST_F(EndToEndTest, BadCommandLinesAndFilesEndWithAMessage)
@@ -156,7 +145,7 @@ TEST_F(EndToEndTest, BadCommandLinesAndFilesEndWithAMessage)
               1);
     EXPECT_TRUE(output.contains("cannot open database"));
     const QString missing = dir_.filePath(QStringLiteral("missing.pem"));
-    EXPECT_EQ(RunProgram({QStringLiteral("--db"), db_, QStringLiteral("--tls-cert"), missing,
+    EXPECT_EQ(RunProgram({QStringLiteral("--db"), server_.Database(), QStringLiteral("--tls-cert"), missing,
                           QStringLiteral("--tls-key"), missing},
                          &output),
               1);
@@ -231,13 +220,10 @@ TEST_F(EndToEndTest, TheLoginGoesStraightOverHttpsWithOurOwnAuthority)
 {
     TTestCertificates certs;
     ASSERT_TRUE(MakeCertificates(dir_, certs));
-    TServerProcess server;
-    ASSERT_TRUE(server.Start({QStringLiteral("--db"), db_, QStringLiteral("--port"), QStringLiteral("0"),
-                              QStringLiteral("--tls-cert"), certs.certFile, QStringLiteral("--tls-key"),
-                              certs.keyFile}))
-        << server.Errors().toStdString();
+    ASSERT_TRUE(server_.Start({QStringLiteral("--tls-cert"), certs.certFile, QStringLiteral("--tls-key"),
+                               certs.keyFile}));
 
-    httplib::SSLClient client("127.0.0.1", server.Port());
+    httplib::SSLClient client("127.0.0.1", server_.Port());
     client.set_read_timeout(kReplyTimeoutSeconds);
     client.set_ca_cert_path(certs.caFile.toLocal8Bit().constData());
     client.enable_server_certificate_verification(true);
@@ -252,7 +238,7 @@ TEST_F(EndToEndTest, TheLoginGoesStraightOverHttpsWithOurOwnAuthority)
                              "application/x-www-form-urlencoded");
     ASSERT_TRUE(login) << httplib::to_string(login.error());
     EXPECT_TRUE(QString::fromStdString(login->body).contains(QStringLiteral("\tSuccess\t")));
-    EXPECT_EQ(server.Stop(), 0);
+    EXPECT_EQ(server_.Stop(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The start-up loads against our own server with its demo data: objects and
-// categories with their offline copies, the objects cache and the online
-// administrators, through the real request layer.
+// The start-up loads through the real request layer: against our own server
+// with its demo data (objects and categories with their offline copies, the
+// objects cache and the online administrators), and against a server that
+// answers garbage.
 
 #include "app/data/uDataUnit.h"
 
@@ -11,6 +12,7 @@
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/DialogRules.h"
+#include "tests/support/lib/LoopbackHttpServer.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QSet>
@@ -21,7 +23,7 @@ namespace {
 TEST(DataModuleServerTest, TheDemoAccountLoadsAndEveryObjectIsCached)
 {
     DemoServer server;
-    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    ASSERT_TRUE(server.Start());
 
     // No dialog may show: one would end the run instead of waiting for a click.
     ScopedDialogRules rules{QByteArray()};
@@ -87,6 +89,45 @@ TEST(DataModuleServerTest, TheDemoAccountLoadsAndEveryObjectIsCached)
     ASSERT_TRUE(admins.Locate(QStringLiteral("username"), QStringLiteral("demo")));
     EXPECT_TRUE(admins.FieldByName(QStringLiteral("local_application")).AsString().startsWith(QStringLiteral("QK ")));
     EXPECT_EQ(rules.Log(), QString());
+}
+
+TEST(DataModuleServerTest, BinaryGarbageFromTheServerKeepsTheObjectsAndTheirOfflineCopy)
+{
+    LoopbackHttpServer server;
+    server.Answer(TLoopbackAnswer{.body = "5\tU5\t0888\t1\tVan\n"});
+    ScopedDialogRules rules{QByteArray("^Некоректно получена информация\tAbort\n")};
+    ScratchFolder scratch;
+    ScopedProcessState state{scratch};
+    RequestContext.LoginRecord = {QStringLiteral("demo"), QStringLiteral("demo"), QStringLiteral("bg")};
+    ScopedProcessState::UseServer(QStringLiteral("http"), server.Port());
+    MainState.offline = false;
+    MainState.crusername = ScrambleToCode(RequestContext.LoginRecord.username);
+    const QString copyName = MainState.crusername + QStringLiteral(".usrs");
+
+    TDM dm;
+    QList<int> exits;
+    dm.ExitProcess = [&exits](int code) { exits << code; };
+    ASSERT_TRUE(dm.GetAvailableUsers());
+    QString goodCopy;
+    ASSERT_TRUE(LoadOfflineData(copyName, goodCopy));
+    ASSERT_EQ(dm.dbUsers->RecordCount(), 1);
+
+    // The same request now gets 1 KiB of every byte value in turn, said to be UTF-8.
+    std::string garbage(1024, '\0');
+    for (size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<char>(i % 256);
+    server.Answer(TLoopbackAnswer{.body = garbage});
+    EXPECT_FALSE(dm.GetAvailableUsers());
+
+    EXPECT_EQ(exits, QList<int>{0});
+    EXPECT_TRUE(rules.Log().endsWith(QStringLiteral("\tAbort,Retry\tAbort\n"))) << rules.Log().toStdString();
+    ASSERT_EQ(dm.dbUsers->RecordCount(), 1);
+    dm.dbUsers->First();
+    EXPECT_EQ(dm.dbUsers->FieldByName(QStringLiteral("model")).AsString(), QStringLiteral("Van"));
+    QString copy;
+    EXPECT_TRUE(LoadOfflineData(copyName, copy));
+    EXPECT_EQ(copy, goodCopy);
+    EXPECT_EQ(server.Requests().size(), 2u);
 }
 
 }  // namespace

@@ -200,10 +200,62 @@ TEST(DataModuleReplies, WhatCountsAsATable)
         // A lone CR ends a line, as the table reader splits them.
         {QStringLiteral("Refused\r1\tA\r"), 2, false},
         {QStringLiteral("\r<html>\r1\tA"), 2, false},
+        // Control characters other than TAB, CR and LF, and the mark of bytes
+        // the announced charset could not read, in any line.
+        {QStringLiteral("1\tA\x01"), 2, false},
+        {QStringLiteral("1\tA\r\n2\tB\x7F"), 2, false},
+        {QStringLiteral("1\tA\r\n2\t\u0098"), 2, false},
+        {QStringLiteral("1\tA\r\n2\tB\uFFFD"), 2, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply.toStdString() + " / " + std::to_string(c.fields));
         EXPECT_EQ(IsTableReply(c.reply, c.fields), c.table);
+    }
+}
+
+// 1 KiB of every byte value in turn: what a broken proxy or a binary file in
+// place of the script sends.
+QByteArray BinaryGarbage()
+{
+    constexpr int kSize = 1024;
+    QByteArray bytes(kSize, '\0');
+    for (int i = 0; i < kSize; ++i)
+        bytes[i] = static_cast<char>(i % 256);
+    return bytes;
+}
+
+TEST_F(DataModule, BinaryGarbageIsNoTableAndKeepsTheRowsAndTheOfflineCopy)
+{
+    ScopedDialogRules rules(QByteArray("^Некоректно получена информация\tAbort\n"));
+    const QString good = ObjectRow(1, QStringLiteral("Van"));
+    ASSERT_TRUE(LoadUsers(good));
+    // A table but for one byte that is not UTF-8, in a reply that said UTF-8.
+    const QByteArray damaged = ObjectRow(2, QStringLiteral("Tr")).toUtf8().replace("Tr", "T\xFFr");
+    const struct {
+        const char* name;
+        QString reply;  // as the request layer decodes it
+    } cases[] = {
+        {"garbage announced as UTF-8", DecodeReply(BinaryGarbage(), TReplyCharset::Utf8)},
+        {"garbage without a charset", DecodeReply(BinaryGarbage(), TReplyCharset::Unspecified)},
+        {"garbage announced as windows-1251", DecodeReply(BinaryGarbage(), TReplyCharset::Cp1251)},
+        {"garbage announced as UTF-7", DecodeReply(BinaryGarbage(), TReplyCharset::Utf7)},
+        {"garbage announced as UTF-16", DecodeReply(BinaryGarbage(), TReplyCharset::Utf16Le)},
+        {"one byte that is not UTF-8", DecodeReply(damaged, TReplyCharset::Utf8)},
+        {"a control character in a later row", good + QStringLiteral("2\tU2\x1B[0m\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exits_.clear();
+        const qsizetype shown = rules.Log().size();
+        replies_ << c.reply;
+        EXPECT_FALSE(dm_.GetAvailableUsers());
+        EXPECT_EQ(exits_, QList<int>{0});
+        EXPECT_EQ(rules.Log().mid(shown),
+                  QStringLiteral("Error\t") + kIncorrectInformation + QStringLiteral("\tAbort,Retry\tAbort\n"));
+        ASSERT_EQ(dm_.dbUsers->RecordCount(), 1);
+        dm_.dbUsers->First();
+        EXPECT_EQ(dm_.dbUsers->FieldByName(QStringLiteral("model")).AsString(), QStringLiteral("Van"));
+        EXPECT_EQ(saved_.value(QStringLiteral("CRU.usrs")), good);
     }
 }
 

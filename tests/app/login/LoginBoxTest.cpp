@@ -11,13 +11,14 @@
 #include "platform/IniFile.h"
 #include "platform/Numbers.h"
 #include "tests/support/app/ScopedProcessState.h"
+#include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/DialogRules.h"
+#include "tests/support/lib/LoopbackHttpServer.h"
+#include "tests/support/lib/LoopbackPorts.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -27,22 +28,13 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
-#include <httplib.h>
 
-#include <arpa/inet.h>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-const QString kServerProgram = QStringLiteral(HALVETORN_BINARY_DIR "/server/halvetorn-server");
 constexpr int kProcessTimeoutMs = 60000;
 // The server checks the demo password with its full work factor, which takes
 // seconds under the sanitizers.
@@ -52,73 +44,6 @@ const QByteArray kNoConnectionBox =
     QStringLiteral("Error\tЛипсва връзка до сървъра.\tAbort,Retry\t").toUtf8();
 const QByteArray kWrongLoginBox =
     QStringLiteral("Error\tГрешно потребителско име или парола\tOK\tOK\n").toUtf8();
-
-// Our server program on a free port of this machine, with the demo data.
-class TServerProgram {
-public:
-    explicit TServerProgram(const QTemporaryDir& dir) : db_(dir.filePath(QStringLiteral("demo.db")))
-    {
-        log_ = dir.filePath(QStringLiteral("requests.log"));
-    }
-    ~TServerProgram()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.terminate();
-            if (!process_.waitForFinished(kProcessTimeoutMs))
-                process_.kill();
-        }
-    }
-
-    // Seeds the demo and serves it; `extra` adds the TLS options.
-    ::testing::AssertionResult Start(const QStringList& extra = {})
-    {
-        if (!QFile::exists(kServerProgram))
-            return ::testing::AssertionFailure() << "build halvetorn-server first";
-        QProcess seed;
-        seed.start(kServerProgram, {QStringLiteral("--db"), db_, QStringLiteral("--seed-demo")});
-        if (!seed.waitForFinished(kProcessTimeoutMs) || seed.exitCode() != 0)
-            return ::testing::AssertionFailure() << seed.readAllStandardError().toStdString();
-        process_.start(kServerProgram, QStringList{QStringLiteral("--db"), db_,
-                                                   QStringLiteral("--port"), QStringLiteral("0"),
-                                                   QStringLiteral("--log"), log_} +
-                                           extra);
-        while (!process_.canReadLine()) {
-            if (!process_.waitForReadyRead(kProcessTimeoutMs))
-                return ::testing::AssertionFailure()
-                       << "no port: " << process_.readAllStandardError().toStdString();
-        }
-        const QString line = QString::fromUtf8(process_.readLine()).trimmed();
-        const QString prefix = QStringLiteral("listening on ");
-        port_ = line.startsWith(prefix) ? StrToIntDef(line.mid(prefix.size()), 0) : 0;
-        if (port_ <= 0)
-            return ::testing::AssertionFailure() << line.toStdString();
-        return ::testing::AssertionSuccess();
-    }
-    int Port() const { return port_; }
-
-    // The actions of the requests served so far, in order.
-    QStringList Actions() const
-    {
-        QStringList actions;
-        QFile file(log_);
-        if (!file.open(QIODevice::ReadOnly))
-            return actions;
-        while (!file.atEnd()) {
-            const QJsonObject line = QJsonDocument::fromJson(file.readLine()).object();
-            actions << line.value(QStringLiteral("params"))
-                           .toObject()
-                           .value(QStringLiteral("action"))
-                           .toString();
-        }
-        return actions;
-    }
-
-private:
-    QString db_;
-    QString log_;
-    QProcess process_;
-    int port_ = 0;
-};
 
 // A CA and a certificate for 127.0.0.1 signed by it, made with the openssl
 // command line.
@@ -185,81 +110,29 @@ std::string FakeSuccess()
     return BuildLoginReply(f).toStdString();
 }
 
-// A port on which nothing listens.
-int ClosedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
 // A login server that fails its first `failures` requests the given way and
 // then answers with a successful login. A stalled request is held until the
 // server goes.
 class FlakyServer {
 public:
-    FlakyServer(TFailure failure, int failures, int port = 0) : failure_(failure), failures_(failures)
+    FlakyServer(TFailure failure, int failures, int port = 0) : server_(TLoopbackOptions{.port = port})
     {
-        server_.Post(".*", [this](const httplib::Request&, httplib::Response& res) {
-            bool fail = false;
-            {
-                std::unique_lock lock(mutex_);
-                fail = requests_++ < failures_;
-                if (fail && failure_ == TFailure::Stall) {
-                    released_.wait(lock, [this] { return closing_; });
-                    return;
-                }
-            }
-            if (fail && failure_ == TFailure::Status500)
-                res.status = 500;
-            res.set_content(fail ? std::string() : FakeSuccess(), "text/plain; charset=utf-8");
+        server_.Respond([failure, failures](const TLoopbackRequest&, size_t index) {
+            TLoopbackAnswer answer{200, FakeSuccess()};
+            if (index >= static_cast<size_t>(failures))
+                return answer;
+            answer.body.clear();
+            answer.status = failure == TFailure::Status500 ? 500 : 200;
+            answer.stall = failure == TFailure::Stall;
+            return answer;
         });
-        if (port == 0) {
-            port_ = server_.bind_to_any_port("127.0.0.1");
-        } else {
-            port_ = port;
-            EXPECT_TRUE(server_.bind_to_port("127.0.0.1", port));
-        }
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::yield();
     }
-    ~FlakyServer()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            closing_ = true;
-        }
-        released_.notify_all();
-        server_.stop();
-        thread_.join();
-    }
-    FlakyServer(const FlakyServer&) = delete;
-    FlakyServer& operator=(const FlakyServer&) = delete;
 
-    int Port() const { return port_; }
-    int Requests() const
-    {
-        std::lock_guard lock(mutex_);
-        return requests_;
-    }
+    int Port() const { return server_.Port(); }
+    int Requests() const { return static_cast<int>(server_.Requests().size()); }
 
 private:
-    httplib::Server server_;
-    TFailure failure_;
-    int failures_;
-    int port_ = 0;
-    std::thread thread_;
-    mutable std::mutex mutex_;
-    std::condition_variable released_;
-    int requests_ = 0;
-    bool closing_ = false;
+    LoopbackHttpServer server_;
 };
 
 class LoginBoxTest : public testing::Test {
@@ -297,7 +170,7 @@ protected:
 
 TEST_F(LoginBoxTest, WrongPasswordIsRefusedAndTheDialogStaysOpen)
 {
-    TServerProgram server(dir_);
+    DemoServer server;
     ASSERT_TRUE(server.Start());
     ScopedProcessState::UseServer(QStringLiteral("http"), server.Port());
     ScopedDialogRules rules("Грешно потребителско\tOK\n");
@@ -327,8 +200,7 @@ TEST_F(LoginBoxTest, TheDemoAdministratorLogsInOverHttpAndHttps)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scheme);
-        QTemporaryDir serverDir;
-        TServerProgram server(serverDir);
+        DemoServer server;
         ASSERT_TRUE(server.Start(c.options));
         ScopedProcessState::UseServer(QLatin1String(c.scheme), server.Port());
         RequestContext.CaFile = dir_.filePath(QStringLiteral("ca.pem"));
@@ -424,7 +296,8 @@ TEST_F(LoginBoxTest, RetrySendsTheLoginAgainUntilTheServerAnswers)
 
 TEST_F(LoginBoxTest, AServerThatComesUpAfterAnAbortTakesTheNextLogin)
 {
-    const int port = ClosedPort();
+    const ReservedPort refusing;
+    const int port = refusing.Port();
     ScopedProcessState::UseServer(QStringLiteral("http"), port);
     ScopedDialogRules rules("Липсва връзка\tAbort\n");
     TLoginForm form;

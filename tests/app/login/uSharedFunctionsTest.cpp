@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 using TRight = bool TAdminOptions::*;
@@ -106,6 +108,36 @@ TEST(ParseAdminOptions, ShortOrEmptyRepliesLeaveTheRestEmpty)
     EXPECT_EQ(ParseAdminOptions(QString()), empty);
 }
 
+// Every right administrator 1 holds whatever the reply says, by name.
+const std::pair<const char*, TRight> kAdministratorOneRights[] = {
+    {"can_request_history", &TAdminOptions::can_request_history},
+    {"can_remove_user", &TAdminOptions::can_remove_user},
+    {"can_edit_user", &TAdminOptions::can_edit_user},
+    {"can_edit_log_profile", &TAdminOptions::can_edit_log_profile},
+    {"can_add_user", &TAdminOptions::can_add_user},
+    {"can_upload_file", &TAdminOptions::can_upload_file},
+    {"can_add_admins", &TAdminOptions::can_add_admins},
+    {"can_edit_event", &TAdminOptions::can_edit_event},
+    {"can_remove_event", &TAdminOptions::can_remove_event},
+    {"can_precalc_pathbook", &TAdminOptions::can_precalc_pathbook},
+    {"can_edit_phones_sms", &TAdminOptions::can_edit_phones_sms},
+    {"can_add_category", &TAdminOptions::can_add_category},
+    {"can_edit_user_view", &TAdminOptions::can_edit_user_view},
+    {"can_send_sms", &TAdminOptions::can_send_sms},
+    {"hidden_functions", &TAdminOptions::hidden_functions},
+    {"can_view_facturi", &TAdminOptions::can_view_facturi},
+    {"can_gprs_manipulate", &TAdminOptions::can_gprs_manipulate},
+    {"can_upload_grp_fuel", &TAdminOptions::can_upload_grp_fuel},
+    {"can_edit_fuel", &TAdminOptions::can_edit_fuel},
+    {"admSPRSatistic", &TAdminOptions::admSPRSatistic},
+    {"admSPRPBAddressStayMinutes", &TAdminOptions::admSPRPBAddressStayMinutes},
+    {"admSPServBookEdit", &TAdminOptions::admSPServBookEdit},
+    {"admSPPosDistanceTo", &TAdminOptions::admSPPosDistanceTo},
+    {"admGRPReport", &TAdminOptions::admGRPReport},
+    {"admSPSrivingTimeInRoute", &TAdminOptions::admSPSrivingTimeInRoute},
+    {"admNAVMESSAGES", &TAdminOptions::admNAVMESSAGES},
+};
+
 TEST(ParseAdminOptions, AdministratorOneHoldsEveryRightButTheViewLimits)
 {
     const QString bare = QStringLiteral("1\tSuccess\tRoot");
@@ -115,16 +147,8 @@ TEST(ParseAdminOptions, AdministratorOneHoldsEveryRightButTheViewLimits)
     for (const QString& reply : {bare, limited}) {
         SCOPED_TRACE(reply.toStdString());
         const TAdminOptions o = ParseAdminOptions(reply);
-        EXPECT_TRUE(o.can_request_history && o.can_remove_user && o.can_edit_user &&
-                    o.can_edit_log_profile && o.can_add_user && o.can_upload_file &&
-                    o.can_add_admins && o.can_edit_event && o.can_remove_event &&
-                    o.can_precalc_pathbook && o.can_edit_phones_sms && o.can_add_category &&
-                    o.can_edit_user_view && o.can_send_sms && o.hidden_functions &&
-                    o.can_view_facturi && o.can_gprs_manipulate && o.can_upload_grp_fuel &&
-                    o.can_edit_fuel);
-        EXPECT_TRUE(o.admSPRSatistic && o.admSPRPBAddressStayMinutes && o.admSPServBookEdit &&
-                    o.admSPPosDistanceTo && o.admGRPReport && o.admSPSrivingTimeInRoute &&
-                    o.admNAVMESSAGES);
+        for (const auto& [name, right] : kAdministratorOneRights)
+            EXPECT_TRUE(o.*right) << name;
         EXPECT_FALSE(o.only_gprs_view);
         EXPECT_FALSE(o.only_visited_objects);
         // What is no right stays as the reply says.

@@ -8,165 +8,25 @@
 #include "platform/CodePage1251.h"
 #include "platform/TDateTime.h"
 #include "tests/support/app/ScopedProcessState.h"
+#include "tests/support/lib/LoopbackHttpServer.h"
+#include "tests/support/lib/LoopbackPorts.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
-#include <httplib.h>
 
-#include <arpa/inet.h>
 #include <chrono>
-#include <memory>
-#include <mutex>
-#include <netinet/in.h>
 #include <optional>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// What a server saw of one request.
-struct TSeen {
-    std::string method;
-    std::string target;
-    std::string body;
-    httplib::Headers headers;
-
-    std::optional<std::string> Header(const std::string& name) const
-    {
-        const auto it = headers.find(name);
-        if (it == headers.end())
-            return std::nullopt;
-        return it->second;
-    }
-};
-
-// What a server answers.
-struct TAnswer {
-    int status = 200;
-    std::string body = "ok";
-    std::string contentType = "text/plain";
-    std::chrono::milliseconds delay{0};
-    bool demandProxyAuth = false;  // 407 until a Proxy-Authorization arrives
-};
-
-// An HTTP or HTTPS server on 127.0.0.1 with a free port, answering every
-// request alike and keeping what it saw.
-class LoopbackServer {
-public:
-    explicit LoopbackServer(std::unique_ptr<httplib::Server> server) : server_(std::move(server))
-    {
-        const auto handler = [this](const httplib::Request& req, httplib::Response& res) {
-            TAnswer answer;
-            {
-                std::lock_guard lock(mutex_);
-                seen_.push_back(TSeen{req.method, req.target, req.body, req.headers});
-                answer = answer_;
-            }
-            std::this_thread::sleep_for(answer.delay);
-            if (answer.demandProxyAuth && !req.has_header("Proxy-Authorization")) {
-                res.status = 407;
-                res.set_header("Proxy-Authenticate", "Basic realm=\"test\"");
-                res.set_content("who?", "text/plain");
-            } else {
-                res.status = answer.status;
-                if (answer.status / 100 == 3)
-                    res.set_header("Location", "/elsewhere");
-                res.set_content(answer.body, answer.contentType.c_str());
-            }
-        };
-        // Any target, the absolute ones a proxy gets too.
-        server_->Get(".*", handler);
-        server_->Post(".*", handler);
-        port_ = server_->bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_->listen_after_bind(); });
-        while (!server_->is_running())
-            std::this_thread::sleep_for(1ms);
-    }
-    ~LoopbackServer()
-    {
-        server_->stop();
-        thread_.join();
-    }
-    LoopbackServer(const LoopbackServer&) = delete;
-    LoopbackServer& operator=(const LoopbackServer&) = delete;
-
-    int Port() const { return port_; }
-    void Answer(const TAnswer& answer)
-    {
-        std::lock_guard lock(mutex_);
-        answer_ = answer;
-    }
-    std::vector<TSeen> Seen() const
-    {
-        std::lock_guard lock(mutex_);
-        return seen_;
-    }
-
-private:
-    std::unique_ptr<httplib::Server> server_;
-    int port_ = 0;
-    std::thread thread_;
-    mutable std::mutex mutex_;
-    TAnswer answer_;
-    std::vector<TSeen> seen_;
-};
-
-// A TCP socket on 127.0.0.1 that listens but never accepts.
-class SilentListener {
-public:
-    explicit SilentListener(int backlog)
-    {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        socklen_t len = sizeof addr;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        EXPECT_EQ(listen(fd_, backlog), 0);
-    }
-    ~SilentListener()
-    {
-        for (int fd : clients_)
-            close(fd);
-        close(fd_);
-    }
-    // Connects clients until the accept queue is full, so further connection
-    // attempts get no answer at all.
-    void FillQueue()
-    {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(static_cast<uint16_t>(port_));
-        for (int i = 0; i < 2; ++i) {
-            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-            clients_.push_back(fd);
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    int Port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-    std::vector<int> clients_;
-};
-
-// A port on which nothing listens.
-int ClosedPort()
-{
-    SilentListener probe(1);
-    return probe.Port();
-}
+// The test's servers answer "ok" to every target until told otherwise.
+const TLoopbackOptions kAnswerEveryTarget{.otherwise = TLoopbackAnswer{.contentType = "text/plain"}};
 
 // Proxy variables of the environment, cleared for a test and put back after.
 class ScopedProxyEnvironment {
@@ -241,7 +101,7 @@ protected:
 
     ScopedProxyEnvironment environment_;
     ScopedTestClock clock_{EncodeDateTime(2025, 3, 7, 9, 5, 0, 0)};
-    LoopbackServer server_{std::make_unique<httplib::Server>()};
+    LoopbackHttpServer server_{kAnswerEveryTarget};
 };
 
 TEST_F(HttpRequestTest, EachTransportPostsTheScrambledQueryWithItsOwnHeaders)
@@ -272,11 +132,11 @@ TEST_F(HttpRequestTest, EachTransportPostsTheScrambledQueryWithItsOwnHeaders)
     for (const auto& c : cases) {
         SCOPED_TRACE(TransportName(c.indy));
         const TRequestContext s = Settings(c.indy);
-        const size_t before = server_.Seen().size();
+        const size_t before = server_.Requests().size();
         EXPECT_EQ(Post(s), QStringLiteral("ok"));
-        const std::vector<TSeen> seen = server_.Seen();
+        const std::vector<TLoopbackRequest> seen = server_.Requests();
         ASSERT_EQ(seen.size(), before + 1);
-        const TSeen& got = seen.back();
+        const TLoopbackRequest& got = seen.back();
         EXPECT_EQ(got.method, "POST");
         EXPECT_EQ(got.target, kScript.toStdString());
         EXPECT_EQ(got.body, ExpectedCode(s));
@@ -293,7 +153,7 @@ TEST_F(HttpRequestTest, WithoutPostTheWholeAddressIsFetched)
         SCOPED_TRACE(TransportName(indy));
         const TRequestContext s = Settings(indy);
         EXPECT_EQ(HttpRequest(s, kAction, {}, {}, false, false, false), QStringLiteral("ok"));
-        const TSeen got = server_.Seen().back();
+        const TLoopbackRequest got = server_.Requests().back();
         EXPECT_EQ(got.method, "GET");
         EXPECT_EQ(got.target, kScript.toStdString() + "?" + ExpectedCode(s));
         EXPECT_EQ(got.body, "");
@@ -307,7 +167,7 @@ TEST_F(HttpRequestTest, UnscrambledRequestWithoutLoginIsSentAsItIs)
         EXPECT_EQ(HttpRequest(Settings(indy), QStringLiteral("?action=ping&x=1"), {}, {}, true,
                               true, true),
                   QStringLiteral("ok"));
-        EXPECT_EQ(server_.Seen().back().body, "action=ping&x=1");
+        EXPECT_EQ(server_.Requests().back().body, "action=ping&x=1");
     }
 }
 
@@ -330,7 +190,7 @@ TEST_F(HttpRequestTest, RepliesAreDecodedAndQuotesRestored)
     for (const auto& c : cases) {
         for (bool indy : {true, false}) {
             SCOPED_TRACE(testing::Message() << c.name << ", " << TransportName(indy));
-            server_.Answer(TAnswer{200, c.body.toStdString(), c.contentType});
+            server_.Answer(TLoopbackAnswer{.body = c.body.toStdString(), .contentType = c.contentType});
             EXPECT_EQ(Post(Settings(indy)), expected);
         }
     }
@@ -344,12 +204,13 @@ TEST_F(HttpRequestTest, EveryFailureIsAnErrorReplyWithinTheTimeLimits)
     const struct {
         const char* name;
         int port;
-        TAnswer answer;
+        TLoopbackAnswer answer;
     } cases[] = {
         {"connection refused", ClosedPort(), {}},
-        {"server error", server_.Port(), TAnswer{500, "oops"}},
-        {"not found", server_.Port(), TAnswer{404, "none"}},
-        {"redirect", server_.Port(), TAnswer{302, "moved"}},
+        {"server error", server_.Port(), TLoopbackAnswer{500, "oops"}},
+        {"not found", server_.Port(), TLoopbackAnswer{404, "none"}},
+        {"redirect", server_.Port(),
+         TLoopbackAnswer{.status = 302, .body = "moved", .headers = {{"Location", "/elsewhere"}}}},
         {"no reply", stalled.Port(), {}},
         {"no connection", full.Port(), {}},
     };
@@ -369,7 +230,7 @@ TEST_F(HttpRequestTest, EveryFailureIsAnErrorReplyWithinTheTimeLimits)
 
 TEST_F(HttpRequestTest, WaitHookRunsWhileTheServerIsSlow)
 {
-    server_.Answer(TAnswer{200, "late", "text/plain", 300ms});
+    server_.Answer(TLoopbackAnswer{.body = "late", .delay = 300ms, .contentType = "text/plain"});
     for (bool indy : {true, false}) {
         SCOPED_TRACE(TransportName(indy));
         int calls = 0;
@@ -382,7 +243,7 @@ TEST_F(HttpRequestTest, WaitHookRunsWhileTheServerIsSlow)
 
 TEST_F(HttpRequestTest, WorkerThreadsSendAtTheSameTime)
 {
-    server_.Answer(TAnswer{200, "ok", "text/plain", 50ms});
+    server_.Answer(TLoopbackAnswer{.body = "ok", .delay = 50ms, .contentType = "text/plain"});
     const TRequestContext s = Settings(true);
     std::vector<QString> replies(6);
     std::vector<std::thread> workers;
@@ -400,7 +261,7 @@ TEST_F(HttpRequestTest, WorkerThreadsSendAtTheSameTime)
 
 TEST_F(HttpRequestTest, ProxyAuthenticationOfTheDefaultTransport)
 {
-    LoopbackServer proxy{std::make_unique<httplib::Server>()};
+    LoopbackHttpServer proxy{kAnswerEveryTarget};
     const std::string credentials =
         "Basic " + QByteArray("pu:p&p:w").toBase64().toStdString();
     const struct {
@@ -416,7 +277,7 @@ TEST_F(HttpRequestTest, ProxyAuthenticationOfTheDefaultTransport)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TAnswer answer{200, "via proxy"};
+        TLoopbackAnswer answer{200, "via proxy"};
         answer.demandProxyAuth = c.demand;
         proxy.Answer(answer);
         TRequestContext s = Settings(true);
@@ -426,33 +287,33 @@ TEST_F(HttpRequestTest, ProxyAuthenticationOfTheDefaultTransport)
         s.MyProxy.Password = QStringLiteral("p&p:w");
         s.MyProxy.basic_auth = c.basic;
 
-        const size_t before = proxy.Seen().size();
+        const size_t before = proxy.Requests().size();
         EXPECT_EQ(Post(s), QStringLiteral("via proxy"));
-        const std::vector<TSeen> seen = proxy.Seen();
+        const std::vector<TLoopbackRequest> seen = proxy.Requests();
         ASSERT_EQ(seen.size(), before + c.authorizations.size());
         for (size_t i = 0; i < c.authorizations.size(); ++i) {
-            const TSeen& got = seen[before + i];
+            const TLoopbackRequest& got = seen[before + i];
             EXPECT_EQ(got.target, s.MyProxy.remote_url.toStdString());
             EXPECT_EQ(got.Header("Proxy-Authorization"), c.authorizations[i]) << i;
             EXPECT_EQ(got.body, ExpectedCode(s));
         }
     }
-    EXPECT_TRUE(server_.Seen().empty());
+    EXPECT_TRUE(server_.Requests().empty());
 }
 
 TEST_F(HttpRequestTest, OnlyTheAlternativeTransportTakesTheEnvironmentProxy)
 {
-    LoopbackServer proxy{std::make_unique<httplib::Server>()};
-    proxy.Answer(TAnswer{200, "via proxy"});
+    LoopbackHttpServer proxy{kAnswerEveryTarget};
+    proxy.Answer(TLoopbackAnswer{200, "via proxy"});
     qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(proxy.Port()));
 
     EXPECT_EQ(Post(Settings(true)), QStringLiteral("ok"));
-    EXPECT_TRUE(proxy.Seen().empty());
+    EXPECT_TRUE(proxy.Requests().empty());
 
     EXPECT_EQ(Post(Settings(false)), QStringLiteral("via proxy"));
-    ASSERT_EQ(proxy.Seen().size(), 1u);
-    EXPECT_EQ(proxy.Seen().front().target, Settings(false).MyProxy.remote_url.toStdString());
-    EXPECT_EQ(server_.Seen().size(), 1u);
+    ASSERT_EQ(proxy.Requests().size(), 1u);
+    EXPECT_EQ(proxy.Requests().front().target, Settings(false).MyProxy.remote_url.toStdString());
+    EXPECT_EQ(server_.Requests().size(), 1u);
 }
 
 TEST_F(HttpRequestTest, ProcessWideRequestStoresTheDefaultProxyPort)
@@ -525,13 +386,12 @@ protected:
             ADD_FAILURE() << p.readAll().toStdString();
         return p.exitCode();
     }
-    static std::unique_ptr<httplib::Server> TlsServer(const char* name)
+    static TLoopbackOptions TlsServer(const char* name)
     {
-        const QByteArray cert = Path(QString::fromLatin1(name) + ".pem").toLocal8Bit();
-        const QByteArray key = Path(QString::fromLatin1(name) + ".key").toLocal8Bit();
-        auto server = std::make_unique<httplib::SSLServer>(cert.constData(), key.constData());
-        EXPECT_TRUE(server->is_valid());
-        return server;
+        TLoopbackOptions options = kAnswerEveryTarget;
+        options.tlsCertificate = Path(QString::fromLatin1(name) + ".pem").toLocal8Bit().toStdString();
+        options.tlsKey = Path(QString::fromLatin1(name) + ".key").toLocal8Bit().toStdString();
+        return options;
     }
 
     static QTemporaryDir* dir_;
@@ -542,8 +402,8 @@ QTemporaryDir* HttpsRequestTest::dir_ = nullptr;
 
 TEST_F(HttpsRequestTest, CertificatesAreCheckedAgainstTheTrustedAuthorities)
 {
-    LoopbackServer here{TlsServer("here")};
-    LoopbackServer elsewhere{TlsServer("elsewhere")};
+    LoopbackHttpServer here{TlsServer("here")};
+    LoopbackHttpServer elsewhere{TlsServer("elsewhere")};
     const struct {
         const char* name;
         int port;
@@ -564,8 +424,8 @@ TEST_F(HttpsRequestTest, CertificatesAreCheckedAgainstTheTrustedAuthorities)
         }
     }
     // Only the trusted exchanges got as far as a request.
-    EXPECT_EQ(here.Seen().size(), 2u);
-    EXPECT_TRUE(elsewhere.Seen().empty());
+    EXPECT_EQ(here.Requests().size(), 2u);
+    EXPECT_TRUE(elsewhere.Requests().empty());
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include "app/state/SingleInstance.h"
 #include "platform/Clock.h"
 #include "platform/widgets/MemTableModel.h"
-#include "tests/support/app/LoopbackUpdateServer.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/DialogRules.h"
+#include "tests/support/lib/LoopbackHttpServer.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QApplication>
@@ -490,7 +490,7 @@ TEST_F(MainWindowList, StartUpBoundsAreTheStoredOnesOrLeft300Top10)
 
 TEST_F(MainWindowList, TheFunctionsPageIsAPlainGetWithEncodedValues)
 {
-    LoopbackUpdateServer server;
+    LoopbackHttpServer server;
     server.Answer("/s.cgi", {200, "<html></html>", {}});
     RequestContext.MyProxy.remote_url = server.Url("/s.cgi");
     RequestContext.LoginRecord.username = QStringLiteral("ив&ан");

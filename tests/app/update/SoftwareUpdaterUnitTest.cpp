@@ -1,9 +1,9 @@
 #include "app/update/SoftwareUpdaterUnit.h"
 
 #include "core/DialogTypes.h"
-#include "tests/support/app/LoopbackUpdateServer.h"
 #include "tests/support/app/UpdateTestFiles.h"
 #include "tests/support/lib/DialogRules.h"
+#include "tests/support/lib/LoopbackHttpServer.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QDir>
@@ -88,7 +88,7 @@ protected:
 
     QTemporaryDir dir_;
     std::optional<ScopedDialogRules> dialogs_;
-    LoopbackUpdateServer server_;
+    LoopbackHttpServer server_;
     TSoftwareUpdaterSetup setup_;
     std::unique_ptr<TSoftwareUpdater> updater_;
     QList<TDownloadedFile> swapped_;
@@ -110,7 +110,7 @@ TEST_F(SoftwareUpdaterTest, NothingListedOrAFailedCheckGoesOnToTheLogin)
 {
     const struct {
         const char* what;
-        TUpdateAnswer answer;
+        TLoopbackAnswer answer;
         int messages;
     } cases[] = {
         {"empty reply", {200, "", {}}, 0},

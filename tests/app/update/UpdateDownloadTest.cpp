@@ -1,7 +1,7 @@
 #include "app/update/UpdateDownload.h"
 
-#include "tests/support/app/LoopbackUpdateServer.h"
 #include "tests/support/app/UpdateTestFiles.h"
+#include "tests/support/lib/LoopbackHttpServer.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QDir>
@@ -43,7 +43,7 @@ protected:
     QTemporaryDir dir_;
     QString folder_;
     QString program_;
-    LoopbackUpdateServer server_;
+    LoopbackHttpServer server_;
     TUpdaterConnection connection_;
     QList<TDownloadedFile> downloaded_;
 };
