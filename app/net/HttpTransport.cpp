@@ -185,6 +185,8 @@ void SetLimits(Options& o, const THttpTimeouts& timeouts)
     o.Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connectMs));
     o.Set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts.lowSpeedSeconds));
     o.Set(CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(timeouts.lowSpeedBytes));
+    if (timeouts.deadlineMs > 0)
+        o.Set(CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.deadlineMs));
 }
 
 // TLS 1.2 or newer, the server's certificate and name always checked; the

@@ -53,6 +53,8 @@ struct TAnswer {
     std::string contentType = "text/plain";
     std::chrono::milliseconds delay{0};
     bool demandProxyAuth = false;  // 407 until a Proxy-Authorization arrives
+    // The body one byte at a time, this far apart (0: all at once).
+    std::chrono::milliseconds trickle{0};
 };
 
 // An HTTP or HTTPS server on 127.0.0.1 with a free port, answering every
@@ -73,6 +75,17 @@ public:
                 res.status = 407;
                 res.set_header("Proxy-Authenticate", "Basic realm=\"test\"");
                 res.set_content("who?", "text/plain");
+            } else if (answer.trickle > 0ms) {
+                res.status = answer.status;
+                res.set_chunked_content_provider(
+                    answer.contentType, [answer](size_t offset, httplib::DataSink& sink) {
+                        if (offset >= answer.body.size()) {
+                            sink.done();
+                            return true;
+                        }
+                        std::this_thread::sleep_for(answer.trickle);
+                        return sink.write(answer.body.data() + offset, 1);
+                    });
             } else {
                 res.status = answer.status;
                 if (answer.status / 100 == 3)
@@ -364,6 +377,21 @@ TEST_F(HttpRequestTest, EveryFailureIsAnErrorReplyWithinTheTimeLimits)
             // The shortened limits end every wait; this only guards against a hang.
             EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
         }
+    }
+}
+
+TEST_F(HttpRequestTest, AnAnswerTricklingPastTheDeadlineIsAnErrorReply)
+{
+    // Ten bytes a second pass the low-speed rule; only the deadline ends the
+    // exchange before the three seconds the whole answer takes.
+    TAnswer answer{200, std::string(30, 'x')};
+    answer.trickle = 100ms;
+    server_.Answer(answer);
+    for (bool indy : {true, false}) {
+        SCOPED_TRACE(TransportName(indy));
+        TRequestContext s = Settings(indy);
+        s.HttpTimeouts = THttpTimeouts{20000, 20, 1, 1000};
+        EXPECT_EQ(Post(s), kErrorReply);
     }
 }
 
