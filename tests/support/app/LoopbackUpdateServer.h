@@ -17,6 +17,8 @@ struct TUpdateAnswer {
     int status = 200;
     std::string body;
     std::chrono::milliseconds delay{0};
+    // The body one byte at a time, this far apart (0: all at once).
+    std::chrono::milliseconds trickle{0};
 };
 
 class LoopbackUpdateServer {
@@ -34,7 +36,19 @@ public:
             }
             std::this_thread::sleep_for(answer.delay);
             res.status = answer.status;
-            res.set_content(answer.body, "text/plain; charset=utf-8");
+            if (answer.trickle.count() == 0) {
+                res.set_content(answer.body, "text/plain; charset=utf-8");
+                return;
+            }
+            res.set_chunked_content_provider(
+                "text/plain; charset=utf-8", [answer](size_t offset, httplib::DataSink& sink) {
+                    if (offset >= answer.body.size()) {
+                        sink.done();
+                        return true;
+                    }
+                    std::this_thread::sleep_for(answer.trickle);
+                    return sink.write(answer.body.data() + offset, 1);
+                });
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
