@@ -41,13 +41,18 @@ public:
                 return;
             }
             res.set_chunked_content_provider(
-                "text/plain; charset=utf-8", [answer](size_t offset, httplib::DataSink& sink) {
+                "text/plain; charset=utf-8",
+                [this, answer](size_t offset, httplib::DataSink& sink) {
                     if (offset >= answer.body.size()) {
                         sink.done();
+                        TrickleEnded(false);
                         return true;
                     }
                     std::this_thread::sleep_for(answer.trickle);
-                    return sink.write(answer.body.data() + offset, 1);
+                    if (sink.write(answer.body.data() + offset, 1))
+                        return true;
+                    TrickleEnded(true);
+                    return false;
                 });
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
@@ -80,11 +85,26 @@ public:
         return targets_;
     }
 
+    // One entry per trickled answer that has ended, in order: true when the
+    // client hung up before its last byte.
+    std::vector<bool> TricklesCut() const
+    {
+        std::lock_guard lock(mutex_);
+        return tricklesCut_;
+    }
+
 private:
+    void TrickleEnded(bool cut)
+    {
+        std::lock_guard lock(mutex_);
+        tricklesCut_.push_back(cut);
+    }
+
     httplib::Server server_;
     int port_ = 0;
     std::thread thread_;
     mutable std::mutex mutex_;
     std::map<std::string, TUpdateAnswer> answers_;
     std::vector<std::string> targets_;
+    std::vector<bool> tricklesCut_;
 };
