@@ -114,19 +114,31 @@ void TSoftwareUpdater::BuildWidgets()
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
+    outer->addLayout(BuildCloseButton());
+    StepControl = new QStackedWidget(this);
+    StepControl->setObjectName(QStringLiteral("StepControl"));
+    outer->addWidget(StepControl);
+    BuildStartPage();
+    BuildInfoTab();
+    BuildFinishedPage();
+    BuildWhatIsNewTab();
+    ConnectButtons();
+}
+
+QHBoxLayout* TSoftwareUpdater::BuildCloseButton()
+{
     auto* top = new QHBoxLayout;
     top->addStretch();
     closeBTN = NamedButton("closeBTN", QStringLiteral("X"), this);
     closeBTN->setFixedSize(22, 22);
     closeBTN->setAutoDefault(false);
     top->addWidget(closeBTN);
-    outer->addLayout(top);
+    return top;
+}
 
-    StepControl = new QStackedWidget(this);
-    StepControl->setObjectName(QStringLiteral("StepControl"));
-    outer->addWidget(StepControl);
-
-    // Checking and downloading.
+// Checking and downloading.
+void TSoftwareUpdater::BuildStartPage()
+{
     StartPage = NamedPage("StartPage", StepControl);
     auto* start = new QVBoxLayout(StartPage);
     RedLBL = NamedLabel("RedLBL", QStringLiteral("Brindleford"), StartPage);
@@ -141,8 +153,11 @@ void TSoftwareUpdater::BuildWidgets()
     start->addStretch();
     start->addWidget(Status);
     start->addWidget(XiProgressBar);
+}
 
-    // The list of files to update.
+// The list of files to update.
+void TSoftwareUpdater::BuildInfoTab()
+{
     InfoTab = NamedPage("InfoTab", StepControl);
     auto* info = new QVBoxLayout(InfoTab);
     InfoLbl = NamedLabel("InfoLbl",
@@ -170,8 +185,11 @@ void TSoftwareUpdater::BuildWidgets()
     info->addWidget(InfoLbl);
     info->addWidget(GroupBox1);
     info->addLayout(infoButtons);
+}
 
-    // End of the downloads.
+// End of the downloads.
+void TSoftwareUpdater::BuildFinishedPage()
+{
     FinishedPage = NamedPage("FinishedPage", StepControl);
     auto* finished = new QVBoxLayout(FinishedPage);
     FinishLBL = NamedLabel("FinishLBL",
@@ -183,8 +201,11 @@ void TSoftwareUpdater::BuildWidgets()
     finished->addWidget(FinishLBL);
     finished->addStretch();
     finished->addWidget(StartApp, 0, Qt::AlignRight);
+}
 
-    // The page of changes.
+// The page of changes.
+void TSoftwareUpdater::BuildWhatIsNewTab()
+{
     WhatIsNewTab = NamedPage("WhatIsNewTab", StepControl);
     auto* changes = new QVBoxLayout(WhatIsNewTab);
     htmlLoading = new QWidget(WhatIsNewTab);
@@ -204,7 +225,10 @@ void TSoftwareUpdater::BuildWidgets()
     changes->addWidget(htmlLoading);
     changes->addWidget(WebBrowser);
     changes->addWidget(WhatIsNewOK, 0, Qt::AlignRight);
+}
 
+void TSoftwareUpdater::ConnectButtons()
+{
     connect(closeBTN, &QPushButton::clicked, this, &TSoftwareUpdater::closeBTNClick);
     connect(UpdateButton, &QPushButton::clicked, this, &TSoftwareUpdater::UpdateButtonClick);
     connect(WhatIsNew, &QPushButton::clicked, this, &TSoftwareUpdater::WhatIsNewClick);

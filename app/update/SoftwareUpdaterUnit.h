@@ -19,6 +19,7 @@
 #include <thread>
 
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -89,6 +90,12 @@ public slots:
 
 private:
     void BuildWidgets();
+    QHBoxLayout* BuildCloseButton();
+    void BuildStartPage();
+    void BuildInfoTab();
+    void BuildFinishedPage();
+    void BuildWhatIsNewTab();
+    void ConnectButtons();
     void ShowInfoTabWhenAlone();
     void Finish(TUpdaterOutcome outcome);
     void ShowChanges(const QString& html);
