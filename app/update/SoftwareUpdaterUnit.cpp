@@ -4,18 +4,20 @@
 #include "app/state/SingleInstance.h"
 #include "core/ui/Dialogs.h"
 #include "platform/DelphiFormat.h"
+#include "platform/Numbers.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStringListModel>
 #include <QTextBrowser>
-#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -168,9 +170,13 @@ void TSoftwareUpdater::BuildInfoTab()
     GroupBox1 = new QGroupBox(InfoTab);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto* group = new QVBoxLayout(GroupBox1);
-    FilesToUpdate = new QTextEdit(GroupBox1);
+    // One row a file, all of one height: the view lays out only the rows it shows.
+    FilesToUpdate = new QListView(GroupBox1);
     FilesToUpdate->setObjectName(QStringLiteral("FilesToUpdate"));
-    FilesToUpdate->setReadOnly(true);
+    filesToUpdateRows_ = new QStringListModel(FilesToUpdate);
+    FilesToUpdate->setModel(filesToUpdateRows_);
+    FilesToUpdate->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FilesToUpdate->setUniformItemSizes(true);
     group->addWidget(FilesToUpdate);
     auto* infoButtons = new QHBoxLayout;
     WhatIsNew = NamedButton("WhatIsNew", QStringLiteral("Списък с промени..."), InfoTab);
@@ -264,21 +270,31 @@ void TSoftwareUpdater::StartupTimerTimer()
     if (finished_)  // the user left while the list was on its way
         return;
     if (!response.ok) {
-        GuardedShowMessage(Format(QStringLiteral("Проблем при изискване на промените. Грешка:\r%s\r"
-                                                 "Моля свържете се с Tessaland. Благодарим Ви."),
-                                  {response.error}));
-        Finish(TUpdaterOutcome::GoOn);
+        CheckFailed(response.error);
         return;
     }
     plan_ = PlanUpdate(setup_.programFolder, UpdaterReplyText(setup_.connection, response));
+    if (plan_.tooLong) {
+        CheckFailed(QStringLiteral("Списъкът с файлове за обновяване съдържа повече от ") +
+                    IntToStr(kMaxUpdateListEntries) + QStringLiteral(" файла."));
+        return;
+    }
     for (const QString& note : plan_.skipped)
         qWarning("Update list: %s", qUtf8Printable(note));
     if (plan_.files.isEmpty()) {
         Finish(TUpdaterOutcome::GoOn);
         return;
     }
-    FilesToUpdate->setPlainText(FilesToUpdateText(plan_));
+    filesToUpdateRows_->setStringList(FilesToUpdateLines(plan_));
     ShowInfoTabWhenAlone();
+}
+
+void TSoftwareUpdater::CheckFailed(const QString& why)
+{
+    GuardedShowMessage(Format(QStringLiteral("Проблем при изискване на промените. Грешка:\r%s\r"
+                                             "Моля свържете се с Tessaland. Благодарим Ви."),
+                              {why}));
+    Finish(TUpdaterOutcome::GoOn);
 }
 
 void TSoftwareUpdater::ShowInfoTabWhenAlone()

@@ -21,11 +21,12 @@
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
+class QListView;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
+class QStringListModel;
 class QTextBrowser;
-class QTextEdit;
 class QTimer;
 class QWidget;
 
@@ -97,6 +98,8 @@ private:
     void BuildWhatIsNewTab();
     void ConnectButtons();
     void ShowInfoTabWhenAlone();
+    // The check failed: the user is told why, and the run goes on to the login.
+    void CheckFailed(const QString& why);
     void Finish(TUpdaterOutcome outcome);
     void ShowChanges(const QString& html);
 
@@ -124,7 +127,8 @@ private:
     QPushButton* WhatIsNew = nullptr;
     QPushButton* CancelBtn = nullptr;
     QGroupBox* GroupBox1 = nullptr;
-    QTextEdit* FilesToUpdate = nullptr;
+    QListView* FilesToUpdate = nullptr;
+    QStringListModel* filesToUpdateRows_ = nullptr;
     QWidget* FinishedPage = nullptr;
     QLabel* FinishLBL = nullptr;
     QPushButton* StartApp = nullptr;
