@@ -205,10 +205,9 @@ TUpdatePlan PlanUpdate(const QString& programFolder, const QString& reply)
 QStringList FilesToUpdateLines(const TUpdatePlan& plan)
 {
     QStringList lines;
-    lines.reserve(plan.files.size() + plan.skipped.size());
+    lines.reserve(plan.files.size());
     for (const TFileToUpdate& file : plan.files)
         lines.append(file.path + QStringLiteral(" - ") + UpdateReasonText(file.reason));
-    lines.append(plan.skipped);
     return lines;
 }
 

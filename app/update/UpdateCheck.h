@@ -70,7 +70,9 @@ struct TFileToUpdate {
 
 struct TUpdatePlan {
     QList<TFileToUpdate> files;
-    QStringList skipped;  // as TUpdateList::skipped, plus listed paths that are folders here
+    // As TUpdateList::skipped, plus listed paths that are folders here; for
+    // the log.
+    QStringList skipped;
     bool tooLong = false;  // as TUpdateList::tooLong: nothing to fetch
 };
 
@@ -78,8 +80,9 @@ struct TUpdatePlan {
 // ends with "/"), in list order.
 TUpdatePlan PlanUpdate(const QString& programFolder, const QString& reply);
 
-// The lines the user sees, one a row: each file's path, " - ", its reason;
-// then the skipped lines.
+// The lines the user sees under the files to update, one a row: each file's
+// path, " - ", its reason. Skipped lines go to the log only: the user can do
+// nothing about them.
 QStringList FilesToUpdateLines(const TUpdatePlan& plan);
 
 // A path whose upper-cased text holds ".EXE", ".DLL" or ".INI": replacing it

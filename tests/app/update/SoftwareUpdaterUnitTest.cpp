@@ -27,6 +27,33 @@ using testing::IsEmpty;
 
 constexpr int kWaitMs = 20000;
 
+// The warnings logged while one lives, beside the usual output.
+class ScopedWarnings {
+public:
+    ScopedWarnings() { previous_ = qInstallMessageHandler(&Take); }
+    ~ScopedWarnings()
+    {
+        qInstallMessageHandler(previous_);
+        lines_.clear();
+    }
+    ScopedWarnings(const ScopedWarnings&) = delete;
+    ScopedWarnings& operator=(const ScopedWarnings&) = delete;
+
+    QStringList Lines() const { return lines_; }
+
+private:
+    // Messages come on the GUI thread here: the updater logs from it.
+    static void Take(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtWarningMsg)
+            lines_.append(text);
+        if (previous_)
+            previous_(type, context, text);
+    }
+    static inline QtMessageHandler previous_ = nullptr;
+    static inline QStringList lines_;
+};
+
 // An updater on an offscreen screen, talking to a loopback update script,
 // with message boxes answered by rules and logged.
 class SoftwareUpdaterTest : public testing::Test {
@@ -192,10 +219,7 @@ TEST_F(SoftwareUpdaterTest, ListedFilesAreDownloadedAndTheSwapStarted)
 
     Start();
     ASSERT_TRUE(WaitForPage("InfoTab"));
-    EXPECT_THAT(Rows("FilesToUpdate"),
-                ElementsAre(QStringLiteral("halvetorn.ini - missing file"),
-                            QStringLiteral("../evil - skipped: \"..\" step"),
-                            QStringLiteral("/tmp/evil - skipped: absolute path")));
+    EXPECT_THAT(Rows("FilesToUpdate"), ElementsAre(QStringLiteral("halvetorn.ini - missing file")));
 
     Click("UpdateButton");
     EXPECT_EQ(Page()->objectName(), QStringLiteral("FinishedPage"));
@@ -219,6 +243,20 @@ TEST_F(SoftwareUpdaterTest, ListedFilesAreDownloadedAndTheSwapStarted)
     const std::vector<std::string> targets = server_.Targets();
     ASSERT_EQ(targets.size(), 2u);
     EXPECT_THAT(targets[1], testing::StartsWith("/f/ini?avoid_cashe="));
+}
+
+TEST_F(SoftwareUpdaterTest, SkippedListLinesGoToTheLogNotUnderTheFilesToUpdate)
+{
+    const std::string url = server_.Url("/f/a").toStdString();
+    List(">a.txt\t" + url + "\t1\t1\n>../evil\t" + url + "\t1\t1\n>b.txt\t" + url + "\tsoon\t1\n");
+    const ScopedWarnings warnings;
+    Start();
+    ASSERT_TRUE(WaitForPage("InfoTab"));
+    EXPECT_THAT(Rows("FilesToUpdate"), ElementsAre(QStringLiteral("a.txt - missing file")));
+    EXPECT_THAT(warnings.Lines(),
+                testing::IsSupersetOf({QStringLiteral("Update list: ../evil - skipped: \"..\" step"),
+                                       QStringLiteral("Update list: b.txt - skipped: time stamp "
+                                                      "is not a number")}));
 }
 
 TEST_F(SoftwareUpdaterTest, AFailedDownloadEndsTheRunAndKeepsTheEarlierDownloads)

@@ -228,9 +228,9 @@ TEST_F(UpdateDecisionTest, PlanListsFilesWithTheirReasonsInListOrder)
     EXPECT_THAT(FilesToUpdateLines(plan),
                 ElementsAre(QStringLiteral("new.txt - missing file"),
                             QStringLiteral("sub/old.txt - different date"),
-                            QStringLiteral("sized.txt - different size"),
-                            QStringLiteral("../up.txt - skipped: \"..\" step"),
-                            QStringLiteral("folder - skipped: a folder here")));
+                            QStringLiteral("sized.txt - different size")));
+    EXPECT_THAT(plan.skipped, ElementsAre(QStringLiteral("../up.txt - skipped: \"..\" step"),
+                                          QStringLiteral("folder - skipped: a folder here")));
 }
 
 TEST(UpdateCheckTest, OnlyProgramAndSettingsFilesNeedARestart)
