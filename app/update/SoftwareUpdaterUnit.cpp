@@ -143,15 +143,15 @@ void TSoftwareUpdater::BuildStartPage()
 {
     StartPage = NamedPage("StartPage", StepControl);
     auto* start = new QVBoxLayout(StartPage);
-    RedLBL = NamedLabel("RedLBL", QStringLiteral("Brindleford"), StartPage);
-    RedLBL->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    auto* redLabel = NamedLabel("RedLBL", QStringLiteral("Brindleford"), StartPage);
+    redLabel->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
     Status = NamedLabel("Status", QStringLiteral("..."), StartPage);
     Status->setFrameShape(QFrame::Panel);
     XiProgressBar = new QProgressBar(StartPage);
     XiProgressBar->setObjectName(QStringLiteral("XiProgressBar"));
     XiProgressBar->setRange(0, 1);
     XiProgressBar->setValue(0);
-    start->addWidget(RedLBL);
+    start->addWidget(redLabel);
     start->addStretch();
     start->addWidget(Status);
     start->addWidget(XiProgressBar);
@@ -162,16 +162,17 @@ void TSoftwareUpdater::BuildInfoTab()
 {
     InfoTab = NamedPage("InfoTab", StepControl);
     auto* info = new QVBoxLayout(InfoTab);
-    InfoLbl = NamedLabel("InfoLbl",
-                         QStringLiteral("Публикувана е по-нова версия на софтуера, който ползвате. "
-                                        "Следните файлове ще бъдат актуализирани."),
-                         InfoTab);
-    Label1 = NamedLabel("Label1", QStringLiteral("ВНИМАНИЕ !!!"), InfoTab);
-    GroupBox1 = new QGroupBox(InfoTab);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    auto* group = new QVBoxLayout(GroupBox1);
+    auto* infoLabel =
+        NamedLabel("InfoLbl",
+                   QStringLiteral("Публикувана е по-нова версия на софтуера, който ползвате. "
+                                  "Следните файлове ще бъдат актуализирани."),
+                   InfoTab);
+    auto* attention = NamedLabel("Label1", QStringLiteral("ВНИМАНИЕ !!!"), InfoTab);
+    auto* fileGroup = new QGroupBox(InfoTab);
+    fileGroup->setObjectName(QStringLiteral("GroupBox1"));
+    auto* group = new QVBoxLayout(fileGroup);
     // One row a file, all of one height: the view lays out only the rows it shows.
-    FilesToUpdate = new QListView(GroupBox1);
+    FilesToUpdate = new QListView(fileGroup);
     FilesToUpdate->setObjectName(QStringLiteral("FilesToUpdate"));
     filesToUpdateRows_ = new QStringListModel(FilesToUpdate);
     FilesToUpdate->setModel(filesToUpdateRows_);
@@ -187,9 +188,9 @@ void TSoftwareUpdater::BuildInfoTab()
     infoButtons->addStretch();
     infoButtons->addWidget(CancelBtn);
     infoButtons->addWidget(UpdateButton);
-    info->addWidget(Label1);
-    info->addWidget(InfoLbl);
-    info->addWidget(GroupBox1);
+    info->addWidget(attention);
+    info->addWidget(infoLabel);
+    info->addWidget(fileGroup);
     info->addLayout(infoButtons);
 }
 
@@ -198,13 +199,13 @@ void TSoftwareUpdater::BuildFinishedPage()
 {
     FinishedPage = NamedPage("FinishedPage", StepControl);
     auto* finished = new QVBoxLayout(FinishedPage);
-    FinishLBL = NamedLabel("FinishLBL",
-                           QStringLiteral("Процеса завърши. Моля натиснете [Ok] и изчакайте "
-                                          "стартиране на приложението."),
-                           FinishedPage);
+    auto* finishLabel = NamedLabel("FinishLBL",
+                                   QStringLiteral("Процеса завърши. Моля натиснете [Ok] и "
+                                                  "изчакайте стартиране на приложението."),
+                                   FinishedPage);
     StartApp = NamedButton("StartApp", QStringLiteral("Ok"), FinishedPage);
     finished->addStretch();
-    finished->addWidget(FinishLBL);
+    finished->addWidget(finishLabel);
     finished->addStretch();
     finished->addWidget(StartApp, 0, Qt::AlignRight);
 }

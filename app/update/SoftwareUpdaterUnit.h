@@ -18,7 +18,6 @@
 #include <functional>
 #include <thread>
 
-class QGroupBox;
 class QHBoxLayout;
 class QLabel;
 class QListView;
@@ -68,7 +67,6 @@ public:
     ~TSoftwareUpdater() override;
 
     TUpdaterOutcome Outcome() const { return outcome_; }
-    bool sometingUpdated() const { return sometingUpdated_; }
     bool NeedRestart() const { return NeedRestart_; }
 
     // Close button and Esc: OK, except while downloading.
@@ -117,20 +115,15 @@ private:
 
     QStackedWidget* StepControl = nullptr;
     QWidget* StartPage = nullptr;
-    QLabel* RedLBL = nullptr;
     QLabel* Status = nullptr;
     QProgressBar* XiProgressBar = nullptr;
     QWidget* InfoTab = nullptr;
-    QLabel* InfoLbl = nullptr;
-    QLabel* Label1 = nullptr;
     QPushButton* UpdateButton = nullptr;
     QPushButton* WhatIsNew = nullptr;
     QPushButton* CancelBtn = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
     QListView* FilesToUpdate = nullptr;
     QStringListModel* filesToUpdateRows_ = nullptr;
     QWidget* FinishedPage = nullptr;
-    QLabel* FinishLBL = nullptr;
     QPushButton* StartApp = nullptr;
     QWidget* WhatIsNewTab = nullptr;
     QPushButton* WhatIsNewOK = nullptr;
