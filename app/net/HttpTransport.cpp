@@ -133,52 +133,39 @@ CURLcode Run(CURL* easy, const THttpExchange& exchange, const std::function<void
     return result;
 }
 
-}  // namespace
-
-void InitHttpLayer()
+// The header lines as the engine's list; false when memory ran out.
+bool BuildHeaderList(const QList<QByteArray>& lines,
+                     std::unique_ptr<curl_slist, CurlListDeleter>& list)
 {
-    std::call_once(initOnce, [] { initOk = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    curl_slist* built = nullptr;
+    for (const QByteArray& line : lines) {
+        curl_slist* grown = curl_slist_append(built, line.constData());
+        if (!grown) {
+            curl_slist_free_all(built);
+            return false;
+        }
+        built = grown;
+    }
+    list.reset(built);
+    return true;
 }
 
-THttpResponse PerformHttpExchange(const THttpExchange& exchange,
-                                  const std::function<void()>& whileWaiting)
+// Where the error text and the answer's body go.
+void SetSinks(Options& o, char* errorText, TReceived& received)
 {
-    THttpResponse response;
-    InitHttpLayer();
-    if (!initOk) {
-        response.error = QStringLiteral("HTTP engine could not be set up");
-        return response;
-    }
-    std::unique_ptr<CURL, CurlEasyDeleter> easy(curl_easy_init());
-    if (!easy) {
-        response.error = QStringLiteral("HTTP engine could not be set up");
-        return response;
-    }
-
-    curl_slist* list = nullptr;
-    for (const QByteArray& line : exchange.headers) {
-        curl_slist* grown = curl_slist_append(list, line.constData());
-        if (!grown) {
-            curl_slist_free_all(list);
-            response.error = QStringLiteral("out of memory");
-            return response;
-        }
-        list = grown;
-    }
-    const std::unique_ptr<curl_slist, CurlListDeleter> headers(list);
-
-    TReceived received;
-    char errorText[CURL_ERROR_SIZE] = {};
-    const QByteArray caFile = QFile::encodeName(exchange.caFile);
-    Options o(easy.get());
     o.Set(CURLOPT_ERRORBUFFER, errorText);
     o.Set(CURLOPT_NOSIGNAL, 1L);
+    o.Set(CURLOPT_WRITEFUNCTION, &AppendBody);
+    o.Set(CURLOPT_WRITEDATA, &received);
+}
+
+// The address, http and https only, never followed elsewhere; POST of the
+// body or GET.
+void SetAddressAndMethod(Options& o, const THttpExchange& exchange)
+{
     o.Set(CURLOPT_URL, exchange.url.constData());
     o.Set(CURLOPT_PROTOCOLS_STR, "http,https");
     o.Set(CURLOPT_FOLLOWLOCATION, 0L);
-    o.Set(CURLOPT_HTTPHEADER, headers.get());
-    o.Set(CURLOPT_WRITEFUNCTION, &AppendBody);
-    o.Set(CURLOPT_WRITEDATA, &received);
     if (exchange.post) {
         o.Set(CURLOPT_POST, 1L);
         o.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(exchange.body.size()));
@@ -186,11 +173,27 @@ THttpResponse PerformHttpExchange(const THttpExchange& exchange,
     } else {
         o.Set(CURLOPT_HTTPGET, 1L);
     }
+}
 
-    o.Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(exchange.timeouts.connectMs));
-    o.Set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(exchange.timeouts.lowSpeedSeconds));
-    o.Set(CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(exchange.timeouts.lowSpeedBytes));
+void SetHeaders(Options& o, curl_slist* headers)
+{
+    o.Set(CURLOPT_HTTPHEADER, headers);
+}
 
+void SetLimits(Options& o, const THttpTimeouts& timeouts)
+{
+    o.Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connectMs));
+    o.Set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts.lowSpeedSeconds));
+    o.Set(CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(timeouts.lowSpeedBytes));
+    if (timeouts.deadlineMs > 0)
+        o.Set(CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.deadlineMs));
+}
+
+// TLS 1.2 or newer, the server's certificate and name always checked; the
+// extra CA file (read through `caFile`, which must outlive the exchange) is
+// trusted besides the system store.
+void SetTls(Options& o, const QByteArray& caFile)
+{
     o.Set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     o.Set(CURLOPT_SSL_VERIFYPEER, 1L);
     o.Set(CURLOPT_SSL_VERIFYHOST, 2L);
@@ -198,7 +201,10 @@ THttpResponse PerformHttpExchange(const THttpExchange& exchange,
         o.Set(CURLOPT_SSL_CTX_FUNCTION, &AddExtraCaFile);
         o.Set(CURLOPT_SSL_CTX_DATA, &caFile);
     }
+}
 
+void SetProxy(Options& o, const THttpExchange& exchange)
+{
     switch (exchange.proxyMode) {
     case TProxyMode::None:
         o.Set(CURLOPT_PROXY, "");  // an empty name also ignores the environment
@@ -216,15 +222,16 @@ THttpResponse PerformHttpExchange(const THttpExchange& exchange,
     case TProxyMode::Environment:
         break;
     }
+}
 
-    CURLcode result = o.Result();
-    if (result == CURLE_OK)
-        result = Run(easy.get(), exchange, whileWaiting);
-
-    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &response.status);
+// What came of a run: the status and content type, and the body only for a
+// whole 2xx answer.
+THttpResponse ResponseOf(CURL* easy, CURLcode result, TReceived& received, const char* errorText)
+{
+    THttpResponse response;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
     const char* contentType = nullptr;
-    if (curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK &&
-        contentType)
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
         response.contentType = contentType;
 
     if (result != CURLE_OK) {
@@ -242,4 +249,48 @@ THttpResponse PerformHttpExchange(const THttpExchange& exchange,
     response.ok = true;
     response.body = std::move(received.body);
     return response;
+}
+
+THttpResponse Failure(const QString& error)
+{
+    THttpResponse response;
+    response.error = error;
+    return response;
+}
+
+}  // namespace
+
+void InitHttpLayer()
+{
+    std::call_once(initOnce, [] { initOk = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+}
+
+THttpResponse PerformHttpExchange(const THttpExchange& exchange,
+                                  const std::function<void()>& whileWaiting)
+{
+    InitHttpLayer();
+    if (!initOk)
+        return Failure(QStringLiteral("HTTP engine could not be set up"));
+    std::unique_ptr<CURL, CurlEasyDeleter> easy(curl_easy_init());
+    if (!easy)
+        return Failure(QStringLiteral("HTTP engine could not be set up"));
+    std::unique_ptr<curl_slist, CurlListDeleter> headers;
+    if (!BuildHeaderList(exchange.headers, headers))
+        return Failure(QStringLiteral("out of memory"));
+
+    TReceived received;
+    char errorText[CURL_ERROR_SIZE] = {};
+    const QByteArray caFile = QFile::encodeName(exchange.caFile);
+    Options o(easy.get());
+    SetSinks(o, errorText, received);
+    SetAddressAndMethod(o, exchange);
+    SetHeaders(o, headers.get());
+    SetLimits(o, exchange.timeouts);
+    SetTls(o, caFile);
+    SetProxy(o, exchange);
+
+    CURLcode result = o.Result();
+    if (result == CURLE_OK)
+        result = Run(easy.get(), exchange, whileWaiting);
+    return ResponseOf(easy.get(), result, received, errorText);
 }

@@ -8,11 +8,17 @@
 #include <QString>
 #include <functional>
 
+// The overall deadline of a data request when the settings name none.
+inline constexpr int kDefaultRequestDeadlineSeconds = 120;
+
 // Time limits of one exchange, so a blocked caller always comes back.
 struct THttpTimeouts {
     int connectMs = 15000;     // connecting, TLS handshake included
     int lowSpeedSeconds = 60;  // abort when fewer than lowSpeedBytes a second
     int lowSpeedBytes = 1;     // arrive for lowSpeedSeconds
+    // The whole exchange, connecting included, however steadily the answer
+    // trickles in; 0: none, for downloads, which only the low-speed rule judges.
+    int deadlineMs = kDefaultRequestDeadlineSeconds * 1000;
 };
 
 enum class TProxyMode {

@@ -241,14 +241,13 @@ void ConfigureHttpClient(THttpExchange& client, TMyProxy& proxy)
     }
 }
 
-void WinInetRequest(const TRequestContext& settings, const QString& url, const QString& body,
-                    bool secure, QString& result, bool post,
-                    const std::function<void()>& whileWaiting)
+void WinInetRequest(const TRequestContext& settings, const QString& url, QString& result,
+                    bool post, const std::function<void()>& whileWaiting)
 {
     QString address = url;
-    QString data = body;
+    QString data;
     const qsizetype q = address.indexOf(QLatin1Char('?'));
-    if (data.isEmpty() && q >= 0) {
+    if (q >= 0) {
         data = address.mid(q + 1);
         address = address.left(q);
     }
@@ -260,7 +259,7 @@ void WinInetRequest(const TRequestContext& settings, const QString& url, const Q
     // The host keeps an explicit port, which the connection then uses.
     const QString host = slash >= 0 ? rest.left(slash) : rest;
     QString object = QLatin1Char('/') + (slash >= 0 ? rest.mid(slash + 1) : QString());
-    const bool isSecure = AsciiLowerCase(scheme) == QLatin1StringView("https") || secure;
+    const bool isSecure = AsciiLowerCase(scheme) == QLatin1StringView("https");
 
     result.clear();
     THttpExchange request;
@@ -295,7 +294,7 @@ QString HttpRequest(const TRequestContext& settings, const QString& url, const Q
         if (settings.IndyTransport)
             reply = IndyRequest(settings, address, post, whileWaiting);
         else
-            WinInetRequest(settings, address, QString(), false, reply, post, whileWaiting);
+            WinInetRequest(settings, address, reply, post, whileWaiting);
         return ReplaceIgnoreCase(reply, QStringLiteral("&quot;"), QStringLiteral("\""), true);
     } catch (...) {
         return QString(kErrorReply);

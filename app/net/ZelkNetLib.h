@@ -31,8 +31,7 @@ struct TMyProxy {
     QString Port;           // proxy port as text; empty means 80
     QString Username;
     QString Password;
-    bool basic_auth = false;   // send basic proxy authentication at once
-    bool use_wininet = false;  // not used: IndyTransport chooses
+    bool basic_auth = false;  // send basic proxy authentication at once
 };
 
 // Everything one request reads: who is logged in, the server and proxy, the
@@ -86,10 +85,10 @@ void ApplyProxyPortDefault(TMyProxy& proxy);
 void ConfigureHttpClient(THttpExchange& client, TMyProxy& proxy);
 
 // The alternative transport: its own header block, no content type, the
-// environment's proxy. `result` is the decoded reply or "-error-".
-void WinInetRequest(const TRequestContext& settings, const QString& url, const QString& body,
-                    bool secure, QString& result, bool post,
-                    const std::function<void()>& whileWaiting = {});
+// environment's proxy. With `post`, the text after the first "?" of `url` is
+// the body. `result` is the decoded reply or "-error-".
+void WinInetRequest(const TRequestContext& settings, const QString& url, QString& result,
+                    bool post, const std::function<void()>& whileWaiting = {});
 
 enum class TReplyCharset {
     Unspecified,  // no charset named: UTF-8 when valid, else Windows-1251

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <algorithm>
 
 TCipherKey FileCipherKey = DefaultCipherKey();
 
@@ -39,6 +40,18 @@ int ReadInt(const TIntSettingKey& k)
 bool Write(const TSettingKey& k, const QString& value)
 {
     return SetIniValue(k.section, k.key, value, QString());
+}
+
+// The request deadline of the settings, in milliseconds; every request keeps
+// one, so a value that would switch it off gives the default.
+int RequestDeadlineMs(int seconds)
+{
+    using SettingsKeys::RequestTimeout;
+    using SettingsKeys::RequestTimeoutMaxSeconds;
+    constexpr int kMsPerSecond = 1000;
+    if (seconds < 1)
+        seconds = RequestTimeout.def;
+    return std::min(seconds, RequestTimeoutMaxSeconds) * kMsPerSecond;
 }
 
 QString ConnectionKey(int slot)
@@ -189,6 +202,7 @@ void ReadBasicIni()
     MainState.useWinInet = IsYes(Read(WinInet));
     RequestContext.IndyTransport = !MainState.useWinInet;
     RequestContext.CaFile = Read(SettingsKeys::CaFile);
+    RequestContext.HttpTimeouts.deadlineMs = RequestDeadlineMs(ReadInt(RequestTimeout));
     MainState.maps_path = SettingsFolder(Read(MapsPath), ProgramFolder());
 
     MainState.connectionRecordsSTR = ReadConnectionLines();

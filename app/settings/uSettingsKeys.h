@@ -2,6 +2,7 @@
 // Sections, keys and defaults of the settings file "<stem>.ini". A switch is
 // on when its text is "YES" in any letter case; numbers are decimal.
 
+#include "app/net/HttpTransport.h"
 #include "core/EZCrypt.h"
 
 #include <QLatin1StringView>
@@ -97,6 +98,11 @@ inline constexpr TSettingKey GoogleEarth{
 inline constexpr TSettingKey WinInet{L1("connection"), L1("wininet"), L1("NO")};
 // Extra CA certificates for servers with a CA of their own.
 inline constexpr TSettingKey CaFile{L1("connection"), L1("ca_file"), L1("")};
+// The overall deadline of a request to the server, in seconds: a value below
+// 1 gives the default, one above a day is a day.
+inline constexpr TIntSettingKey RequestTimeout{L1("connection"), L1("request_timeout"),
+                                               kDefaultRequestDeadlineSeconds};
+inline constexpr int RequestTimeoutMaxSeconds = 24 * 60 * 60;
 
 inline constexpr TSettingKey VoicePhone{L1("plugins"), L1("voice_phone"), L1("yes")};
 

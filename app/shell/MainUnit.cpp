@@ -572,6 +572,9 @@ void TMainForm::RestoreMainBounds()
 
 void TMainForm::LoadHTMLFunctions()
 {
+    // Nothing reads the page: a slow or stalled server holds the start-up
+    // only this long.
+    constexpr int kFunctionsPageDeadlineMs = 2000;
     // A plain GET as a browser would send it, the values encoded so a "&" or
     // "#" in the password cannot break the address.
     const auto encoded = [](const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
@@ -584,5 +587,6 @@ void TMainForm::LoadHTMLFunctions()
     ConfigureHttpClient(exchange, RequestContext.MyProxy);
     exchange.caFile = RequestContext.CaFile;
     exchange.timeouts = RequestContext.HttpTimeouts;
+    exchange.timeouts.deadlineMs = kFunctionsPageDeadlineMs;
     PerformHttpExchange(exchange, HttpWaitHook);
 }

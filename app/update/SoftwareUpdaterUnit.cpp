@@ -4,18 +4,20 @@
 #include "app/state/SingleInstance.h"
 #include "core/ui/Dialogs.h"
 #include "platform/DelphiFormat.h"
+#include "platform/Numbers.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStringListModel>
 #include <QTextBrowser>
-#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -114,48 +116,68 @@ void TSoftwareUpdater::BuildWidgets()
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
+    outer->addLayout(BuildCloseButton());
+    StepControl = new QStackedWidget(this);
+    StepControl->setObjectName(QStringLiteral("StepControl"));
+    outer->addWidget(StepControl);
+    BuildStartPage();
+    BuildInfoTab();
+    BuildFinishedPage();
+    BuildWhatIsNewTab();
+    ConnectButtons();
+}
+
+QHBoxLayout* TSoftwareUpdater::BuildCloseButton()
+{
     auto* top = new QHBoxLayout;
     top->addStretch();
     closeBTN = NamedButton("closeBTN", QStringLiteral("X"), this);
     closeBTN->setFixedSize(22, 22);
     closeBTN->setAutoDefault(false);
     top->addWidget(closeBTN);
-    outer->addLayout(top);
+    return top;
+}
 
-    StepControl = new QStackedWidget(this);
-    StepControl->setObjectName(QStringLiteral("StepControl"));
-    outer->addWidget(StepControl);
-
-    // Checking and downloading.
+// Checking and downloading.
+void TSoftwareUpdater::BuildStartPage()
+{
     StartPage = NamedPage("StartPage", StepControl);
     auto* start = new QVBoxLayout(StartPage);
-    RedLBL = NamedLabel("RedLBL", QStringLiteral("Brindleford"), StartPage);
-    RedLBL->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    auto* redLabel = NamedLabel("RedLBL", QStringLiteral("Brindleford"), StartPage);
+    redLabel->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
     Status = NamedLabel("Status", QStringLiteral("..."), StartPage);
     Status->setFrameShape(QFrame::Panel);
     XiProgressBar = new QProgressBar(StartPage);
     XiProgressBar->setObjectName(QStringLiteral("XiProgressBar"));
     XiProgressBar->setRange(0, 1);
     XiProgressBar->setValue(0);
-    start->addWidget(RedLBL);
+    start->addWidget(redLabel);
     start->addStretch();
     start->addWidget(Status);
     start->addWidget(XiProgressBar);
+}
 
-    // The list of files to update.
+// The list of files to update.
+void TSoftwareUpdater::BuildInfoTab()
+{
     InfoTab = NamedPage("InfoTab", StepControl);
     auto* info = new QVBoxLayout(InfoTab);
-    InfoLbl = NamedLabel("InfoLbl",
-                         QStringLiteral("Публикувана е по-нова версия на софтуера, който ползвате. "
-                                        "Следните файлове ще бъдат актуализирани."),
-                         InfoTab);
-    Label1 = NamedLabel("Label1", QStringLiteral("ВНИМАНИЕ !!!"), InfoTab);
-    GroupBox1 = new QGroupBox(InfoTab);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    auto* group = new QVBoxLayout(GroupBox1);
-    FilesToUpdate = new QTextEdit(GroupBox1);
+    auto* infoLabel =
+        NamedLabel("InfoLbl",
+                   QStringLiteral("Публикувана е по-нова версия на софтуера, който ползвате. "
+                                  "Следните файлове ще бъдат актуализирани."),
+                   InfoTab);
+    auto* attention = NamedLabel("Label1", QStringLiteral("ВНИМАНИЕ !!!"), InfoTab);
+    auto* fileGroup = new QGroupBox(InfoTab);
+    fileGroup->setObjectName(QStringLiteral("GroupBox1"));
+    auto* group = new QVBoxLayout(fileGroup);
+    // One row a file, all of one height: the view lays out only the rows it shows.
+    FilesToUpdate = new QListView(fileGroup);
     FilesToUpdate->setObjectName(QStringLiteral("FilesToUpdate"));
-    FilesToUpdate->setReadOnly(true);
+    filesToUpdateRows_ = new QStringListModel(FilesToUpdate);
+    FilesToUpdate->setModel(filesToUpdateRows_);
+    FilesToUpdate->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FilesToUpdate->setUniformItemSizes(true);
     group->addWidget(FilesToUpdate);
     auto* infoButtons = new QHBoxLayout;
     WhatIsNew = NamedButton("WhatIsNew", QStringLiteral("Списък с промени..."), InfoTab);
@@ -166,25 +188,31 @@ void TSoftwareUpdater::BuildWidgets()
     infoButtons->addStretch();
     infoButtons->addWidget(CancelBtn);
     infoButtons->addWidget(UpdateButton);
-    info->addWidget(Label1);
-    info->addWidget(InfoLbl);
-    info->addWidget(GroupBox1);
+    info->addWidget(attention);
+    info->addWidget(infoLabel);
+    info->addWidget(fileGroup);
     info->addLayout(infoButtons);
+}
 
-    // End of the downloads.
+// End of the downloads.
+void TSoftwareUpdater::BuildFinishedPage()
+{
     FinishedPage = NamedPage("FinishedPage", StepControl);
     auto* finished = new QVBoxLayout(FinishedPage);
-    FinishLBL = NamedLabel("FinishLBL",
-                           QStringLiteral("Процеса завърши. Моля натиснете [Ok] и изчакайте "
-                                          "стартиране на приложението."),
-                           FinishedPage);
+    auto* finishLabel = NamedLabel("FinishLBL",
+                                   QStringLiteral("Процеса завърши. Моля натиснете [Ok] и "
+                                                  "изчакайте стартиране на приложението."),
+                                   FinishedPage);
     StartApp = NamedButton("StartApp", QStringLiteral("Ok"), FinishedPage);
     finished->addStretch();
-    finished->addWidget(FinishLBL);
+    finished->addWidget(finishLabel);
     finished->addStretch();
     finished->addWidget(StartApp, 0, Qt::AlignRight);
+}
 
-    // The page of changes.
+// The page of changes.
+void TSoftwareUpdater::BuildWhatIsNewTab()
+{
     WhatIsNewTab = NamedPage("WhatIsNewTab", StepControl);
     auto* changes = new QVBoxLayout(WhatIsNewTab);
     htmlLoading = new QWidget(WhatIsNewTab);
@@ -204,7 +232,10 @@ void TSoftwareUpdater::BuildWidgets()
     changes->addWidget(htmlLoading);
     changes->addWidget(WebBrowser);
     changes->addWidget(WhatIsNewOK, 0, Qt::AlignRight);
+}
 
+void TSoftwareUpdater::ConnectButtons()
+{
     connect(closeBTN, &QPushButton::clicked, this, &TSoftwareUpdater::closeBTNClick);
     connect(UpdateButton, &QPushButton::clicked, this, &TSoftwareUpdater::UpdateButtonClick);
     connect(WhatIsNew, &QPushButton::clicked, this, &TSoftwareUpdater::WhatIsNewClick);
@@ -240,21 +271,31 @@ void TSoftwareUpdater::StartupTimerTimer()
     if (finished_)  // the user left while the list was on its way
         return;
     if (!response.ok) {
-        GuardedShowMessage(Format(QStringLiteral("Проблем при изискване на промените. Грешка:\r%s\r"
-                                                 "Моля свържете се с Tessaland. Благодарим Ви."),
-                                  {response.error}));
-        Finish(TUpdaterOutcome::GoOn);
+        CheckFailed(response.error);
         return;
     }
     plan_ = PlanUpdate(setup_.programFolder, UpdaterReplyText(setup_.connection, response));
+    if (plan_.tooLong) {
+        CheckFailed(QStringLiteral("Списъкът с файлове за обновяване съдържа повече от ") +
+                    IntToStr(kMaxUpdateListEntries) + QStringLiteral(" файла."));
+        return;
+    }
     for (const QString& note : plan_.skipped)
         qWarning("Update list: %s", qUtf8Printable(note));
     if (plan_.files.isEmpty()) {
         Finish(TUpdaterOutcome::GoOn);
         return;
     }
-    FilesToUpdate->setPlainText(FilesToUpdateText(plan_));
+    filesToUpdateRows_->setStringList(FilesToUpdateLines(plan_));
     ShowInfoTabWhenAlone();
+}
+
+void TSoftwareUpdater::CheckFailed(const QString& why)
+{
+    GuardedShowMessage(Format(QStringLiteral("Проблем при изискване на промените. Грешка:\r%s\r"
+                                             "Моля свържете се с Tessaland. Благодарим Ви."),
+                              {why}));
+    Finish(TUpdaterOutcome::GoOn);
 }
 
 void TSoftwareUpdater::ShowInfoTabWhenAlone()

@@ -18,13 +18,14 @@
 #include <functional>
 #include <thread>
 
-class QGroupBox;
+class QHBoxLayout;
 class QLabel;
+class QListView;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
+class QStringListModel;
 class QTextBrowser;
-class QTextEdit;
 class QTimer;
 class QWidget;
 
@@ -66,7 +67,6 @@ public:
     ~TSoftwareUpdater() override;
 
     TUpdaterOutcome Outcome() const { return outcome_; }
-    bool sometingUpdated() const { return sometingUpdated_; }
     bool NeedRestart() const { return NeedRestart_; }
 
     // Close button and Esc: OK, except while downloading.
@@ -89,7 +89,15 @@ public slots:
 
 private:
     void BuildWidgets();
+    QHBoxLayout* BuildCloseButton();
+    void BuildStartPage();
+    void BuildInfoTab();
+    void BuildFinishedPage();
+    void BuildWhatIsNewTab();
+    void ConnectButtons();
     void ShowInfoTabWhenAlone();
+    // The check failed: the user is told why, and the run goes on to the login.
+    void CheckFailed(const QString& why);
     void Finish(TUpdaterOutcome outcome);
     void ShowChanges(const QString& html);
 
@@ -107,19 +115,15 @@ private:
 
     QStackedWidget* StepControl = nullptr;
     QWidget* StartPage = nullptr;
-    QLabel* RedLBL = nullptr;
     QLabel* Status = nullptr;
     QProgressBar* XiProgressBar = nullptr;
     QWidget* InfoTab = nullptr;
-    QLabel* InfoLbl = nullptr;
-    QLabel* Label1 = nullptr;
     QPushButton* UpdateButton = nullptr;
     QPushButton* WhatIsNew = nullptr;
     QPushButton* CancelBtn = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
-    QTextEdit* FilesToUpdate = nullptr;
+    QListView* FilesToUpdate = nullptr;
+    QStringListModel* filesToUpdateRows_ = nullptr;
     QWidget* FinishedPage = nullptr;
-    QLabel* FinishLBL = nullptr;
     QPushButton* StartApp = nullptr;
     QWidget* WhatIsNewTab = nullptr;
     QPushButton* WhatIsNewOK = nullptr;

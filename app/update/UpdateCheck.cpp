@@ -41,20 +41,22 @@ QString SkippedNote(const QString& listed, const QString& why)
     return Printable(listed) + QStringLiteral(" - skipped: ") + why;
 }
 
-QList<QString> ReplyLines(const QString& reply)
+// Calls `take` with each line of the reply in order (lines end at CR, LF or
+// CR LF) until it answers false.
+template <typename Take>
+void ForEachReplyLine(const QString& reply, Take take)
 {
-    QList<QString> lines;
     qsizetype start = 0;
     const qsizetype n = reply.size();
     for (qsizetype i = 0; i <= n; ++i) {
         if (i < n && reply[i] != QLatin1Char('\r') && reply[i] != QLatin1Char('\n'))
             continue;
-        lines.append(reply.mid(start, i - start));
+        if (!take(QStringView(reply).mid(start, i - start)))
+            return;
         if (i + 1 < n && reply[i] == QLatin1Char('\r') && reply[i + 1] == QLatin1Char('\n'))
             ++i;
         start = i + 1;
     }
-    return lines;
 }
 
 }  // namespace
@@ -109,29 +111,36 @@ bool CheckUpdatePath(const QString& listed, QString& relative, QString& why)
 TUpdateList ParseUpdateList(const QString& reply)
 {
     TUpdateList list;
-    for (const QString& line : ReplyLines(reply)) {
+    int counted = 0;
+    ForEachReplyLine(reply, [&list, &counted](QStringView line) {
         if (line.size() <= 1 || !line.startsWith(QLatin1Char('>')))
-            continue;
-        const QStringList fields = line.mid(1).split(QLatin1Char('\t'));
+            return true;
+        if (++counted > kMaxUpdateListEntries) {
+            list = TUpdateList();
+            list.tooLong = true;
+            return false;
+        }
+        const QStringList fields = line.mid(1).toString().split(QLatin1Char('\t'));
         const QString listed = fields[kPathField];
         TUpdateListEntry entry;
         QString why;
         if (!CheckUpdatePath(listed, entry.path, why)) {
             list.skipped.append(SkippedNote(listed, why));
-            continue;
+            return true;
         }
         entry.url = fields.value(kUrlField);
         if (entry.url.isEmpty() || std::any_of(entry.url.cbegin(), entry.url.cend(), IsControl)) {
             list.skipped.append(SkippedNote(listed, QStringLiteral("no valid download address")));
-            continue;
+            return true;
         }
         if (!TryStrToInt64(fields.value(kStampField), entry.stamp)) {
             list.skipped.append(SkippedNote(listed, QStringLiteral("time stamp is not a number")));
-            continue;
+            return true;
         }
         entry.size = StrToInt64Def(fields.value(kSizeField), 0);
         list.entries.append(entry);
-    }
+        return true;
+    });
     return list;
 }
 
@@ -171,6 +180,7 @@ TUpdatePlan PlanUpdate(const QString& programFolder, const QString& reply)
     const TUpdateList list = ParseUpdateList(reply);
     TUpdatePlan plan;
     plan.skipped = list.skipped;
+    plan.tooLong = list.tooLong;
     const QString root = QDir::cleanPath(programFolder) + QLatin1Char('/');
     for (const TUpdateListEntry& entry : list.entries) {
         const QString localPath = programFolder + entry.path;
@@ -192,13 +202,13 @@ TUpdatePlan PlanUpdate(const QString& programFolder, const QString& reply)
     return plan;
 }
 
-QString FilesToUpdateText(const TUpdatePlan& plan)
+QStringList FilesToUpdateLines(const TUpdatePlan& plan)
 {
     QStringList lines;
+    lines.reserve(plan.files.size());
     for (const TFileToUpdate& file : plan.files)
         lines.append(file.path + QStringLiteral(" - ") + UpdateReasonText(file.reason));
-    lines.append(plan.skipped);
-    return lines.join(QLatin1Char('\n'));
+    return lines;
 }
 
 bool NeedsRestartFor(const QString& localPath)

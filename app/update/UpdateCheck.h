@@ -19,16 +19,24 @@ struct TUpdateListEntry {
     std::int64_t size = 0;   // 0 when the list gives no size or no number
 };
 
+// The most list lines a reply may hold. A longer list is refused whole: no
+// program has that many files, and showing or fetching one without end would
+// hold the updater.
+inline constexpr int kMaxUpdateListEntries = 10000;
+
 struct TUpdateList {
     QList<TUpdateListEntry> entries;
     // One line per refused list line: the listed path, " - skipped: ", why.
     QStringList skipped;
+    // More than kMaxUpdateListEntries list lines: entries and skipped are empty.
+    bool tooLong = false;
 };
 
 // Reads the list reply. Lines end at CR, LF or CR LF; a line counts when it is
 // longer than one character and begins with ">". A counting line with a path
 // CheckUpdatePath refuses, without an address, or with a time stamp that is
-// not a number is skipped with a note, and the reading goes on.
+// not a number is skipped with a note, and the reading goes on. Reading stops
+// at the first counting line past kMaxUpdateListEntries.
 TUpdateList ParseUpdateList(const QString& reply);
 
 // Makes a listed path safe to join to the program folder: "\" counts as "/",
@@ -62,16 +70,20 @@ struct TFileToUpdate {
 
 struct TUpdatePlan {
     QList<TFileToUpdate> files;
-    QStringList skipped;  // as TUpdateList::skipped, plus listed paths that are folders here
+    // As TUpdateList::skipped, plus listed paths that are folders here; for
+    // the log.
+    QStringList skipped;
+    bool tooLong = false;  // as TUpdateList::tooLong: nothing to fetch
 };
 
 // The files of the list reply that need fetching into `programFolder` (which
 // ends with "/"), in list order.
 TUpdatePlan PlanUpdate(const QString& programFolder, const QString& reply);
 
-// The lines the user sees: each file's path, " - ", its reason; then the
-// skipped lines.
-QString FilesToUpdateText(const TUpdatePlan& plan);
+// The lines the user sees under the files to update, one a row: each file's
+// path, " - ", its reason. Skipped lines go to the log only: the user can do
+// nothing about them.
+QStringList FilesToUpdateLines(const TUpdatePlan& plan);
 
 // A path whose upper-cased text holds ".EXE", ".DLL" or ".INI": replacing it
 // needs a restart of the program.

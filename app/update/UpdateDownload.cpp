@@ -24,6 +24,15 @@ bool Fail(TUpdateFileError& error, bool plainMessage, const QString& pattern, co
     return false;
 }
 
+// A program file may be large and the line slow: a download runs as long as
+// it keeps moving (the low-speed rule), with no deadline for the whole.
+TUpdaterConnection ForDownload(const TUpdaterConnection& connection)
+{
+    TUpdaterConnection download = connection;
+    download.settings.HttpTimeouts.deadlineMs = 0;
+    return download;
+}
+
 bool OtherError(TUpdateFileError& error, const QString& name)
 {
     return Fail(error, false,
@@ -81,7 +90,7 @@ bool UpdateFile(const TFileToUpdate& file, const TUpdaterConnection& connection,
         return OtherError(error, name);
 
     const THttpResponse response =
-        UpdaterGet(connection, DownloadUrl(file.url, UpdateCacheStamp()));
+        UpdaterGet(ForDownload(connection), DownloadUrl(file.url, UpdateCacheStamp()));
     if (!response.ok) {
         return Fail(error, true,
                     QStringLiteral("Проблем при изтеглянето на файл %s. Процеса на изтегляне ще "

@@ -46,7 +46,8 @@ struct TUpdateFileError {
 // that it is there and, for a positive listed size, that it has that size;
 // then adds it to `downloaded` and rewrites the instruction file of all files
 // downloaded so far. False with the user's message in `error` otherwise; an
-// earlier file's ".new" and the instruction file then stay as they were.
+// earlier file's ".new" and the instruction file then stay as they were. The
+// download is judged by its progress only: the requests' deadline is off.
 bool UpdateFile(const TFileToUpdate& file, const TUpdaterConnection& connection,
                 const QString& programFolder, const QString& programPath,
                 QList<TDownloadedFile>& downloaded, TUpdateFileError& error);

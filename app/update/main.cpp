@@ -5,7 +5,7 @@
 //
 // <pid> is the client's process id; the helper waits until that process has
 // ended (at most kWaitLimitMs; when it still runs then, nothing is changed).
-// <instruction file> is the client's "update.$$$" (see app/UpdateSwap.h); its
+// <instruction file> is the client's "update.$$$" (see app/update/UpdateSwap.h); its
 // folder is the program folder, and every path it names must lie inside it.
 // A file with a refused line is not carried out at all and stays for a look;
 // otherwise its steps are carried out with renames, no shell is involved, the

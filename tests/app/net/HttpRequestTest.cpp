@@ -228,6 +228,19 @@ TEST_F(HttpRequestTest, EveryFailureIsAnErrorReplyWithinTheTimeLimits)
     }
 }
 
+TEST_F(HttpRequestTest, AnAnswerTricklingPastTheDeadlineIsAnErrorReply)
+{
+    // Ten bytes a second pass the low-speed rule; only the deadline ends the
+    // exchange before the three seconds the whole answer takes.
+    server_.Answer(TLoopbackAnswer{.body = std::string(30, 'x'), .trickle = 100ms});
+    for (bool indy : {true, false}) {
+        SCOPED_TRACE(TransportName(indy));
+        TRequestContext s = Settings(indy);
+        s.HttpTimeouts = THttpTimeouts{20000, 20, 1, 1000};
+        EXPECT_EQ(Post(s), kErrorReply);
+    }
+}
+
 TEST_F(HttpRequestTest, WaitHookRunsWhileTheServerIsSlow)
 {
     server_.Answer(TLoopbackAnswer{.body = "late", .delay = 300ms, .contentType = "text/plain"});

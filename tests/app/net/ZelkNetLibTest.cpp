@@ -205,15 +205,14 @@ TEST(ZelkNetLibTest, ProxySettingsOfTheDefaultTransport)
         QByteArray user;
     } cases[] = {
         {"no proxy", TMyProxy{}, TProxyMode::None, 80, QString(), {}},
-        {"empty port", TMyProxy{{}, {}, {}, QStringLiteral("proxy.test"), {}, {}, {}, false, false},
+        {"empty port", TMyProxy{{}, {}, {}, QStringLiteral("proxy.test"), {}, {}, {}, false},
          TProxyMode::Explicit, 80, QStringLiteral("80"), {}},
         {"port not a number",
-         TMyProxy{{}, {}, {}, QStringLiteral("proxy.test"), QStringLiteral("x8"), {}, {}, false,
-                  false},
+         TMyProxy{{}, {}, {}, QStringLiteral("proxy.test"), QStringLiteral("x8"), {}, {}, false},
          TProxyMode::Explicit, 80, QStringLiteral("x8"), {}},
         {"port and user",
          TMyProxy{{}, {}, {}, QStringLiteral("proxy.test"), QStringLiteral("3128"),
-                  QStringLiteral("pu"), QStringLiteral("pp"), true, false},
+                  QStringLiteral("pu"), QStringLiteral("pp"), true},
          TProxyMode::Explicit, 3128, QStringLiteral("3128"), QByteArray("pu")},
     };
     for (const auto& c : cases) {

@@ -40,6 +40,7 @@ protected:
         RequestContext.LoginRecord = TLoginRecord();
         RequestContext.IndyTransport = true;
         RequestContext.CaFile.clear();
+        RequestContext.HttpTimeouts = THttpTimeouts();
         FileCipherKey = DefaultCipherKey();
         FixInvalidGpsCoordinates = false;
     }
@@ -287,6 +288,34 @@ TEST_F(SettingsPassesTest, TransportCaFileMapsFolderAndKeyWords)
         EXPECT_EQ(FileCipherKey.multiplier, c.key.multiplier);
         EXPECT_EQ(FileCipherKey.increment, c.key.increment);
         EXPECT_EQ(FileCipherKey.initialState, c.key.initialState);
+    }
+}
+
+TEST_F(SettingsPassesTest, RequestDeadlineIsReadInSecondsWithinADay)
+{
+    const struct {
+        const char* what;
+        QString ini;
+        int deadlineMs;
+    } cases[] = {
+        {"missing", QString(), 120000},
+        {"set", QStringLiteral("[connection]\nrequest_timeout=30\n"), 30000},
+        {"zero would mean no deadline", QStringLiteral("[connection]\nrequest_timeout=0\n"),
+         120000},
+        {"negative", QStringLiteral("[connection]\nrequest_timeout=-5\n"), 120000},
+        {"not a number", QStringLiteral("[connection]\nrequest_timeout=soon\n"), 120000},
+        {"longer than a day", QStringLiteral("[connection]\nrequest_timeout=9999999\n"),
+         86400000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetTargets();
+        PutIni(c.ini);
+        ReadBasicIni();
+        EXPECT_EQ(RequestContext.HttpTimeouts.deadlineMs, c.deadlineMs);
+        // The other limits are not settings.
+        EXPECT_EQ(RequestContext.HttpTimeouts.connectMs, THttpTimeouts().connectMs);
+        EXPECT_EQ(RequestContext.HttpTimeouts.lowSpeedSeconds, THttpTimeouts().lowSpeedSeconds);
     }
 }
 

@@ -500,6 +500,18 @@ TEST_F(MainWindowList, TheFunctionsPageIsAPlainGetWithEncodedValues)
                                                          "%D0%B8%D0%B2%26%D0%B0%D0%BD&password=a%26b%23c%20d"});
 }
 
+TEST_F(MainWindowList, AStalledFunctionsPageHoldsTheStartUpOnlyBriefly)
+{
+    // Ten bytes a second for three seconds: within the requests' deadline and
+    // the low-speed rule, yet the page is given up before it ends.
+    LoopbackHttpServer server;
+    server.Answer("/s.cgi", {.body = std::string(30, 'x'), .trickle = std::chrono::milliseconds(100)});
+    RequestContext.MyProxy.remote_url = server.Url("/s.cgi");
+    form_->LoadHTMLFunctions();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.TricklesCut().empty(); }, 20000));
+    EXPECT_EQ(server.TricklesCut(), std::vector<bool>{true});
+}
+
 TEST_F(MainWindowList, StartUpFillsTheListOnTheFirstTimerTickAfterTheSplashIsGone)
 {
     TStartupSteps steps = DefaultStartupSteps(*form_);

@@ -9,13 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
-#include <QTextEdit>
 #include <QTimer>
 #include <gmock/gmock.h>
 
@@ -26,6 +26,33 @@ using testing::HasSubstr;
 using testing::IsEmpty;
 
 constexpr int kWaitMs = 20000;
+
+// The warnings logged while one lives, beside the usual output.
+class ScopedWarnings {
+public:
+    ScopedWarnings() { previous_ = qInstallMessageHandler(&Take); }
+    ~ScopedWarnings()
+    {
+        qInstallMessageHandler(previous_);
+        lines_.clear();
+    }
+    ScopedWarnings(const ScopedWarnings&) = delete;
+    ScopedWarnings& operator=(const ScopedWarnings&) = delete;
+
+    QStringList Lines() const { return lines_; }
+
+private:
+    // Messages come on the GUI thread here: the updater logs from it.
+    static void Take(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtWarningMsg)
+            lines_.append(text);
+        if (previous_)
+            previous_(type, context, text);
+    }
+    static inline QtMessageHandler previous_ = nullptr;
+    static inline QStringList lines_;
+};
 
 // An updater on an offscreen screen, talking to a loopback update script,
 // with message boxes answered by rules and logged.
@@ -60,6 +87,15 @@ protected:
         return dialogs_->Log().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     void List(const std::string& body) { server_.Answer("/su.cgi", {200, body, {}}); }
+    // A list of `count` files the program folder lacks.
+    std::string ListOf(int count) const
+    {
+        const std::string url = server_.Url("/f/x").toStdString();
+        std::string list;
+        for (int i = 0; i < count; ++i)
+            list += ">f" + std::to_string(i) + ".txt\t" + url + "\t1\t1\n";
+        return list;
+    }
 
     // Creates and shows the updater; its start timer runs the check.
     TSoftwareUpdater& Start()
@@ -80,6 +116,16 @@ protected:
     bool WaitForEnd() const
     {
         return QTest::qWaitFor([&] { return !updater_->isVisible(); }, kWaitMs);
+    }
+    // The rows a list view of the updater shows.
+    QStringList Rows(const char* name) const
+    {
+        const QAbstractItemModel* rows =
+            updater_->findChild<QListView*>(QLatin1String(name))->model();
+        QStringList shown;
+        for (int row = 0; row < rows->rowCount(); ++row)
+            shown.append(rows->index(row, 0).data().toString());
+        return shown;
     }
     void Click(const char* name) const
     {
@@ -135,6 +181,34 @@ TEST_F(SoftwareUpdaterTest, NothingListedOrAFailedCheckGoesOnToTheLogin)
                 testing::StartsWith("/su.cgi?action=files&software=HALVETORN&ver=2&avoid_cashe="));
 }
 
+TEST_F(SoftwareUpdaterTest, AListLongerThanTheBoundFailsTheCheckAndFetchesNothing)
+{
+    List(ListOf(10001));
+    Start();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(updater_->Outcome(), TUpdaterOutcome::GoOn);
+    EXPECT_EQ(updater_->result(), mrOk);
+    EXPECT_THAT(Dialogs(),
+                ElementsAre(QStringLiteral(
+                    "Message\tПроблем при изискване на промените. Грешка:\\nСписъкът с файлове "
+                    "за обновяване съдържа повече от 10000 файла.\\nМоля свържете се с "
+                    "Tessaland. Благодарим Ви.\tOK\tOK")));
+    EXPECT_EQ(server_.Targets().size(), 1u);
+    EXPECT_FALSE(QFile::exists(Folder() + QStringLiteral("f0.txt.new")));
+}
+
+TEST_F(SoftwareUpdaterTest, AListAtTheBoundIsShownWhole)
+{
+    List(ListOf(10000));
+    Start();
+    ASSERT_TRUE(WaitForPage("InfoTab"));
+    const QStringList shown = Rows("FilesToUpdate");
+    ASSERT_EQ(shown.size(), 10000);
+    EXPECT_EQ(shown.front(), QStringLiteral("f0.txt - missing file"));
+    EXPECT_EQ(shown.back(), QStringLiteral("f9999.txt - missing file"));
+    EXPECT_THAT(Dialogs(), IsEmpty());
+}
+
 TEST_F(SoftwareUpdaterTest, ListedFilesAreDownloadedAndTheSwapStarted)
 {
     List(">halvetorn.ini\t" + server_.Url("/f/ini").toStdString() + "\t20240101000000\t3\n" +
@@ -145,10 +219,7 @@ TEST_F(SoftwareUpdaterTest, ListedFilesAreDownloadedAndTheSwapStarted)
 
     Start();
     ASSERT_TRUE(WaitForPage("InfoTab"));
-    EXPECT_EQ(updater_->findChild<QTextEdit*>(QStringLiteral("FilesToUpdate"))->toPlainText(),
-              QStringLiteral("halvetorn.ini - missing file\n"
-                             "../evil - skipped: \"..\" step\n"
-                             "/tmp/evil - skipped: absolute path"));
+    EXPECT_THAT(Rows("FilesToUpdate"), ElementsAre(QStringLiteral("halvetorn.ini - missing file")));
 
     Click("UpdateButton");
     EXPECT_EQ(Page()->objectName(), QStringLiteral("FinishedPage"));
@@ -172,6 +243,20 @@ TEST_F(SoftwareUpdaterTest, ListedFilesAreDownloadedAndTheSwapStarted)
     const std::vector<std::string> targets = server_.Targets();
     ASSERT_EQ(targets.size(), 2u);
     EXPECT_THAT(targets[1], testing::StartsWith("/f/ini?avoid_cashe="));
+}
+
+TEST_F(SoftwareUpdaterTest, SkippedListLinesGoToTheLogNotUnderTheFilesToUpdate)
+{
+    const std::string url = server_.Url("/f/a").toStdString();
+    List(">a.txt\t" + url + "\t1\t1\n>../evil\t" + url + "\t1\t1\n>b.txt\t" + url + "\tsoon\t1\n");
+    const ScopedWarnings warnings;
+    Start();
+    ASSERT_TRUE(WaitForPage("InfoTab"));
+    EXPECT_THAT(Rows("FilesToUpdate"), ElementsAre(QStringLiteral("a.txt - missing file")));
+    EXPECT_THAT(warnings.Lines(),
+                testing::IsSupersetOf({QStringLiteral("Update list: ../evil - skipped: \"..\" step"),
+                                       QStringLiteral("Update list: b.txt - skipped: time stamp "
+                                                      "is not a number")}));
 }
 
 TEST_F(SoftwareUpdaterTest, AFailedDownloadEndsTheRunAndKeepsTheEarlierDownloads)

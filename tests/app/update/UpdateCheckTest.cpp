@@ -102,6 +102,35 @@ TEST(UpdateCheckTest, ListReadsCountingLinesAndSkipsBadOnesWithANote)
                             QStringLiteral("/etc/x - skipped: absolute path")));
 }
 
+TEST(UpdateCheckTest, AListLongerThanTheBoundIsRefusedWhole)
+{
+    // `count` list lines, after a line that is not one.
+    const auto listOf = [](int count, const QString& last) {
+        QString reply = QStringLiteral("<html>\n");
+        for (int i = 0; i < count; ++i)
+            reply += QStringLiteral(">f") + QString::number(i) + QStringLiteral(".txt\thttp://h/f\t1\t1\n");
+        return reply + last;
+    };
+    const struct {
+        const char* what;
+        QString reply;
+        bool tooLong;
+        int entries;
+    } cases[] = {
+        {"at the bound", listOf(10000, QString()), false, 10000},
+        {"other lines do not count", listOf(10000, QStringLiteral("x\n>\n\n")), false, 10000},
+        {"one more", listOf(10001, QString()), true, 0},
+        {"a refused line counts too", listOf(10000, QStringLiteral(">../x\tu\t1\t1")), true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TUpdateList list = ParseUpdateList(c.reply);
+        EXPECT_EQ(list.tooLong, c.tooLong);
+        EXPECT_EQ(list.entries.size(), c.entries);
+        EXPECT_TRUE(list.skipped.isEmpty());
+    }
+}
+
 TEST(UpdateCheckTest, NotesShowControlCharactersAsQuestionMarks)
 {
     const TUpdateList list = ParseUpdateList(QStringLiteral(">a\x1b[2Jb\tu\t1\t1"));
@@ -196,11 +225,12 @@ TEST_F(UpdateDecisionTest, PlanListsFilesWithTheirReasonsInListOrder)
     EXPECT_EQ(plan.files[0].url, QStringLiteral("http://h/new"));
     EXPECT_EQ(plan.files[0].size, 2);
     EXPECT_EQ(plan.files[1].localPath, Folder() + QStringLiteral("sub/old.txt"));
-    EXPECT_EQ(FilesToUpdateText(plan), QStringLiteral("new.txt - missing file\n"
-                                                      "sub/old.txt - different date\n"
-                                                      "sized.txt - different size\n"
-                                                      "../up.txt - skipped: \"..\" step\n"
-                                                      "folder - skipped: a folder here"));
+    EXPECT_THAT(FilesToUpdateLines(plan),
+                ElementsAre(QStringLiteral("new.txt - missing file"),
+                            QStringLiteral("sub/old.txt - different date"),
+                            QStringLiteral("sized.txt - different size")));
+    EXPECT_THAT(plan.skipped, ElementsAre(QStringLiteral("../up.txt - skipped: \"..\" step"),
+                                          QStringLiteral("folder - skipped: a folder here")));
 }
 
 TEST(UpdateCheckTest, OnlyProgramAndSettingsFilesNeedARestart)

@@ -156,6 +156,23 @@ TEST_F(UpdateDownloadTest, AnUnreachableScriptFails)
     EXPECT_THAT(error.message.toStdString(), HasSubstr("x.txt; "));
 }
 
+TEST_F(UpdateDownloadTest, DownloadsAreJudgedByProgressWhileTheListHasADeadline)
+{
+    // Ten bytes a second for a second and a half: past the deadline, yet
+    // always moving.
+    const std::string body(15, 'x');
+    server_.Answer("/files/slow.map", {.body = body, .trickle = std::chrono::milliseconds(100)});
+    server_.Answer("/su.cgi", {.body = body, .trickle = std::chrono::milliseconds(100)});
+    connection_.settings.HttpTimeouts = THttpTimeouts{20000, 20, 1, 1000};
+
+    TUpdateFileError error;
+    ASSERT_TRUE(Fetch(File(QStringLiteral("slow.map"), "/files/slow.map", 15), error))
+        << error.message.toStdString();
+    EXPECT_EQ(ScratchFolder::Contents(folder_ + QStringLiteral("slow.map.new")), body.c_str());
+
+    EXPECT_FALSE(UpdaterGet(connection_, server_.Url("/su.cgi")).ok);
+}
+
 TEST_F(UpdateDownloadTest, BothTransportsFetchTheList)
 {
     server_.Answer("/su.cgi", {200, ">a\tu\t1\t1\r\n", {}});

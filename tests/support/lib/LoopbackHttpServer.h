@@ -50,6 +50,8 @@ struct TLoopbackAnswer {
     httplib::Headers headers{};          // more header lines ("Location", ...)
     bool demandProxyAuth = false;        // 407 until a Proxy-Authorization arrives
     bool stall = false;                  // no answer at all until the server goes
+    // The body one byte at a time, this far apart (0: all at once).
+    std::chrono::milliseconds trickle{0};
     bool thenStopListening = false;      // the port refuses every connection after this answer
 };
 
@@ -167,6 +169,13 @@ public:
         std::lock_guard lock(mutex_);
         return requests_;
     }
+    // One entry per trickled answer that has ended, in order: true when the
+    // client hung up before its last byte.
+    std::vector<bool> TricklesCut() const
+    {
+        std::lock_guard lock(mutex_);
+        return tricklesCut_;
+    }
     // Their targets (path and query).
     std::vector<std::string> Targets() const
     {
@@ -209,10 +218,36 @@ private:
         res.status = answer.status;
         for (const auto& [name, value] : answer.headers)
             res.set_header(name, value);
+        if (answer.trickle.count() > 0) {
+            Trickle(answer, res);
+            return;
+        }
         res.set_content(answer.body, answer.contentType);
         // Stopping only closes the listening socket: this answer still goes.
         if (answer.thenStopListening)
             StopListening();
+    }
+
+    void Trickle(const TLoopbackAnswer& answer, httplib::Response& res)
+    {
+        res.set_chunked_content_provider(
+            answer.contentType, [this, answer](size_t offset, httplib::DataSink& sink) {
+                if (offset >= answer.body.size()) {
+                    sink.done();
+                    TrickleEnded(false);
+                    return true;
+                }
+                std::this_thread::sleep_for(answer.trickle);
+                if (sink.write(answer.body.data() + offset, 1))
+                    return true;
+                TrickleEnded(true);
+                return false;
+            });
+    }
+    void TrickleEnded(bool cut)
+    {
+        std::lock_guard lock(mutex_);
+        tricklesCut_.push_back(cut);
     }
 
     // Waits, bounded, until the listener runs or has ended; true when it runs.
@@ -244,4 +279,5 @@ private:
     TLoopbackAnswer otherwise_;
     TResponder responder_;
     std::vector<TLoopbackRequest> requests_;
+    std::vector<bool> tricklesCut_;
 };
