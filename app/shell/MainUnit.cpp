@@ -18,11 +18,13 @@
 #include "platform/Text.h"
 #include "platform/widgets/MemTableModel.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -166,6 +168,11 @@ QString UnknownParameterWarning(const QStringList& unknown)
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
+    // The run ends only where the program says so (closing this window, the
+    // start-up's endings), never because a dialog closed while this window
+    // was hidden.
+    quitOnLastWindowClosed_ = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     setObjectName(kMainWindowName);
     setWindowTitle(QStringLiteral("Halvetorn"));
     BuildWidgets();
@@ -334,6 +341,7 @@ void TMainForm::BuildWidgets()
 
 TMainForm::~TMainForm()
 {
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindowClosed_);
     SetExceptionHandler({});
     if (ProgressForm == progressForm_.get())
         ProgressForm = nullptr;
@@ -383,6 +391,20 @@ void TMainForm::FormCreate()
     MainState.log_options.web = false;
     MainState.log_options.gprs = true;
     MainState.autoDownloadStarted = false;
+}
+
+void TMainForm::EndRun(int exitCode)
+{
+    exitCode_ = exitCode;
+    close();
+    // A window that was never shown may get no close event.
+    QCoreApplication::exit(exitCode);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    QCoreApplication::exit(exitCode_);
 }
 
 void TMainForm::ReadParams()

@@ -75,6 +75,10 @@ public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
+    // Ends the run with `exitCode`: the window closes and the event loop ends,
+    // whether the window was ever shown or not.
+    void EndRun(int exitCode);
+
     // Reads the command line into CmdLineUser, CmdLinePassword and
     // SkipUpdater; unknown arguments give one warning.
     void ReadParams();
@@ -151,6 +155,8 @@ signals:
     void UsersListFilled();
 
 protected:
+    // Closing the window ends the run.
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -161,6 +167,11 @@ private:
     void UsersTBLCurrentChanged();
 
     std::unique_ptr<TProgressForm> progressForm_;
+    // The exit code closing the window ends the run with.
+    int exitCode_ = 0;
+    // The application's rule before this window took the ending of the run
+    // in hand; put back when the window goes.
+    bool quitOnLastWindowClosed_ = true;
     // A trip-report request is running: further double clicks wait.
     bool requestRunning_ = false;
 };

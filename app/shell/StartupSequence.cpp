@@ -158,10 +158,7 @@ TStartupSteps DefaultStartupSteps(TMainForm& form)
     s.trimAlarmsFile = [] {};
     s.showMainWindow = [&form] { form.show(); };
     s.startListTimer = [&form] { form.CopyUsersTimer->start(); };
-    s.endRun = [&form](int exitCode) {
-        form.close();
-        QCoreApplication::exit(exitCode);
-    };
+    s.endRun = [&form](int exitCode) { form.EndRun(exitCode); };
     s.reportFailure = [](const QString& message) {
         HandleUncaughtException(message);
         MessageDlg(message, mtError, {mbOK});
