@@ -196,7 +196,25 @@ void TMainForm::BuildWidgets()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    Panel3 = new QFrame(central);
+    BuildTopPanel(central);
+    column->addWidget(Panel3);
+    BuildLimitedPanel(central);
+    column->addWidget(LimitedPanel);
+    BuildSplitter(central);
+    column->addWidget(dfsSplitter1, 1);
+    BuildStatusBar();
+    BuildListTimer();
+
+    connect(srchUsr, &QLineEdit::textChanged, this, &TMainForm::srchUsrChange);
+    connect(CopyUsersTimer, &QTimer::timeout, this, &TMainForm::CopyUsersTimerTimer);
+    connect(UsersTBL, &QTableView::doubleClicked, this, &TMainForm::UsersTBLDblClick);
+    connect(UsersTBL->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TMainForm::UsersTBLCurrentChanged);
+}
+
+void TMainForm::BuildTopPanel(QWidget* parent)
+{
+    Panel3 = new QFrame(parent);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     Panel3->setFrameShape(QFrame::StyledPanel);
     auto* top = new QHBoxLayout(Panel3);
@@ -209,9 +227,11 @@ void TMainForm::BuildWidgets()
     topFont.setBold(true);
     TopLabel->setFont(topFont);
     top->addWidget(TopLabel);
-    column->addWidget(Panel3);
+}
 
-    LimitedPanel = new QFrame(central);
+void TMainForm::BuildLimitedPanel(QWidget* parent)
+{
+    LimitedPanel = new QFrame(parent);
     LimitedPanel->setObjectName(QStringLiteral("LimitedPanel"));
     LimitedPanel->setAutoFillBackground(true);
     QPalette limitedPalette = LimitedPanel->palette();
@@ -227,22 +247,43 @@ void TMainForm::BuildWidgets()
     LimitedText->setWordWrap(true);
     limited->addWidget(LimitedText);
     LimitedPanel->hide();
-    column->addWidget(LimitedPanel);
+}
 
-    dfsSplitter1 = new QSplitter(Qt::Horizontal, central);
+void TMainForm::BuildSplitter(QWidget* parent)
+{
+    dfsSplitter1 = new QSplitter(Qt::Horizontal, parent);
     dfsSplitter1->setObjectName(QStringLiteral("dfsSplitter1"));
     dfsSplitter1->setHandleWidth(kSplitterHandleWidth);
     dfsSplitter1->setStyleSheet(QStringLiteral("QSplitter::handle { background: #c4ccd6; }"));
     dfsSplitter1->setChildrenCollapsible(false);
-    column->addWidget(dfsSplitter1, 1);
 
-    Panel1 = new QWidget(dfsSplitter1);
+    BuildListPanel(dfsSplitter1);
+    BuildWorkArea(dfsSplitter1);
+    dfsSplitter1->addWidget(Panel1);
+    dfsSplitter1->addWidget(ActionPanel);
+    dfsSplitter1->setStretchFactor(0, 0);
+    dfsSplitter1->setStretchFactor(1, 1);
+    dfsSplitter1->setSizes({kListPanelWidth, kMainDefaultBounds.width - kListPanelWidth});
+}
+
+void TMainForm::BuildListPanel(QWidget* parent)
+{
+    Panel1 = new QWidget(parent);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     auto* list = new QVBoxLayout(Panel1);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(0);
 
-    Panel2 = new QFrame(Panel1);
+    BuildSearchPanel(Panel1);
+    list->addWidget(Panel2);
+    BuildFoundUsers();
+    BuildUsersGrid(Panel1);
+    list->addWidget(UsersTBL, 1);
+}
+
+void TMainForm::BuildSearchPanel(QWidget* parent)
+{
+    Panel2 = new QFrame(parent);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFrameShape(QFrame::StyledPanel);
     auto* search = new QHBoxLayout(Panel2);
@@ -260,16 +301,21 @@ void TMainForm::BuildWidgets()
     srchUsr->setPalette(searchPalette);
     search->addWidget(Image1);
     search->addWidget(srchUsr, 1);
-    list->addWidget(Panel2);
+}
 
+void TMainForm::BuildFoundUsers()
+{
     FoundUsersMem = new MemTable(QStringLiteral("FoundUsersMem"), FoundUsersFields(), this);
     FoundUsersModel = new MemTableModel(FoundUsersMem, FoundUsersGridFields(), this);
     FoundUsersSort = new QSortFilterProxyModel(this);
     FoundUsersSort->setSourceModel(FoundUsersModel);
     FoundUsersSort->setSortRole(MemTableModel::SortRole);
     FoundUsersSort->setSortLocaleAware(true);
+}
 
-    UsersTBL = new QTableView(Panel1);
+void TMainForm::BuildUsersGrid(QWidget* parent)
+{
+    UsersTBL = new QTableView(parent);
     UsersTBL->setObjectName(QStringLiteral("UsersTBL"));
     UsersTBL->setModel(FoundUsersSort);
     UsersTBL->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -296,9 +342,11 @@ void TMainForm::BuildWidgets()
     UsersTBL->setColumnWidth(1, kRegNumberColumnWidth);
     UsersTBL->installEventFilter(this);
     UsersTBL->viewport()->installEventFilter(this);
-    list->addWidget(UsersTBL, 1);
+}
 
-    ActionPanel = new QWidget(dfsSplitter1);
+void TMainForm::BuildWorkArea(QWidget* parent)
+{
+    ActionPanel = new QWidget(parent);
     ActionPanel->setObjectName(QStringLiteral("ActionPanel"));
     auto* work = new QGridLayout(ActionPanel);
     work->setContentsMargins(0, 0, 0, 0);
@@ -316,27 +364,21 @@ void TMainForm::BuildWidgets()
     work->addWidget(Image2, 0, 0);
     work->addWidget(TruckImage, 0, 0, Qt::AlignCenter);
     ActionPanel->installEventFilter(this);
+}
 
-    dfsSplitter1->addWidget(Panel1);
-    dfsSplitter1->addWidget(ActionPanel);
-    dfsSplitter1->setStretchFactor(0, 0);
-    dfsSplitter1->setStretchFactor(1, 1);
-    dfsSplitter1->setSizes({kListPanelWidth, kMainDefaultBounds.width - kListPanelWidth});
-
+void TMainForm::BuildStatusBar()
+{
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     setStatusBar(StatusBar1);
+}
 
+void TMainForm::BuildListTimer()
+{
     CopyUsersTimer = new QTimer(this);
     CopyUsersTimer->setObjectName(QStringLiteral("CopyUsersTimer"));
     CopyUsersTimer->setSingleShot(true);
     CopyUsersTimer->setInterval(kCopyUsersDelayMs);
-
-    connect(srchUsr, &QLineEdit::textChanged, this, &TMainForm::srchUsrChange);
-    connect(CopyUsersTimer, &QTimer::timeout, this, &TMainForm::CopyUsersTimerTimer);
-    connect(UsersTBL, &QTableView::doubleClicked, this, &TMainForm::UsersTBLDblClick);
-    connect(UsersTBL->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &TMainForm::UsersTBLCurrentChanged);
 }
 
 TMainForm::~TMainForm()

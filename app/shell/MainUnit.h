@@ -160,7 +160,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window's parts, built top to bottom and left to right.
     void BuildWidgets();
+    void BuildTopPanel(QWidget* parent);
+    void BuildLimitedPanel(QWidget* parent);
+    // The object list on the left, the work area on the right.
+    void BuildSplitter(QWidget* parent);
+    void BuildListPanel(QWidget* parent);
+    void BuildSearchPanel(QWidget* parent);
+    // The list table and the models the grid shows it through.
+    void BuildFoundUsers();
+    void BuildUsersGrid(QWidget* parent);
+    void BuildWorkArea(QWidget* parent);
+    void BuildStatusBar();
+    void BuildListTimer();
     void FormCreate();
     void StartupTimerTimer();
     void FitUsersColumns();
