@@ -66,6 +66,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The dialog's parts, top to bottom.
+    void BuildPanels();
+    void BuildLoginFields();
+    // The language list, the profile list and the options button.
+    void BuildProfileRow();
+    void BuildButtons();
     void FormCreate();
     void FormShow();
 
