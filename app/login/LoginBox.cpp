@@ -91,7 +91,7 @@ TLoginForm::TLoginForm(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Framele
     StartupTimer->setInterval(kFocusDelayMs);
 
     connect(netProfile, &QComboBox::currentIndexChanged, this, &TLoginForm::netProfileChange);
-    connect(SpeedButton1, &QToolButton::clicked, this, &TLoginForm::SpeedButton1Click);
+    connect(OptionsBtn, &QToolButton::clicked, this, &TLoginForm::SpeedButton1Click);
     connect(LogBtn, &QPushButton::clicked, this, &TLoginForm::LogBtnClick);
     connect(XiButton2, &QPushButton::clicked, this, &QDialog::reject);
     connect(OffLineBtn, &QPushButton::clicked, this, &TLoginForm::OffLineBtnClick);
@@ -144,9 +144,9 @@ void TLoginForm::BuildProfileRow()
     netProfile->setToolTip(QStringLiteral(
         "Изберете профил на сървър за работа. Профилите могат да бъдат създавани от "
         "настройките на приложението."));
-    SpeedButton1 = Named(new QToolButton(MainPanel), "SpeedButton1");
-    SpeedButton1->setText(QStringLiteral("..."));
-    SpeedButton1->setGeometry(kFieldLeft + kFieldWidth + kGap, kProfileRow, kRowHeight,
+    OptionsBtn = Named(new QToolButton(MainPanel), "SpeedButton1");
+    OptionsBtn->setText(QStringLiteral("..."));
+    OptionsBtn->setGeometry(kFieldLeft + kFieldWidth + kGap, kProfileRow, kRowHeight,
                               kRowHeight);
 }
 

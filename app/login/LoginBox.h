@@ -38,7 +38,7 @@ public:
     QComboBox* LangOptions;   // language choice
     QComboBox* netProfile;    // connection profiles
     QLabel* LangAndConLbl;
-    QToolButton* SpeedButton1;  // "...": the options window
+    QToolButton* OptionsBtn;  // "..." (object name "SpeedButton1"): the options window
     // 100 ms, one shot, started at creation: puts the focus into the user name.
     QTimer* StartupTimer;
     TDefForm* DefForm;

@@ -197,11 +197,11 @@ void TMainForm::BuildWidgets()
     column->setSpacing(0);
 
     BuildTopPanel(central);
-    column->addWidget(Panel3);
+    column->addWidget(TopPanel);
     BuildLimitedPanel(central);
     column->addWidget(LimitedPanel);
     BuildSplitter(central);
-    column->addWidget(dfsSplitter1, 1);
+    column->addWidget(ListSplitter, 1);
     BuildStatusBar();
     BuildListTimer();
 
@@ -214,12 +214,12 @@ void TMainForm::BuildWidgets()
 
 void TMainForm::BuildTopPanel(QWidget* parent)
 {
-    Panel3 = new QFrame(parent);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    Panel3->setFrameShape(QFrame::StyledPanel);
-    auto* top = new QHBoxLayout(Panel3);
+    TopPanel = new QFrame(parent);
+    TopPanel->setObjectName(QStringLiteral("Panel3"));
+    TopPanel->setFrameShape(QFrame::StyledPanel);
+    auto* top = new QHBoxLayout(TopPanel);
     top->setContentsMargins(4, 3, 4, 3);
-    TopLabel = new QLabel(Panel3);
+    TopLabel = new QLabel(TopPanel);
     TopLabel->setObjectName(QStringLiteral("TopLabel"));
     TopLabel->setAlignment(Qt::AlignCenter);
     QFont topFont = TopLabel->font();
@@ -251,47 +251,47 @@ void TMainForm::BuildLimitedPanel(QWidget* parent)
 
 void TMainForm::BuildSplitter(QWidget* parent)
 {
-    dfsSplitter1 = new QSplitter(Qt::Horizontal, parent);
-    dfsSplitter1->setObjectName(QStringLiteral("dfsSplitter1"));
-    dfsSplitter1->setHandleWidth(kSplitterHandleWidth);
-    dfsSplitter1->setStyleSheet(QStringLiteral("QSplitter::handle { background: #c4ccd6; }"));
-    dfsSplitter1->setChildrenCollapsible(false);
+    ListSplitter = new QSplitter(Qt::Horizontal, parent);
+    ListSplitter->setObjectName(QStringLiteral("dfsSplitter1"));
+    ListSplitter->setHandleWidth(kSplitterHandleWidth);
+    ListSplitter->setStyleSheet(QStringLiteral("QSplitter::handle { background: #c4ccd6; }"));
+    ListSplitter->setChildrenCollapsible(false);
 
-    BuildListPanel(dfsSplitter1);
-    BuildWorkArea(dfsSplitter1);
-    dfsSplitter1->addWidget(Panel1);
-    dfsSplitter1->addWidget(ActionPanel);
-    dfsSplitter1->setStretchFactor(0, 0);
-    dfsSplitter1->setStretchFactor(1, 1);
-    dfsSplitter1->setSizes({kListPanelWidth, kMainDefaultBounds.width - kListPanelWidth});
+    BuildListPanel(ListSplitter);
+    BuildWorkArea(ListSplitter);
+    ListSplitter->addWidget(ListPanel);
+    ListSplitter->addWidget(ActionPanel);
+    ListSplitter->setStretchFactor(0, 0);
+    ListSplitter->setStretchFactor(1, 1);
+    ListSplitter->setSizes({kListPanelWidth, kMainDefaultBounds.width - kListPanelWidth});
 }
 
 void TMainForm::BuildListPanel(QWidget* parent)
 {
-    Panel1 = new QWidget(parent);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    auto* list = new QVBoxLayout(Panel1);
+    ListPanel = new QWidget(parent);
+    ListPanel->setObjectName(QStringLiteral("Panel1"));
+    auto* list = new QVBoxLayout(ListPanel);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(0);
 
-    BuildSearchPanel(Panel1);
-    list->addWidget(Panel2);
+    BuildSearchPanel(ListPanel);
+    list->addWidget(SearchPanel);
     BuildFoundUsers();
-    BuildUsersGrid(Panel1);
+    BuildUsersGrid(ListPanel);
     list->addWidget(UsersTBL, 1);
 }
 
 void TMainForm::BuildSearchPanel(QWidget* parent)
 {
-    Panel2 = new QFrame(parent);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFrameShape(QFrame::StyledPanel);
-    auto* search = new QHBoxLayout(Panel2);
+    SearchPanel = new QFrame(parent);
+    SearchPanel->setObjectName(QStringLiteral("Panel2"));
+    SearchPanel->setFrameShape(QFrame::StyledPanel);
+    auto* search = new QHBoxLayout(SearchPanel);
     search->setContentsMargins(4, 3, 4, 3);
-    Image1 = new QLabel(Panel2);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(SearchPicture(kSearchPictureSide));
-    srchUsr = new QLineEdit(Panel2);
+    SearchImage = new QLabel(SearchPanel);
+    SearchImage->setObjectName(QStringLiteral("Image1"));
+    SearchImage->setPixmap(SearchPicture(kSearchPictureSide));
+    srchUsr = new QLineEdit(SearchPanel);
     srchUsr->setObjectName(QStringLiteral("srchUsr"));
     QFont searchFont = srchUsr->font();
     searchFont.setPixelSize(kSearchPixels);
@@ -299,7 +299,7 @@ void TMainForm::BuildSearchPanel(QWidget* parent)
     QPalette searchPalette = srchUsr->palette();
     searchPalette.setColor(QPalette::Text, kSearchColor);
     srchUsr->setPalette(searchPalette);
-    search->addWidget(Image1);
+    search->addWidget(SearchImage);
     search->addWidget(srchUsr, 1);
 }
 
@@ -350,27 +350,27 @@ void TMainForm::BuildWorkArea(QWidget* parent)
     ActionPanel->setObjectName(QStringLiteral("ActionPanel"));
     auto* work = new QGridLayout(ActionPanel);
     work->setContentsMargins(0, 0, 0, 0);
-    Image2 = new QLabel(ActionPanel);
-    Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setMinimumSize(1, 1);
-    Image2->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    WorkAreaImage = new QLabel(ActionPanel);
+    WorkAreaImage->setObjectName(QStringLiteral("Image2"));
+    WorkAreaImage->setMinimumSize(1, 1);
+    WorkAreaImage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     TruckImage = new QLabel(ActionPanel);
     TruckImage->setObjectName(QStringLiteral("TruckImage"));
     TruckImage->setPixmap(TruckPicture(kTruckWidth));
     TruckImage->setAttribute(Qt::WA_TranslucentBackground);
-    DBGrid1 = new QTableView(ActionPanel);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->hide();
-    work->addWidget(Image2, 0, 0);
+    WorkAreaGrid = new QTableView(ActionPanel);
+    WorkAreaGrid->setObjectName(QStringLiteral("DBGrid1"));
+    WorkAreaGrid->hide();
+    work->addWidget(WorkAreaImage, 0, 0);
     work->addWidget(TruckImage, 0, 0, Qt::AlignCenter);
     ActionPanel->installEventFilter(this);
 }
 
 void TMainForm::BuildStatusBar()
 {
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    setStatusBar(StatusBar1);
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar1"));
+    setStatusBar(StatusBar);
 }
 
 void TMainForm::BuildListTimer()
@@ -488,7 +488,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == UsersTBL->viewport() && event->type() == QEvent::Resize) {
         FitUsersColumns();
     } else if (watched == ActionPanel && event->type() == QEvent::Resize) {
-        Image2->setPixmap(WorkAreaPicture(ActionPanel->size()));
+        WorkAreaImage->setPixmap(WorkAreaPicture(ActionPanel->size()));
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -124,21 +124,26 @@ public:
     // The steps the start-up sequence runs; tests replace them.
     TStartupSteps StartupSteps;
 
-    QFrame* Panel3;
+    // The window's parts. Their object names are the names language files
+    // address them by (the top panel is "Panel3", the list panel "Panel1",
+    // the search strip "Panel2" with "Image1", the splitter "dfsSplitter1",
+    // the work area's picture "Image2" and grid "DBGrid1", the status bar
+    // "StatusBar1").
+    QFrame* TopPanel;
     QLabel* TopLabel;  // the administrator's name
     QFrame* LimitedPanel;  // the account's limitation; not shown in this edition
     QLabel* LimitedText;
-    QWidget* Panel1;  // the search box over the object list
-    QFrame* Panel2;
+    QWidget* ListPanel;  // the search strip over the object list
+    QFrame* SearchPanel;
     QLineEdit* srchUsr;
-    QLabel* Image1;
+    QLabel* SearchImage;  // the magnifier
     QTableView* UsersTBL;
-    QSplitter* dfsSplitter1;
+    QSplitter* ListSplitter;  // between the object list and the work area
     QWidget* ActionPanel;  // the work area: the trip report is placed here
-    QLabel* Image2;
+    QLabel* WorkAreaImage;  // the work area's background
     QLabel* TruckImage;
-    QTableView* DBGrid1;  // hidden
-    QStatusBar* StatusBar1;
+    QTableView* WorkAreaGrid;  // hidden and empty in this edition
+    QStatusBar* StatusBar;  // empty
     // 300 ms, one shot: refills the object list.
     QTimer* CopyUsersTimer;
     // The listed objects.

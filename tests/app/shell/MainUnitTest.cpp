@@ -11,7 +11,9 @@
 #include "app/state/SingleInstance.h"
 #include "core/DialogTestHook.h"
 #include "core/uLabels.h"
+#include "core/ui/LangForms.h"
 #include "platform/Clock.h"
+#include "platform/IniFile.h"
 #include "platform/widgets/MemTableModel.h"
 #include "tests/support/app/LoopbackUpdateServer.h"
 #include "tests/support/app/ScopedProcessState.h"
@@ -29,9 +31,12 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -509,6 +514,41 @@ TEST(MainForm, TheRunEndsWhereTheProgramSaysWithItsExitCode)
         // Ended by the program, not by Qt because its last window closed.
         EXPECT_EQ(end.quitRequests, 0);
         EXPECT_FALSE(form.isVisible());
+    }
+}
+
+TEST(MainForm, LanguageFilesReachTheWindowsPartsByTheirComponentNames)
+{
+    ScratchFolder scratch;
+    ShellPaths paths(scratch);
+    TMainForm main;
+    main.StartupTimer->stop();
+    TLoginForm login;
+    const struct {
+        const char* section;
+        const char* name;
+        QWidget* window;
+        QWidget* part;
+    } cases[] = {
+        {"TMainForm", "Panel3", &main, main.TopPanel},
+        {"TMainForm", "Panel1", &main, main.ListPanel},
+        {"TMainForm", "Panel2", &main, main.SearchPanel},
+        {"TMainForm", "Image1", &main, main.SearchImage},
+        {"TMainForm", "dfsSplitter1", &main, main.ListSplitter},
+        {"TMainForm", "Image2", &main, main.WorkAreaImage},
+        {"TMainForm", "DBGrid1", &main, main.WorkAreaGrid},
+        {"TMainForm", "StatusBar1", &main, main.StatusBar},
+        {"TLoginForm", "SpeedButton1", &login, login.OptionsBtn},
+        {"TLoginForm", "XiButton2", &login, login.XiButton2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString hint = QStringLiteral("подсказка за ") + QLatin1String(c.name);
+        const QString text = QStringLiteral("[%1]\n%2.Hint=%3\n")
+                                 .arg(QLatin1String(c.section), QLatin1String(c.name), hint);
+        IniFile ini(scratch.Put(QStringLiteral("lang.ini"), text.toUtf8()));
+        LangWalkComponents(ini, QLatin1String(c.section), QString(), false, LangReadComponent, c.window);
+        EXPECT_EQ(c.part->toolTip(), hint);
     }
 }
 
