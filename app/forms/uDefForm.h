@@ -6,7 +6,8 @@
 // Qt windows do not share one base class, so this is a helper a top-level
 // window attaches: `new TDefForm(this, "TLoginForm")`. The window's
 // objectName() is its window name (the main window's is "MainForm"); the class
-// name, as the original named the window, is the section of its language file.
+// name the language files know the window by ("TLoginForm", whatever the C++
+// type is called) is the section of its language file.
 //
 // Positions file: SettingsStem + ".wnd", one section per window and user,
 // "orv-" + window name + "-" + user name, keys `top`, `left`, `width` and

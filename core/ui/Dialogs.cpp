@@ -68,7 +68,7 @@ QMessageBox::StandardButton StandardButtonOf(TMsgDlgBtn button)
     return QMessageBox::NoButton;
 }
 
-// Texts of the original break lines with CR or CR LF.
+// The application texts and language files break lines with CR or CR LF.
 QString DisplayText(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

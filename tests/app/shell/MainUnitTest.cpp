@@ -218,7 +218,7 @@ TEST(SingleInstance, LockIsHeldUntilTheHoldingProcessEnds)
     EXPECT_TRUE(childGets(true));
     ASSERT_TRUE(AcquireInstanceLockFile(path, true));
     // Now a second process is told that the first one runs; so is this
-    // process itself, as with the original's named mutex.
+    // process itself: the lock file answers a probe alike whoever keeps it.
     EXPECT_FALSE(childGets(false));
     EXPECT_FALSE(AcquireInstanceLockFile(path, false));
 }
