@@ -465,13 +465,6 @@ void TMainForm::ReadParams()
 void TMainForm::MainExceptHandler(const QString& message)
 {
     AppendExceptionLog(message);
-    AddLog(message, MainState.log_options.exceptions);
-}
-
-void TMainForm::AddLog(const QString& st, bool showit)
-{
-    Q_UNUSED(st);
-    Q_UNUSED(showit);
 }
 
 void TMainForm::StartupTimerTimer()
@@ -514,7 +507,7 @@ void TMainForm::srchUsrChange()
 void TMainForm::CopyUsersTimerTimer()
 {
     CopyUsersTimer->stop();
-    CopyUsersFromDMTable(false);
+    CopyUsersFromDMTable();
 }
 
 int TMainForm::CurrentUserId() const
@@ -534,9 +527,8 @@ void TMainForm::UsersTBLCurrentChanged()
         FoundUsersMem->SetRecIndex(FoundUsersSort->mapToSource(current).row());
 }
 
-void TMainForm::CopyUsersFromDMTable(bool all)
+void TMainForm::CopyUsersFromDMTable()
 {
-    Q_UNUSED(all);
     const bool hadCurrent = UsersTBL->currentIndex().isValid();
     const int keptId = CurrentUserId();
 

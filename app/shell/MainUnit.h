@@ -84,13 +84,11 @@ public:
     void ReadParams();
     // Logs an exception nobody caught; shows nothing.
     void MainExceptHandler(const QString& message);
-    // The program's own log; empty in this edition.
-    void AddLog(const QString& st, bool showit);
 
     // Refills the object list from the data module's objects table under the
     // search text; the current row keeps its object when it is still listed,
-    // else the first row becomes current. `all` is not used.
-    void CopyUsersFromDMTable(bool all);
+    // else the first row becomes current.
+    void CopyUsersFromDMTable();
     // Copies record `record` of the objects table into the list row being added.
     void UpdateCurrenRecordFromDMUsers(int record);
     // Computes the current list row's title and posts the row.

@@ -597,7 +597,7 @@ protected:
     void Search(const QString& text)
     {
         form_->srchUsr->setText(text);
-        form_->CopyUsersFromDMTable(false);
+        form_->CopyUsersFromDMTable();
     }
     void MakeCurrent(int id)
     {
@@ -617,7 +617,7 @@ protected:
 TEST_F(MainWindowList, TheGridShowsModelAndPlateInTheObjectsTablesOrderWithTitles)
 {
     AddFleet();
-    form_->CopyUsersFromDMTable(false);
+    form_->CopyUsersFromDMTable();
     EXPECT_EQ(ShownIds(), (QList<int>{3, 7, 9}));
     const QAbstractItemModel* shown = form_->UsersTBL->model();
     ASSERT_EQ(shown->columnCount(), 2);
@@ -636,7 +636,7 @@ TEST_F(MainWindowList, TheGridShowsModelAndPlateInTheObjectsTablesOrderWithTitle
 TEST_F(MainWindowList, TheSelectionFollowsTheObjectThroughARefill)
 {
     AddFleet();
-    form_->CopyUsersFromDMTable(false);
+    form_->CopyUsersFromDMTable();
     MakeCurrent(7);
     EXPECT_EQ(form_->FoundUsersMem->RecIndex(), 1);
 
@@ -669,7 +669,7 @@ TEST_F(MainWindowList, TypingInTheGridSearchesAndEnterAsksForTheTripReport)
     AddFleet();
     form_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-    form_->CopyUsersFromDMTable(false);
+    form_->CopyUsersFromDMTable();
     QStringList requests;
     form_->TripReportRequest = [&requests](const QString& text) { requests.append(text); };
     ScopedTestClock clock(EncodeDateTime(2025, 5, 10, 10, 0, 0));
@@ -719,7 +719,7 @@ TEST_F(MainWindowList, ADoubleClickAsksOnlyForARealObjectAndOnlyOnceAtATime)
     form_->UsersTBLDblClick();
     EXPECT_EQ(requests, 0);
 
-    form_->CopyUsersFromDMTable(false);
+    form_->CopyUsersFromDMTable();
     MakeCurrent(0);
     form_->UsersTBLDblClick();
     EXPECT_EQ(requests, 0);
