@@ -94,7 +94,6 @@ TLoginForm::TLoginForm(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Framele
     connect(OptionsBtn, &QToolButton::clicked, this, &TLoginForm::SpeedButton1Click);
     connect(LogBtn, &QPushButton::clicked, this, &TLoginForm::LogBtnClick);
     connect(XiButton2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(OffLineBtn, &QPushButton::clicked, this, &TLoginForm::OffLineBtnClick);
     connect(StartupTimer, &QTimer::timeout, this, &TLoginForm::StartupTimerTimer);
     MainPanel->installEventFilter(this);
     TopPanel->installEventFilter(this);
@@ -290,11 +289,6 @@ void TLoginForm::LogBtnClick()
     CompleteLogin(user, secret, *reply, LoginLanguage(LangOptions->currentIndex()),
                   ShowLimitedText);
     accept();
-}
-
-void TLoginForm::OffLineBtnClick()
-{
-    // No offline start in this edition.
 }
 
 void TLoginForm::StartupTimerTimer()

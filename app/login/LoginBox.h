@@ -34,7 +34,7 @@ public:
     QLineEdit* password;
     QPushButton* LogBtn;
     QPushButton* XiButton2;   // "Затвори": closes with Cancel
-    QPushButton* OffLineBtn;  // offline start: does nothing in this edition
+    QPushButton* OffLineBtn;  // offline start: hidden, no action in this edition
     QComboBox* LangOptions;   // language choice
     QComboBox* netProfile;    // connection profiles
     QLabel* LangAndConLbl;
@@ -58,7 +58,6 @@ public:
     void netProfileChange();
     void SpeedButton1Click();
     void LogBtnClick();
-    void OffLineBtnClick();
     void StartupTimerTimer();
 
 protected:
