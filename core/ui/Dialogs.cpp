@@ -142,9 +142,8 @@ TModalResult ShowBox(const QString& kind, const QString& title, QMessageBox::Ico
 
 }  // namespace
 
-TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext)
+TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons)
 {
-    Q_UNUSED(helpContext);
     return ShowBox(KindName(type), Title(type), IconOf(type), text, buttons);
 }
 
@@ -173,11 +172,10 @@ bool InputQuery(const QString& caption, const QString& prompt, QString& value)
     return confirmed;
 }
 
-TModalResult GuardedMessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
-                               int helpContext)
+TModalResult GuardedMessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons)
 {
     ModalDialogScope guard;
-    return MessageDlg(text, type, buttons, helpContext);
+    return MessageDlg(text, type, buttons);
 }
 
 void GuardedShowMessage(const QString& text)
