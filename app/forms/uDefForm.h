@@ -41,9 +41,6 @@ class TDefForm : public QObject {
 public:
     TDefForm(QWidget* window, QString className);
 
-    QWidget* Window() const { return window_; }
-    const QString& ClassName() const { return className_; }
-
     // The creation step: the language file, then the help timer. Windows that
     // skip it (the options window, the trip report) simply do not call it.
     void FormCreate();
