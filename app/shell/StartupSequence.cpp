@@ -154,7 +154,8 @@ TStartupSteps DefaultStartupSteps(TMainForm& form)
         if (DM)
             DM->GetOnlineAdmins();
     };
-    // The alarms file is never named in this edition: nothing to trim.
+    // The reply cache's trim of the alarms file goes here; no alarms file is
+    // named in this edition.
     s.trimAlarmsFile = [] {};
     s.showMainWindow = [&form] { form.show(); };
     s.startListTimer = [&form] { form.CopyUsersTimer->start(); };
