@@ -2,8 +2,8 @@
 // The login dialog: user name, password and the server connection profile.
 // It sends the login through the request layer, asks to abort or retry when
 // the server cannot be reached, and closes with OK once the server has
-// accepted the login (see app/LoginSession.h for the steps behind it). It is
-// borderless and dragged by its panels.
+// accepted the login (see app/login/LoginSession.h for the steps behind it).
+// It is borderless and dragged by its panels.
 
 #include <QDialog>
 #include <QList>

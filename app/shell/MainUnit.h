@@ -2,8 +2,8 @@
 // The main window and what its creation prepares for the run: the single
 // instance lock, the progress window, the data folder with its settings file,
 // the logs and the exception handler. The start-up sequence runs from its
-// start-up timer (app/StartupSequence.h); the login state it holds is
-// MainState (app/AppState.h). On its left the window lists the account's
+// start-up timer (app/shell/StartupSequence.h); the login state it holds is
+// MainState (app/state/AppState.h). On its left the window lists the account's
 // objects under a search box; a double click or Enter on one asks for its
 // trip report, which is shown in the work area on the right.
 
