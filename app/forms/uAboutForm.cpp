@@ -136,37 +136,37 @@ TAboutForm::TAboutForm(QWidget* mainWindow) : QWidget(nullptr), mainWindow_(main
     // Closing it never ends the run, even while the main window is hidden.
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFrameStyle(QFrame::Box | QFrame::Plain);
-    Panel2->setLineWidth(kPanelBorder);
-    Panel1 = new QFrame(Panel2);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(kPanelBorder, kPanelBorder, kPictureWidth, kPictureHeight);
+    BorderPanel = new QFrame(this);
+    BorderPanel->setObjectName(QStringLiteral("Panel2"));
+    BorderPanel->setFrameStyle(QFrame::Box | QFrame::Plain);
+    BorderPanel->setLineWidth(kPanelBorder);
+    PicturePanel = new QFrame(BorderPanel);
+    PicturePanel->setObjectName(QStringLiteral("Panel1"));
+    PicturePanel->setGeometry(kPanelBorder, kPanelBorder, kPictureWidth, kPictureHeight);
 
-    Image1 = new QLabel(Panel1);
-    Image1->setObjectName(QStringLiteral("Image1"));
+    Picture = new QLabel(PicturePanel);
+    Picture->setObjectName(QStringLiteral("Image1"));
     const QPixmap picture = SplashPicture();
-    Image1->setPixmap(picture);
-    Image1->setGeometry(0, 0, picture.width(), picture.height());
-    Image1->installEventFilter(this);
+    Picture->setPixmap(picture);
+    Picture->setGeometry(0, 0, picture.width(), picture.height());
+    Picture->installEventFilter(this);
 
     const QColor light(210, 230, 240);
-    verLBL = MakeLabel(Image1, "verLBL",
+    verLBL = MakeLabel(Picture, "verLBL",
                        QStringLiteral("Version ") + QLatin1String(kAboutVersion) +
                            QStringLiteral(" (Build ") + QLatin1String(kAboutBuild) + QLatin1Char(')'),
                        40, 178, 300, 22, 10, light);
-    Label3 = MakeLabel(Image1, "Label3", QStringLiteral("Halvetorn"), 40, 318, 240, 20, 10, light, true);
-    Label1 = MakeLabel(Image1, "Label1", QStringLiteral("2015"), 40, 338, 240, 20, 9, light);
-    Label2 = MakeLabel(Image1, "Label2", QString::fromLatin1(kMakerWebAddress), 40, 358, 260, 20, 9,
+    MakerLabel = MakeLabel(Picture, "Label3", QStringLiteral("Halvetorn"), 40, 318, 240, 20, 10, light, true);
+    YearLabel = MakeLabel(Picture, "Label1", QStringLiteral("2015"), 40, 338, 240, 20, 9, light);
+    WebAddressLabel = MakeLabel(Picture, "Label2", QString::fromLatin1(kMakerWebAddress), 40, 358, 260, 20, 9,
                        QColor(255, 200, 110));
-    Label2->setCursor(Qt::PointingHandCursor);
-    Label2->installEventFilter(this);
-    infoLBL = MakeLabel(Image1, "infoLBL", QString(), 40, 226, 360, 40, 10, Qt::white);
+    WebAddressLabel->setCursor(Qt::PointingHandCursor);
+    WebAddressLabel->installEventFilter(this);
+    infoLBL = MakeLabel(Picture, "infoLBL", QString(), 40, 226, 360, 40, 10, Qt::white);
     infoLBL->setWordWrap(true);
     infoLBL->hide();
 
-    okBTN = new QPushButton(QStringLiteral("Ok"), Image1);
+    okBTN = new QPushButton(QStringLiteral("Ok"), Picture);
     okBTN->setObjectName(QStringLiteral("okBTN"));
     okBTN->setGeometry(kPictureWidth - 90, kPictureHeight - 40, 75, 25);
     okBTN->hide();
@@ -175,7 +175,7 @@ TAboutForm::TAboutForm(QWidget* mainWindow) : QWidget(nullptr), mainWindow_(main
     // The client area is the picture plus the panel's border on each side,
     // centred on the screen.
     const QSize client(picture.width() + 2 * kPanelBorder, picture.height() + 2 * kPanelBorder);
-    Panel2->setGeometry(QRect(QPoint(0, 0), client));
+    BorderPanel->setGeometry(QRect(QPoint(0, 0), client));
     setFixedSize(client);
     CenterOnScreen(this);
     SetAlphaBlendValue(alphaBlendValue_);
@@ -223,11 +223,11 @@ void TAboutForm::closeEvent(QCloseEvent* event)
 
 bool TAboutForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Image1 && event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == Picture && event->type() == QEvent::MouseButtonDblClick) {
         Image1DblClick();
         return true;
     }
-    if (watched == Label2 && event->type() == QEvent::MouseButtonRelease &&
+    if (watched == WebAddressLabel && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         Label2Click();
         return true;

@@ -35,12 +35,13 @@ public:
     int AlphaBlendValue() const { return alphaBlendValue_; }
     void SetAlphaBlendValue(int alpha);
 
-    QFrame* Panel2;
-    QFrame* Panel1;
-    QLabel* Image1;
-    QLabel* Label2;  // the maker's web address
-    QLabel* Label3;  // the maker's name
-    QLabel* Label1;  // the year
+    // Object names "Panel2", "Panel1", "Image1", "Label2", "Label3", "Label1".
+    QFrame* BorderPanel;   // the border around the picture
+    QFrame* PicturePanel;
+    QLabel* Picture;       // the product picture; a double click closes
+    QLabel* WebAddressLabel;  // a click opens it
+    QLabel* MakerLabel;
+    QLabel* YearLabel;
     QLabel* verLBL;
     QLabel* infoLBL;  // status line, hidden until used
     QPushButton* okBTN;

@@ -6,7 +6,8 @@
 // Qt windows do not share one base class, so this is a helper a top-level
 // window attaches: `new TDefForm(this, "TLoginForm")`. The window's
 // objectName() is its window name (the main window's is "MainForm"); the class
-// name, as the original named the window, is the section of its language file.
+// name the language files know the window by ("TLoginForm", whatever the C++
+// type is called) is the section of its language file.
 //
 // Positions file: SettingsStem + ".wnd", one section per window and user,
 // "orv-" + window name + "-" + user name, keys `top`, `left`, `width` and
@@ -39,9 +40,6 @@ class TDefForm : public QObject {
     Q_OBJECT
 public:
     TDefForm(QWidget* window, QString className);
-
-    QWidget* Window() const { return window_; }
-    const QString& ClassName() const { return className_; }
 
     // The creation step: the language file, then the help timer. Windows that
     // skip it (the options window, the trip report) simply do not call it.

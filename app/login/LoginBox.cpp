@@ -81,6 +81,28 @@ TLoginForm::TLoginForm(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Framele
     setFixedSize(kFormWidth, kFormHeight);
     DefForm = new TDefForm(this, QStringLiteral("TLoginForm"));
 
+    BuildPanels();
+    BuildLoginFields();
+    BuildProfileRow();
+    BuildButtons();
+
+    StartupTimer = new QTimer(this);
+    StartupTimer->setSingleShot(true);
+    StartupTimer->setInterval(kFocusDelayMs);
+
+    connect(netProfile, &QComboBox::currentIndexChanged, this, &TLoginForm::netProfileChange);
+    connect(OptionsBtn, &QToolButton::clicked, this, &TLoginForm::SpeedButton1Click);
+    connect(LogBtn, &QPushButton::clicked, this, &TLoginForm::LogBtnClick);
+    connect(XiButton2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(StartupTimer, &QTimer::timeout, this, &TLoginForm::StartupTimerTimer);
+    MainPanel->installEventFilter(this);
+    TopPanel->installEventFilter(this);
+
+    FormCreate();
+}
+
+void TLoginForm::BuildPanels()
+{
     MainPanel = Named(new QFrame(this), "MainPanel");
     MainPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     MainPanel->setGeometry(0, 0, kFormWidth, kFormHeight);
@@ -88,7 +110,10 @@ TLoginForm::TLoginForm(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Framele
     TopPanel = Named(new QLabel(MainPanel), "TopPanel");
     TopPanel->setGeometry(0, 0, kFormWidth, kTopPanelHeight);
     TopPanel->setAlignment(Qt::AlignCenter);
+}
 
+void TLoginForm::BuildLoginFields()
+{
     FieldLabel(MainPanel, QStringLiteral("Потребителско име "), kUserRow);
     username = Named(new QLineEdit(MainPanel), "username");
     username->setGeometry(kFieldLeft, kUserRow, kFieldWidth, kRowHeight);
@@ -98,7 +123,10 @@ TLoginForm::TLoginForm(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Framele
     password->setGeometry(kFieldLeft, kPasswordRow, kFieldWidth, kRowHeight);
     password->setEchoMode(QLineEdit::Password);
     password->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42 }"));
+}
 
+void TLoginForm::BuildProfileRow()
+{
     LangAndConLbl = Named(new QLabel(QStringLiteral("Език и свързаност"), MainPanel),
                           "LangAndConLbl");
     LangAndConLbl->setGeometry(kLabelLeft, kProfileRow, kLabelWidth, kRowHeight);
@@ -115,11 +143,14 @@ TLoginForm::TLoginForm(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Framele
     netProfile->setToolTip(QStringLiteral(
         "Изберете профил на сървър за работа. Профилите могат да бъдат създавани от "
         "настройките на приложението."));
-    SpeedButton1 = Named(new QToolButton(MainPanel), "SpeedButton1");
-    SpeedButton1->setText(QStringLiteral("..."));
-    SpeedButton1->setGeometry(kFieldLeft + kFieldWidth + kGap, kProfileRow, kRowHeight,
+    OptionsBtn = Named(new QToolButton(MainPanel), "SpeedButton1");
+    OptionsBtn->setText(QStringLiteral("..."));
+    OptionsBtn->setGeometry(kFieldLeft + kFieldWidth + kGap, kProfileRow, kRowHeight,
                               kRowHeight);
+}
 
+void TLoginForm::BuildButtons()
+{
     OffLineBtn = Named(new QPushButton(QStringLiteral("Offline"), MainPanel), "OffLineBtn");
     OffLineBtn->setGeometry(kLabelLeft, kButtonRow, kButtonWidth, kButtonHeight);
     const int closeLeft = kFieldLeft + kFieldWidth - kButtonWidth;
@@ -129,21 +160,6 @@ TLoginForm::TLoginForm(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Framele
     XiButton2 = Named(new QPushButton(QStringLiteral("Затвори"), MainPanel), "XiButton2");
     XiButton2->setGeometry(closeLeft, kButtonRow, kButtonWidth, kButtonHeight);
     XiButton2->setAutoDefault(false);
-
-    StartupTimer = new QTimer(this);
-    StartupTimer->setSingleShot(true);
-    StartupTimer->setInterval(kFocusDelayMs);
-
-    connect(netProfile, &QComboBox::currentIndexChanged, this, &TLoginForm::netProfileChange);
-    connect(SpeedButton1, &QToolButton::clicked, this, &TLoginForm::SpeedButton1Click);
-    connect(LogBtn, &QPushButton::clicked, this, &TLoginForm::LogBtnClick);
-    connect(XiButton2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(OffLineBtn, &QPushButton::clicked, this, &TLoginForm::OffLineBtnClick);
-    connect(StartupTimer, &QTimer::timeout, this, &TLoginForm::StartupTimerTimer);
-    MainPanel->installEventFilter(this);
-    TopPanel->installEventFilter(this);
-
-    FormCreate();
 }
 
 void TLoginForm::FormCreate()
@@ -273,11 +289,6 @@ void TLoginForm::LogBtnClick()
     CompleteLogin(user, secret, *reply, LoginLanguage(LangOptions->currentIndex()),
                   ShowLimitedText);
     accept();
-}
-
-void TLoginForm::OffLineBtnClick()
-{
-    // No offline start in this edition.
 }
 
 void TLoginForm::StartupTimerTimer()

@@ -2,8 +2,8 @@
 // The login dialog: user name, password and the server connection profile.
 // It sends the login through the request layer, asks to abort or retry when
 // the server cannot be reached, and closes with OK once the server has
-// accepted the login (see app/LoginSession.h for the steps behind it). It is
-// borderless and dragged by its panels.
+// accepted the login (see app/login/LoginSession.h for the steps behind it).
+// It is borderless and dragged by its panels.
 
 #include <QDialog>
 #include <QList>
@@ -34,11 +34,11 @@ public:
     QLineEdit* password;
     QPushButton* LogBtn;
     QPushButton* XiButton2;   // "Затвори": closes with Cancel
-    QPushButton* OffLineBtn;  // offline start: does nothing in this edition
+    QPushButton* OffLineBtn;  // offline start: hidden, no action in this edition
     QComboBox* LangOptions;   // language choice
     QComboBox* netProfile;    // connection profiles
     QLabel* LangAndConLbl;
-    QToolButton* SpeedButton1;  // "...": the options window
+    QToolButton* OptionsBtn;  // "..." (object name "SpeedButton1"): the options window
     // 100 ms, one shot, started at creation: puts the focus into the user name.
     QTimer* StartupTimer;
     TDefForm* DefForm;
@@ -58,7 +58,6 @@ public:
     void netProfileChange();
     void SpeedButton1Click();
     void LogBtnClick();
-    void OffLineBtnClick();
     void StartupTimerTimer();
 
 protected:
@@ -66,6 +65,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The dialog's parts, top to bottom.
+    void BuildPanels();
+    void BuildLoginFields();
+    // The language list, the profile list and the options button.
+    void BuildProfileRow();
+    void BuildButtons();
     void FormCreate();
     void FormShow();
 

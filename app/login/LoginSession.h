@@ -1,7 +1,7 @@
 #pragma once
 // The login without its window: the checks of the typed values, the login
 // request with its retries, the success test and the steps that put a
-// successful login in force. The login dialog (app/LoginBox.h) shows and
+// successful login in force. The login dialog (app/login/LoginBox.h) shows and
 // routes; everything here runs without widgets.
 
 #include "core/AdminOptions.h"

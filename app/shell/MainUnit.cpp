@@ -18,11 +18,13 @@
 #include "platform/Text.h"
 #include "platform/widgets/MemTableModel.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -166,6 +168,11 @@ QString UnknownParameterWarning(const QStringList& unknown)
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
+    // The run ends only where the program says so (closing this window, the
+    // start-up's endings), never because a dialog closed while this window
+    // was hidden.
+    quitOnLastWindowClosed_ = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     setObjectName(kMainWindowName);
     setWindowTitle(QStringLiteral("Halvetorn"));
     BuildWidgets();
@@ -189,12 +196,30 @@ void TMainForm::BuildWidgets()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    Panel3 = new QFrame(central);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    Panel3->setFrameShape(QFrame::StyledPanel);
-    auto* top = new QHBoxLayout(Panel3);
+    BuildTopPanel(central);
+    column->addWidget(TopPanel);
+    BuildLimitedPanel(central);
+    column->addWidget(LimitedPanel);
+    BuildSplitter(central);
+    column->addWidget(ListSplitter, 1);
+    BuildStatusBar();
+    BuildListTimer();
+
+    connect(srchUsr, &QLineEdit::textChanged, this, &TMainForm::srchUsrChange);
+    connect(CopyUsersTimer, &QTimer::timeout, this, &TMainForm::CopyUsersTimerTimer);
+    connect(UsersTBL, &QTableView::doubleClicked, this, &TMainForm::UsersTBLDblClick);
+    connect(UsersTBL->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TMainForm::UsersTBLCurrentChanged);
+}
+
+void TMainForm::BuildTopPanel(QWidget* parent)
+{
+    TopPanel = new QFrame(parent);
+    TopPanel->setObjectName(QStringLiteral("Panel3"));
+    TopPanel->setFrameShape(QFrame::StyledPanel);
+    auto* top = new QHBoxLayout(TopPanel);
     top->setContentsMargins(4, 3, 4, 3);
-    TopLabel = new QLabel(Panel3);
+    TopLabel = new QLabel(TopPanel);
     TopLabel->setObjectName(QStringLiteral("TopLabel"));
     TopLabel->setAlignment(Qt::AlignCenter);
     QFont topFont = TopLabel->font();
@@ -202,9 +227,11 @@ void TMainForm::BuildWidgets()
     topFont.setBold(true);
     TopLabel->setFont(topFont);
     top->addWidget(TopLabel);
-    column->addWidget(Panel3);
+}
 
-    LimitedPanel = new QFrame(central);
+void TMainForm::BuildLimitedPanel(QWidget* parent)
+{
+    LimitedPanel = new QFrame(parent);
     LimitedPanel->setObjectName(QStringLiteral("LimitedPanel"));
     LimitedPanel->setAutoFillBackground(true);
     QPalette limitedPalette = LimitedPanel->palette();
@@ -220,30 +247,51 @@ void TMainForm::BuildWidgets()
     LimitedText->setWordWrap(true);
     limited->addWidget(LimitedText);
     LimitedPanel->hide();
-    column->addWidget(LimitedPanel);
+}
 
-    dfsSplitter1 = new QSplitter(Qt::Horizontal, central);
-    dfsSplitter1->setObjectName(QStringLiteral("dfsSplitter1"));
-    dfsSplitter1->setHandleWidth(kSplitterHandleWidth);
-    dfsSplitter1->setStyleSheet(QStringLiteral("QSplitter::handle { background: #c4ccd6; }"));
-    dfsSplitter1->setChildrenCollapsible(false);
-    column->addWidget(dfsSplitter1, 1);
+void TMainForm::BuildSplitter(QWidget* parent)
+{
+    ListSplitter = new QSplitter(Qt::Horizontal, parent);
+    ListSplitter->setObjectName(QStringLiteral("dfsSplitter1"));
+    ListSplitter->setHandleWidth(kSplitterHandleWidth);
+    ListSplitter->setStyleSheet(QStringLiteral("QSplitter::handle { background: #c4ccd6; }"));
+    ListSplitter->setChildrenCollapsible(false);
 
-    Panel1 = new QWidget(dfsSplitter1);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    auto* list = new QVBoxLayout(Panel1);
+    BuildListPanel(ListSplitter);
+    BuildWorkArea(ListSplitter);
+    ListSplitter->addWidget(ListPanel);
+    ListSplitter->addWidget(ActionPanel);
+    ListSplitter->setStretchFactor(0, 0);
+    ListSplitter->setStretchFactor(1, 1);
+    ListSplitter->setSizes({kListPanelWidth, kMainDefaultBounds.width - kListPanelWidth});
+}
+
+void TMainForm::BuildListPanel(QWidget* parent)
+{
+    ListPanel = new QWidget(parent);
+    ListPanel->setObjectName(QStringLiteral("Panel1"));
+    auto* list = new QVBoxLayout(ListPanel);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(0);
 
-    Panel2 = new QFrame(Panel1);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFrameShape(QFrame::StyledPanel);
-    auto* search = new QHBoxLayout(Panel2);
+    BuildSearchPanel(ListPanel);
+    list->addWidget(SearchPanel);
+    BuildFoundUsers();
+    BuildUsersGrid(ListPanel);
+    list->addWidget(UsersTBL, 1);
+}
+
+void TMainForm::BuildSearchPanel(QWidget* parent)
+{
+    SearchPanel = new QFrame(parent);
+    SearchPanel->setObjectName(QStringLiteral("Panel2"));
+    SearchPanel->setFrameShape(QFrame::StyledPanel);
+    auto* search = new QHBoxLayout(SearchPanel);
     search->setContentsMargins(4, 3, 4, 3);
-    Image1 = new QLabel(Panel2);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(SearchPicture(kSearchPictureSide));
-    srchUsr = new QLineEdit(Panel2);
+    SearchImage = new QLabel(SearchPanel);
+    SearchImage->setObjectName(QStringLiteral("Image1"));
+    SearchImage->setPixmap(SearchPicture(kSearchPictureSide));
+    srchUsr = new QLineEdit(SearchPanel);
     srchUsr->setObjectName(QStringLiteral("srchUsr"));
     QFont searchFont = srchUsr->font();
     searchFont.setPixelSize(kSearchPixels);
@@ -251,18 +299,23 @@ void TMainForm::BuildWidgets()
     QPalette searchPalette = srchUsr->palette();
     searchPalette.setColor(QPalette::Text, kSearchColor);
     srchUsr->setPalette(searchPalette);
-    search->addWidget(Image1);
+    search->addWidget(SearchImage);
     search->addWidget(srchUsr, 1);
-    list->addWidget(Panel2);
+}
 
+void TMainForm::BuildFoundUsers()
+{
     FoundUsersMem = new MemTable(QStringLiteral("FoundUsersMem"), FoundUsersFields(), this);
     FoundUsersModel = new MemTableModel(FoundUsersMem, FoundUsersGridFields(), this);
     FoundUsersSort = new QSortFilterProxyModel(this);
     FoundUsersSort->setSourceModel(FoundUsersModel);
     FoundUsersSort->setSortRole(MemTableModel::SortRole);
     FoundUsersSort->setSortLocaleAware(true);
+}
 
-    UsersTBL = new QTableView(Panel1);
+void TMainForm::BuildUsersGrid(QWidget* parent)
+{
+    UsersTBL = new QTableView(parent);
     UsersTBL->setObjectName(QStringLiteral("UsersTBL"));
     UsersTBL->setModel(FoundUsersSort);
     UsersTBL->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -289,51 +342,48 @@ void TMainForm::BuildWidgets()
     UsersTBL->setColumnWidth(1, kRegNumberColumnWidth);
     UsersTBL->installEventFilter(this);
     UsersTBL->viewport()->installEventFilter(this);
-    list->addWidget(UsersTBL, 1);
+}
 
-    ActionPanel = new QWidget(dfsSplitter1);
+void TMainForm::BuildWorkArea(QWidget* parent)
+{
+    ActionPanel = new QWidget(parent);
     ActionPanel->setObjectName(QStringLiteral("ActionPanel"));
     auto* work = new QGridLayout(ActionPanel);
     work->setContentsMargins(0, 0, 0, 0);
-    Image2 = new QLabel(ActionPanel);
-    Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setMinimumSize(1, 1);
-    Image2->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    WorkAreaImage = new QLabel(ActionPanel);
+    WorkAreaImage->setObjectName(QStringLiteral("Image2"));
+    WorkAreaImage->setMinimumSize(1, 1);
+    WorkAreaImage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     TruckImage = new QLabel(ActionPanel);
     TruckImage->setObjectName(QStringLiteral("TruckImage"));
     TruckImage->setPixmap(TruckPicture(kTruckWidth));
     TruckImage->setAttribute(Qt::WA_TranslucentBackground);
-    DBGrid1 = new QTableView(ActionPanel);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->hide();
-    work->addWidget(Image2, 0, 0);
+    WorkAreaGrid = new QTableView(ActionPanel);
+    WorkAreaGrid->setObjectName(QStringLiteral("DBGrid1"));
+    WorkAreaGrid->hide();
+    work->addWidget(WorkAreaImage, 0, 0);
     work->addWidget(TruckImage, 0, 0, Qt::AlignCenter);
     ActionPanel->installEventFilter(this);
+}
 
-    dfsSplitter1->addWidget(Panel1);
-    dfsSplitter1->addWidget(ActionPanel);
-    dfsSplitter1->setStretchFactor(0, 0);
-    dfsSplitter1->setStretchFactor(1, 1);
-    dfsSplitter1->setSizes({kListPanelWidth, kMainDefaultBounds.width - kListPanelWidth});
+void TMainForm::BuildStatusBar()
+{
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar1"));
+    setStatusBar(StatusBar);
+}
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    setStatusBar(StatusBar1);
-
+void TMainForm::BuildListTimer()
+{
     CopyUsersTimer = new QTimer(this);
     CopyUsersTimer->setObjectName(QStringLiteral("CopyUsersTimer"));
     CopyUsersTimer->setSingleShot(true);
     CopyUsersTimer->setInterval(kCopyUsersDelayMs);
-
-    connect(srchUsr, &QLineEdit::textChanged, this, &TMainForm::srchUsrChange);
-    connect(CopyUsersTimer, &QTimer::timeout, this, &TMainForm::CopyUsersTimerTimer);
-    connect(UsersTBL, &QTableView::doubleClicked, this, &TMainForm::UsersTBLDblClick);
-    connect(UsersTBL->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &TMainForm::UsersTBLCurrentChanged);
 }
 
 TMainForm::~TMainForm()
 {
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindowClosed_);
     SetExceptionHandler({});
     if (ProgressForm == progressForm_.get())
         ProgressForm = nullptr;
@@ -385,6 +435,20 @@ void TMainForm::FormCreate()
     MainState.autoDownloadStarted = false;
 }
 
+void TMainForm::EndRun(int exitCode)
+{
+    exitCode_ = exitCode;
+    close();
+    // A window that was never shown may get no close event.
+    QCoreApplication::exit(exitCode);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    QCoreApplication::exit(exitCode_);
+}
+
 void TMainForm::ReadParams()
 {
     const TCommandLine line = ParseCommandLine(Process.ProgramArguments);
@@ -401,13 +465,6 @@ void TMainForm::ReadParams()
 void TMainForm::MainExceptHandler(const QString& message)
 {
     AppendExceptionLog(message);
-    AddLog(message, MainState.log_options.exceptions);
-}
-
-void TMainForm::AddLog(const QString& st, bool showit)
-{
-    Q_UNUSED(st);
-    Q_UNUSED(showit);
 }
 
 void TMainForm::StartupTimerTimer()
@@ -424,7 +481,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == UsersTBL->viewport() && event->type() == QEvent::Resize) {
         FitUsersColumns();
     } else if (watched == ActionPanel && event->type() == QEvent::Resize) {
-        Image2->setPixmap(WorkAreaPicture(ActionPanel->size()));
+        WorkAreaImage->setPixmap(WorkAreaPicture(ActionPanel->size()));
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -450,7 +507,7 @@ void TMainForm::srchUsrChange()
 void TMainForm::CopyUsersTimerTimer()
 {
     CopyUsersTimer->stop();
-    CopyUsersFromDMTable(false);
+    CopyUsersFromDMTable();
 }
 
 int TMainForm::CurrentUserId() const
@@ -470,9 +527,8 @@ void TMainForm::UsersTBLCurrentChanged()
         FoundUsersMem->SetRecIndex(FoundUsersSort->mapToSource(current).row());
 }
 
-void TMainForm::CopyUsersFromDMTable(bool all)
+void TMainForm::CopyUsersFromDMTable()
 {
-    Q_UNUSED(all);
     const bool hadCurrent = UsersTBL->currentIndex().isValid();
     const int keptId = CurrentUserId();
 

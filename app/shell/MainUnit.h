@@ -2,8 +2,8 @@
 // The main window and what its creation prepares for the run: the single
 // instance lock, the progress window, the data folder with its settings file,
 // the logs and the exception handler. The start-up sequence runs from its
-// start-up timer (app/StartupSequence.h); the login state it holds is
-// MainState (app/AppState.h). On its left the window lists the account's
+// start-up timer (app/shell/StartupSequence.h); the login state it holds is
+// MainState (app/state/AppState.h). On its left the window lists the account's
 // objects under a search box; a double click or Enter on one asks for its
 // trip report, which is shown in the work area on the right.
 
@@ -75,18 +75,20 @@ public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
+    // Ends the run with `exitCode`: the window closes and the event loop ends,
+    // whether the window was ever shown or not.
+    void EndRun(int exitCode);
+
     // Reads the command line into CmdLineUser, CmdLinePassword and
     // SkipUpdater; unknown arguments give one warning.
     void ReadParams();
     // Logs an exception nobody caught; shows nothing.
     void MainExceptHandler(const QString& message);
-    // The program's own log; empty in this edition.
-    void AddLog(const QString& st, bool showit);
 
     // Refills the object list from the data module's objects table under the
     // search text; the current row keeps its object when it is still listed,
-    // else the first row becomes current. `all` is not used.
-    void CopyUsersFromDMTable(bool all);
+    // else the first row becomes current.
+    void CopyUsersFromDMTable();
     // Copies record `record` of the objects table into the list row being added.
     void UpdateCurrenRecordFromDMUsers(int record);
     // Computes the current list row's title and posts the row.
@@ -120,21 +122,26 @@ public:
     // The steps the start-up sequence runs; tests replace them.
     TStartupSteps StartupSteps;
 
-    QFrame* Panel3;
+    // The window's parts. Their object names are the names language files
+    // address them by (the top panel is "Panel3", the list panel "Panel1",
+    // the search strip "Panel2" with "Image1", the splitter "dfsSplitter1",
+    // the work area's picture "Image2" and grid "DBGrid1", the status bar
+    // "StatusBar1").
+    QFrame* TopPanel;
     QLabel* TopLabel;  // the administrator's name
     QFrame* LimitedPanel;  // the account's limitation; not shown in this edition
     QLabel* LimitedText;
-    QWidget* Panel1;  // the search box over the object list
-    QFrame* Panel2;
+    QWidget* ListPanel;  // the search strip over the object list
+    QFrame* SearchPanel;
     QLineEdit* srchUsr;
-    QLabel* Image1;
+    QLabel* SearchImage;  // the magnifier
     QTableView* UsersTBL;
-    QSplitter* dfsSplitter1;
+    QSplitter* ListSplitter;  // between the object list and the work area
     QWidget* ActionPanel;  // the work area: the trip report is placed here
-    QLabel* Image2;
+    QLabel* WorkAreaImage;  // the work area's background
     QLabel* TruckImage;
-    QTableView* DBGrid1;  // hidden
-    QStatusBar* StatusBar1;
+    QTableView* WorkAreaGrid;  // hidden and empty in this edition
+    QStatusBar* StatusBar;  // empty
     // 300 ms, one shot: refills the object list.
     QTimer* CopyUsersTimer;
     // The listed objects.
@@ -151,16 +158,36 @@ signals:
     void UsersListFilled();
 
 protected:
+    // Closing the window ends the run.
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window's parts, built top to bottom and left to right.
     void BuildWidgets();
+    void BuildTopPanel(QWidget* parent);
+    void BuildLimitedPanel(QWidget* parent);
+    // The object list on the left, the work area on the right.
+    void BuildSplitter(QWidget* parent);
+    void BuildListPanel(QWidget* parent);
+    void BuildSearchPanel(QWidget* parent);
+    // The list table and the models the grid shows it through.
+    void BuildFoundUsers();
+    void BuildUsersGrid(QWidget* parent);
+    void BuildWorkArea(QWidget* parent);
+    void BuildStatusBar();
+    void BuildListTimer();
     void FormCreate();
     void StartupTimerTimer();
     void FitUsersColumns();
     void UsersTBLCurrentChanged();
 
     std::unique_ptr<TProgressForm> progressForm_;
+    // The exit code closing the window ends the run with.
+    int exitCode_ = 0;
+    // The application's rule before this window took the ending of the run
+    // in hand; put back when the window goes.
+    bool quitOnLastWindowClosed_ = true;
     // A trip-report request is running: further double clicks wait.
     bool requestRunning_ = false;
 };

@@ -154,14 +154,12 @@ TStartupSteps DefaultStartupSteps(TMainForm& form)
         if (DM)
             DM->GetOnlineAdmins();
     };
-    // The alarms file is never named in this edition: nothing to trim.
+    // The reply cache's trim of the alarms file goes here; no alarms file is
+    // named in this edition.
     s.trimAlarmsFile = [] {};
     s.showMainWindow = [&form] { form.show(); };
     s.startListTimer = [&form] { form.CopyUsersTimer->start(); };
-    s.endRun = [&form](int exitCode) {
-        form.close();
-        QCoreApplication::exit(exitCode);
-    };
+    s.endRun = [&form](int exitCode) { form.EndRun(exitCode); };
     s.reportFailure = [](const QString& message) {
         HandleUncaughtException(message);
         MessageDlg(message, mtError, {mbOK});

@@ -12,8 +12,9 @@ QString SingleInstanceLockPath(const QString& programName);
 
 // True when this process took the lock. With `keep` it is held until the
 // process ends; without, it is released at once, which only tests that no
-// other holder exists. A lock this process already keeps counts as taken by
-// someone else, as the original's named mutex did.
+// other holder exists. A lock this process already keeps counts as taken too:
+// the lock file is locked per opening, so a probe never takes the run's own
+// lock for a free one.
 bool AcquireSingleInstanceMutex(const QString& programName, bool keep);
 
 // The same on a given lock file. Plain system calls only, so a forked child may

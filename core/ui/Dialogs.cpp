@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QPair>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -76,6 +77,33 @@ QString DisplayText(QString text)
     return text;
 }
 
+// Whether a box may belong to `window`: a visible window of ours that is no
+// tool window, tooltip or popup.
+bool CanOwnDialogs(const QWidget* window)
+{
+    if (!window->isWindow() || !window->isVisible())
+        return false;
+    const Qt::WindowType type = window->windowType();
+    return type != Qt::Tool && type != Qt::ToolTip && type != Qt::Popup;
+}
+
+// The window a box belongs to: the active window, else the modal window in
+// force, else a visible window of ours. A box without one is a window of its
+// own, and nothing would keep it above the window it was asked over.
+QWidget* DialogParent()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (CanOwnDialogs(window))
+            return window;
+    }
+    return nullptr;
+}
+
 TModalResult ShowBox(const QString& kind, const QString& title, QMessageBox::Icon icon,
                      const QString& text, TMsgDlgButtons buttons)
 {
@@ -88,31 +116,35 @@ TModalResult ShowBox(const QString& kind, const QString& title, QMessageBox::Ico
         return ModalResultOf(button);
     }
 
-    QMessageBox box(icon, title, DisplayText(text), QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    // On the heap: a window that goes while the box is open takes the box with it.
+    QPointer<QMessageBox> box =
+        new QMessageBox(icon, title, DisplayText(text), QMessageBox::NoButton, DialogParent());
     QList<QPair<QAbstractButton*, TMsgDlgBtn>> shown;
     for (int b = 0; b < kMsgDlgBtnCount; ++b) {
         const auto button = static_cast<TMsgDlgBtn>(b);
         if (!buttons.Contains(button))
             continue;
         QAbstractButton* widget = button == mbAll
-                                      ? box.addButton(QStringLiteral("All"), QMessageBox::AcceptRole)
-                                      : box.addButton(StandardButtonOf(button));
+                                      ? box->addButton(QStringLiteral("All"), QMessageBox::AcceptRole)
+                                      : box->addButton(StandardButtonOf(button));
         shown.append({widget, button});
     }
-    box.exec();
+    box->exec();
+    if (!box)
+        return mrCancel;
+    TModalResult result = mrCancel;
     for (const auto& [widget, button] : shown) {
-        if (widget == box.clickedButton())
-            return ModalResultOf(button);
+        if (widget == box->clickedButton())
+            result = ModalResultOf(button);
     }
-    return mrCancel;
+    delete box.data();
+    return result;
 }
 
 }  // namespace
 
-TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext)
+TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons)
 {
-    Q_UNUSED(helpContext);
     return ShowBox(KindName(type), Title(type), IconOf(type), text, buttons);
 }
 
@@ -130,21 +162,21 @@ bool InputQuery(const QString& caption, const QString& prompt, QString& value)
                                  pressed))
         return pressed == ButtonName(mbOK);
 
-    QInputDialog dialog(QApplication::activeWindow());
-    dialog.setWindowTitle(caption);
-    dialog.setLabelText(DisplayText(prompt));
-    dialog.setTextValue(value);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    value = dialog.textValue();
-    return true;
+    QPointer<QInputDialog> dialog = new QInputDialog(DialogParent());
+    dialog->setWindowTitle(caption);
+    dialog->setLabelText(DisplayText(prompt));
+    dialog->setTextValue(value);
+    const bool confirmed = dialog->exec() == QDialog::Accepted && dialog;
+    if (confirmed)
+        value = dialog->textValue();
+    delete dialog.data();
+    return confirmed;
 }
 
-TModalResult GuardedMessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
-                               int helpContext)
+TModalResult GuardedMessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons)
 {
     ModalDialogScope guard;
-    return MessageDlg(text, type, buttons, helpContext);
+    return MessageDlg(text, type, buttons);
 }
 
 void GuardedShowMessage(const QString& text)

@@ -180,13 +180,13 @@ TEST(AboutForm, DoubleClickEnablesTheMainWindowAndClosesAndTheLinkOpensTheAddres
     QPointer<TAboutForm> about = new TAboutForm(&mainWindow);
     about->show();
 
-    QTest::mouseClick(about->Label2, Qt::LeftButton);
+    QTest::mouseClick(about->WebAddressLabel, Qt::LeftButton);
     ASSERT_EQ(catcher.opened.size(), 1);
     EXPECT_EQ(catcher.opened.first(), QUrl(QString::fromLatin1(kMakerWebAddress)));
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 
     about->SetAlphaBlendValue(30);
-    QTest::mouseDClick(about->Image1, Qt::LeftButton);
+    QTest::mouseDClick(about->Picture, Qt::LeftButton);
     EXPECT_TRUE(mainWindow.isEnabled());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(about.isNull());

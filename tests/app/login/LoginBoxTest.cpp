@@ -425,7 +425,7 @@ TEST_F(LoginBoxTest, TheOptionsButtonListsTheProfilesAgainAfterTheOptionsWindow)
         MainState.connectionRecordsSTR.append(ConnectionRecordToSTR(added));
         MainState.activeConnection = added.id;
     };
-    QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(form.OptionsBtn, Qt::LeftButton);
     OpenOptionsWindow = nullptr;
 
     EXPECT_EQ(openedOver, &form);

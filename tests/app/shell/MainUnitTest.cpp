@@ -4,27 +4,40 @@
 #include "app/forms/uAboutForm.h"
 #include "app/forms/uDefForm.h"
 #include "app/forms/uProgressForm.h"
+#include "app/login/LoginBox.h"
 #include "app/net/ZelkNetLib.h"
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
 #include "app/state/SingleInstance.h"
+#include "core/DialogTestHook.h"
+#include "core/uLabels.h"
+#include "core/ui/LangForms.h"
 #include "platform/Clock.h"
+#include "platform/IniFile.h"
 #include "platform/widgets/MemTableModel.h"
 #include "tests/support/app/ScopedProcessState.h"
+#include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/LoopbackHttpServer.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -205,7 +218,7 @@ TEST(SingleInstance, LockIsHeldUntilTheHoldingProcessEnds)
     EXPECT_TRUE(childGets(true));
     ASSERT_TRUE(AcquireInstanceLockFile(path, true));
     // Now a second process is told that the first one runs; so is this
-    // process itself, as with the original's named mutex.
+    // process itself: the lock file answers a probe alike whoever keeps it.
     EXPECT_FALSE(childGets(false));
     EXPECT_FALSE(AcquireInstanceLockFile(path, false));
 }
@@ -296,6 +309,251 @@ TEST(MainForm, ReadParamsFillsTheLoginFieldsAndWarnsOnceAboutTheRest)
 
 namespace {
 
+// The exit codes a scenario's run ends with.
+constexpr int kScenarioDone = 41;
+constexpr int kScenarioStuck = 42;
+// A scenario that has not ended by then is stuck in a window nobody answers.
+constexpr int kScenarioLimitMs = 120000;
+
+// How the run of a scenario ended.
+struct TScenarioEnd {
+    int exitCode = -1;
+    // Times the application was asked to quit on its own, as Qt does when the
+    // last window closes.
+    int quitRequests = 0;
+};
+
+// Counts the quit requests that reach the application.
+class TQuitWatch : public QObject {
+public:
+    TQuitWatch() { qApp->installEventFilter(this); }
+    int requests = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == qApp && event->type() == QEvent::Quit)
+            ++requests;
+        return false;
+    }
+};
+
+// Runs `scenario` inside the application's event loop, as the program runs;
+// the run ends with kScenarioDone once the scenario has returned.
+TScenarioEnd RunInEventLoop(const std::function<void()>& scenario)
+{
+    TQuitWatch watch;
+    QTimer::singleShot(0, [scenario] {
+        scenario();
+        // Queued behind whatever the scenario posted: a quit it asked for
+        // arrives first.
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(kScenarioDone); }, Qt::QueuedConnection);
+    });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(kScenarioStuck); });
+    limit.start(kScenarioLimitMs);
+    TScenarioEnd end;
+    end.exitCode = QApplication::exec();
+    end.quitRequests = watch.requests;
+    // A scenario that ended the run itself leaves the queued end behind.
+    QCoreApplication::removePostedEvents(qApp, QEvent::MetaCall);
+    return end;
+}
+
+// Calls `act` with the modal window as soon as one that `wanted` accepts is
+// open, polling on a timer of its own.
+void WhenModalOpens(const std::function<bool(QWidget*)>& wanted, const std::function<void(QWidget*)>& act)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, wanted, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || !wanted(modal))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(modal);
+    });
+    poll->start();
+}
+
+bool IsMessageBox(QWidget* modal)
+{
+    return qobject_cast<QMessageBox*>(modal) != nullptr;
+}
+
+// Presses `button` of the open message box while no window is active, as on a
+// desktop where nothing took the focus; notes the box's text.
+std::function<void(QWidget*)> AnswerBox(QMessageBox::StandardButton button, QStringList& events)
+{
+    return [button, &events](QWidget* modal) {
+        auto* box = static_cast<QMessageBox*>(modal);
+        events << QStringLiteral("box: ") + box->text();
+        QApplication::setActiveWindow(nullptr);
+        QTest::mouseClick(box->button(button), Qt::LeftButton);
+    };
+}
+
+}  // namespace
+
+TEST(MainForm, AMessageBoxOverTheLoginDialogLeavesTheUserInTheDialog)
+{
+    ScratchFolder scratch;
+    ShellPaths paths(scratch);
+    // Real boxes, answered by clicks.
+    qunsetenv(kTestDialogsVariable);
+    DemoServer demo;
+    ASSERT_TRUE(demo.Start()) << demo.Error().toStdString();
+    // Answers every login with 404: no connection to the server.
+    LoopbackUpdateServer unreachable;
+    // Created, never shown: hidden as during the start-up.
+    TMainForm form;
+    form.StartupTimer->stop();
+
+    const TApplicationTexts& texts = ApplicationTexts();
+    const struct {
+        const char* what;
+        QString url;
+        const char* password;
+        QString box;
+        QMessageBox::StandardButton answer;
+    } cases[] = {
+        {"no password typed", demo.Address() + QStringLiteral("/cgi-bin/s.cgi"), "",
+         texts.label_PleaseEnterPassword(), QMessageBox::Ok},
+        {"wrong password", demo.Address() + QStringLiteral("/cgi-bin/s.cgi"), "wrong",
+         texts.label_WrongUsernameOrPassword(), QMessageBox::Ok},
+        {"no connection, abort", unreachable.Url("/cgi-bin/s.cgi"), "demo",
+         texts.label_NoConnectionToTheServer(), QMessageBox::Abort},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RequestContext.MyProxy.remote_url = c.url;
+        Process.CmdLineUser = QStringLiteral("demo");
+        Process.CmdLinePassword = QString::fromUtf8(c.password);
+        QStringList events;
+        QWidget* boxParent = nullptr;
+        QWidget* loginDialog = nullptr;
+
+        const TScenarioEnd end = RunInEventLoop([&] {
+            WhenModalOpens(
+                [](QWidget* modal) { return qobject_cast<TLoginForm*>(modal) != nullptr; },
+                [&](QWidget* modal) {
+                    auto* login = static_cast<TLoginForm*>(modal);
+                    loginDialog = login;
+                    WhenModalOpens(IsMessageBox, [&](QWidget* box) {
+                        boxParent = box->parentWidget();
+                        AnswerBox(c.answer, events)(box);
+                    });
+                    QApplication::setActiveWindow(nullptr);
+                    QTest::mouseClick(login->LogBtn, Qt::LeftButton);
+                    // Runs only while the dialog's own loop still runs.
+                    QTimer::singleShot(0, login, [&events, login] {
+                        events << QStringLiteral("dialog open: %1").arg(login->isVisible());
+                        QTest::mouseClick(login->XiButton2, Qt::LeftButton);
+                    });
+                });
+            const bool loggedIn = form.StartupSteps.login();
+            events << QStringLiteral("login: %1").arg(loggedIn);
+        });
+
+        EXPECT_EQ(end.exitCode, kScenarioDone);
+        EXPECT_EQ(end.quitRequests, 0);
+        EXPECT_EQ(events, (QStringList{QStringLiteral("box: ") + c.box, QStringLiteral("dialog open: 1"),
+                                       QStringLiteral("login: 0")}));
+        // The box belonged to the dialog it was asked over.
+        EXPECT_EQ(boxParent, loginDialog);
+    }
+}
+
+TEST(MainForm, AWarningWhileNoWindowIsShownDoesNotEndTheRun)
+{
+    ScratchFolder scratch;
+    ShellPaths paths(scratch);
+    qunsetenv(kTestDialogsVariable);
+    TMainForm form;
+    form.StartupTimer->stop();
+    Process.ProgramArguments = {QStringLiteral("extra")};
+
+    QStringList events;
+    const TScenarioEnd end = RunInEventLoop([&] {
+        WhenModalOpens(IsMessageBox, AnswerBox(QMessageBox::Ok, events));
+        form.ReadParams();
+    });
+
+    EXPECT_EQ(events, QStringList{QStringLiteral("box: Unknown parameter found \"extra\"")});
+    EXPECT_EQ(end.exitCode, kScenarioDone);
+    EXPECT_EQ(end.quitRequests, 0);
+}
+
+TEST(MainForm, TheRunEndsWhereTheProgramSaysWithItsExitCode)
+{
+    ScratchFolder scratch;
+    ShellPaths paths(scratch);
+    const struct {
+        const char* what;
+        bool shown;
+        std::function<void(TMainForm&)> end;
+        int exitCode;
+    } cases[] = {
+        {"the user closes the main window", true, [](TMainForm& form) { form.close(); }, 0},
+        {"the start-up stops: updater or login", false,
+         [](TMainForm& form) { form.StartupSteps.endRun(0); }, 0},
+        {"the start-up failed", false, [](TMainForm& form) { form.StartupSteps.endRun(kStartupFailedExitCode); },
+         kStartupFailedExitCode},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMainForm form;
+        form.StartupTimer->stop();
+        if (c.shown)
+            form.show();
+        const TScenarioEnd end = RunInEventLoop([&] { c.end(form); });
+        EXPECT_EQ(end.exitCode, c.exitCode);
+        // Ended by the program, not by Qt because its last window closed.
+        EXPECT_EQ(end.quitRequests, 0);
+        EXPECT_FALSE(form.isVisible());
+    }
+}
+
+TEST(MainForm, LanguageFilesReachTheWindowsPartsByTheirComponentNames)
+{
+    ScratchFolder scratch;
+    ShellPaths paths(scratch);
+    TMainForm main;
+    main.StartupTimer->stop();
+    TLoginForm login;
+    const struct {
+        const char* section;
+        const char* name;
+        QWidget* window;
+        QWidget* part;
+    } cases[] = {
+        {"TMainForm", "Panel3", &main, main.TopPanel},
+        {"TMainForm", "Panel1", &main, main.ListPanel},
+        {"TMainForm", "Panel2", &main, main.SearchPanel},
+        {"TMainForm", "Image1", &main, main.SearchImage},
+        {"TMainForm", "dfsSplitter1", &main, main.ListSplitter},
+        {"TMainForm", "Image2", &main, main.WorkAreaImage},
+        {"TMainForm", "DBGrid1", &main, main.WorkAreaGrid},
+        {"TMainForm", "StatusBar1", &main, main.StatusBar},
+        {"TLoginForm", "SpeedButton1", &login, login.OptionsBtn},
+        {"TLoginForm", "XiButton2", &login, login.XiButton2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString hint = QStringLiteral("подсказка за ") + QLatin1String(c.name);
+        const QString text = QStringLiteral("[%1]\n%2.Hint=%3\n")
+                                 .arg(QLatin1String(c.section), QLatin1String(c.name), hint);
+        IniFile ini(scratch.Put(QStringLiteral("lang.ini"), text.toUtf8()));
+        LangWalkComponents(ini, QLatin1String(c.section), QString(), false, LangReadComponent, c.window);
+        EXPECT_EQ(c.part->toolTip(), hint);
+    }
+}
+
+namespace {
+
 // The main window over a data module whose objects table the test fills; the
 // start-up sequence does not run.
 class MainWindowList : public testing::Test {
@@ -339,7 +597,7 @@ protected:
     void Search(const QString& text)
     {
         form_->srchUsr->setText(text);
-        form_->CopyUsersFromDMTable(false);
+        form_->CopyUsersFromDMTable();
     }
     void MakeCurrent(int id)
     {
@@ -359,7 +617,7 @@ protected:
 TEST_F(MainWindowList, TheGridShowsModelAndPlateInTheObjectsTablesOrderWithTitles)
 {
     AddFleet();
-    form_->CopyUsersFromDMTable(false);
+    form_->CopyUsersFromDMTable();
     EXPECT_EQ(ShownIds(), (QList<int>{3, 7, 9}));
     const QAbstractItemModel* shown = form_->UsersTBL->model();
     ASSERT_EQ(shown->columnCount(), 2);
@@ -378,7 +636,7 @@ TEST_F(MainWindowList, TheGridShowsModelAndPlateInTheObjectsTablesOrderWithTitle
 TEST_F(MainWindowList, TheSelectionFollowsTheObjectThroughARefill)
 {
     AddFleet();
-    form_->CopyUsersFromDMTable(false);
+    form_->CopyUsersFromDMTable();
     MakeCurrent(7);
     EXPECT_EQ(form_->FoundUsersMem->RecIndex(), 1);
 
@@ -411,7 +669,7 @@ TEST_F(MainWindowList, TypingInTheGridSearchesAndEnterAsksForTheTripReport)
     AddFleet();
     form_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-    form_->CopyUsersFromDMTable(false);
+    form_->CopyUsersFromDMTable();
     QStringList requests;
     form_->TripReportRequest = [&requests](const QString& text) { requests.append(text); };
     ScopedTestClock clock(EncodeDateTime(2025, 5, 10, 10, 0, 0));
@@ -461,7 +719,7 @@ TEST_F(MainWindowList, ADoubleClickAsksOnlyForARealObjectAndOnlyOnceAtATime)
     form_->UsersTBLDblClick();
     EXPECT_EQ(requests, 0);
 
-    form_->CopyUsersFromDMTable(false);
+    form_->CopyUsersFromDMTable();
     MakeCurrent(0);
     form_->UsersTBLDblClick();
     EXPECT_EQ(requests, 0);

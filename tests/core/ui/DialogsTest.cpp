@@ -5,6 +5,7 @@
 #include "tests/support/lib/DialogRules.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QInputDialog>
@@ -157,6 +158,49 @@ TEST(GuardedDialogs, FlagComesDownWhenTheDialogPathThrowsAndNestedDialogsKeepItU
         EXPECT_TRUE(ModalDialogShowing);
     }
     EXPECT_FALSE(ModalDialogShowing);
+}
+
+TEST(GuardedDialogs, ABoxBelongsToTheTopWindowOfOursEvenWhenNoneIsActive)
+{
+    qunsetenv(kTestDialogsVariable);
+    enum class Owner { None, Plain, Modal };
+    const struct {
+        const char* what;
+        bool plainShown;
+        bool toolShown;
+        bool modalShown;
+        bool plainActive;
+        Owner owner;
+    } cases[] = {
+        {"the active window", true, false, true, true, Owner::Plain},
+        {"no window active: the modal window in force", true, true, true, false, Owner::Modal},
+        {"no window active, none modal: a visible window", true, true, false, false, Owner::Plain},
+        {"only a tool window shown: none", false, true, false, false, Owner::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget plain;
+        QWidget tool(nullptr, Qt::Tool);
+        QDialog modal;
+        modal.setModal(true);
+        if (c.plainShown)
+            plain.show();
+        if (c.toolShown)
+            tool.show();
+        if (c.modalShown)
+            modal.show();
+        QApplication::setActiveWindow(c.plainActive ? &plain : nullptr);
+        ASSERT_EQ(QApplication::activeWindow(), c.plainActive ? &plain : nullptr);
+
+        QWidget* parent = &tool;
+        WhenModalOpens([&parent](QWidget* box) {
+            parent = box->parentWidget();
+            ClickStandardButton(box, QMessageBox::Ok);
+        });
+        EXPECT_EQ(MessageDlg(QStringLiteral("x"), mtError, {mbOK}), mrOk);
+        QWidget* const expected[] = {nullptr, &plain, &modal};
+        EXPECT_EQ(parent, expected[static_cast<int>(c.owner)]);
+    }
 }
 
 TEST(GuardedDialogs, TestHookAnswersWithoutShowingAWindow)
