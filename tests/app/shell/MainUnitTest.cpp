@@ -405,9 +405,9 @@ TEST(MainForm, AMessageBoxOverTheLoginDialogLeavesTheUserInTheDialog)
     // Real boxes, answered by clicks.
     qunsetenv(kTestDialogsVariable);
     DemoServer demo;
-    ASSERT_TRUE(demo.Start()) << demo.Error().toStdString();
+    ASSERT_TRUE(demo.Start());
     // Answers every login with 404: no connection to the server.
-    LoopbackUpdateServer unreachable;
+    LoopbackHttpServer unreachable;
     // Created, never shown: hidden as during the start-up.
     TMainForm form;
     form.StartupTimer->stop();
