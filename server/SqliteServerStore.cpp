@@ -409,20 +409,21 @@ bool TSqliteServerStore::SaveCategory(const TCategory& c, QString* error)
 
 void TSqliteServerStore::SaveObject(const TTrackedObject& o)
 {
-    TSqliteStatement obj(db_,
-                         "INSERT INTO objects(id, uid, gsm, category_id, model, reg_number, has_gps, "
-                         "has_voice, has_data, has_sms, has_display, has_memory, has_gprs, main_type, "
-                         "cb_nav, c_img, profile_line, active_services) VALUES(?1, ?2, ?3, ?4, ?5, "
-                         "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18) "
-                         "ON CONFLICT(id) DO UPDATE SET uid = excluded.uid, gsm = excluded.gsm, "
-                         "category_id = excluded.category_id, model = excluded.model, "
-                         "reg_number = excluded.reg_number, has_gps = excluded.has_gps, "
-                         "has_voice = excluded.has_voice, has_data = excluded.has_data, "
-                         "has_sms = excluded.has_sms, has_display = excluded.has_display, "
-                         "has_memory = excluded.has_memory, has_gprs = excluded.has_gprs, "
-                         "main_type = excluded.main_type, cb_nav = excluded.cb_nav, "
-                         "c_img = excluded.c_img, profile_line = excluded.profile_line, "
-                         "active_services = excluded.active_services");
+    TSqliteStatement& obj =
+        Kept(saveObject_,
+             "INSERT INTO objects(id, uid, gsm, category_id, model, reg_number, has_gps, "
+             "has_voice, has_data, has_sms, has_display, has_memory, has_gprs, main_type, "
+             "cb_nav, c_img, profile_line, active_services) VALUES(?1, ?2, ?3, ?4, ?5, "
+             "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18) "
+             "ON CONFLICT(id) DO UPDATE SET uid = excluded.uid, gsm = excluded.gsm, "
+             "category_id = excluded.category_id, model = excluded.model, "
+             "reg_number = excluded.reg_number, has_gps = excluded.has_gps, "
+             "has_voice = excluded.has_voice, has_data = excluded.has_data, "
+             "has_sms = excluded.has_sms, has_display = excluded.has_display, "
+             "has_memory = excluded.has_memory, has_gprs = excluded.has_gprs, "
+             "main_type = excluded.main_type, cb_nav = excluded.cb_nav, "
+             "c_img = excluded.c_img, profile_line = excluded.profile_line, "
+             "active_services = excluded.active_services");
     obj.Bind(1, o.id).Bind(2, o.uid).Bind(3, o.gsm).Bind(4, o.categoryId).Bind(5, o.model)
         .Bind(6, o.regNumber).Bind(7, o.hasGps).Bind(8, o.hasVoice).Bind(9, o.hasData)
         .Bind(10, o.hasSms).Bind(11, o.hasDisplay).Bind(12, o.hasMemory).Bind(13, o.hasGprs)
@@ -430,15 +431,16 @@ void TSqliteServerStore::SaveObject(const TTrackedObject& o)
         .Bind(18, o.activeServices);
     obj.Run();
 
-    TSqliteStatement state(db_,
-                           "INSERT OR REPLACE INTO object_state(object_id, c_dt, c_status, c_driver, "
-                           "c_lat, c_lon, c_direction, c_speed, c_onoff_dt, last_record, cb_fuel, "
-                           "cb_total_fuel, cb_temperature_1, cb_temperature_2, cb_kmmeter, "
-                           "cb_total_engtime, ce_drv_remote, ce_drv_name, ce_drv_phone, "
-                           "ce_termosensor_1, ce_termosensor_2, ce_termosensor_3, ce_termosensor_4, "
-                           "ce_daily_work_sec, ce_laststart_work_sec) VALUES(?1, ?2, ?3, ?4, ?5, ?6, "
-                           "?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, "
-                           "?22, ?23, ?24, ?25)");
+    TSqliteStatement& state =
+        Kept(saveObjectState_,
+             "INSERT OR REPLACE INTO object_state(object_id, c_dt, c_status, c_driver, "
+             "c_lat, c_lon, c_direction, c_speed, c_onoff_dt, last_record, cb_fuel, "
+             "cb_total_fuel, cb_temperature_1, cb_temperature_2, cb_kmmeter, "
+             "cb_total_engtime, ce_drv_remote, ce_drv_name, ce_drv_phone, "
+             "ce_termosensor_1, ce_termosensor_2, ce_termosensor_3, ce_termosensor_4, "
+             "ce_daily_work_sec, ce_laststart_work_sec) VALUES(?1, ?2, ?3, ?4, ?5, ?6, "
+             "?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, "
+             "?22, ?23, ?24, ?25)");
     state.Bind(1, o.id);
     BindDateTime(state, 2, o.cDt);
     state.Bind(3, o.cStatus).Bind(4, o.cDriver).Bind(5, o.cLat).Bind(6, o.cLon)
@@ -451,6 +453,15 @@ void TSqliteServerStore::SaveObject(const TTrackedObject& o)
         .Bind(22, o.ceTermosensor[2]).Bind(23, o.ceTermosensor[3]).Bind(24, o.ceDailyWorkSec)
         .Bind(25, o.ceLaststartWorkSec);
     state.Run();
+}
+
+TSqliteStatement& TSqliteServerStore::Kept(std::unique_ptr<TSqliteStatement>& slot, const char* sql)
+{
+    if (slot)
+        slot->Reset();  // a run that failed left it unreset
+    else
+        slot = std::make_unique<TSqliteStatement>(db_, sql);
+    return *slot;
 }
 
 void TSqliteServerStore::SetAdminObjects(std::int64_t adminId, const QList<std::int64_t>& objectIds)

@@ -5,6 +5,8 @@
 #include "server/ServerStore.h"
 #include "server/SqliteDb.h"
 
+#include <memory>
+
 class TSqliteServerStore : public IServerStore {
 public:
     // Opens the file and creates or upgrades its tables. Throws TStoreError
@@ -26,6 +28,12 @@ public:
 
 private:
     void CreateSchema();
+    // The statement in `slot`, prepared at its first use and kept for the
+    // connection: seeding a large fleet saves thousands of objects in a row.
+    TSqliteStatement& Kept(std::unique_ptr<TSqliteStatement>& slot, const char* sql);
 
     TSqliteDb db_;
+    // Finalized before the connection closes (declared after it).
+    std::unique_ptr<TSqliteStatement> saveObject_;
+    std::unique_ptr<TSqliteStatement> saveObjectState_;
 };

@@ -182,4 +182,23 @@ TEST_F(SqliteServerStoreTest, AFailedTransactionLeavesNothingBehind)
     EXPECT_EQ(count.Integer(0), 0);
 }
 
+TEST_F(SqliteServerStoreTest, ASaveThatFailedLeavesTheNextSavesWhole)
+{
+    TAdminAccount a = TestAdmin(2, QStringLiteral("a"), QStringLiteral("pw"));
+    ASSERT_TRUE(store_->SaveAdmin(a));
+    store_->SaveObject(TestObject(1, QStringLiteral("A")));
+    TTrackedObject clash = TestObject(2, QStringLiteral("B"));
+    clash.uid = QStringLiteral("U1");  // uids are unique
+    EXPECT_THROW(store_->SaveObject(clash), TStoreError);
+    TTrackedObject next = TestObject(3, QStringLiteral("C"));
+    next.cDriver = QStringLiteral("Иван Петров");
+    store_->SaveObject(next);
+    store_->SetAdminObjects(a.id, {1, 3});
+
+    const TStoreTable table = store_->ObjectsOf(a.id);
+    EXPECT_EQ(Column(table, QStringLiteral("id")), (QStringList{"1", "3"}));
+    EXPECT_EQ(Column(table, QStringLiteral("uid")), (QStringList{"U1", "U3"}));
+    EXPECT_EQ(Column(table, QStringLiteral("c_driver")), (QStringList{"", "Иван Петров"}));
+}
+
 }  // namespace
