@@ -4,7 +4,10 @@
 #include "core/ProfileTokens.h"
 #include "platform/Numbers.h"
 
+#include <QHash>
 #include <QStringList>
+
+#include <iterator>
 
 namespace {
 
@@ -161,11 +164,19 @@ TTrackedObject TrackedObject(const TDemoVehicle& v, int index, TDateTime now)
     return o;
 }
 
-TDemoVehicle Vehicle(std::int64_t id, const char* model, const char* plate, const char* driver,
-                     std::int64_t category, bool truck, bool twoChambers, double t1, double t2,
-                     TDemoWhere where, double roadShare, int minutes)
+// Phone numbers: "+359" and a mobile network's two digits, then seven digits.
+QString PhoneNumber(const QString& network, std::int64_t first, std::int64_t step, std::int64_t id)
 {
-    // Thermometer ids differ per vehicle: the upper byte carries the vehicle.
+    constexpr std::int64_t kSevenDigits = 10000000;
+    return QStringLiteral("+359") + network + IntToStr(first + id * step % (kSevenDigits - first));
+}
+
+TDemoVehicle MakeVehicle(std::int64_t id, const QString& model, const QString& plate,
+                         const QString& driver, std::int64_t category, bool truck, bool twoChambers,
+                         double t1, double t2, TDemoWhere where, double roadShare, int minutes)
+{
+    // Thermometer ids differ between neighbouring vehicles: the lower byte
+    // carries the vehicle's id modulo 100.
     const int serial = static_cast<int>(id % 100);
     const QString first = IntToHex(static_cast<std::uint64_t>(0x1A00 + serial), 4);
     const QString second = IntToHex(static_cast<std::uint64_t>(0x3C00 + serial), 4);
@@ -175,11 +186,11 @@ TDemoVehicle Vehicle(std::int64_t id, const char* model, const char* plate, cons
     return TDemoVehicle{
         id,
         QStringLiteral("HV") + IntToStr(860000 + id),
-        QStringLiteral("+35988") + IntToStr(7100000 + id * 37),
-        QString::fromUtf8(model),
-        QString::fromUtf8(plate),
-        QString::fromUtf8(driver),
-        QStringLiteral("+35987") + IntToStr(6200000 + id * 53),
+        PhoneNumber(QStringLiteral("88"), 7100000, 37, id),
+        model,
+        plate,
+        driver,
+        PhoneNumber(QStringLiteral("87"), 6200000, 53, id),
         category,
         truck,
         thermometers,
@@ -188,6 +199,65 @@ TDemoVehicle Vehicle(std::int64_t id, const char* model, const char* plate, cons
         roadShare,
         minutes,
     };
+}
+
+TDemoVehicle Vehicle(std::int64_t id, const char* model, const char* plate, const char* driver,
+                     std::int64_t category, bool truck, bool twoChambers, double t1, double t2,
+                     TDemoWhere where, double roadShare, int minutes)
+{
+    return MakeVehicle(id, QString::fromUtf8(model), QString::fromUtf8(plate),
+                       QString::fromUtf8(driver), category, truck, twoChambers, t1, t2, where,
+                       roadShare, minutes);
+}
+
+// The vehicles after the demo fleet, n counting on from the fleet's size. A
+// plate keeps the region of the vehicle copied, its number is n % 10000 and
+// its letters one of 36 pairs beginning with E, O or Y (which no demo plate's
+// letters begin with), picked by n / 10000 and shifted by the number: no two
+// plates are alike up to kMaxDemoObjects.
+const QString kPlateLetters = QStringLiteral("ABCEHKMOPTXY");
+const QString kGrownPlateFirstLetters = QStringLiteral("EOY");
+constexpr int kPlateNumbers = 10000;
+constexpr int kPlateNumberDigits = 4;
+// Ids of the demo vehicles count on from this one.
+constexpr std::int64_t kFirstVehicleId = 1001;
+const char* const kDriverNames[] = {"Иван",   "Георги", "Николай", "Димитър", "Стефан",   "Петър",
+                                    "Христо", "Васил",  "Тодор",   "Калин",   "Радослав", "Асен",
+                                    "Борис",  "Пламен", "Явор",    "Емил"};
+const char* const kDriverSurnames[] = {"Петров",  "Димитров", "Стоянов", "Колев",    "Георгиев",
+                                       "Иванов",  "Тодоров",  "Петков",  "Атанасов", "Ангелов",
+                                       "Маринов", "Илиев",    "Василев", "Костов",   "Михайлов",
+                                       "Николов", "Янев"};
+// Ages of the grown fleet's last records: up to five hours.
+constexpr int kGrownMaxMinutes = 300;
+
+QString GrownPlate(const QString& likePlate, int n)
+{
+    const QString region = likePlate.section(u' ', 0, 0);
+    const int number = n % kPlateNumbers;
+    const int letters = static_cast<int>(kGrownPlateFirstLetters.size() * kPlateLetters.size());
+    const int pair = (n / kPlateNumbers + 7 * number) % letters;
+    return region + u' ' + IntToStr(number).rightJustified(kPlateNumberDigits, u'0') + u' ' +
+           kGrownPlateFirstLetters[pair / kPlateLetters.size()] +
+           kPlateLetters[pair % kPlateLetters.size()];
+}
+
+TDemoVehicle GrownVehicle(const TDemoVehicle& like, int n)
+{
+    constexpr int kNames = static_cast<int>(std::size(kDriverNames));
+    constexpr int kSurnames = static_cast<int>(std::size(kDriverSurnames));
+    const QString driver = QString::fromUtf8(kDriverNames[n % kNames]) + u' ' +
+                           QString::fromUtf8(kDriverSurnames[(n / kNames + n) % kSurnames]);
+    // Chamber temperatures vary by up to 1.5 degrees around the copied vehicle's.
+    const double shift = ((n % 7) - 3) * 0.5;
+    constexpr TDemoWhere kWheres[] = {TDemoWhere::AtDepot, TDemoWhere::AtShop, TDemoWhere::OnRoad};
+    const TDemoWhere where = kWheres[n % std::size(kWheres)];
+    const double roadShare = where == TDemoWhere::OnRoad ? 0.05 + (n * 37 % 90) / 100.0 : 0;
+    const bool twoChambers = like.thermometers.contains(u'|');
+    return MakeVehicle(kFirstVehicleId + n, like.model, GrownPlate(like.regNumber, n), driver,
+                       like.categoryId, like.truck, twoChambers, like.temperatures[0] + shift,
+                       like.temperatures[1] + shift, where, roadShare,
+                       1 + n * 13 % kGrownMaxMinutes);
 }
 
 namespace Category {
@@ -245,7 +315,23 @@ QList<TDemoVehicle> DemoFleet()
     };
 }
 
-QList<TCategory> DemoCategories()
+QList<TDemoVehicle> DemoFleet(int count)
+{
+    QList<TDemoVehicle> fleet = DemoFleet();
+    const qsizetype kinds = fleet.size();
+    if (count <= kinds) {
+        fleet.resize(qMax(count, 0));
+        return fleet;
+    }
+    fleet.reserve(count);
+    for (int n = static_cast<int>(kinds); n < count; ++n) {
+        const TDemoVehicle like = fleet[n % kinds];
+        fleet.append(GrownVehicle(like, n));
+    }
+    return fleet;
+}
+
+QList<TCategory> DemoCategories(const QList<TDemoVehicle>& fleet)
 {
     QList<TCategory> categories{
         {Category::ColdChain, 0, QStringLiteral("Хладилна верига"), 0, QString(), QString()},
@@ -255,17 +341,15 @@ QList<TCategory> DemoCategories()
         {Category::PlovdivDeliveries, Category::Plovdiv, QStringLiteral("Доставки"), 0, QString(),
          QString()},
     };
-    for (TCategory& c : categories) {
-        QStringList order;
-        for (const TDemoVehicle& v : DemoFleet())
-            if (v.categoryId == c.id)
-                order.append(IntToStr(v.id));
-        c.usersOrder = order.join(u',');
-    }
+    QHash<std::int64_t, QStringList> orders;
+    for (const TDemoVehicle& v : fleet)
+        orders[v.categoryId].append(IntToStr(v.id));
+    for (TCategory& c : categories)
+        c.usersOrder = orders.value(c.id).join(u',');
     return categories;
 }
 
-TDemoSeedSummary SeedDemoData(IServerStore& store, TDateTime now, int pbkdf2Iterations)
+TDemoSeedSummary SeedDemoData(IServerStore& store, TDateTime now, int pbkdf2Iterations, int objects)
 {
     TAdminAccount admin;
     admin.id = kDemoAdminId;
@@ -278,8 +362,8 @@ TDemoSeedSummary SeedDemoData(IServerStore& store, TDateTime now, int pbkdf2Iter
     admin.arrivePlace = PlaceName(DemoShop());
     admin.rightsText = kDemoRightsText;
 
-    const QList<TDemoVehicle> fleet = DemoFleet();
-    const QList<TCategory> categories = DemoCategories();
+    const QList<TDemoVehicle> fleet = objects > 0 ? DemoFleet(objects) : DemoFleet();
+    const QList<TCategory> categories = DemoCategories(fleet);
     TDemoSeedSummary summary;
     store.InTransaction([&]() {
         QString error;
@@ -289,6 +373,7 @@ TDemoSeedSummary SeedDemoData(IServerStore& store, TDateTime now, int pbkdf2Iter
             if (!store.SaveCategory(c, &error))
                 throw TStoreError("cannot save a demo category: " + error.toStdString());
         QList<std::int64_t> ids;
+        ids.reserve(fleet.size());
         for (int i = 0; i < fleet.size(); ++i) {
             store.SaveObject(TrackedObject(fleet[i], i, now));
             ids.append(fleet[i].id);

@@ -3,6 +3,8 @@
 // small tree of categories and a fleet of refrigerated trucks and vans with
 // full profile lines and last records, placed shortly before `now` so the
 // demo is always "today". Running the seed again refreshes the same rows.
+// A larger account for measuring the client grows the fleet with more
+// vehicles of the same kinds (SeedDemoData's `objects`).
 // The fleet's trips run between the depot "Склад" and the shop "Магазин" of
 // the route "База", the administrator's departure and arrival places.
 
@@ -47,14 +49,26 @@ struct TDemoVehicle {
 
 // The fleet, always the same vehicles in the same order.
 QList<TDemoVehicle> DemoFleet();
-QList<TCategory> DemoCategories();
+// The first `count` vehicles of the fleet grown without end: after the demo
+// fleet come vehicles of the same models, categories and chambers with plates,
+// drivers, positions and ages of their own, the same for the same count.
+QList<TDemoVehicle> DemoFleet(int count);
+// The categories, each listing the vehicles of `fleet` it holds.
+QList<TCategory> DemoCategories(const QList<TDemoVehicle>& fleet = DemoFleet());
+
+// The most objects a seeded demo account may have: vehicle ids and plates
+// stay distinct up to here.
+inline constexpr int kMaxDemoObjects = 100000;
 
 struct TDemoSeedSummary {
     int categories = 0;
     int objects = 0;
 };
 
-// Writes everything in one transaction. Throws TStoreError when the store
-// fails (for example when the demo administrator's id belongs to another user).
+// Writes everything in one transaction, the demo administrator with `objects`
+// vehicles of DemoFleet(objects) (0: the demo fleet as it is). Seeding fewer
+// objects than before leaves the others stored but no longer the demo
+// administrator's. Throws TStoreError when the store fails (for example when
+// the demo administrator's id belongs to another user).
 TDemoSeedSummary SeedDemoData(IServerStore& store, TDateTime now,
-                              int pbkdf2Iterations = kDefaultPbkdf2Iterations);
+                              int pbkdf2Iterations = kDefaultPbkdf2Iterations, int objects = 0);

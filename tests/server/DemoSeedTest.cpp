@@ -24,35 +24,12 @@ protected:
     {
         return t.rows[row].value(t.columns.indexOf(QString::fromLatin1(column)));
     }
-};
 
-TEST_F(DemoSeedTest, TheDemoAdministratorLogsInWithDemoAndHasTheTripPlaces)
-{
-    SeedDemoData(*store_, now_, kTestIterations);
-    const auto admin = store_->FindAdmin(QStringLiteral("demo"));
-    ASSERT_TRUE(admin);
-    EXPECT_EQ(admin->id, kDemoAdminId);
-    EXPECT_NE(admin->id, 1);  // not the super-user: the rights come from the account
-    EXPECT_TRUE(VerifyPassword(QStringLiteral("demo"), admin->password));
-    EXPECT_EQ(admin->type, 1);
-    EXPECT_EQ(admin->departPlace, QStringLiteral("База|Склад"));
-    EXPECT_EQ(admin->arrivePlace, QStringLiteral("База|Магазин"));
-    EXPECT_TRUE(admin->rightsText.contains(QStringLiteral("|admGRPReport=1|")));
-}
-
-TEST_F(DemoSeedTest, TheFleetIsARealisticSetOfRefrigeratedVehicles)
-{
-    const TDemoSeedSummary summary = SeedDemoData(*store_, now_, kTestIterations);
-    const TStoreTable objects = store_->ObjectsOf(kDemoAdminId);
-    ASSERT_EQ(objects.rows.size(), summary.objects);
-    EXPECT_GE(summary.objects, 10);
-    EXPECT_LE(summary.objects, 20);
-    const QRegularExpression plate(QStringLiteral("^[A-Z]{1,2} \\d{4} [A-Z]{2}$"));
-    QSet<QString> uids;
-    for (qsizetype i = 0; i < objects.rows.size(); ++i) {
-        SCOPED_TRACE(Value(objects, i, "model").toStdString());
+    // A row of the objects reply as a refrigerated vehicle of the demo fleet.
+    void ExpectRealisticRow(const TStoreTable& objects, qsizetype i) const
+    {
+        const QRegularExpression plate(QStringLiteral("^[A-Z]{1,2} \\d{4} [A-Z]{2}$"));
         EXPECT_GT(StrToInt64Def(Value(objects, i, "id"), 0), 0);
-        uids.insert(Value(objects, i, "uid"));
         EXPECT_TRUE(plate.match(Value(objects, i, "reg_number")).hasMatch());
         EXPECT_TRUE(Value(objects, i, "model").contains(QStringLiteral("хладилен")));
 
@@ -90,6 +67,54 @@ TEST_F(DemoSeedTest, TheFleetIsARealisticSetOfRefrigeratedVehicles)
         EXPECT_GT(lon, 23.2);
         EXPECT_LT(lon, 24.9);
     }
+
+    // The row's profile line and last record as the client reads them.
+    void ExpectTheClientReadsRow(const TStoreTable& objects, qsizetype i) const
+    {
+        // As the objects cache does: "\t" back to TAB, ";" back to TAB.
+        const TUserInfo profile = ParseUserInfoLine(
+            Value(objects, i, "spec_new").replace(QStringLiteral("\\t"), QStringLiteral("\t")));
+        EXPECT_EQ(IntToStr(profile.id), Value(objects, i, "id"));
+        EXPECT_EQ(profile.model, Value(objects, i, "model"));
+        EXPECT_GE(profile.termoSensorsCount, 1);
+        EXPECT_EQ(profile.max_speed, 300);
+        TCarEvent event;
+        ASSERT_TRUE(ParseCarEventRecord(Value(objects, i, "c_last_gprs").replace(u';', u'\t'),
+                                        profile, TCarEvent(), true, event));
+        EXPECT_NEAR(event.r_lat, StrToFloatDef(Value(objects, i, "c_lat"), 0), 0.0001);
+        EXPECT_NEAR(event.r_lon, StrToFloatDef(Value(objects, i, "c_lon"), 0), 0.0001);
+        EXPECT_EQ(event.r_speed, StrToFloatDef(Value(objects, i, "c_speed"), -1));
+        EXPECT_EQ(event.ign, event.r_speed > 0);
+    }
+};
+
+TEST_F(DemoSeedTest, TheDemoAdministratorLogsInWithDemoAndHasTheTripPlaces)
+{
+    SeedDemoData(*store_, now_, kTestIterations);
+    const auto admin = store_->FindAdmin(QStringLiteral("demo"));
+    ASSERT_TRUE(admin);
+    EXPECT_EQ(admin->id, kDemoAdminId);
+    EXPECT_NE(admin->id, 1);  // not the super-user: the rights come from the account
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("demo"), admin->password));
+    EXPECT_EQ(admin->type, 1);
+    EXPECT_EQ(admin->departPlace, QStringLiteral("База|Склад"));
+    EXPECT_EQ(admin->arrivePlace, QStringLiteral("База|Магазин"));
+    EXPECT_TRUE(admin->rightsText.contains(QStringLiteral("|admGRPReport=1|")));
+}
+
+TEST_F(DemoSeedTest, TheFleetIsARealisticSetOfRefrigeratedVehicles)
+{
+    const TDemoSeedSummary summary = SeedDemoData(*store_, now_, kTestIterations);
+    const TStoreTable objects = store_->ObjectsOf(kDemoAdminId);
+    ASSERT_EQ(objects.rows.size(), summary.objects);
+    EXPECT_GE(summary.objects, 10);
+    EXPECT_LE(summary.objects, 20);
+    QSet<QString> uids;
+    for (qsizetype i = 0; i < objects.rows.size(); ++i) {
+        SCOPED_TRACE(Value(objects, i, "model").toStdString());
+        uids.insert(Value(objects, i, "uid"));
+        ExpectRealisticRow(objects, i);
+    }
     EXPECT_EQ(uids.size(), objects.rows.size());
 }
 
@@ -99,20 +124,7 @@ TEST_F(DemoSeedTest, TheClientReadsEveryProfileAndAcceptsEveryLastRecord)
     const TStoreTable objects = store_->ObjectsOf(kDemoAdminId);
     for (qsizetype i = 0; i < objects.rows.size(); ++i) {
         SCOPED_TRACE(Value(objects, i, "model").toStdString());
-        // As the objects cache does: "\t" back to TAB, ";" back to TAB.
-        const TUserInfo profile =
-            ParseUserInfoLine(Value(objects, i, "spec_new").replace(QStringLiteral("\\t"), QStringLiteral("\t")));
-        EXPECT_EQ(IntToStr(profile.id), Value(objects, i, "id"));
-        EXPECT_EQ(profile.model, Value(objects, i, "model"));
-        EXPECT_GE(profile.termoSensorsCount, 1);
-        EXPECT_EQ(profile.max_speed, 300);
-        TCarEvent event;
-        ASSERT_TRUE(ParseCarEventRecord(Value(objects, i, "c_last_gprs").replace(u';', u'\t'), profile,
-                                        TCarEvent(), true, event));
-        EXPECT_NEAR(event.r_lat, StrToFloatDef(Value(objects, i, "c_lat"), 0), 0.0001);
-        EXPECT_NEAR(event.r_lon, StrToFloatDef(Value(objects, i, "c_lon"), 0), 0.0001);
-        EXPECT_EQ(event.r_speed, StrToFloatDef(Value(objects, i, "c_speed"), -1));
-        EXPECT_EQ(event.ign, event.r_speed > 0);
+        ExpectTheClientReadsRow(objects, i);
     }
 }
 
@@ -158,6 +170,87 @@ TEST_F(DemoSeedTest, CategoriesFormATreeSortedByParentAndTitle)
     }
     // Every object stands in the list of its category.
     EXPECT_EQ(listed.size(), store_->ObjectsOf(kDemoAdminId).rows.size());
+}
+
+TEST_F(DemoSeedTest, AGrownFleetListsEveryObjectForTheDemoAdministratorWithRealisticRows)
+{
+    // Three times past the demo fleet: every model, category and place.
+    constexpr int kObjects = 45;
+    const TDemoSeedSummary summary = SeedDemoData(*store_, now_, kTestIterations, kObjects);
+    EXPECT_EQ(summary.objects, kObjects);
+    EXPECT_EQ(summary.categories, DemoCategories().size());
+    const TStoreTable objects = store_->ObjectsOf(kDemoAdminId);
+    ASSERT_EQ(objects.rows.size(), kObjects);
+    QSet<QString> ids;
+    QSet<QString> uids;
+    QSet<QString> plates;
+    QSet<QString> categories;
+    int driving = 0;
+    for (qsizetype i = 0; i < objects.rows.size(); ++i) {
+        SCOPED_TRACE(Value(objects, i, "reg_number").toStdString());
+        ids.insert(Value(objects, i, "id"));
+        uids.insert(Value(objects, i, "uid"));
+        plates.insert(Value(objects, i, "reg_number"));
+        categories.insert(Value(objects, i, "category"));
+        driving += StrToFloatDef(Value(objects, i, "c_speed"), 0) > 0 ? 1 : 0;
+        ExpectRealisticRow(objects, i);
+        ExpectTheClientReadsRow(objects, i);
+    }
+    QSet<QString> expectedIds;
+    for (int n = 0; n < kObjects; ++n)
+        expectedIds.insert(IntToStr(1001 + n));
+    EXPECT_EQ(ids, expectedIds);
+    EXPECT_EQ(uids.size(), kObjects);
+    EXPECT_EQ(plates.size(), kObjects);
+    EXPECT_EQ(categories.size(), 3);
+    EXPECT_GT(driving, 0);
+    EXPECT_LT(driving, kObjects);
+
+    // Every object stands in the list of its category.
+    QSet<QString> listed;
+    const TStoreTable tree = store_->CategoriesOf(kDemoAdminId);
+    for (qsizetype i = 0; i < tree.rows.size(); ++i)
+        for (const QString& id : Value(tree, i, "users_order").split(u',', Qt::SkipEmptyParts))
+            listed.insert(id);
+    EXPECT_EQ(listed, expectedIds);
+}
+
+TEST_F(DemoSeedTest, TheGrownFleetBeginsWithTheDemoFleetAndSeedingFewerListsOnlyThose)
+{
+    const QList<TDemoVehicle> demo = DemoFleet();
+    const QList<TDemoVehicle> grown = DemoFleet(40);
+    ASSERT_EQ(grown.size(), 40);
+    ASSERT_EQ(DemoFleet(5).size(), 5);
+    for (qsizetype i = 0; i < demo.size(); ++i) {
+        EXPECT_EQ(grown[i].id, demo[i].id);
+        EXPECT_EQ(grown[i].regNumber, demo[i].regNumber);
+        EXPECT_EQ(grown[i].driver, demo[i].driver);
+    }
+
+    SeedDemoData(*store_, now_, kTestIterations, 40);
+    SeedDemoData(*store_, now_, kTestIterations);
+    EXPECT_EQ(store_->ObjectsOf(kDemoAdminId).rows.size(), demo.size());
+    SeedDemoData(*store_, now_, kTestIterations, 5);
+    const TStoreTable five = store_->ObjectsOf(kDemoAdminId);
+    ASSERT_EQ(five.rows.size(), 5);
+    const TStoreTable tree = store_->CategoriesOf(kDemoAdminId);
+    for (qsizetype i = 0; i < tree.rows.size(); ++i)
+        for (const QString& id : Value(tree, i, "users_order").split(u',', Qt::SkipEmptyParts))
+            EXPECT_LE(StrToInt64Def(id, 0), demo[4].id);
+}
+
+TEST_F(DemoSeedTest, PlatesAndDeviceUidsStayDistinctUpToTheLargestAccount)
+{
+    const QList<TDemoVehicle> fleet = DemoFleet(kMaxDemoObjects);
+    ASSERT_EQ(fleet.size(), kMaxDemoObjects);
+    QSet<QString> plates;
+    QSet<QString> uids;
+    for (const TDemoVehicle& v : fleet) {
+        plates.insert(v.regNumber);
+        uids.insert(v.uid);
+    }
+    EXPECT_EQ(plates.size(), kMaxDemoObjects);
+    EXPECT_EQ(uids.size(), kMaxDemoObjects);
 }
 
 }  // namespace
