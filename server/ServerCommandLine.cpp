@@ -13,7 +13,7 @@ QString ServerUsageText()
     return QStringLiteral(
         "usage: halvetorn-server --db FILE [--port N] [--host ADDR] "
         "[--tls-cert FILE --tls-key FILE] [--log FILE] [--updates DIR]\n"
-        "       halvetorn-server --db FILE --seed-demo\n");
+        "       halvetorn-server --db FILE --seed-demo [--demo-objects N]\n");
 }
 
 bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QString* error)
@@ -33,6 +33,7 @@ bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QS
         }
         QString* target = nullptr;
         QString portText;
+        QString objectsText;
         if (option == QLatin1String("--db"))
             target = &out.database;
         else if (option == QLatin1String("--host"))
@@ -47,12 +48,14 @@ bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QS
             target = &out.logFile;
         else if (option == QLatin1String("--updates"))
             target = &out.updatesFolder;
+        else if (option == QLatin1String("--demo-objects"))
+            target = &objectsText;
         else
             return fail(QStringLiteral("unknown option ") + option);
         if (i + 1 >= args.size() || args[i + 1].isEmpty())
             return fail(option + QStringLiteral(" needs a value"));
         *target = args[++i];
-        if (target != &out.database)
+        if (target != &out.database && target != &objectsText)
             serving = true;
         if (target == &portText) {
             int port = -1;
@@ -60,11 +63,21 @@ bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QS
                 return fail(QStringLiteral("--port needs a number from 0 to 65535"));
             out.listen.port = port;
         }
+        if (target == &objectsText) {
+            int objects = 0;
+            if (!TryStrToInt(objectsText, objects) || objects < 1 || objects > kMaxDemoObjects)
+                return fail(QStringLiteral("--demo-objects needs a number from 1 to ") +
+                            IntToStr(kMaxDemoObjects));
+            out.demoObjects = objects;
+        }
     }
     if (out.database.isEmpty())
         return fail(QStringLiteral("--db FILE is required"));
     if (out.seedDemo && serving)
-        return fail(QStringLiteral("--seed-demo takes no other option than --db"));
+        return fail(
+            QStringLiteral("--seed-demo takes no other options than --db and --demo-objects"));
+    if (out.demoObjects > 0 && !out.seedDemo)
+        return fail(QStringLiteral("--demo-objects goes with --seed-demo"));
     if (out.listen.tlsCertificate.isEmpty() != out.listen.tlsKey.isEmpty())
         return fail(QStringLiteral("--tls-cert and --tls-key go together"));
     return true;

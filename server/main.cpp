@@ -27,10 +27,11 @@ int Fail(const QString& message)
     return 1;
 }
 
-int SeedDemo(const QString& database)
+int SeedDemo(const TServerCommandLine& options)
 {
-    TSqliteServerStore store(database);
-    const TDemoSeedSummary summary = SeedDemoData(store, Now());
+    TSqliteServerStore store(options.database);
+    const TDemoSeedSummary summary =
+        SeedDemoData(store, Now(), kDefaultPbkdf2Iterations, options.demoObjects);
     std::printf("demo data ready: user \"%s\", %d categories, %d objects\n",
                 kDemoUsername.toUtf8().constData(), summary.categories, summary.objects);
     return 0;
@@ -103,7 +104,7 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        return options.seedDemo ? SeedDemo(options.database) : Serve(options);
+        return options.seedDemo ? SeedDemo(options) : Serve(options);
     } catch (const std::exception& e) {
         return Fail(QString::fromLocal8Bit(e.what()));
     }

@@ -152,6 +152,38 @@ TEST_F(EndToEndTest, BadCommandLinesAndFilesEndWithAMessage)
     EXPECT_TRUE(output.contains("TLS"));
 }
 
+TEST_F(EndToEndTest, ALargerDemoAccountIsSeededWholeAndListsEveryObject)
+{
+    constexpr int kObjects = 30;
+    const QString database = dir_.filePath(QStringLiteral("larger.db"));
+    QByteArray output;
+    ASSERT_EQ(RunProgram({QStringLiteral("--db"), database, QStringLiteral("--seed-demo"),
+                          QStringLiteral("--demo-objects"), QString::number(kObjects)},
+                         &output),
+              0)
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(", 30 objects")) << output.toStdString();
+
+    TServerProcess server;
+    ASSERT_TRUE(server.Start(
+        {QStringLiteral("--db"), database, QStringLiteral("--port"), QStringLiteral("0")}));
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_read_timeout(kReplyTimeoutSeconds);
+    auto users =
+        client.Post("/script.php",
+                    Body(QStringLiteral("action=ab_get_users&orderby=model&fields=id"
+                                        "&username=demo&password=demo&user_agent=HALVETORN1")),
+                    "application/x-www-form-urlencoded");
+    ASSERT_TRUE(users);
+    QStringList ids = QString::fromStdString(users->body).split(u'\n', Qt::SkipEmptyParts);
+    ids.sort();
+    QStringList expected;
+    for (int n = 0; n < kObjects; ++n)
+        expected << QString::number(1001 + n);
+    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(server.Stop(), 0);
+}
+
 // A certificate authority of our own and a server certificate it signed for
 // 127.0.0.1, written as PEM files.
 struct TTestCertificates {

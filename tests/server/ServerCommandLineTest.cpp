@@ -32,6 +32,13 @@ TEST(ServerCommandLine, ServingAndSeedingOptionsAreRead)
 
     ASSERT_TRUE(ParseServerCommandLine(Args("--seed-demo --db a.db"), c, &error));
     EXPECT_TRUE(c.seedDemo);
+    EXPECT_EQ(c.demoObjects, 0);
+
+    ASSERT_TRUE(
+        ParseServerCommandLine(Args("--seed-demo --demo-objects 10000 --db a.db"), c, &error))
+        << error.toStdString();
+    EXPECT_TRUE(c.seedDemo);
+    EXPECT_EQ(c.demoObjects, 10000);
 }
 
 TEST(ServerCommandLine, BadCommandLinesAreRefusedWithAReason)
@@ -49,6 +56,11 @@ TEST(ServerCommandLine, BadCommandLinesAreRefusedWithAReason)
         "--db a.db --verbose",
         "--db a.db extra",
         "--db a.db --seed-demo --port 80",
+        "--db a.db --demo-objects 100",
+        "--db a.db --seed-demo --demo-objects",
+        "--db a.db --seed-demo --demo-objects 0",
+        "--db a.db --seed-demo --demo-objects 100001",
+        "--db a.db --seed-demo --demo-objects 1e4",
     };
     for (const char* line : bad) {
         SCOPED_TRACE(line);
