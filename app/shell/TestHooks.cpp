@@ -2,6 +2,7 @@
 
 #include "app/shell/MainUnit.h"
 #include "platform/MemTable.h"
+#include "platform/Numbers.h"
 #include "platform/SafeFile.h"
 
 #include <QAbstractButton>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -96,10 +98,33 @@ private:
     QPointer<QWidget> loginPressed_;
 };
 
+std::int64_t Microseconds(const timeval& t)
+{
+    constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
+    return static_cast<std::int64_t>(t.tv_sec) * kMicrosecondsPerSecond + t.tv_usec;
+}
+
+// This process's CPU times and peak resident set size so far, one
+// "name value" line each.
+QString UsageText()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return QStringLiteral("user_us ") + IntToStr(Microseconds(usage.ru_utime)) +
+           QStringLiteral("\nsystem_us ") + IntToStr(Microseconds(usage.ru_stime)) +
+           QStringLiteral("\npeak_rss_kib ") + IntToStr(usage.ru_maxrss) + u'\n';
+}
+
 void WriteDump(TMainForm& form, const QString& folder, bool quit)
 {
+    // Taken first, so the figures hold the road to the shown list and not
+    // the writing of the dump.
+    const QString usage = UsageText();
     QDir().mkpath(folder);
     QString error;
+    if (!WriteFileAtomically(QDir(folder).filePath(QStringLiteral("usage.txt")), usage.toUtf8(),
+                             kPrivateFilePermissions, &error))
+        Note(QStringLiteral("cannot write usage.txt: ") + error);
     const bool listed = WriteFileAtomically(QDir(folder).filePath(QStringLiteral("objects.tsv")),
                                             ObjectListDumpText(form).toUtf8(), kPrivateFilePermissions, &error);
     if (!listed)

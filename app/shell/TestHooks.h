@@ -13,8 +13,13 @@
 //                                       the file list and "Ok" when finished
 //   HALVETORN_TEST_DUMP=<dir>           after the first fill of the object
 //                                       list writes <dir>/objects.tsv (per row
-//                                       as listed: id, TAB, model, TAB, plate)
-//                                       and <dir>/main.png (the main window)
+//                                       as listed: id, TAB, model, TAB, plate),
+//                                       <dir>/main.png (the main window) and
+//                                       <dir>/usage.txt (the process's user
+//                                       and system CPU time in microseconds
+//                                       and peak resident set size in KiB
+//                                       when the dump began: "user_us N",
+//                                       "system_us N", "peak_rss_kib N")
 //   HALVETORN_TEST_QUIT_AFTER=loaded    ends the run with exit code 0 once
 //                                       that dump is written
 //   HALVETORN_TEST_SCREENSHOT=<file>    saves a picture of the main window

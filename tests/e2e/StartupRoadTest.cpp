@@ -286,6 +286,16 @@ TEST_F(StartupRoad, NothingToUpdateThenLoginListsTheSeededObjectsInTheServersOrd
     EXPECT_EQ(DialogLog(), QString());
     // The first start copied the template into the user's data folder.
     EXPECT_TRUE(QFile::exists(Path("home/.local/share/Halvetorn/halvetorn.ini")));
+    // The client's CPU times and peak memory when the dump began, as
+    // scripts/measure.sh reads them.
+    const QString usage = QString::fromUtf8(ReadAll(Path("dump/usage.txt")));
+    const QRegularExpressionMatch figures =
+        QRegularExpression(
+            QStringLiteral("^user_us (\\d+)\nsystem_us \\d+\npeak_rss_kib (\\d+)\n$"))
+            .match(usage);
+    ASSERT_TRUE(figures.hasMatch()) << usage.toStdString();
+    EXPECT_GT(StrToInt64Def(figures.captured(1), 0), 0);
+    EXPECT_GT(StrToInt64Def(figures.captured(2), 0), 0);
 }
 
 TEST_F(StartupRoad, AChangedFileIsDownloadedAndSwappedAndTheProgramStartsAgainWithD)
