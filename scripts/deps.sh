@@ -17,6 +17,8 @@ PACKAGES=(
   fonts-dejavu-core locales
   # a virtual display for the demo on machines without one
   xvfb xauth
+  # GNU time: the measured run's peak memory
+  time
 )
 
 missing=()
