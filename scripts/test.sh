@@ -2,7 +2,9 @@
 # Installs what is missing, builds with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test through CTest. The builds
 # and the test runs are the presets debug-asan and fuzz of CMakePresets.json,
-# which also hold the sanitizer options.
+# which also hold the sanitizer options. At the end the client runs once,
+# optimised, with a 10,000-object account and its peak memory and CPU time
+# are printed (scripts/measure.sh); the figures never fail the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +13,11 @@ cd "$(dirname "$0")/.."
 cmake --preset debug-asan >/dev/null
 cmake --build --preset debug-asan
 
+# The programs of the measured run, optimised: the release preset, shared
+# with scripts/demo.sh. Built here so the build's lines stay above the tests.
+cmake --preset release >/dev/null
+cmake --build --preset release --target halvetorn halvetorn-server
+
 # The device-record and profile parsers under libFuzzer (clang), about 20 s
 # each from the seeds in fuzz/seeds; any crash, sanitizer report or hang fails.
 cmake --preset fuzz >/dev/null
@@ -18,7 +25,7 @@ cmake --build --preset fuzz
 ctest --preset fuzz --no-tests=error -j "$(nproc)"
 
 # The unit and end-to-end tests and one short run of every benchmark last,
-# so their summary closes the output.
+# so their summary stands just above the measured run's few lines.
 tests=(ctest --preset debug-asan --no-tests=error -j "$(nproc)")
 
 # Root passes every file permission through CAP_DAC_OVERRIDE and
@@ -44,4 +51,11 @@ if [ "$(id -u)" -eq 0 ]; then
   fi
   rmdir "$probe"
 fi
-"${tests[@]}"
+status=0
+"${tests[@]}" || status=$?
+
+# The measured run fails only when the client does (nothing listed, a crash).
+measured=0
+./scripts/measure.sh || measured=$?
+if [ "$status" -ne 0 ]; then exit "$status"; fi
+exit "$measured"
