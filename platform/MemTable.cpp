@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <cmath>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -102,6 +103,41 @@ bool IsFalseWord(const QString& text)
 
 // --- TFieldValue -------------------------------------------------------------
 
+// A table holds one of these per field and record.
+static_assert(sizeof(void*) != 8 || sizeof(TFieldValue) == 32, "a value is a text's room and two flags");
+
+void TFieldValue::ConstructFrom(const TFieldValue& other)
+{
+    type_ = other.type_;
+    null_ = other.null_;
+    if (HoldsText(type_))
+        new (&text_) QString(other.text_);
+    else if (IsIntegerType(type_))
+        int_ = other.int_;
+    else
+        float_ = other.float_;
+}
+
+TFieldValue::TFieldValue(const TFieldValue& other)
+{
+    ConstructFrom(other);
+}
+
+TFieldValue& TFieldValue::operator=(const TFieldValue& other)
+{
+    if (this == &other)
+        return *this;
+    if (HoldsText(type_) && HoldsText(other.type_)) {
+        type_ = other.type_;
+        null_ = other.null_;
+        text_ = other.text_;
+    } else {
+        DestroyText();
+        ConstructFrom(other);
+    }
+    return *this;
+}
+
 TFieldValue TFieldValue::FromDateTime(TDateTime value)
 {
     TFieldValue v(value);
@@ -111,9 +147,7 @@ TFieldValue TFieldValue::FromDateTime(TDateTime value)
 
 TFieldValue TFieldValue::Null(TFieldType type)
 {
-    TFieldValue v;
-    v.type_ = type;
-    return v;
+    return TFieldValue(type, true);
 }
 
 QString TFieldValue::AsString() const
@@ -213,9 +247,7 @@ bool TFieldValue::ConvertTo(TFieldType type, TFieldValue& out) const
         out = Null(type);
         return true;
     }
-    TFieldValue v;
-    v.type_ = type;
-    v.null_ = false;
+    TFieldValue v = Zero(type);
     switch (type) {
     case TFieldType::String:
     case TFieldType::Memo:

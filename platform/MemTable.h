@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 enum class TFieldType {
@@ -51,14 +52,33 @@ struct TFieldDef {
 // never an error. A null value reads as the empty value too.
 class TFieldValue {
 public:
-    TFieldValue() = default;  // null
+    TFieldValue() noexcept : text_() {}  // null
     TFieldValue(const QString& text) : type_(TFieldType::String), null_(false), text_(text) {}
+    TFieldValue(QString&& text) noexcept : type_(TFieldType::String), null_(false), text_(std::move(text)) {}
     TFieldValue(const char* text) : TFieldValue(QString::fromUtf8(text)) {}
-    TFieldValue(int value) : type_(TFieldType::Integer), null_(false), int_(value) {}
-    TFieldValue(long value) : type_(TFieldType::LargeInt), null_(false), int_(value) {}
-    TFieldValue(long long value) : type_(TFieldType::LargeInt), null_(false), int_(value) {}
-    TFieldValue(double value) : type_(TFieldType::Float), null_(false), float_(value) {}
-    TFieldValue(bool value) : type_(TFieldType::Boolean), null_(false), int_(value ? 1 : 0) {}
+    TFieldValue(int value) noexcept : type_(TFieldType::Integer), null_(false), int_(value) {}
+    TFieldValue(long value) noexcept : type_(TFieldType::LargeInt), null_(false), int_(value) {}
+    TFieldValue(long long value) noexcept : type_(TFieldType::LargeInt), null_(false), int_(value) {}
+    TFieldValue(double value) noexcept : type_(TFieldType::Float), null_(false), float_(value) {}
+    TFieldValue(bool value) noexcept : type_(TFieldType::Boolean), null_(false), int_(value ? 1 : 0) {}
+    TFieldValue(const TFieldValue& other);
+    TFieldValue(TFieldValue&& other) noexcept { ConstructFrom(std::move(other)); }
+    TFieldValue& operator=(const TFieldValue& other);
+    TFieldValue& operator=(TFieldValue&& other) noexcept
+    {
+        if (this == &other)
+            return *this;
+        if (HoldsText(type_) && HoldsText(other.type_)) {
+            type_ = other.type_;
+            null_ = other.null_;
+            text_ = std::move(other.text_);
+        } else {
+            DestroyText();
+            ConstructFrom(std::move(other));
+        }
+        return *this;
+    }
+    ~TFieldValue() { DestroyText(); }
     static TFieldValue FromDateTime(TDateTime value);
     static TFieldValue Null(TFieldType type);
 
@@ -91,13 +111,46 @@ public:
 
 private:
     friend class MemTable;
+    static bool HoldsText(TFieldType type) { return type == TFieldType::String || type == TFieldType::Memo; }
+    static bool HoldsReal(TFieldType type) { return type == TFieldType::Float || type == TFieldType::DateTime; }
+    // A value of `type` with a zero number or an empty text.
+    TFieldValue(TFieldType type, bool null) noexcept : type_(type), null_(null), int_(0)
+    {
+        if (HoldsText(type))
+            new (&text_) QString();
+        else if (HoldsReal(type))
+            float_ = 0.0;
+    }
+    static TFieldValue Zero(TFieldType type) { return TFieldValue(type, false); }
+    void DestroyText()
+    {
+        if (HoldsText(type_))
+            text_.~QString();
+    }
+    // Takes over `other`'s type and value into storage that holds no text.
+    void ConstructFrom(const TFieldValue& other);
+    void ConstructFrom(TFieldValue&& other) noexcept
+    {
+        type_ = other.type_;
+        null_ = other.null_;
+        if (HoldsText(type_))
+            new (&text_) QString(std::move(other.text_));
+        else if (HoldsReal(type_))
+            float_ = other.float_;
+        else
+            int_ = other.int_;
+    }
+
     TFieldType type_ = TFieldType::String;
     bool null_ = true;
+    // Which member lives follows the type: the text for String and Memo, the
+    // integer for Integer, LargeInt and Boolean, the real for Float and
+    // DateTime. One cell of a table is one of these, so they share the room.
     union {
-        std::int64_t int_ = 0;  // Integer, LargeInt, Boolean
-        double float_;          // Float, DateTime
+        std::int64_t int_;
+        double float_;
+        QString text_;
     };
-    QString text_;  // String, Memo
 };
 
 class MemTable;

@@ -319,3 +319,44 @@ TEST(MemTable, BatchEndsInOneResetAndOnlyWhenSomethingChanged)
     t.Cancel();
     EXPECT_EQ(changed.count(), 1);
 }
+
+TEST(MemTable, AValueKeepsItsTypeAndContentThroughCopiesAndMoves)
+{
+    // Texts and numbers share a value's room; every change between them must
+    // leave the right one alive (the sanitizers see a text lost or freed twice).
+    const QList<TFieldValue> values = {
+        TFieldValue(),
+        TFieldValue::Null(TFieldType::Memo),
+        TFieldValue::Null(TFieldType::Float),
+        TFieldValue::Null(TFieldType::Integer),
+        TFieldValue(QStringLiteral("текст, който не е кратък")),
+        TFieldValue(QString()),
+        TFieldValue(-7),
+        TFieldValue(std::int64_t{1} << 40),
+        TFieldValue(2.5),
+        TFieldValue(true),
+        TFieldValue::FromDateTime(36526.75),
+    };
+    for (const TFieldValue& from : values) {
+        for (const TFieldValue& to : values) {
+            SCOPED_TRACE(from.AsString().toStdString() + " over " + to.AsString().toStdString());
+            TFieldValue copied = to;
+            copied = from;
+            EXPECT_EQ(copied, from);
+            EXPECT_EQ(copied.Type(), from.Type());
+            EXPECT_EQ(copied.AsString(), from.AsString());
+
+            TFieldValue source = from;
+            TFieldValue moved = to;
+            moved = std::move(source);
+            EXPECT_EQ(moved, from);
+            EXPECT_EQ(moved.AsString(), from.AsString());
+
+            TFieldValue constructed(std::move(moved));
+            EXPECT_EQ(constructed, from);
+            const TFieldValue& self = constructed;
+            constructed = self;
+            EXPECT_EQ(constructed, from);
+        }
+    }
+}
