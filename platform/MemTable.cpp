@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 
 #include <QDebug>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -373,6 +374,41 @@ QString TField::DisplayText(const TFieldValue& value) const
     return onGetText_ ? onGetText_(value) : value.AsString();
 }
 
+// --- MemTable::TCellStore ----------------------------------------------------
+
+MemTable::TCellStore::~TCellStore()
+{
+    // The table has destroyed the cells that needed it.
+    if (cells_ != nullptr)
+        std::allocator<TFieldValue>().deallocate(cells_, capacity_);
+}
+
+void MemTable::TCellStore::Reserve(size_t count)
+{
+    if (count <= capacity_)
+        return;
+    std::allocator<TFieldValue> allocator;
+    TFieldValue* cells = allocator.allocate(count);
+    for (size_t i = 0; i < size_; ++i) {
+        new (cells + i) TFieldValue(std::move(cells_[i]));
+        cells_[i].~TFieldValue();
+    }
+    if (cells_ != nullptr)
+        allocator.deallocate(cells_, capacity_);
+    cells_ = cells;
+    capacity_ = count;
+}
+
+TFieldValue* MemTable::TCellStore::Extend(size_t count)
+{
+    constexpr size_t kFirstRoom = 64;
+    if (size_ + count > capacity_)
+        Reserve(std::max({kFirstRoom, capacity_ * 2, size_ + count}));
+    TFieldValue* const first = cells_ + size_;
+    size_ += count;
+    return first;
+}
+
 // --- MemTable ----------------------------------------------------------------
 
 MemTable::MemTable(const QString& name, QObject* parent)
@@ -387,7 +423,10 @@ MemTable::MemTable(const QString& name, const QList<TFieldDef>& fields, QObject*
         qWarning() << "MemTable" << name << "rejected its field definitions";
 }
 
-MemTable::~MemTable() = default;
+MemTable::~MemTable()
+{
+    ReleaseCells(0);
+}
 
 bool MemTable::DefineFields(const QList<TFieldDef>& fields)
 {
@@ -398,14 +437,33 @@ bool MemTable::DefineFields(const QList<TFieldDef>& fields)
             return false;
         index.insert(key, i);
     }
-    state_ = TDataSetState::Browse;
-    fields_.clear();
-    for (int i = 0; i < fields.size(); ++i)
-        fields_.emplace_back(new TField(this, i, fields[i]));
-    fieldIndex_ = std::move(index);
     ClearRecords();
+    fields_.clear();
+    slots_.clear();
+    for (int i = 0; i < fields.size(); ++i) {
+        fields_.emplace_back(new TField(this, i, fields[i]));
+        TFieldSlot slot;
+        slot.type = fields[i].type;
+        slots_.push_back(slot);
+    }
+    LayOutCells();
+    fieldIndex_ = std::move(index);
+    ++fieldsVersion_;
     NotifyReset();
     return true;
+}
+
+void MemTable::LayOutCells()
+{
+    cellCount_ = 0;
+    cellTypes_.clear();
+    textCells_.clear();
+    for (TFieldSlot& slot : slots_) {
+        slot.cell = static_cast<int>(cellCount_++);
+        cellTypes_.push_back(slot.type);
+        if (TFieldValue::HoldsText(slot.type))
+            textCells_.push_back(slot.cell);
+    }
 }
 
 TField* MemTable::FindField(const QString& name) const
@@ -433,26 +491,60 @@ QStringList MemTable::FieldNames() const
 
 const TFieldValue& MemTable::CurrentValue(int field) const
 {
-    if (state_ != TDataSetState::Browse)
+    const TFieldSlot& slot = slots_[static_cast<size_t>(field)];
+    switch (state_) {
+    case TDataSetState::Insert:
+        return Cell(recordCount_, slot.cell);
+    case TDataSetState::Edit:
         return buffer_[static_cast<size_t>(field)];
+    case TDataSetState::Browse:
+        break;
+    }
     return Value(current_, field);
+}
+
+TFieldValue* MemTable::WritableCell(int field)
+{
+    const TFieldSlot& slot = slots_[static_cast<size_t>(field)];
+    if (state_ == TDataSetState::Browse) {
+        qWarning() << "MemTable" << name_ << "is not being edited: field"
+                   << fields_[static_cast<size_t>(field)]->FieldName() << "keeps its value";
+        return nullptr;
+    }
+    if (state_ == TDataSetState::Insert)
+        return &Cell(recordCount_, slot.cell);
+    return &buffer_[static_cast<size_t>(field)];
 }
 
 bool MemTable::SetCurrentValue(int field, const TFieldValue& value)
 {
-    if (state_ == TDataSetState::Browse) {
-        qWarning() << "MemTable" << name_ << "is not being edited: field"
-                   << fields_[static_cast<size_t>(field)]->FieldName() << "keeps its value";
+    TFieldValue* cell = WritableCell(field);
+    return cell != nullptr && value.ConvertTo(fields_[static_cast<size_t>(field)]->DataType(), *cell);
+}
+
+bool MemTable::ConvertCurrentValue(int field, TFieldValue&& value)
+{
+    TFieldValue* cell = WritableCell(field);
+    if (cell == nullptr)
         return false;
+    const TFieldType type = fields_[static_cast<size_t>(field)]->DataType();
+    // A value of the field's own type is what converting it would give, but
+    // for a date-time that is no number of days.
+    const bool sameType = value.Type() == type || (TFieldValue::HoldsText(type) && TFieldValue::HoldsText(value.Type()));
+    if (!sameType || (type == TFieldType::DateTime && !value.IsNull() && !std::isfinite(value.float_)))
+        return value.ConvertTo(type, *cell);
+    if (cell != &value) {
+        *cell = std::move(value);
+        cell->type_ = type;
     }
-    return value.ConvertTo(fields_[static_cast<size_t>(field)]->DataType(), buffer_[static_cast<size_t>(field)]);
+    return true;
 }
 
 const TFieldValue& MemTable::Value(int record, int field) const
 {
     if (record < 0 || record >= recordCount_ || field < 0 || field >= FieldCount())
         return NullValue();
-    return cells_[static_cast<size_t>(record) * fields_.size() + static_cast<size_t>(field)];
+    return Cell(record, slots_[static_cast<size_t>(field)].cell);
 }
 
 void MemTable::MoveTo(int index)
@@ -512,10 +604,9 @@ void MemTable::Append()
 {
     CheckBrowseMode();
     beforeInsert_ = current_;
-    buffer_.clear();
-    buffer_.reserve(fields_.size());
-    for (const auto& f : fields_)
-        buffer_.push_back(TFieldValue::Null(f->DataType()));
+    TFieldValue* cell = cells_.Extend(cellCount_);
+    for (const TFieldType type : cellTypes_)
+        new (cell++) TFieldValue(type, true);
     state_ = TDataSetState::Insert;
     emit afterScroll();
 }
@@ -528,16 +619,16 @@ void MemTable::Edit()
         Append();
         return;
     }
-    const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(current_) * fields_.size());
-    buffer_.assign(first, first + static_cast<std::ptrdiff_t>(fields_.size()));
+    buffer_.resize(slots_.size());
+    for (size_t f = 0; f < slots_.size(); ++f)
+        buffer_[f] = Cell(current_, slots_[f].cell);
     state_ = TDataSetState::Edit;
 }
 
 void MemTable::Post()
 {
     if (state_ == TDataSetState::Insert) {
-        cells_.insert(cells_.end(), std::make_move_iterator(buffer_.begin()), std::make_move_iterator(buffer_.end()));
-        buffer_.clear();
+        // The new record's cells are in place already.
         ++recordCount_;
         current_ = recordCount_ - 1;
         eof_ = bof_ = false;
@@ -547,8 +638,8 @@ void MemTable::Post()
         else
             emit recordAppended(current_);
     } else if (state_ == TDataSetState::Edit) {
-        const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(current_) * fields_.size());
-        std::move(buffer_.begin(), buffer_.end(), first);
+        for (size_t f = 0; f < slots_.size(); ++f)
+            Cell(current_, slots_[f].cell) = std::move(buffer_[f]);
         buffer_.clear();
         state_ = TDataSetState::Browse;
         if (ControlsDisabled())
@@ -561,6 +652,8 @@ void MemTable::Post()
 void MemTable::Cancel()
 {
     const bool wasInsert = state_ == TDataSetState::Insert;
+    if (wasInsert)
+        ReleaseCells(recordCount_);
     state_ = TDataSetState::Browse;
     buffer_.clear();
     if (wasInsert) {
@@ -575,11 +668,25 @@ void MemTable::CheckBrowseMode()
         Post();
 }
 
+void MemTable::ReleaseCells(int first)
+{
+    if (cellCount_ == 0)
+        return;
+    const size_t records = cells_.Size() / cellCount_;
+    for (size_t record = static_cast<size_t>(first); record < records; ++record)
+        for (const int cell : textCells_)
+            Cell(static_cast<int>(record), cell).~TFieldValue();
+    cells_.Shrink((records - static_cast<size_t>(first)) * cellCount_);
+}
+
 void MemTable::ClearRecords()
 {
     state_ = TDataSetState::Browse;
     buffer_.clear();
-    cells_.clear();
+    // Texts are released record by record, the order they were made in,
+    // which the heap handles far better than a field at a time; the cells of
+    // numbers hold nothing to release.
+    ReleaseCells(0);
     recordCount_ = 0;
     current_ = -1;
     beforeInsert_ = -1;
@@ -590,6 +697,14 @@ void MemTable::EmptyTable()
 {
     ClearRecords();
     NotifyReset();
+}
+
+void MemTable::ReserveRecords(int count)
+{
+    if (count <= 0)
+        return;
+    // One more for the record being appended past the last.
+    cells_.Reserve((static_cast<size_t>(count) + 1) * cellCount_);
 }
 
 bool MemTable::Locate(const QString& fieldName, const TFieldValue& key)

@@ -182,7 +182,11 @@ public:
     // Each returns false and leaves the field as it was when the table is not
     // being edited or the value does not convert (see TFieldValue::ConvertTo).
     bool SetValue(const TFieldValue& value);
+    // The same, taking the value over: one already of the field's type (any
+    // text for a text field) is stored as it is, with no conversion or copy.
+    inline bool SetValue(TFieldValue&& value);
     bool SetAsString(const QString& value) { return SetValue(TFieldValue(value)); }
+    bool SetAsString(QString&& value) { return SetValue(TFieldValue(std::move(value))); }
     bool SetAsInteger(int value) { return SetValue(TFieldValue(value)); }
     bool SetAsLargeInt(std::int64_t value) { return SetValue(TFieldValue(value)); }
     bool SetAsFloat(double value) { return SetValue(TFieldValue(value)); }
@@ -262,6 +266,13 @@ public:
     void CheckBrowseMode();
     // Removes every record.
     void EmptyTable();
+    // Makes room for `count` records in all, so appending up to there moves
+    // no record; a table that knows how many records come asks first.
+    void ReserveRecords(int count);
+
+    // Changes whenever DefineFields replaces the fields, so code that keeps
+    // field indices across calls that may run other code can tell they still hold.
+    int FieldsVersion() const { return fieldsVersion_; }
 
     // Moves to the first record whose fields hold the keys (converted to each
     // field's type; a key that does not convert matches nothing). Returns
@@ -271,6 +282,9 @@ public:
 
     // Read access for views, without moving the cursor; out of range gives null.
     const TFieldValue& Value(int record, int field) const;
+    // Fields(field).SetValue(value) for a loop over many values, which need
+    // not reach the field objects; false for a field out of range.
+    inline bool SetFieldValue(int field, TFieldValue&& value);
 
     void DisableControls();
     void EnableControls();
@@ -284,8 +298,56 @@ signals:
 
 private:
     friend class TField;
+
+    // How a field's values are kept: in a cell of each record.
+    struct TFieldSlot {
+        TFieldType type = TFieldType::String;
+        int cell = -1;  // the field's cell within a record
+    };
+
+    // The records' cells, record after record, as raw room: the table makes
+    // each cell by its field's type, and releases only the cells of texts,
+    // since the cells of numbers hold nothing to release.
+    class TCellStore {
+    public:
+        TCellStore() = default;
+        ~TCellStore();
+        TCellStore(const TCellStore&) = delete;
+        TCellStore& operator=(const TCellStore&) = delete;
+
+        TFieldValue* Data() const { return cells_; }
+        size_t Size() const { return size_; }
+        // Room for `count` cells in all; the cells made so far move there.
+        void Reserve(size_t count);
+        // Room for `count` more cells, to be made at the returned place.
+        TFieldValue* Extend(size_t count);
+        // Forgets the last `count` cells (or all), which must hold nothing
+        // to release by now.
+        void Shrink(size_t count) { size_ -= count; }
+        void Forget() { size_ = 0; }
+
+    private:
+        TFieldValue* cells_ = nullptr;
+        size_t size_ = 0;
+        size_t capacity_ = 0;
+    };
+
     const TFieldValue& CurrentValue(int field) const;
     bool SetCurrentValue(int field, const TFieldValue& value);
+    bool SetCurrentValue(int field, TFieldValue&& value);
+    bool ConvertCurrentValue(int field, TFieldValue&& value);
+    // The cell a value of the current record goes to; null when the table is
+    // not being edited (a warning says so).
+    TFieldValue* WritableCell(int field);
+    TFieldValue& Cell(int record, int cell) const
+    {
+        return cells_.Data()[static_cast<size_t>(record) * cellCount_ + static_cast<size_t>(cell)];
+    }
+    // Gives each own field its cell in a record; the table holds no records.
+    void LayOutCells();
+    // Destroys the cells of the records from `first` on (and of the one being
+    // appended), record by record, the order they were made in.
+    void ReleaseCells(int first);
     void MoveTo(int index);
     void NotifyReset();
     void ClearRecords();
@@ -294,9 +356,16 @@ private:
     std::vector<std::unique_ptr<TField>> fields_;
     QHash<QString, int> fieldIndex_;  // upper-cased name -> index
     std::unique_ptr<TField> missingField_;
+    int fieldsVersion_ = 0;
 
-    std::vector<TFieldValue> cells_;  // records one after another, FieldCount values each
-    std::vector<TFieldValue> buffer_; // the record being appended or edited
+    std::vector<TFieldSlot> slots_;  // one per field
+    // The cells of a record: how many, of which types, and which hold texts.
+    // While appending, the new record's cells follow the last record's.
+    size_t cellCount_ = 0;
+    std::vector<TFieldType> cellTypes_;
+    std::vector<int> textCells_;
+    TCellStore cells_;
+    std::vector<TFieldValue> buffer_;  // the record being edited, field by field
     int recordCount_ = 0;
     int current_ = -1;
     int beforeInsert_ = -1;  // where the cursor was before Append
@@ -307,3 +376,27 @@ private:
     int disableCount_ = 0;
     bool changedWhileDisabled_ = false;
 };
+
+// What a table load does for every value, kept where the compiler sees it.
+inline bool TField::SetValue(TFieldValue&& value)
+{
+    return index_ >= 0 && table_->SetCurrentValue(index_, std::move(value));
+}
+
+inline bool MemTable::SetFieldValue(int field, TFieldValue&& value)
+{
+    return field >= 0 && field < FieldCount() && SetCurrentValue(field, std::move(value));
+}
+
+inline bool MemTable::SetCurrentValue(int field, TFieldValue&& value)
+{
+    const TFieldSlot& slot = slots_[static_cast<size_t>(field)];
+    // A value of the field's own type for the record being appended goes
+    // straight to its cell; a date-time still has its days checked.
+    if (state_ == TDataSetState::Insert && value.Type() == slot.type
+        && slot.type != TFieldType::DateTime) {
+        Cell(recordCount_, slot.cell) = std::move(value);
+        return true;
+    }
+    return ConvertCurrentValue(field, std::move(value));
+}

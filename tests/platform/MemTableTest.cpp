@@ -3,6 +3,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 QList<TFieldDef> AllTypes()
@@ -359,4 +361,86 @@ TEST(MemTable, AValueKeepsItsTypeAndContentThroughCopiesAndMoves)
             EXPECT_EQ(constructed, from);
         }
     }
+}
+
+TEST(MemTable, TakingAValueOverStoresWhatConvertingItWould)
+{
+    const TDateTime noon = EncodeDateTime(2015, 5, 27, 12, 30, 15);
+    struct Case {
+        const char* field;
+        TFieldValue in;
+    };
+    const Case cases[] = {
+        {"s", TFieldValue(QStringLiteral("x"))},
+        {"s", TFieldValue()},
+        {"s", TFieldValue(42)},
+        {"m", TFieldValue(QStringLiteral("x"))},  // any text goes to a memo as it is
+        {"m", TFieldValue::Null(TFieldType::String)},
+        {"i", TFieldValue(17)},
+        {"i", TFieldValue(std::int64_t{3000000000})},
+        {"i", TFieldValue(QStringLiteral("17"))},
+        {"i", TFieldValue::Null(TFieldType::Integer)},
+        {"l", TFieldValue(std::int64_t{1} << 40)},
+        {"l", TFieldValue(5)},
+        {"f", TFieldValue(std::nan(""))},
+        {"f", TFieldValue(2.5)},
+        {"b", TFieldValue(true)},
+        {"b", TFieldValue(2)},
+        {"d", TFieldValue::FromDateTime(noon)},
+        {"d", TFieldValue::FromDateTime(std::nan(""))},  // no number of days
+        {"d", TFieldValue::FromDateTime(HUGE_VAL)},
+        {"d", TFieldValue::Null(TFieldType::DateTime)},
+        {"d", TFieldValue(noon)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " <- " + c.in.AsString().toStdString());
+        MemTable converted(QStringLiteral("t"), AllTypes());
+        MemTable taken(QStringLiteral("t"), AllTypes());
+        converted.Append();
+        taken.Append();
+        const QString name = QString::fromLatin1(c.field);
+        const TFieldValue in = c.in;
+        const bool convertedAccepted = converted.FieldByName(name).SetValue(in);
+        TFieldValue moved = c.in;
+        EXPECT_EQ(taken.FieldByName(name).SetValue(std::move(moved)), convertedAccepted);
+        converted.Post();
+        taken.Post();
+        const TFieldValue& a = converted.Value(0, converted.FieldByName(name).Index());
+        const TFieldValue& b = taken.Value(0, taken.FieldByName(name).Index());
+        EXPECT_EQ(b.Type(), a.Type());
+        EXPECT_EQ(b.IsNull(), a.IsNull());
+        EXPECT_EQ(b.AsString(), a.AsString());  // "NAN" too, which compares unequal to itself
+    }
+}
+
+TEST(MemTable, RoomReservedAheadKeepsEveryRecordAndTheOneBeingAppended)
+{
+    MemTable t(QStringLiteral("t"), IdTitle());
+    t.ReserveRecords(2);
+    Fill(t, {{1, QStringLiteral("one")}, {2, QStringLiteral("two")}});
+    // Growing while a record is being appended keeps that record.
+    t.Append();
+    t.FieldByName(QStringLiteral("title")).SetAsString(QStringLiteral("three"));
+    t.ReserveRecords(100);
+    t.ReserveRecords(1);  // less than there is: nothing changes
+    t.FieldByName(QStringLiteral("id")).SetAsInteger(3);
+    t.Post();
+    for (int id = 4; id <= 200; ++id)
+        Fill(t, {{id, QStringLiteral("r") + QString::number(id)}});
+    ASSERT_EQ(t.RecordCount(), 200);
+    EXPECT_EQ(t.Value(1, 1).AsString(), QStringLiteral("two"));
+    EXPECT_EQ(t.Value(2, 1).AsString(), QStringLiteral("three"));
+    EXPECT_EQ(t.Value(199, 0).AsInteger(), 200);
+
+    // Emptied and filled again; an append given up and a table dropped
+    // while appending release their texts (the sanitizers would say).
+    t.EmptyTable();
+    Fill(t, {{9, QStringLiteral("again")}});
+    t.Append();
+    t.FieldByName(QStringLiteral("title")).SetAsString(QStringLiteral("dropped"));
+    t.Cancel();
+    EXPECT_EQ(t.RecordCount(), 1);
+    EXPECT_EQ(t.Value(0, 1).AsString(), QStringLiteral("again"));
+    t.Append();
+    t.FieldByName(QStringLiteral("title")).SetAsString(QStringLiteral("left behind"));
 }
