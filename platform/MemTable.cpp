@@ -355,6 +355,11 @@ TFieldAlignment TField::Alignment() const
     }
 }
 
+bool TField::IsLinked() const
+{
+    return index_ >= 0 && table_->slots_[static_cast<size_t>(index_)].Linked();
+}
+
 const TFieldValue& TField::Value() const
 {
     if (index_ < 0)
@@ -426,6 +431,15 @@ MemTable::MemTable(const QString& name, const QList<TFieldDef>& fields, QObject*
 MemTable::~MemTable()
 {
     ReleaseCells(0);
+    recordCount_ = 0;
+    Unlink();
+    // The tables linked to this one lose the records they stood for and
+    // become tables of their own.
+    for (MemTable* linked : std::exchange(linkedTables_, {})) {
+        linked->ClearRecords();
+        linked->Unlink();
+        linked->NotifyReset();
+    }
 }
 
 bool MemTable::DefineFields(const QList<TFieldDef>& fields)
@@ -438,6 +452,7 @@ bool MemTable::DefineFields(const QList<TFieldDef>& fields)
         index.insert(key, i);
     }
     ClearRecords();
+    Unlink();
     fields_.clear();
     slots_.clear();
     for (int i = 0; i < fields.size(); ++i) {
@@ -449,6 +464,8 @@ bool MemTable::DefineFields(const QList<TFieldDef>& fields)
     LayOutCells();
     fieldIndex_ = std::move(index);
     ++fieldsVersion_;
+    for (MemTable* linked : linkedTables_)
+        linked->ResolveLinks();
     NotifyReset();
     return true;
 }
@@ -459,6 +476,10 @@ void MemTable::LayOutCells()
     cellTypes_.clear();
     textCells_.clear();
     for (TFieldSlot& slot : slots_) {
+        if (!slot.linkName.isEmpty()) {
+            slot.cell = -1;
+            continue;
+        }
         slot.cell = static_cast<int>(cellCount_++);
         cellTypes_.push_back(slot.type);
         if (TFieldValue::HoldsText(slot.type))
@@ -489,13 +510,24 @@ QStringList MemTable::FieldNames() const
     return names;
 }
 
+const TFieldValue& MemTable::SourceValue(int sourceRecord, const TFieldSlot& slot) const
+{
+    if (source_ == nullptr)
+        return NullValue();
+    return source_->Value(sourceRecord, slot.sourceField);
+}
+
 const TFieldValue& MemTable::CurrentValue(int field) const
 {
     const TFieldSlot& slot = slots_[static_cast<size_t>(field)];
     switch (state_) {
     case TDataSetState::Insert:
+        if (slot.Linked())
+            return SourceValue(appendingLink_, slot);
         return Cell(recordCount_, slot.cell);
     case TDataSetState::Edit:
+        if (slot.Linked())
+            return Value(current_, field);
         return buffer_[static_cast<size_t>(field)];
     case TDataSetState::Browse:
         break;
@@ -506,9 +538,10 @@ const TFieldValue& MemTable::CurrentValue(int field) const
 TFieldValue* MemTable::WritableCell(int field)
 {
     const TFieldSlot& slot = slots_[static_cast<size_t>(field)];
-    if (state_ == TDataSetState::Browse) {
-        qWarning() << "MemTable" << name_ << "is not being edited: field"
-                   << fields_[static_cast<size_t>(field)]->FieldName() << "keeps its value";
+    if (state_ == TDataSetState::Browse || slot.Linked()) {
+        qWarning() << "MemTable" << name_ << (slot.Linked() ? "reads" : "is not being edited: field")
+                   << fields_[static_cast<size_t>(field)]->FieldName()
+                   << (slot.Linked() ? "from its source" : "keeps its value");
         return nullptr;
     }
     if (state_ == TDataSetState::Insert)
@@ -544,7 +577,10 @@ const TFieldValue& MemTable::Value(int record, int field) const
 {
     if (record < 0 || record >= recordCount_ || field < 0 || field >= FieldCount())
         return NullValue();
-    return Cell(record, slots_[static_cast<size_t>(field)].cell);
+    const TFieldSlot& slot = slots_[static_cast<size_t>(field)];
+    if (slot.Linked())
+        return SourceValue(links_[static_cast<size_t>(record)], slot);
+    return Cell(record, slot.cell);
 }
 
 void MemTable::MoveTo(int index)
@@ -602,13 +638,26 @@ void MemTable::Prior()
 
 void MemTable::Append()
 {
+    AppendLinked(-1);
+}
+
+void MemTable::AppendLinked(int sourceRecord)
+{
     CheckBrowseMode();
     beforeInsert_ = current_;
     TFieldValue* cell = cells_.Extend(cellCount_);
     for (const TFieldType type : cellTypes_)
         new (cell++) TFieldValue(type, true);
+    appendingLink_ = sourceRecord;
     state_ = TDataSetState::Insert;
     emit afterScroll();
+}
+
+int MemTable::LinkedRecord(int record) const
+{
+    if (source_ == nullptr || record < 0 || record >= recordCount_)
+        return -1;
+    return links_[static_cast<size_t>(record)];
 }
 
 void MemTable::Edit()
@@ -621,7 +670,8 @@ void MemTable::Edit()
     }
     buffer_.resize(slots_.size());
     for (size_t f = 0; f < slots_.size(); ++f)
-        buffer_[f] = Cell(current_, slots_[f].cell);
+        if (!slots_[f].Linked())
+            buffer_[f] = Cell(current_, slots_[f].cell);
     state_ = TDataSetState::Edit;
 }
 
@@ -629,6 +679,9 @@ void MemTable::Post()
 {
     if (state_ == TDataSetState::Insert) {
         // The new record's cells are in place already.
+        if (source_ != nullptr)
+            links_.push_back(appendingLink_);
+        appendingLink_ = -1;
         ++recordCount_;
         current_ = recordCount_ - 1;
         eof_ = bof_ = false;
@@ -639,7 +692,8 @@ void MemTable::Post()
             emit recordAppended(current_);
     } else if (state_ == TDataSetState::Edit) {
         for (size_t f = 0; f < slots_.size(); ++f)
-            Cell(current_, slots_[f].cell) = std::move(buffer_[f]);
+            if (!slots_[f].Linked())
+                Cell(current_, slots_[f].cell) = std::move(buffer_[f]);
         buffer_.clear();
         state_ = TDataSetState::Browse;
         if (ControlsDisabled())
@@ -654,6 +708,7 @@ void MemTable::Cancel()
     const bool wasInsert = state_ == TDataSetState::Insert;
     if (wasInsert)
         ReleaseCells(recordCount_);
+    appendingLink_ = -1;
     state_ = TDataSetState::Browse;
     buffer_.clear();
     if (wasInsert) {
@@ -687,10 +742,18 @@ void MemTable::ClearRecords()
     // which the heap handles far better than a field at a time; the cells of
     // numbers hold nothing to release.
     ReleaseCells(0);
+    links_.clear();
+    appendingLink_ = -1;
     recordCount_ = 0;
     current_ = -1;
     beforeInsert_ = -1;
     eof_ = bof_ = true;
+    for (MemTable* linked : linkedTables_) {
+        if (linked->recordCount_ == 0 && linked->state_ == TDataSetState::Browse)
+            continue;
+        linked->ClearRecords();
+        linked->NotifyReset();
+    }
 }
 
 void MemTable::EmptyTable()
@@ -705,6 +768,59 @@ void MemTable::ReserveRecords(int count)
         return;
     // One more for the record being appended past the last.
     cells_.Reserve((static_cast<size_t>(count) + 1) * cellCount_);
+    if (source_ != nullptr)
+        links_.reserve(static_cast<size_t>(count));
+}
+
+bool MemTable::LinkFields(MemTable* source, const QStringList& linked)
+{
+    if (source == nullptr || source == this)
+        return false;
+    std::vector<int> fields;
+    for (const QString& name : linked) {
+        const TField* own = FindField(name);
+        const TField* theirs = source->FindField(name);
+        if (own == nullptr || theirs == nullptr || own->DataType() != theirs->DataType())
+            return false;
+        fields.push_back(own->Index());
+    }
+    ClearRecords();
+    Unlink();
+    source_ = source;
+    source->linkedTables_.push_back(this);
+    for (int f : fields)
+        slots_[static_cast<size_t>(f)].linkName = fields_[static_cast<size_t>(f)]->FieldName();
+    LayOutCells();
+    ResolveLinks();
+    NotifyReset();
+    return true;
+}
+
+void MemTable::ResolveLinks()
+{
+    for (TFieldSlot& slot : slots_) {
+        if (!slot.Linked())
+            continue;
+        const TField* theirs = source_ ? source_->FindField(slot.linkName) : nullptr;
+        slot.sourceField = theirs != nullptr && theirs->DataType() == slot.type ? theirs->Index() : -1;
+    }
+}
+
+void MemTable::Unlink()
+{
+    if (source_ != nullptr) {
+        auto& tables = source_->linkedTables_;
+        tables.erase(std::remove(tables.begin(), tables.end(), this), tables.end());
+        source_ = nullptr;
+    }
+    bool hadLinks = false;
+    for (TFieldSlot& slot : slots_) {
+        hadLinks = hadLinks || !slot.linkName.isEmpty();
+        slot.sourceField = -1;
+        slot.linkName.clear();
+    }
+    if (hadLinks)
+        LayOutCells();
 }
 
 bool MemTable::Locate(const QString& fieldName, const TFieldValue& key)

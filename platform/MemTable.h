@@ -169,6 +169,9 @@ public:
     TFieldAlignment Alignment() const;
     int Index() const { return index_; }
     MemTable& Table() const { return *table_; }
+    // The field reads the value of the record its table's record stands for
+    // in another table (MemTable::LinkFields) and refuses values of its own.
+    bool IsLinked() const;
 
     const TFieldValue& Value() const;
     bool IsNull() const { return Value().IsNull(); }
@@ -264,11 +267,27 @@ public:
     void Cancel();
     // Posts a pending edit (what every move does first).
     void CheckBrowseMode();
-    // Removes every record.
+    // Removes every record. Tables linked to this one (LinkFields) lose
+    // theirs too: they stood for the records that are gone.
     void EmptyTable();
     // Makes room for `count` records in all, so appending up to there moves
     // no record; a table that knows how many records come asks first.
     void ReserveRecords(int count);
+
+    // A view of another table: each record of this table stands for one record
+    // of `source`, and the fields named in `linked` (fields of both tables, of
+    // the same type) read that record's value instead of holding a copy; the
+    // other fields hold their own values. Drops every record. Returns false,
+    // changing nothing, when a name is missing from either table or the types
+    // differ. When the source's fields are defined anew, a linked field reads
+    // the source's field of its name again (null when there is none such).
+    bool LinkFields(MemTable* source, const QStringList& linked);
+    MemTable* LinkedSource() const { return source_; }
+    // Starts a new record standing for the source's record `sourceRecord`
+    // (Append for a linked table).
+    void AppendLinked(int sourceRecord);
+    // The source's record that a record stands for; -1 when there is none.
+    int LinkedRecord(int record) const;
 
     // Changes whenever DefineFields replaces the fields, so code that keeps
     // field indices across calls that may run other code can tell they still hold.
@@ -299,10 +318,16 @@ signals:
 private:
     friend class TField;
 
-    // How a field's values are kept: in a cell of each record.
+    // How a field's values are kept: in a cell of each record, or read from
+    // the source's record (a linked field).
     struct TFieldSlot {
         TFieldType type = TFieldType::String;
-        int cell = -1;  // the field's cell within a record
+        int cell = -1;  // the field's cell within a record; -1 when linked
+        // A linked field: the source's field it reads (-1: the source has
+        // none such), found again by this name when the source changes.
+        int sourceField = -1;
+        QString linkName;
+        bool Linked() const { return cell < 0; }
     };
 
     // The records' cells, record after record, as raw room: the table makes
@@ -337,8 +362,9 @@ private:
     bool SetCurrentValue(int field, TFieldValue&& value);
     bool ConvertCurrentValue(int field, TFieldValue&& value);
     // The cell a value of the current record goes to; null when the table is
-    // not being edited (a warning says so).
+    // not being edited or the field is linked (a warning says which).
     TFieldValue* WritableCell(int field);
+    const TFieldValue& SourceValue(int sourceRecord, const TFieldSlot& slot) const;
     TFieldValue& Cell(int record, int cell) const
     {
         return cells_.Data()[static_cast<size_t>(record) * cellCount_ + static_cast<size_t>(cell)];
@@ -351,6 +377,8 @@ private:
     void MoveTo(int index);
     void NotifyReset();
     void ClearRecords();
+    void ResolveLinks();
+    void Unlink();
 
     QString name_;
     std::vector<std::unique_ptr<TField>> fields_;
@@ -366,6 +394,12 @@ private:
     std::vector<int> textCells_;
     TCellStore cells_;
     std::vector<TFieldValue> buffer_;  // the record being edited, field by field
+    // A linked table: the source, the source record of each record (and of
+    // the one being appended past them), and the tables linked to this one.
+    MemTable* source_ = nullptr;
+    std::vector<int> links_;
+    int appendingLink_ = -1;
+    std::vector<MemTable*> linkedTables_;
     int recordCount_ = 0;
     int current_ = -1;
     int beforeInsert_ = -1;  // where the cursor was before Append
@@ -393,7 +427,7 @@ inline bool MemTable::SetCurrentValue(int field, TFieldValue&& value)
     const TFieldSlot& slot = slots_[static_cast<size_t>(field)];
     // A value of the field's own type for the record being appended goes
     // straight to its cell; a date-time still has its days checked.
-    if (state_ == TDataSetState::Insert && value.Type() == slot.type
+    if (state_ == TDataSetState::Insert && !slot.Linked() && value.Type() == slot.type
         && slot.type != TFieldType::DateTime) {
         Cell(recordCount_, slot.cell) = std::move(value);
         return true;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -443,4 +444,153 @@ TEST(MemTable, RoomReservedAheadKeepsEveryRecordAndTheOneBeingAppended)
     EXPECT_EQ(t.Value(0, 1).AsString(), QStringLiteral("again"));
     t.Append();
     t.FieldByName(QStringLiteral("title")).SetAsString(QStringLiteral("left behind"));
+}
+
+namespace {
+
+// Objects and a list of some of them that reads their ids and titles.
+struct TLinkedPair {
+    TLinkedPair()
+    {
+        Fill(objects, {{10, QStringLiteral("ten")}, {20, QStringLiteral("twenty")}, {30, QStringLiteral("thirty")}});
+        EXPECT_TRUE(list.LinkFields(&objects, {QStringLiteral("id"), QStringLiteral("title")}));
+    }
+    void Add(int objectRecord, const QString& label)
+    {
+        list.AppendLinked(objectRecord);
+        list.FieldByName(QStringLiteral("label")).SetAsString(label);
+        list.Post();
+    }
+
+    MemTable objects{QStringLiteral("objects"), IdTitle()};
+    MemTable list{QStringLiteral("list"),
+                  {{QStringLiteral("id"), TFieldType::Integer},
+                   {QStringLiteral("label"), TFieldType::String, 10},
+                   {QStringLiteral("title"), TFieldType::String, 20}}};
+};
+
+}  // namespace
+
+TEST(MemTable, ALinkedTableReadsItsSourcesRecordsAndHoldsOnlyItsOwnFields)
+{
+    TLinkedPair p;
+    p.Add(2, QStringLiteral("last"));
+    p.Add(0, QStringLiteral("first"));
+    ASSERT_EQ(p.list.RecordCount(), 2);
+    EXPECT_EQ(p.list.Value(0, 0).AsInteger(), 30);
+    EXPECT_EQ(p.list.Value(0, 2).AsString(), QStringLiteral("thirty"));
+    EXPECT_EQ(p.list.Value(1, 1).AsString(), QStringLiteral("first"));
+    EXPECT_EQ(p.list.LinkedRecord(0), 2);
+    EXPECT_EQ(p.list.LinkedRecord(2), -1);
+    EXPECT_TRUE(p.list.FieldByName(QStringLiteral("title")).IsLinked());
+    EXPECT_FALSE(p.list.FieldByName(QStringLiteral("label")).IsLinked());
+
+    // What the source holds now is what the list reads.
+    p.objects.SetRecIndex(0);
+    p.objects.Edit();
+    p.objects.FieldByName(QStringLiteral("title")).SetAsString(QStringLiteral("TEN"));
+    p.objects.Post();
+    EXPECT_EQ(p.list.Value(1, 2).AsString(), QStringLiteral("TEN"));
+
+    // The list's cursor, edits, lookups and appends work on its own records;
+    // a linked field refuses values.
+    ASSERT_TRUE(p.list.Locate(QStringLiteral("id"), TFieldValue(10)));
+    EXPECT_EQ(p.list.RecIndex(), 1);
+    p.list.Edit();
+    EXPECT_FALSE(p.list.FieldByName(QStringLiteral("title")).SetAsString(QStringLiteral("mine")));
+    EXPECT_EQ(p.list.FieldByName(QStringLiteral("title")).AsString(), QStringLiteral("TEN"));
+    EXPECT_TRUE(p.list.FieldByName(QStringLiteral("label")).SetAsString(QStringLiteral("edited")));
+    p.list.Post();
+    EXPECT_EQ(p.list.Value(1, 1).AsString(), QStringLiteral("edited"));
+    p.list.AppendLinked(1);
+    EXPECT_EQ(p.list.FieldByName(QStringLiteral("id")).AsInteger(), 20);  // read while appending
+    p.list.Cancel();
+    EXPECT_EQ(p.list.RecordCount(), 2);
+}
+
+TEST(MemTable, LinkingRefusesFieldsTheTablesDoNotShare)
+{
+    struct Case {
+        const char* name;
+        QStringList linked;
+    };
+    const Case cases[] = {
+        {"not in the list", {QStringLiteral("id"), QStringLiteral("speed")}},
+        {"not in the source", {QStringLiteral("label")}},
+        {"of another type", {QStringLiteral("kind")}},
+    };
+    MemTable objects(QStringLiteral("objects"), {{QStringLiteral("id"), TFieldType::Integer},
+                                                 {QStringLiteral("speed"), TFieldType::Float},
+                                                 {QStringLiteral("kind"), TFieldType::Integer}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemTable list(QStringLiteral("list"), {{QStringLiteral("id"), TFieldType::Integer},
+                                               {QStringLiteral("label"), TFieldType::String},
+                                               {QStringLiteral("kind"), TFieldType::String}});
+        list.Append();
+        list.FieldByName(QStringLiteral("id")).SetAsInteger(1);
+        list.Post();
+        EXPECT_FALSE(list.LinkFields(&objects, c.linked));
+        EXPECT_EQ(list.LinkedSource(), nullptr);
+        EXPECT_FALSE(list.FieldByName(QStringLiteral("id")).IsLinked());
+        EXPECT_EQ(list.RecordCount(), 1);
+    }
+    MemTable self(QStringLiteral("self"), IdTitle());
+    EXPECT_FALSE(self.LinkFields(&self, {QStringLiteral("id")}));
+    EXPECT_FALSE(self.LinkFields(nullptr, {}));
+}
+
+TEST(MemTable, ALinkedTableLosesItsRecordsWithTheSourcesAndOutlivesIt)
+{
+    auto p = std::make_unique<TLinkedPair>();
+    p->Add(1, QStringLiteral("a"));
+    QSignalSpy resets(&p->list, &MemTable::recordsReset);
+    const int version = p->objects.FieldsVersion();
+
+    // Emptied: the records the list stood for are gone.
+    p->objects.EmptyTable();
+    EXPECT_EQ(p->list.RecordCount(), 0);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(p->objects.FieldsVersion(), version);
+
+    // Fields defined anew: a linked field reads the field of its name, or null.
+    Fill(p->objects, {{5, QStringLiteral("five")}});
+    p->Add(0, QStringLiteral("b"));
+    EXPECT_TRUE(p->objects.DefineFields({{QStringLiteral("TITLE"), TFieldType::String},
+                                         {QStringLiteral("id"), TFieldType::Float}}));
+    EXPECT_NE(p->objects.FieldsVersion(), version);
+    Fill(p->objects, {});
+    p->objects.Edit();
+    p->objects.FieldByName(QStringLiteral("title")).SetAsString(QStringLiteral("new"));
+    p->objects.Post();
+    p->Add(0, QStringLiteral("c"));
+    EXPECT_EQ(p->list.Value(0, 2).AsString(), QStringLiteral("new"));
+    EXPECT_TRUE(p->list.Value(0, 0).IsNull());  // "id" is no integer there any more
+
+    // The source gone: the list is a table of its own, empty.
+    MemTable& list = p->list;
+    auto objects = std::make_unique<MemTable>(QStringLiteral("other"), IdTitle());
+    list.LinkFields(objects.get(), {QStringLiteral("id")});
+    Fill(*objects, {{1, QStringLiteral("x")}});
+    list.AppendLinked(0);
+    list.Post();
+    objects.reset();
+    EXPECT_EQ(list.LinkedSource(), nullptr);
+    EXPECT_EQ(list.RecordCount(), 0);
+    EXPECT_FALSE(list.FieldByName(QStringLiteral("id")).IsLinked());
+    list.Append();
+    EXPECT_TRUE(list.FieldByName(QStringLiteral("id")).SetAsInteger(4));
+    list.Post();
+    EXPECT_EQ(list.Value(0, 0).AsInteger(), 4);
+
+    // A list that goes first leaves its source as it was.
+    auto listFirst = std::make_unique<TLinkedPair>();
+    listFirst->Add(0, QStringLiteral("d"));
+    MemTable* source = &listFirst->objects;
+    {
+        MemTable other(QStringLiteral("other"), IdTitle());
+        EXPECT_TRUE(other.LinkFields(source, {QStringLiteral("id")}));
+    }
+    source->EmptyTable();
+    EXPECT_EQ(listFirst->list.RecordCount(), 0);
 }
