@@ -538,8 +538,9 @@ void TMainForm::CopyUsersFromDMTable()
     const QString filter = UsersFilterText(srchUsr->text());
     if (DM) {
         const MemTable& users = *DM->dbUsers;
+        const TUsersFilter matcher(users, filter);
         for (int record = 0; record < users.RecordCount(); ++record) {
-            if (!UsersRowMatches(users, record, filter))
+            if (!matcher.Matches(record))
                 continue;
             FoundUsersMem->Append();
             UpdateCurrenRecordFromDMUsers(record);

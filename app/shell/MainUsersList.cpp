@@ -32,10 +32,32 @@ const char* const kCopiedFields[] = {
     "c_direction", "c_speed",   "c_onoff_dt", "c_last_gprs", "active_services",
 };
 
-QString TextOf(const MemTable& table, int record, const char* field)
+// Whether `filter` occurs in `text` once each unit of the text is folded:
+// what searching a folded copy of the text finds, since folding keeps every
+// unit where it is.
+template <typename Fold>
+bool ContainsFolded(QStringView text, QStringView filter, Fold fold)
 {
-    const TField* f = table.FindField(QLatin1String(field));
-    return f ? table.Value(record, f->Index()).AsString() : QString();
+    const qsizetype n = text.size();
+    const qsizetype m = filter.size();
+    for (qsizetype i = 0; i + m <= n; ++i) {
+        qsizetype k = 0;
+        while (k < m && fold(text[i + k]) == filter[k])
+            ++k;
+        if (k == m)
+            return true;
+    }
+    return false;
+}
+
+QChar AsciiUpper(QChar c)
+{
+    return c.unicode() >= u'a' && c.unicode() <= u'z' ? QChar(c.unicode() - 32) : c;
+}
+
+QChar UnitUpper(QChar c)
+{
+    return c.toUpper();
 }
 
 QString FourDigits(int value)
@@ -108,13 +130,27 @@ QString UsersFilterText(const QString& search)
 
 bool UsersRowMatches(const MemTable& users, int record, const QString& filter)
 {
-    if (filter.isEmpty())
+    return TUsersFilter(users, filter).Matches(record);
+}
+
+TUsersFilter::TUsersFilter(const MemTable& users, const QString& filter) : users_(users), filter_(filter)
+{
+    for (const char* name : {"model", "reg_number", "uid"})
+        if (const TField* field = users.FindField(QLatin1String(name)))
+            asciiFields_.push_back(field->Index());
+    if (const TField* field = users.FindField(QStringLiteral("gsm")))
+        gsm_ = field->Index();
+}
+
+bool TUsersFilter::Matches(int record) const
+{
+    if (filter_.isEmpty())
         return true;
-    for (const char* field : {"model", "reg_number", "uid"}) {
-        if (AsciiUpperCase(TextOf(users, record, field)).contains(filter))
+    // A field the table lacks reads as no text, in which no filter occurs.
+    for (const int field : asciiFields_)
+        if (ContainsFolded(users_.Value(record, field).AsString(), filter_, AsciiUpper))
             return true;
-    }
-    return UpperCaseUnits(TextOf(users, record, "gsm")).contains(filter);
+    return gsm_ >= 0 && ContainsFolded(users_.Value(record, gsm_).AsString(), filter_, UnitUpper);
 }
 
 void UpdateCurrenRecordFromDMUsers(const MemTable& users, int record, MemTable& found)

@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QString>
+#include <vector>
 
 // The fields of FoundUsersMem, in order.
 QList<TFieldDef> FoundUsersFields();
@@ -27,6 +28,21 @@ QString UsersFilterText(const QString& search);
 // when the filter occurs in the model, the plate or the uid (each with a to z
 // upper-cased) or in the SIM number upper-cased fully.
 bool UsersRowMatches(const MemTable& users, int record, const QString& filter);
+
+// UsersRowMatches with the objects table's fields found once, for a walk over
+// every record; it compares the texts where they lie instead of upper-casing
+// copies of them.
+class TUsersFilter {
+public:
+    TUsersFilter(const MemTable& users, const QString& filter);
+    bool Matches(int record) const;
+
+private:
+    const MemTable& users_;
+    QString filter_;
+    std::vector<int> asciiFields_;  // model, plate and uid: a to z upper-cased
+    int gsm_ = -1;                  // upper-cased fully
+};
 
 // Copies record `record` of the objects table into the list table's record
 // buffer, which must be appending or editing. The status goes over as the

@@ -3,6 +3,7 @@
 #include "app/data/uDataUnit.h"
 #include "core/ValueFormatters.h"
 #include "platform/Clock.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -265,4 +266,36 @@ TEST(MainUsersList, TheRequestTextNamesTheObjectAndAsksNothingForNoObject)
               QStringLiteral("GPRS_AND_PATHBOOK|2025-05-07 18:00:00\t2025-05-10 10:20:00|42|0|"));
     EXPECT_EQ(TripReportRequestText(0, now), QString());
     EXPECT_EQ(TripReportRequestText(-1, now), QString());
+}
+
+TEST(MainUsersList, TheFilterFindsWhatUpperCasedCopiesOfTheTextsFind)
+{
+    // Letters whose upper case is another letter, or an ASCII one, or none.
+    const QStringList texts = {QString(), QStringLiteral("ab"), QStringLiteral("Straße"), QStringLiteral("\u0131\u017F"),
+                               QStringLiteral("АбВг"), QStringLiteral("aAbB"), QStringLiteral("ǆǅ"), QStringLiteral("x")};
+    const QStringList searches = {QStringLiteral("a"), QStringLiteral("AB"), QStringLiteral("SS"), QStringLiteral("ß"),
+                                  QStringLiteral("IS"), QStringLiteral("\u0131"), QStringLiteral("АБ"),
+                                  QStringLiteral("бв"), QStringLiteral("Ǆ"), QStringLiteral("xx"), QString()};
+    TDM dm;
+    MemTable& users = *dm.dbUsers;
+    int id = 0;
+    for (const QString& a : texts)
+        for (const QString& b : texts)
+            AddObject(users, {++id, a, b, b + a, a});
+    for (const QString& search : searches) {
+        for (const QString& filter : {search, UsersFilterText(search)}) {
+            const TUsersFilter matcher(users, filter);
+            for (int r = 0; r < users.RecordCount(); ++r) {
+                const auto text = [&](const char* field) {
+                    return users.Value(r, users.FieldByName(QLatin1String(field)).Index()).AsString();
+                };
+                const bool expected = filter.isEmpty() || AsciiUpperCase(text("model")).contains(filter) ||
+                                      AsciiUpperCase(text("reg_number")).contains(filter) ||
+                                      AsciiUpperCase(text("uid")).contains(filter) ||
+                                      UpperCaseUnits(text("gsm")).contains(filter);
+                EXPECT_EQ(matcher.Matches(r), expected) << filter.toStdString() << " in record " << r;
+                EXPECT_EQ(UsersRowMatches(users, r, filter), expected);
+            }
+        }
+    }
 }
