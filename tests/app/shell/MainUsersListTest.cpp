@@ -299,3 +299,65 @@ TEST(MainUsersList, TheFilterFindsWhatUpperCasedCopiesOfTheTextsFind)
         }
     }
 }
+
+TEST(MainUsersList, TheListReadsTheObjectsItShowsAndHoldsOnlyItsStatusTextsAndTitles)
+{
+    TDM dm;
+    MemTable& users = *dm.dbUsers;
+    AddObject(users, {42, QStringLiteral("U42"), QStringLiteral("0888"), QStringLiteral("Volvo"),
+                      QStringLiteral("CA1234AB"), 4, 61.5});
+    AddObject(users, {43, QStringLiteral("U43"), QString(), QStringLiteral("Van"), QString(), std::nullopt});
+    AddObject(users, {44, QStringLiteral("U44"), QStringLiteral("0899"), QStringLiteral("Volvo FH"), QString(), 1, 80});
+    users.SetRecIndex(0);
+    users.Edit();
+    users.FieldByName(QStringLiteral("c_dt")).SetAsDateTime(EncodeDateTime(2025, 5, 10, 9, 58, 0));
+    users.FieldByName(QStringLiteral("c_last_gprs")).SetAsString(QStringLiteral("A;B"));
+    users.Post();
+
+    for (const int adminType : {1, 2}) {
+        TAdminOptions admin;
+        admin.adminTYPE = adminType;
+        const auto profileOf = [](int id) {
+            TUserInfo profile;
+            profile.model = QStringLiteral("profile ") + QString::number(id);
+            profile.view.list_model = true;
+            return profile;
+        };
+        for (const QString& filter : {QString(), QStringLiteral("VOLVO")}) {
+            SCOPED_TRACE(QStringLiteral("admin type %1, filter \"%2\"").arg(adminType).arg(filter).toStdString());
+            // The list as it was made before it read the objects in place: a
+            // copy of every listed row, then its title.
+            MemTable copied(QStringLiteral("FoundUsersMem"), FoundUsersFields());
+            for (int r = 0; r < users.RecordCount(); ++r) {
+                if (!UsersRowMatches(users, r, filter))
+                    continue;
+                copied.Append();
+                UpdateCurrenRecordFromDMUsers(users, r, copied);
+                const TUserInfo profile = ListTitleNeedsProfile(admin)
+                                              ? profileOf(copied.FieldByName(QStringLiteral("id")).AsInteger())
+                                              : TUserInfo();
+                copied.FieldByName(QStringLiteral("c_title"))
+                    .SetAsString(ListRowTitle(admin, ListTitleRowOf(copied), profile));
+                copied.Post();
+            }
+
+            MemTable found(QStringLiteral("FoundUsersMem"), FoundUsersFields());
+            FillUsersList(users, found, filter, admin, profileOf);
+            EXPECT_EQ(found.LinkedSource(), &users);
+            ASSERT_EQ(found.RecordCount(), copied.RecordCount());
+            for (int r = 0; r < found.RecordCount(); ++r) {
+                for (int f = 0; f < found.FieldCount(); ++f) {
+                    SCOPED_TRACE(found.Fields(f).FieldName().toStdString());
+                    EXPECT_EQ(found.Value(r, f), copied.Value(r, f));
+                    EXPECT_EQ(found.Value(r, f).Type(), copied.Value(r, f).Type());
+                }
+            }
+            // Only the status text, the title and the unused spec are the list's own.
+            QStringList own;
+            for (int f = 0; f < found.FieldCount(); ++f)
+                if (!found.Fields(f).IsLinked())
+                    own << found.Fields(f).FieldName();
+            EXPECT_EQ(own, (QStringList{QStringLiteral("c_status"), QStringLiteral("c_title"), QStringLiteral("spec")}));
+        }
+    }
+}
