@@ -218,6 +218,52 @@ void BM_ViewFloor(benchmark::State& state)
 }
 BENCHMARK(BM_ViewFloor)->Unit(benchmark::kMillisecond);
 
+// The floor plus what any table of texts pays on top: each non-empty text
+// value made into a text of its own and kept, the previous load's released.
+void BM_ViewFloorWithTexts(benchmark::State& state)
+{
+    std::vector<bool> isText;
+    for (const TFieldDef& f : ObjectFields())
+        isText.push_back(f.type == TFieldType::String || f.type == TFieldType::Memo);
+    const QString& reply = ObjectsReply();
+    const auto* const begin = reinterpret_cast<const char16_t*>(reply.utf16());
+    const auto* const end = begin + reply.size();
+    std::vector<QString> texts;
+    for (auto _ : state) {
+        texts.clear();
+        double sum = 0;
+        const char16_t* p = begin;
+        while (p < end) {
+            size_t column = 0;
+            const char16_t* value = p;
+            for (;; ++p) {
+                if (p != end && *p != u'\t' && *p != u'\r' && *p != u'\n')
+                    continue;
+                if (column < isText.size() && isText[column]) {
+                    if (p != value)
+                        texts.emplace_back(reinterpret_cast<const QChar*>(value), p - value);
+                } else {
+                    char digits[64];
+                    size_t size = 0;
+                    double d = 0;
+                    if (Narrow(value, p, digits, size))
+                        std::from_chars(digits, digits + size, d);
+                    sum += d;
+                }
+                ++column;
+                if (p == end || *p != u'\t')
+                    break;
+                value = p + 1;
+            }
+            while (p < end && (*p == u'\r' || *p == u'\n'))
+                ++p;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    ReportRows(state);
+}
+BENCHMARK(BM_ViewFloorWithTexts)->Unit(benchmark::kMillisecond);
+
 // The main window's object list filled from the loaded objects table without
 // a search text, each row with its title, and what its rows hold on the heap.
 void BM_FillObjectList(benchmark::State& state)
@@ -227,20 +273,14 @@ void BM_FillObjectList(benchmark::State& state)
     LoadTableFromText(users, ObjectsReply(), QString(), QString(), nullptr, true, true);
     TAdminOptions admin;
     admin.adminTYPE = 1;  // titles from the list row alone, without the objects cache
+    const auto noProfile = [](int) { return TUserInfo(); };
     MemTable found(QStringLiteral("FoundUsersMem"), FoundUsersFields());
     const auto fill = [&] {
         found.DisableControls();
-        found.EmptyTable();
-        for (int record = 0; record < users.RecordCount(); ++record) {
-            found.Append();
-            UpdateCurrenRecordFromDMUsers(users, record, found);
-            found.FieldByName(QStringLiteral("c_title"))
-                .SetAsString(ListRowTitle(admin, ListTitleRowOf(found), TUserInfo()));
-            found.Post();
-        }
+        FillUsersList(users, found, QString(), admin, noProfile);
         found.EnableControls();
     };
-    found.EmptyTable();
+    found.LinkFields(&users, FoundUsersLinkedFields());
     const double before = HeapInUse();
     fill();
     const double listBytes = HeapInUse() - before;
@@ -254,6 +294,26 @@ void BM_FillObjectList(benchmark::State& state)
     state.counters["list_bytes_per_row"] = listBytes / kRows;
 }
 BENCHMARK(BM_FillObjectList)->Unit(benchmark::kMillisecond);
+
+// The objects a search text lets through, the list filled with them.
+void BM_SearchObjectList(benchmark::State& state)
+{
+    SetClientLanguage();
+    MemTable users(QStringLiteral("dbUsers"), ObjectFields());
+    LoadTableFromText(users, ObjectsReply(), QString(), QString(), nullptr, true, true);
+    TAdminOptions admin;
+    admin.adminTYPE = 1;
+    MemTable found(QStringLiteral("FoundUsersMem"), FoundUsersFields());
+    const QString filter = UsersFilterText(QStringLiteral("камион 12"));  // a model's Cyrillic word and a number
+    for (auto _ : state) {
+        found.DisableControls();
+        FillUsersList(users, found, filter, admin, [](int) { return TUserInfo(); });
+        found.EnableControls();
+        benchmark::DoNotOptimize(found.RecordCount());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);  // objects searched per second
+}
+BENCHMARK(BM_SearchObjectList)->Unit(benchmark::kMillisecond);
 
 // The object of a list row found by id, as the trip report and the objects
 // cache do it.
@@ -287,9 +347,11 @@ public:
     {
         ConsoleReporter::Finalize();
         const auto load = seconds_.find("BM_LoadObjectsReply");
-        const auto floor = seconds_.find("BM_ViewFloor");
-        if (load != seconds_.end() && floor != seconds_.end() && floor->second > 0)
-            std::printf("load / floor: %.2f\n", load->second / floor->second);
+        for (const char* name : {"BM_ViewFloor", "BM_ViewFloorWithTexts"}) {
+            const auto floor = seconds_.find(name);
+            if (load != seconds_.end() && floor != seconds_.end() && floor->second > 0)
+                std::printf("load / %s: %.2f\n", name + 3, load->second / floor->second);
+        }
     }
 
 private:
