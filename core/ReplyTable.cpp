@@ -75,6 +75,9 @@ qsizetype CountBreaks(const char16_t* units, qsizetype n)
     return breaks;
 }
 
+// The last unit of ASCII, beyond which no number's character lies.
+constexpr char16_t kLastAscii = 0x7F;
+
 // The defaults of the date-time pieces a reply value lacks.
 constexpr int kDefaultYear = 2000;
 constexpr int kDefaultMonth = 1;
@@ -94,7 +97,7 @@ public:
         }
         for (size_t i = 0; i < size; ++i) {
             const char16_t c = text[static_cast<qsizetype>(i)].unicode();
-            if (c > 0x7F)
+            if (c > kLastAscii)
                 return false;
             out[i] = static_cast<char>(c);
         }
@@ -417,8 +420,12 @@ void TReplyReader::CutLine()
     constexpr int kEscapeTail = 3;
     const auto load = [units](qsizetype at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at)); };
     const auto is = [](__m128i v, char16_t c) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(c))); };
-    // A letter in either case: ASCII letters differ only in bit 0x20.
-    const auto isLetter = [&is](__m128i v, char16_t lower) { return is(_mm_or_si128(v, _mm_set1_epi16(0x20)), lower); };
+    // A letter in either case: ASCII letters differ only in this bit.
+    constexpr short kLetterCaseBit = u'a' - u'A';
+    const auto isLetter = [&is](__m128i v, char16_t lower) {
+        return is(_mm_or_si128(v, _mm_set1_epi16(kLetterCaseBit)), lower);
+    };
+    constexpr unsigned kAllUnits = 0xFFFF;  // the mask bits of eight units
     // Two mask bits per unit: the positions of the set pairs, in order.
     const auto positions = [](unsigned mask, qsizetype at, std::vector<qsizetype>& out) {
         for (; mask != 0; mask &= mask - 1, mask &= mask - 1)
@@ -426,9 +433,9 @@ void TReplyReader::CutLine()
     };
     for (; i + kUnitsPerVector + kEscapeTail <= n; i += kUnitsPerVector) {
         const __m128i v = load(i);
-        auto breaks = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(is(v, u'\r'), is(v, u'\n'))));
+        const auto breaks = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(is(v, u'\r'), is(v, u'\n'))));
         // The units before the line's break, or all eight.
-        const unsigned inLine = breaks != 0 ? (1u << std::countr_zero(breaks)) - 1 : 0xFFFFu;
+        const unsigned inLine = breaks != 0 ? (1u << std::countr_zero(breaks)) - 1 : kAllUnits;
         positions(static_cast<unsigned>(_mm_movemask_epi8(is(v, u'\t'))) & inLine, i, tabs_);
         if (_mm_movemask_epi8(_mm_or_si128(is(v, u'#'), is(v, u'\\'))) != 0) {
             const __m128i v1 = load(i + 1);

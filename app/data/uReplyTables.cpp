@@ -81,8 +81,9 @@ bool TransliteratesTexts()
 
 bool HoldsNonAscii(QStringView text)
 {
+    constexpr char16_t kLastAscii = 0x7F;
     for (const QChar c : text)
-        if (c.unicode() > 0x7F)
+        if (c.unicode() > kLastAscii)
             return true;
     return false;
 }

@@ -53,7 +53,7 @@ bool ContainsFolded(QStringView text, QStringView filter, Fold fold)
 
 QChar AsciiUpper(QChar c)
 {
-    return c.unicode() >= u'a' && c.unicode() <= u'z' ? QChar(c.unicode() - 32) : c;
+    return c.unicode() >= u'a' && c.unicode() <= u'z' ? QChar(c.unicode() - (u'a' - u'A')) : c;
 }
 
 QChar UnitUpper(QChar c)
