@@ -100,6 +100,50 @@ QString TextOf(QStringView raw, bool mayEscape, bool transliterate)
     return text;
 }
 
+// A number or date-time read from a value into a field of that type.
+bool StoreNumber(MemTable& table, int index, TFieldType type, QStringView value)
+{
+    switch (type) {
+    case TFieldType::Integer: {
+        int i = 0;
+        return table.SetFieldValue(index, TFieldValue(ReadReplyInteger(value, i) ? i : 0));
+    }
+    case TFieldType::Boolean: {
+        int i = 0;
+        return table.SetFieldValue(index, TFieldValue(ReadReplyInteger(value, i) && i == 1));
+    }
+    case TFieldType::Float: {
+        double d = 0.0;
+        return table.SetFieldValue(index, TFieldValue(ReadReplyReal(value, d) ? d : 0.0));
+    }
+    default:
+        return table.SetFieldValue(index, TFieldValue::FromDateTime(ReadReplyDateTime(value)));
+    }
+}
+
+// A text read from a value into a text field; `shared` as for StoreValue.
+bool StoreText(MemTable& table, int index, QStringView raw, bool mayEscape, bool transliterate, TSharedText* shared)
+{
+    if (raw.isEmpty())
+        return table.SetFieldValue(index, TFieldValue(TextOf(raw, mayEscape, transliterate)));
+    if (shared != nullptr && shared->Active() && !mayEscape && !transliterate && shared->Matches(raw)) {
+        shared->missesInARow = 0;
+        return table.SetFieldValue(index, TFieldValue(shared->text));
+    }
+    QString text = TextOf(raw, mayEscape, transliterate);
+    if (shared != nullptr && shared->Active() && text.size() <= kSharedTextLength) {
+        if (shared->Matches(text)) {
+            shared->missesInARow = 0;
+            text = shared->text;
+        } else if (++shared->missesInARow < kSharingGivenUpAfter) {
+            shared->text = text;
+        } else {
+            shared->text.clear();
+        }
+    }
+    return table.SetFieldValue(index, TFieldValue(std::move(text)));
+}
+
 // Stores one value of a reply into a field of the current record by the
 // field's type: `field`, whose `index` and type in `table` the caller knows
 // (a load keeps them beside its loop). `mayEscape` is false only for a value
@@ -108,32 +152,11 @@ QString TextOf(QStringView raw, bool mayEscape, bool transliterate)
 void StoreValue(MemTable& table, TField& field, int index, TFieldType type, QStringView raw, bool mayEscape,
                 bool transliterate, bool showErrors, TSharedText* shared)
 {
-    const bool textPath = type == TFieldType::String || type == TFieldType::Memo || type == TFieldType::LargeInt;
-    QString unescaped;
-    QStringView value = raw;
-    if (mayEscape && !textPath) {
-        unescaped = UnescapeReplyValue(raw);
-        value = unescaped;
-    }
     bool stored = false;
     switch (type) {
-    case TFieldType::Integer: {
-        int i = 0;
-        stored = table.SetFieldValue(index, TFieldValue(ReadReplyInteger(value, i) ? i : 0));
-        break;
-    }
-    case TFieldType::Boolean: {
-        int i = 0;
-        stored = table.SetFieldValue(index, TFieldValue(ReadReplyInteger(value, i) && i == 1));
-        break;
-    }
-    case TFieldType::Float: {
-        double d = 0.0;
-        stored = table.SetFieldValue(index, TFieldValue(ReadReplyReal(value, d) ? d : 0.0));
-        break;
-    }
-    case TFieldType::DateTime:
-        stored = table.SetFieldValue(index, TFieldValue::FromDateTime(ReadReplyDateTime(value)));
+    case TFieldType::String:
+    case TFieldType::Memo:
+        stored = StoreText(table, index, raw, mayEscape, transliterate, shared);
         break;
     case TFieldType::LargeInt: {
         // A text the field cannot take (a large integer that is not one)
@@ -141,34 +164,19 @@ void StoreValue(MemTable& table, TField& field, int index, TFieldType type, QStr
         std::int64_t i = 0;
         const QString text = TextOf(raw, mayEscape, transliterate);
         stored = table.SetFieldValue(index, ReadReplyInteger(text, i) ? TFieldValue(static_cast<long long>(i))
-                                                          : TFieldValue::Null(TFieldType::LargeInt));
+                                                                     : TFieldValue::Null(TFieldType::LargeInt));
         break;
     }
-    case TFieldType::String:
-    case TFieldType::Memo:
-        if (raw.isEmpty()) {
-            stored = table.SetFieldValue(index, TFieldValue(TextOf(raw, mayEscape, transliterate)));
-        } else if (shared != nullptr && shared->Active() && !mayEscape && !transliterate && shared->Matches(raw)) {
-            shared->missesInARow = 0;
-            stored = table.SetFieldValue(index, TFieldValue(shared->text));
-        } else {
-            QString text = TextOf(raw, mayEscape, transliterate);
-            if (shared != nullptr && shared->Active() && text.size() <= kSharedTextLength) {
-                if (shared->Matches(text)) {
-                    shared->missesInARow = 0;
-                    text = shared->text;
-                } else if (++shared->missesInARow < kSharingGivenUpAfter) {
-                    shared->text = text;
-                } else {
-                    shared->text.clear();
-                }
-            }
-            stored = table.SetFieldValue(index, TFieldValue(std::move(text)));
-        }
+    default:
+        // Numbers are read after the escapes are undone, as every value is.
+        stored = mayEscape ? StoreNumber(table, index, type, UnescapeReplyValue(raw))
+                           : StoreNumber(table, index, type, raw);
         break;
     }
     if (!stored) {
-        const QString shown = textPath ? TextOf(raw, mayEscape, transliterate) : value.toString();
+        const bool textPath = type == TFieldType::String || type == TFieldType::Memo || type == TFieldType::LargeInt;
+        const QString shown = textPath || mayEscape ? TextOf(raw, mayEscape, textPath && transliterate)
+                                                    : raw.toString();
         Report(QStringLiteral("Problem loadnig Field:\"") + field.Name() + QStringLiteral("\", Value:\"") + shown
                    + QStringLiteral("\"."),
                showErrors);
