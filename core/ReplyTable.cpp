@@ -3,13 +3,243 @@
 #include "core/String_Routines.h"
 #include "platform/Numbers.h"
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 const QString kEscapedTab = QStringLiteral("#0x9");
 const QString kEscapedLineBreak = QStringLiteral("\\n");
 const QString kEmptyColumnName = QStringLiteral("\"\"");
+
+// The ASCII letters of the escapes, which are also the only units that
+// upper-case to the escapes' capital letters.
+bool IsLetterX(char16_t c)
+{
+    return c == u'x' || c == u'X';
+}
+
+bool IsLetterN(char16_t c)
+{
+    return c == u'n' || c == u'N';
+}
+
+// The length of the escape ("#0x9" or "\n") that starts at units[i], or 0.
+qsizetype EscapeAt(const char16_t* units, qsizetype i, qsizetype n)
+{
+    if (units[i] == u'#')
+        return i + 3 < n && units[i + 1] == u'0' && IsLetterX(units[i + 2]) && units[i + 3] == u'9' ? 4 : 0;
+    if (units[i] == u'\\')
+        return i + 1 < n && IsLetterN(units[i + 1]) ? 2 : 0;
+    return 0;
+}
+
+// The line breaks among all units but the last: each LF, and each CR that no
+// LF follows.
+qsizetype CountBreaks(const char16_t* units, qsizetype n)
+{
+    qsizetype breaks = 0;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    constexpr int kUnitsPerVector = 8;
+    // Each lane counts down by one per break; 0x7FFF rounds keep it in 16 bits.
+    constexpr qsizetype kRoundsPerSum = 0x7FFF;
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    while (i + kUnitsPerVector < n) {
+        __m128i lanes = _mm_setzero_si128();
+        for (qsizetype round = 0; round < kRoundsPerSum && i + kUnitsPerVector < n; ++round, i += kUnitsPerVector) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 1));
+            const __m128i lone = _mm_andnot_si128(_mm_cmpeq_epi16(next, lf), _mm_cmpeq_epi16(v, cr));
+            lanes = _mm_add_epi16(lanes, _mm_or_si128(_mm_cmpeq_epi16(v, lf), lone));
+        }
+        alignas(16) std::int16_t counts[kUnitsPerVector];
+        _mm_store_si128(reinterpret_cast<__m128i*>(counts), lanes);
+        for (const std::int16_t c : counts)
+            breaks -= c;
+    }
+#endif
+    for (; i + 1 < n; ++i)
+        breaks += (units[i] == u'\n') + ((units[i] == u'\r') & (units[i + 1] != u'\n'));
+    return breaks;
+}
+
+// The last unit of ASCII, beyond which no number's character lies.
+constexpr char16_t kLastAscii = 0x7F;
+
+// The defaults of the date-time pieces a reply value lacks.
+constexpr int kDefaultYear = 2000;
+constexpr int kDefaultMonth = 1;
+constexpr int kDefaultDay = 1;
+
+// A number's characters as the standard parsers want them: ASCII bytes, or
+// false for a text that holds anything else (no number does).
+class TAsciiDigits {
+public:
+    bool Take(QStringView text)
+    {
+        const auto size = static_cast<size_t>(text.size());
+        char* out = buffer_;
+        if (size > sizeof buffer_) {
+            long_.resize(size);
+            out = long_.data();
+        }
+        for (size_t i = 0; i < size; ++i) {
+            const char16_t c = text[static_cast<qsizetype>(i)].unicode();
+            if (c > kLastAscii)
+                return false;
+            out[i] = static_cast<char>(c);
+        }
+        first_ = out;
+        last_ = out + size;
+        return true;
+    }
+    const char* First() const { return first_; }
+    const char* Last() const { return last_; }
+
+private:
+    char buffer_[64];
+    std::string long_;
+    const char* first_ = nullptr;
+    const char* last_ = nullptr;
+};
+
+// TryStrToInt and TryStrToInt64 of the platform's readers, over a view: every
+// unit past the blanks and the sign must be a digit, so anything beyond ASCII
+// is refused as it is there.
+template <typename T>
+bool ReadDecimal(QStringView text, T& out)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    if (i >= n)
+        return false;
+    // Accumulate as a negative number so the most negative value fits.
+    T value = 0;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        const T digit = static_cast<T>(c - u'0');
+        if (value < (std::numeric_limits<T>::min() + digit) / 10)
+            return false;
+        value = value * 10 - digit;
+    }
+    if (!negative) {
+        if (value == std::numeric_limits<T>::min())
+            return false;
+        value = -value;
+    }
+    out = value;
+    return true;
+}
+
+int ReadIntegerOr(QStringView text, int def)
+{
+    int value = 0;
+    return ReadDecimal(text, value) ? value : def;
+}
+
+// A real as the server writes it, "-ddd.ddd" with few enough digits, read
+// without the general parser: a whole number up to 2^53 divided by a power
+// of ten up to 10^22 is exact in both, so the one rounding of the division
+// is the correctly rounded value the general parser gives too. False, with
+// `out` untouched, for any other form.
+bool ReadPlainDecimal(QStringView text, double& out)
+{
+    constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
+    constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr qsizetype kMostDigits = 19;  // whole numbers below 10^19 fit 64 bits
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    const bool negative = n > 0 && text[0] == u'-';
+    if (negative || (n > 0 && text[0] == u'+'))
+        ++i;
+    std::uint64_t mantissa = 0;
+    qsizetype digits = 0;
+    qsizetype decimals = -1;  // digits after ".", -1 without one
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            if (++digits > kMostDigits)
+                return false;
+            mantissa = mantissa * 10 + (c - u'0');
+            if (decimals >= 0)
+                ++decimals;
+        } else if (c == u'.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || mantissa > kExactMantissa || decimals >= static_cast<qsizetype>(std::size(kPowersOfTen)))
+        return false;
+    const double value = static_cast<double>(mantissa) / kPowersOfTen[decimals < 0 ? 0 : decimals];
+    out = negative ? -value : value;
+    return true;
+}
+
+// "dddd-dd-dd dd:dd:dd" exactly, the form the server writes: its pieces are
+// the digit groups, as reading piece by piece would find them.
+bool ReadIsoDigits(QStringView text, int& year, int& month, int& day, int& hour, int& minute, int& second)
+{
+    constexpr qsizetype kIsoLength = 19;
+    constexpr char16_t kPattern[] = u"0000-00-00 00:00:00";
+    if (text.size() != kIsoLength)
+        return false;
+    for (qsizetype i = 0; i < kIsoLength; ++i) {
+        const char16_t c = text[i].unicode();
+        if (kPattern[i] == u'0' ? (c < u'0' || c > u'9') : c != kPattern[i])
+            return false;
+    }
+    const auto number = [&text](qsizetype at, qsizetype digits) {
+        int value = 0;
+        for (qsizetype i = at; i < at + digits; ++i)
+            value = value * 10 + (text[i].unicode() - u'0');
+        return value;
+    };
+    year = number(0, 4);
+    month = number(5, 2);
+    day = number(8, 2);
+    hour = number(11, 2);
+    minute = number(14, 2);
+    second = number(17, 2);
+    return true;
+}
+
+// The text before the first `separator` (all of it when there is none), and
+// the rest after it.
+QStringView TakeToken(QStringView& rest, char16_t separator)
+{
+    const qsizetype at = rest.indexOf(QChar(separator));
+    if (at < 0) {
+        const QStringView token = rest;
+        rest = QStringView();
+        return token;
+    }
+    const QStringView token = rest.first(at);
+    rest = rest.sliced(at + 1);
+    return token;
+}
 
 }  // namespace
 
@@ -37,6 +267,241 @@ QString EscapeReplyValue(const QString& value)
         }
     }
     return out;
+}
+
+bool MayHoldReplyEscape(QStringView value)
+{
+    const char16_t* const units = value.utf16();
+    for (qsizetype i = 0; i < value.size(); ++i)
+        if (EscapeAt(units, i, value.size()))
+            return true;
+    return false;
+}
+
+QString UnescapeReplyValue(QStringView value)
+{
+    // One pass does what replacing "#0x9" and then "\n" does: the two never
+    // overlap, and neither replacement makes or breaks the other's match.
+    // Neither makes the text longer, so it is written into room for the
+    // whole value and cut to what was written.
+    const char16_t* const units = value.utf16();
+    const qsizetype n = value.size();
+    qsizetype i = 0;
+    while (i < n && EscapeAt(units, i, n) == 0)
+        ++i;
+    if (i == n)
+        return value.toString();  // a profile with its own "\t" separators, say
+    QString out(n, Qt::Uninitialized);
+    char16_t* const written = reinterpret_cast<char16_t*>(out.data());
+    std::copy(units, units + i, written);
+    qsizetype w = i;
+    while (i < n) {
+        const qsizetype length = EscapeAt(units, i, n);
+        if (length == 4) {
+            written[w++] = u'\t';
+        } else if (length == 2) {
+            written[w++] = u'\r';
+            written[w++] = u'\n';
+        } else {
+            written[w++] = units[i];
+            ++i;
+            continue;
+        }
+        i += length;
+    }
+    out.truncate(w);
+    return out;
+}
+
+bool ReadReplyInteger(QStringView value, int& out)
+{
+    return ReadDecimal(value, out);
+}
+
+bool ReadReplyInteger(QStringView value, std::int64_t& out)
+{
+    return ReadDecimal(value, out);
+}
+
+bool ReadReplyReal(QStringView value, double& out)
+{
+    qsizetype first = 0;
+    qsizetype last = value.size();
+    while (first < last && value[first].isSpace())
+        ++first;
+    while (last > first && value[last - 1].isSpace())
+        --last;
+    const QStringView text = value.sliced(first, last - first);
+    if (ReadPlainDecimal(text, out))
+        return true;
+    TAsciiDigits digits;
+    if (!digits.Take(text) || digits.First() == digits.Last())
+        return false;
+    const char* const start = digits.First();
+    const char* begin = start;
+    const char* const end = digits.Last();
+    if (*begin == '+')  // from_chars takes no plus sign
+        ++begin;
+    if (begin == end || *begin == '+' || (begin != start && *begin == '-'))
+        return false;
+    // Only digits, one sign, ".", and an exponent: no "nan", "inf" or hex forms.
+    for (const char* p = begin; p != end; ++p) {
+        const char c = *p;
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+            return false;
+    }
+    double v = 0;
+    const auto r = std::from_chars(begin, end, v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v))
+        return false;
+    out = v;
+    return true;
+}
+
+TDateTime ReadReplyDateTime(QStringView value)
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    if (!ReadIsoDigits(value, year, month, day, hour, minute, second)) {
+        // Piece by piece, each up to its separator.
+        QStringView rest = value;
+        year = ReadIntegerOr(TakeToken(rest, u'-'), kDefaultYear);
+        month = ReadIntegerOr(TakeToken(rest, u'-'), kDefaultMonth);
+        day = ReadIntegerOr(TakeToken(rest, u' '), kDefaultDay);
+        hour = ReadIntegerOr(TakeToken(rest, u':'), 0);
+        minute = ReadIntegerOr(TakeToken(rest, u':'), 0);
+        second = ReadIntegerOr(TakeToken(rest, u':'), 0);
+    }
+    TDateTime result = 0;
+    if (year == 0 || month == 0 || day == 0 ||
+        !TryEncodeDateTime(year, month, day, hour, minute, second, 0, result))
+        return EncodeDateTime(kDefaultYear, kDefaultMonth, kDefaultDay, 0, 0, 0);
+    return result;
+}
+
+qsizetype CountReplyLines(QStringView text)
+{
+    if (text.isEmpty())
+        return 0;
+    // The last unit is either a break of its own or part of the last line.
+    return CountBreaks(text.utf16(), text.size()) + 1;
+}
+
+void TReplyReader::SkipBreak()
+{
+    if (pos_ >= text_.size())
+        return;
+    if (text_[pos_] == u'\r') {
+        ++pos_;
+        if (pos_ < text_.size() && text_[pos_] == u'\n')
+            ++pos_;
+    } else if (text_[pos_] == u'\n') {
+        ++pos_;
+    }
+}
+
+void TReplyReader::CutLine()
+{
+    const char16_t* const units = text_.utf16();
+    const qsizetype n = text_.size();
+    tabs_.clear();
+    escapes_.clear();
+    nextTab_ = 0;
+    nextEscape_ = 0;
+    qsizetype i = pos_;
+#if defined(__SSE2__)
+    // Eight units at a time; an escape is looked at more closely only where
+    // a "#" or "\" is, and up to three units after it.
+    constexpr int kUnitsPerVector = 8;
+    constexpr int kEscapeTail = 3;
+    const auto load = [units](qsizetype at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at)); };
+    const auto is = [](__m128i v, char16_t c) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(c))); };
+    // A letter in either case: ASCII letters differ only in this bit.
+    constexpr short kLetterCaseBit = u'a' - u'A';
+    const auto isLetter = [&is](__m128i v, char16_t lower) {
+        return is(_mm_or_si128(v, _mm_set1_epi16(kLetterCaseBit)), lower);
+    };
+    constexpr unsigned kAllUnits = 0xFFFF;  // the mask bits of eight units
+    // Two mask bits per unit: the positions of the set pairs, in order.
+    const auto positions = [](unsigned mask, qsizetype at, std::vector<qsizetype>& out) {
+        for (; mask != 0; mask &= mask - 1, mask &= mask - 1)
+            out.push_back(at + std::countr_zero(mask) / 2);
+    };
+    for (; i + kUnitsPerVector + kEscapeTail <= n; i += kUnitsPerVector) {
+        const __m128i v = load(i);
+        const auto breaks = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(is(v, u'\r'), is(v, u'\n'))));
+        // The units before the line's break, or all eight.
+        const unsigned inLine = breaks != 0 ? (1u << std::countr_zero(breaks)) - 1 : kAllUnits;
+        positions(static_cast<unsigned>(_mm_movemask_epi8(is(v, u'\t'))) & inLine, i, tabs_);
+        if (_mm_movemask_epi8(_mm_or_si128(is(v, u'#'), is(v, u'\\'))) != 0) {
+            const __m128i v1 = load(i + 1);
+            const __m128i newLine = _mm_and_si128(is(v, u'\\'), isLetter(v1, u'n'));
+            const __m128i tab = _mm_and_si128(_mm_and_si128(is(v, u'#'), is(v1, u'0')),
+                                              _mm_and_si128(isLetter(load(i + 2), u'x'), is(load(i + 3), u'9')));
+            positions(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(newLine, tab))) & inLine, i, escapes_);
+        }
+        if (breaks != 0) {
+            lineEnd_ = i + std::countr_zero(breaks) / 2;
+            return;
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        const char16_t c = units[i];
+        if (c == u'\r' || c == u'\n')
+            break;
+        if (c == u'\t')
+            tabs_.push_back(i);
+        else if ((c == u'#' || c == u'\\') && EscapeAt(units, i, n) != 0)
+            escapes_.push_back(i);
+    }
+    lineEnd_ = i;
+}
+
+bool TReplyReader::NextLine(bool& empty)
+{
+    if (lineOpen_) {
+        pos_ = lineEnd_;
+        SkipBreak();
+        lineOpen_ = false;
+    }
+    if (pos_ >= text_.size())
+        return false;
+    const char16_t c = text_[pos_].unicode();
+    empty = c == u'\r' || c == u'\n';
+    if (empty) {
+        SkipBreak();
+    } else {
+        CutLine();
+        lineOpen_ = true;
+    }
+    return true;
+}
+
+QStringView TReplyReader::NextValue()
+{
+    lastMayHoldEscape_ = false;
+    if (!lineOpen_)
+        return QStringView();
+    const qsizetype start = pos_;
+    const bool last = nextTab_ == tabs_.size();
+    const qsizetype end = last ? lineEnd_ : tabs_[nextTab_++];
+    while (nextEscape_ < escapes_.size() && escapes_[nextEscape_] < end) {
+        lastMayHoldEscape_ = true;
+        ++nextEscape_;
+    }
+    if (last) {
+        pos_ = lineEnd_;
+        SkipBreak();
+        lineOpen_ = false;
+    } else {
+        pos_ = end + 1;
+    }
+    return text_.sliced(start, end - start);
 }
 
 QString ReplyIntegerText(std::int64_t value)

@@ -9,10 +9,18 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <cstdint>
+#include <vector>
 
 // TAB -> "#0x9"; CR LF, LF and CR -> "\n".
 QString EscapeReplyValue(const QString& value);
+
+// The client's reading of a value: "#0x9" -> TAB, then "\n" -> CR LF, each in
+// any letter case of its letter (x or X, n or N; no other character
+// upper-cases to either). Only a value holding "#" or "\" can change.
+QString UnescapeReplyValue(QStringView value);
+bool MayHoldReplyEscape(QStringView value);
 
 // Values as the client's table reader reads them: decimal integers, reals
 // with "." and no exponent ("" for a value that is no number), date-times
@@ -22,6 +30,56 @@ QString ReplyIntegerText(std::int64_t value);
 QString ReplyRealText(double value);
 QString ReplyDateTimeText(TDateTime value);
 QString ReplyBooleanText(bool value);
+
+// Reply values read as the client's table reader reads them, without a copy:
+// a decimal integer has optional blanks before it, an optional sign and
+// digits only, and overflow makes it unreadable; a real has "." and an
+// optional exponent, blanks around it, and never reads as a non-finite value;
+// a date-time is read piece by piece from "yyyy-mm-dd hh:nn:ss", a missing or
+// unreadable piece taking its default (2000, 1, 1, 0, 0, 0), and a year,
+// month or day of 0 or a date that does not exist gives 2000-01-01 00:00:00.
+bool ReadReplyInteger(QStringView value, int& out);
+bool ReadReplyInteger(QStringView value, std::int64_t& out);
+bool ReadReplyReal(QStringView value, double& out);
+TDateTime ReadReplyDateTime(QStringView value);
+
+// Lines in a reply text: CR LF, LF and CR each end one, and a final break ends
+// the last line rather than starting an empty one.
+qsizetype CountReplyLines(QStringView text);
+
+// Reads a reply text line by line and each line value by value, giving views
+// into the text; nothing is copied. Each line is cut once, all its values at
+// a time.
+class TReplyReader {
+public:
+    explicit TReplyReader(QStringView text) : text_(text) {}
+
+    // Moves to the next line; false after the last. An empty line gives
+    // true with `empty` set, and no values.
+    bool NextLine(bool& empty);
+    // The line's next value, up to a TAB or the line's end; past the line's
+    // last value every value is empty.
+    QStringView NextValue();
+    // Whether the value NextValue gave last holds an escape (MayHoldReplyEscape).
+    bool LastMayHoldEscape() const { return lastMayHoldEscape_; }
+
+private:
+    // Steps over the line break at pos_ (CR LF counts as one).
+    void SkipBreak();
+    // Finds the end of the line that starts at pos_, its TABs and the starts
+    // of the escapes in it.
+    void CutLine();
+
+    QStringView text_;
+    qsizetype pos_ = 0;  // the start of the next line, or of the open line's next value
+    bool lineOpen_ = false;
+    bool lastMayHoldEscape_ = false;
+    qsizetype lineEnd_ = 0;
+    std::vector<qsizetype> tabs_;
+    std::vector<qsizetype> escapes_;
+    size_t nextTab_ = 0;
+    size_t nextEscape_ = 0;
+};
 
 // The names of a "fields=" list, cut at ",". The two characters `""` stand for
 // a column the client keeps for itself and give an empty name, as does an

@@ -4,8 +4,11 @@
 #include "platform/Text.h"
 
 #include <QDebug>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
+#include <utility>
 
 namespace {
 
@@ -102,6 +105,41 @@ bool IsFalseWord(const QString& text)
 
 // --- TFieldValue -------------------------------------------------------------
 
+// A table holds one of these per field and record.
+static_assert(sizeof(void*) != 8 || sizeof(TFieldValue) == 32, "a value is a text's room and two flags");
+
+void TFieldValue::ConstructFrom(const TFieldValue& other)
+{
+    type_ = other.type_;
+    null_ = other.null_;
+    if (HoldsText(type_))
+        new (&text_) QString(other.text_);
+    else if (IsIntegerType(type_))
+        int_ = other.int_;
+    else
+        float_ = other.float_;
+}
+
+TFieldValue::TFieldValue(const TFieldValue& other)
+{
+    ConstructFrom(other);
+}
+
+TFieldValue& TFieldValue::operator=(const TFieldValue& other)
+{
+    if (this == &other)
+        return *this;
+    if (HoldsText(type_) && HoldsText(other.type_)) {
+        type_ = other.type_;
+        null_ = other.null_;
+        text_ = other.text_;
+    } else {
+        DestroyText();
+        ConstructFrom(other);
+    }
+    return *this;
+}
+
 TFieldValue TFieldValue::FromDateTime(TDateTime value)
 {
     TFieldValue v(value);
@@ -111,9 +149,7 @@ TFieldValue TFieldValue::FromDateTime(TDateTime value)
 
 TFieldValue TFieldValue::Null(TFieldType type)
 {
-    TFieldValue v;
-    v.type_ = type;
-    return v;
+    return TFieldValue(type, true);
 }
 
 QString TFieldValue::AsString() const
@@ -213,9 +249,7 @@ bool TFieldValue::ConvertTo(TFieldType type, TFieldValue& out) const
         out = Null(type);
         return true;
     }
-    TFieldValue v;
-    v.type_ = type;
-    v.null_ = false;
+    TFieldValue v = Zero(type);
     switch (type) {
     case TFieldType::String:
     case TFieldType::Memo:
@@ -322,6 +356,11 @@ TFieldAlignment TField::Alignment() const
     }
 }
 
+bool TField::IsLinked() const
+{
+    return index_ >= 0 && table_->slots_[static_cast<size_t>(index_)].Linked();
+}
+
 const TFieldValue& TField::Value() const
 {
     if (index_ < 0)
@@ -341,6 +380,41 @@ QString TField::DisplayText(const TFieldValue& value) const
     return onGetText_ ? onGetText_(value) : value.AsString();
 }
 
+// --- MemTable::TCellStore ----------------------------------------------------
+
+MemTable::TCellStore::~TCellStore()
+{
+    // The table has destroyed the cells that needed it.
+    if (cells_ != nullptr)
+        std::allocator<TFieldValue>().deallocate(cells_, capacity_);
+}
+
+void MemTable::TCellStore::Reserve(size_t count)
+{
+    if (count <= capacity_)
+        return;
+    std::allocator<TFieldValue> allocator;
+    TFieldValue* cells = allocator.allocate(count);
+    for (size_t i = 0; i < size_; ++i) {
+        new (cells + i) TFieldValue(std::move(cells_[i]));
+        cells_[i].~TFieldValue();
+    }
+    if (cells_ != nullptr)
+        allocator.deallocate(cells_, capacity_);
+    cells_ = cells;
+    capacity_ = count;
+}
+
+TFieldValue* MemTable::TCellStore::Extend(size_t count)
+{
+    constexpr size_t kFirstRoom = 64;
+    if (size_ + count > capacity_)
+        Reserve(std::max({kFirstRoom, capacity_ * 2, size_ + count}));
+    TFieldValue* const first = cells_ + size_;
+    size_ += count;
+    return first;
+}
+
 // --- MemTable ----------------------------------------------------------------
 
 MemTable::MemTable(const QString& name, QObject* parent)
@@ -355,7 +429,19 @@ MemTable::MemTable(const QString& name, const QList<TFieldDef>& fields, QObject*
         qWarning() << "MemTable" << name << "rejected its field definitions";
 }
 
-MemTable::~MemTable() = default;
+MemTable::~MemTable()
+{
+    ReleaseCells(0);
+    recordCount_ = 0;
+    Unlink();
+    // The tables linked to this one lose the records they stood for and
+    // become tables of their own.
+    for (MemTable* linked : std::exchange(linkedTables_, {})) {
+        linked->ClearRecords();
+        linked->Unlink();
+        linked->NotifyReset();
+    }
+}
 
 bool MemTable::DefineFields(const QList<TFieldDef>& fields)
 {
@@ -366,14 +452,40 @@ bool MemTable::DefineFields(const QList<TFieldDef>& fields)
             return false;
         index.insert(key, i);
     }
-    state_ = TDataSetState::Browse;
-    fields_.clear();
-    for (int i = 0; i < fields.size(); ++i)
-        fields_.emplace_back(new TField(this, i, fields[i]));
-    fieldIndex_ = std::move(index);
     ClearRecords();
+    Unlink();
+    fields_.clear();
+    slots_.clear();
+    for (int i = 0; i < fields.size(); ++i) {
+        fields_.emplace_back(new TField(this, i, fields[i]));
+        TFieldSlot slot;
+        slot.type = fields[i].type;
+        slots_.push_back(slot);
+    }
+    LayOutCells();
+    fieldIndex_ = std::move(index);
+    ++fieldsVersion_;
+    for (MemTable* linked : linkedTables_)
+        linked->ResolveLinks();
     NotifyReset();
     return true;
+}
+
+void MemTable::LayOutCells()
+{
+    cellCount_ = 0;
+    cellTypes_.clear();
+    textCells_.clear();
+    for (TFieldSlot& slot : slots_) {
+        if (!slot.linkName.isEmpty()) {
+            slot.cell = -1;
+            continue;
+        }
+        slot.cell = static_cast<int>(cellCount_++);
+        cellTypes_.push_back(slot.type);
+        if (TFieldValue::HoldsText(slot.type))
+            textCells_.push_back(slot.cell);
+    }
 }
 
 TField* MemTable::FindField(const QString& name) const
@@ -399,28 +511,77 @@ QStringList MemTable::FieldNames() const
     return names;
 }
 
+const TFieldValue& MemTable::SourceValue(int sourceRecord, const TFieldSlot& slot) const
+{
+    if (source_ == nullptr)
+        return NullValue();
+    return source_->Value(sourceRecord, slot.sourceField);
+}
+
 const TFieldValue& MemTable::CurrentValue(int field) const
 {
-    if (state_ != TDataSetState::Browse)
+    const TFieldSlot& slot = slots_[static_cast<size_t>(field)];
+    switch (state_) {
+    case TDataSetState::Insert:
+        if (slot.Linked())
+            return SourceValue(appendingLink_, slot);
+        return Cell(recordCount_, slot.cell);
+    case TDataSetState::Edit:
+        if (slot.Linked())
+            return Value(current_, field);
         return buffer_[static_cast<size_t>(field)];
+    case TDataSetState::Browse:
+        break;
+    }
     return Value(current_, field);
+}
+
+TFieldValue* MemTable::WritableCell(int field)
+{
+    const TFieldSlot& slot = slots_[static_cast<size_t>(field)];
+    if (state_ == TDataSetState::Browse || slot.Linked()) {
+        qWarning() << "MemTable" << name_ << (slot.Linked() ? "reads" : "is not being edited: field")
+                   << fields_[static_cast<size_t>(field)]->FieldName()
+                   << (slot.Linked() ? "from its source" : "keeps its value");
+        return nullptr;
+    }
+    if (state_ == TDataSetState::Insert)
+        return &Cell(recordCount_, slot.cell);
+    return &buffer_[static_cast<size_t>(field)];
 }
 
 bool MemTable::SetCurrentValue(int field, const TFieldValue& value)
 {
-    if (state_ == TDataSetState::Browse) {
-        qWarning() << "MemTable" << name_ << "is not being edited: field"
-                   << fields_[static_cast<size_t>(field)]->FieldName() << "keeps its value";
+    TFieldValue* cell = WritableCell(field);
+    return cell != nullptr && value.ConvertTo(fields_[static_cast<size_t>(field)]->DataType(), *cell);
+}
+
+bool MemTable::ConvertCurrentValue(int field, TFieldValue&& value)
+{
+    TFieldValue* cell = WritableCell(field);
+    if (cell == nullptr)
         return false;
+    const TFieldType type = fields_[static_cast<size_t>(field)]->DataType();
+    // A value of the field's own type is what converting it would give, but
+    // for a date-time that is no number of days.
+    const bool sameType = value.Type() == type || (TFieldValue::HoldsText(type) && TFieldValue::HoldsText(value.Type()));
+    if (!sameType || (type == TFieldType::DateTime && !value.IsNull() && !std::isfinite(value.float_)))
+        return value.ConvertTo(type, *cell);
+    if (cell != &value) {
+        *cell = std::move(value);
+        cell->type_ = type;
     }
-    return value.ConvertTo(fields_[static_cast<size_t>(field)]->DataType(), buffer_[static_cast<size_t>(field)]);
+    return true;
 }
 
 const TFieldValue& MemTable::Value(int record, int field) const
 {
     if (record < 0 || record >= recordCount_ || field < 0 || field >= FieldCount())
         return NullValue();
-    return cells_[static_cast<size_t>(record) * fields_.size() + static_cast<size_t>(field)];
+    const TFieldSlot& slot = slots_[static_cast<size_t>(field)];
+    if (slot.Linked())
+        return SourceValue(links_[static_cast<size_t>(record)], slot);
+    return Cell(record, slot.cell);
 }
 
 void MemTable::MoveTo(int index)
@@ -478,14 +639,26 @@ void MemTable::Prior()
 
 void MemTable::Append()
 {
+    AppendLinked(-1);
+}
+
+void MemTable::AppendLinked(int sourceRecord)
+{
     CheckBrowseMode();
     beforeInsert_ = current_;
-    buffer_.clear();
-    buffer_.reserve(fields_.size());
-    for (const auto& f : fields_)
-        buffer_.push_back(TFieldValue::Null(f->DataType()));
+    TFieldValue* cell = cells_.Extend(cellCount_);
+    for (const TFieldType type : cellTypes_)
+        new (cell++) TFieldValue(type, true);
+    appendingLink_ = sourceRecord;
     state_ = TDataSetState::Insert;
     emit afterScroll();
+}
+
+int MemTable::LinkedRecord(int record) const
+{
+    if (source_ == nullptr || record < 0 || record >= recordCount_)
+        return -1;
+    return links_[static_cast<size_t>(record)];
 }
 
 void MemTable::Edit()
@@ -496,16 +669,20 @@ void MemTable::Edit()
         Append();
         return;
     }
-    const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(current_) * fields_.size());
-    buffer_.assign(first, first + static_cast<std::ptrdiff_t>(fields_.size()));
+    buffer_.resize(slots_.size());
+    for (size_t f = 0; f < slots_.size(); ++f)
+        if (!slots_[f].Linked())
+            buffer_[f] = Cell(current_, slots_[f].cell);
     state_ = TDataSetState::Edit;
 }
 
 void MemTable::Post()
 {
     if (state_ == TDataSetState::Insert) {
-        cells_.insert(cells_.end(), std::make_move_iterator(buffer_.begin()), std::make_move_iterator(buffer_.end()));
-        buffer_.clear();
+        // The new record's cells are in place already.
+        if (source_ != nullptr)
+            links_.push_back(appendingLink_);
+        appendingLink_ = -1;
         ++recordCount_;
         current_ = recordCount_ - 1;
         eof_ = bof_ = false;
@@ -515,8 +692,9 @@ void MemTable::Post()
         else
             emit recordAppended(current_);
     } else if (state_ == TDataSetState::Edit) {
-        const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(current_) * fields_.size());
-        std::move(buffer_.begin(), buffer_.end(), first);
+        for (size_t f = 0; f < slots_.size(); ++f)
+            if (!slots_[f].Linked())
+                Cell(current_, slots_[f].cell) = std::move(buffer_[f]);
         buffer_.clear();
         state_ = TDataSetState::Browse;
         if (ControlsDisabled())
@@ -529,6 +707,9 @@ void MemTable::Post()
 void MemTable::Cancel()
 {
     const bool wasInsert = state_ == TDataSetState::Insert;
+    if (wasInsert)
+        ReleaseCells(recordCount_);
+    appendingLink_ = -1;
     state_ = TDataSetState::Browse;
     buffer_.clear();
     if (wasInsert) {
@@ -543,21 +724,104 @@ void MemTable::CheckBrowseMode()
         Post();
 }
 
+void MemTable::ReleaseCells(int first)
+{
+    if (cellCount_ == 0)
+        return;
+    const size_t records = cells_.Size() / cellCount_;
+    for (size_t record = static_cast<size_t>(first); record < records; ++record)
+        for (const int cell : textCells_)
+            Cell(static_cast<int>(record), cell).~TFieldValue();
+    cells_.Shrink((records - static_cast<size_t>(first)) * cellCount_);
+}
+
 void MemTable::ClearRecords()
 {
     state_ = TDataSetState::Browse;
     buffer_.clear();
-    cells_.clear();
+    // Texts are released record by record, the order they were made in,
+    // which the heap handles far better than a field at a time; the cells of
+    // numbers hold nothing to release.
+    ReleaseCells(0);
+    links_.clear();
+    appendingLink_ = -1;
     recordCount_ = 0;
     current_ = -1;
     beforeInsert_ = -1;
     eof_ = bof_ = true;
+    for (MemTable* linked : linkedTables_) {
+        if (linked->recordCount_ == 0 && linked->state_ == TDataSetState::Browse)
+            continue;
+        linked->ClearRecords();
+        linked->NotifyReset();
+    }
 }
 
 void MemTable::EmptyTable()
 {
     ClearRecords();
     NotifyReset();
+}
+
+void MemTable::ReserveRecords(int count)
+{
+    if (count <= 0)
+        return;
+    // One more for the record being appended past the last.
+    cells_.Reserve((static_cast<size_t>(count) + 1) * cellCount_);
+    if (source_ != nullptr)
+        links_.reserve(static_cast<size_t>(count));
+}
+
+bool MemTable::LinkFields(MemTable* source, const QStringList& linked)
+{
+    if (source == nullptr || source == this)
+        return false;
+    std::vector<int> fields;
+    for (const QString& name : linked) {
+        const TField* own = FindField(name);
+        const TField* theirs = source->FindField(name);
+        if (own == nullptr || theirs == nullptr || own->DataType() != theirs->DataType())
+            return false;
+        fields.push_back(own->Index());
+    }
+    ClearRecords();
+    Unlink();
+    source_ = source;
+    source->linkedTables_.push_back(this);
+    for (int f : fields)
+        slots_[static_cast<size_t>(f)].linkName = fields_[static_cast<size_t>(f)]->FieldName();
+    LayOutCells();
+    ResolveLinks();
+    NotifyReset();
+    return true;
+}
+
+void MemTable::ResolveLinks()
+{
+    for (TFieldSlot& slot : slots_) {
+        if (!slot.Linked())
+            continue;
+        const TField* theirs = source_ ? source_->FindField(slot.linkName) : nullptr;
+        slot.sourceField = theirs != nullptr && theirs->DataType() == slot.type ? theirs->Index() : -1;
+    }
+}
+
+void MemTable::Unlink()
+{
+    if (source_ != nullptr) {
+        auto& tables = source_->linkedTables_;
+        tables.erase(std::remove(tables.begin(), tables.end(), this), tables.end());
+        source_ = nullptr;
+    }
+    bool hadLinks = false;
+    for (TFieldSlot& slot : slots_) {
+        hadLinks = hadLinks || !slot.linkName.isEmpty();
+        slot.sourceField = -1;
+        slot.linkName.clear();
+    }
+    if (hadLinks)
+        LayOutCells();
 }
 
 bool MemTable::Locate(const QString& fieldName, const TFieldValue& key)

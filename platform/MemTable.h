@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 enum class TFieldType {
@@ -51,14 +52,33 @@ struct TFieldDef {
 // never an error. A null value reads as the empty value too.
 class TFieldValue {
 public:
-    TFieldValue() = default;  // null
+    TFieldValue() noexcept : text_() {}  // null
     TFieldValue(const QString& text) : type_(TFieldType::String), null_(false), text_(text) {}
+    TFieldValue(QString&& text) noexcept : type_(TFieldType::String), null_(false), text_(std::move(text)) {}
     TFieldValue(const char* text) : TFieldValue(QString::fromUtf8(text)) {}
-    TFieldValue(int value) : type_(TFieldType::Integer), null_(false), int_(value) {}
-    TFieldValue(long value) : type_(TFieldType::LargeInt), null_(false), int_(value) {}
-    TFieldValue(long long value) : type_(TFieldType::LargeInt), null_(false), int_(value) {}
-    TFieldValue(double value) : type_(TFieldType::Float), null_(false), float_(value) {}
-    TFieldValue(bool value) : type_(TFieldType::Boolean), null_(false), int_(value ? 1 : 0) {}
+    TFieldValue(int value) noexcept : type_(TFieldType::Integer), null_(false), int_(value) {}
+    TFieldValue(long value) noexcept : type_(TFieldType::LargeInt), null_(false), int_(value) {}
+    TFieldValue(long long value) noexcept : type_(TFieldType::LargeInt), null_(false), int_(value) {}
+    TFieldValue(double value) noexcept : type_(TFieldType::Float), null_(false), float_(value) {}
+    TFieldValue(bool value) noexcept : type_(TFieldType::Boolean), null_(false), int_(value ? 1 : 0) {}
+    TFieldValue(const TFieldValue& other);
+    TFieldValue(TFieldValue&& other) noexcept { ConstructFrom(std::move(other)); }
+    TFieldValue& operator=(const TFieldValue& other);
+    TFieldValue& operator=(TFieldValue&& other) noexcept
+    {
+        if (this == &other)
+            return *this;
+        if (HoldsText(type_) && HoldsText(other.type_)) {
+            type_ = other.type_;
+            null_ = other.null_;
+            text_ = std::move(other.text_);
+        } else {
+            DestroyText();
+            ConstructFrom(std::move(other));
+        }
+        return *this;
+    }
+    ~TFieldValue() { DestroyText(); }
     static TFieldValue FromDateTime(TDateTime value);
     static TFieldValue Null(TFieldType type);
 
@@ -91,13 +111,46 @@ public:
 
 private:
     friend class MemTable;
+    static bool HoldsText(TFieldType type) { return type == TFieldType::String || type == TFieldType::Memo; }
+    static bool HoldsReal(TFieldType type) { return type == TFieldType::Float || type == TFieldType::DateTime; }
+    // A value of `type` with a zero number or an empty text.
+    TFieldValue(TFieldType type, bool null) noexcept : type_(type), null_(null), int_(0)
+    {
+        if (HoldsText(type))
+            new (&text_) QString();
+        else if (HoldsReal(type))
+            float_ = 0.0;
+    }
+    static TFieldValue Zero(TFieldType type) { return TFieldValue(type, false); }
+    void DestroyText()
+    {
+        if (HoldsText(type_))
+            text_.~QString();
+    }
+    // Takes over `other`'s type and value into storage that holds no text.
+    void ConstructFrom(const TFieldValue& other);
+    void ConstructFrom(TFieldValue&& other) noexcept
+    {
+        type_ = other.type_;
+        null_ = other.null_;
+        if (HoldsText(type_))
+            new (&text_) QString(std::move(other.text_));
+        else if (HoldsReal(type_))
+            float_ = other.float_;
+        else
+            int_ = other.int_;
+    }
+
     TFieldType type_ = TFieldType::String;
     bool null_ = true;
+    // Which member lives follows the type: the text for String and Memo, the
+    // integer for Integer, LargeInt and Boolean, the real for Float and
+    // DateTime. One cell of a table is one of these, so they share the room.
     union {
-        std::int64_t int_ = 0;  // Integer, LargeInt, Boolean
-        double float_;          // Float, DateTime
+        std::int64_t int_;
+        double float_;
+        QString text_;
     };
-    QString text_;  // String, Memo
 };
 
 class MemTable;
@@ -116,6 +169,9 @@ public:
     TFieldAlignment Alignment() const;
     int Index() const { return index_; }
     MemTable& Table() const { return *table_; }
+    // The field reads the value of the record its table's record stands for
+    // in another table (MemTable::LinkFields) and refuses values of its own.
+    bool IsLinked() const;
 
     const TFieldValue& Value() const;
     bool IsNull() const { return Value().IsNull(); }
@@ -129,7 +185,11 @@ public:
     // Each returns false and leaves the field as it was when the table is not
     // being edited or the value does not convert (see TFieldValue::ConvertTo).
     bool SetValue(const TFieldValue& value);
+    // The same, taking the value over: one already of the field's type (any
+    // text for a text field) is stored as it is, with no conversion or copy.
+    inline bool SetValue(TFieldValue&& value);
     bool SetAsString(const QString& value) { return SetValue(TFieldValue(value)); }
+    bool SetAsString(QString&& value) { return SetValue(TFieldValue(std::move(value))); }
     bool SetAsInteger(int value) { return SetValue(TFieldValue(value)); }
     bool SetAsLargeInt(std::int64_t value) { return SetValue(TFieldValue(value)); }
     bool SetAsFloat(double value) { return SetValue(TFieldValue(value)); }
@@ -207,8 +267,31 @@ public:
     void Cancel();
     // Posts a pending edit (what every move does first).
     void CheckBrowseMode();
-    // Removes every record.
+    // Removes every record. Tables linked to this one (LinkFields) lose
+    // theirs too: they stood for the records that are gone.
     void EmptyTable();
+    // Makes room for `count` records in all, so appending up to there moves
+    // no record; a table that knows how many records come asks first.
+    void ReserveRecords(int count);
+
+    // A view of another table: each record of this table stands for one record
+    // of `source`, and the fields named in `linked` (fields of both tables, of
+    // the same type) read that record's value instead of holding a copy; the
+    // other fields hold their own values. Drops every record. Returns false,
+    // changing nothing, when a name is missing from either table or the types
+    // differ. When the source's fields are defined anew, a linked field reads
+    // the source's field of its name again (null when there is none such).
+    bool LinkFields(MemTable* source, const QStringList& linked);
+    MemTable* LinkedSource() const { return source_; }
+    // Starts a new record standing for the source's record `sourceRecord`
+    // (Append for a linked table).
+    void AppendLinked(int sourceRecord);
+    // The source's record that a record stands for; -1 when there is none.
+    int LinkedRecord(int record) const;
+
+    // Changes whenever DefineFields replaces the fields, so code that keeps
+    // field indices across calls that may run other code can tell they still hold.
+    int FieldsVersion() const { return fieldsVersion_; }
 
     // Moves to the first record whose fields hold the keys (converted to each
     // field's type; a key that does not convert matches nothing). Returns
@@ -218,6 +301,9 @@ public:
 
     // Read access for views, without moving the cursor; out of range gives null.
     const TFieldValue& Value(int record, int field) const;
+    // Fields(field).SetValue(value) for a loop over many values, which need
+    // not reach the field objects; false for a field out of range.
+    inline bool SetFieldValue(int field, TFieldValue&& value);
 
     void DisableControls();
     void EnableControls();
@@ -231,19 +317,89 @@ signals:
 
 private:
     friend class TField;
+
+    // How a field's values are kept: in a cell of each record, or read from
+    // the source's record (a linked field).
+    struct TFieldSlot {
+        TFieldType type = TFieldType::String;
+        int cell = -1;  // the field's cell within a record; -1 when linked
+        // A linked field: the source's field it reads (-1: the source has
+        // none such), found again by this name when the source changes.
+        int sourceField = -1;
+        QString linkName;
+        bool Linked() const { return cell < 0; }
+    };
+
+    // The records' cells, record after record, as raw room: the table makes
+    // each cell by its field's type, and releases only the cells of texts,
+    // since the cells of numbers hold nothing to release.
+    class TCellStore {
+    public:
+        TCellStore() = default;
+        ~TCellStore();
+        TCellStore(const TCellStore&) = delete;
+        TCellStore& operator=(const TCellStore&) = delete;
+
+        TFieldValue* Data() const { return cells_; }
+        size_t Size() const { return size_; }
+        // Room for `count` cells in all; the cells made so far move there.
+        void Reserve(size_t count);
+        // Room for `count` more cells, to be made at the returned place.
+        TFieldValue* Extend(size_t count);
+        // Forgets the last `count` cells (or all), which must hold nothing
+        // to release by now.
+        void Shrink(size_t count) { size_ -= count; }
+        void Forget() { size_ = 0; }
+
+    private:
+        TFieldValue* cells_ = nullptr;
+        size_t size_ = 0;
+        size_t capacity_ = 0;
+    };
+
     const TFieldValue& CurrentValue(int field) const;
     bool SetCurrentValue(int field, const TFieldValue& value);
+    bool SetCurrentValue(int field, TFieldValue&& value);
+    bool ConvertCurrentValue(int field, TFieldValue&& value);
+    // The cell a value of the current record goes to; null when the table is
+    // not being edited or the field is linked (a warning says which).
+    TFieldValue* WritableCell(int field);
+    const TFieldValue& SourceValue(int sourceRecord, const TFieldSlot& slot) const;
+    TFieldValue& Cell(int record, int cell) const
+    {
+        return cells_.Data()[static_cast<size_t>(record) * cellCount_ + static_cast<size_t>(cell)];
+    }
+    // Gives each own field its cell in a record; the table holds no records.
+    void LayOutCells();
+    // Destroys the cells of the records from `first` on (and of the one being
+    // appended), record by record, the order they were made in.
+    void ReleaseCells(int first);
     void MoveTo(int index);
     void NotifyReset();
     void ClearRecords();
+    void ResolveLinks();
+    void Unlink();
 
     QString name_;
     std::vector<std::unique_ptr<TField>> fields_;
     QHash<QString, int> fieldIndex_;  // upper-cased name -> index
     std::unique_ptr<TField> missingField_;
+    int fieldsVersion_ = 0;
 
-    std::vector<TFieldValue> cells_;  // records one after another, FieldCount values each
-    std::vector<TFieldValue> buffer_; // the record being appended or edited
+    std::vector<TFieldSlot> slots_;  // one per field
+    // The cells of a record: how many, of which types, and which hold texts.
+    // While appending, the new record's cells follow the last record's.
+    size_t cellCount_ = 0;
+    std::vector<TFieldType> cellTypes_;
+    std::vector<int> textCells_;
+    TCellStore cells_;
+    std::vector<TFieldValue> buffer_;  // the record being edited, field by field
+    // A linked table: the source, the source record of each record (and of
+    // the one being appended past them), and the tables linked to this one.
+    MemTable* source_ = nullptr;
+    std::vector<int> links_;
+    int appendingLink_ = -1;
+    std::vector<MemTable*> linkedTables_;
     int recordCount_ = 0;
     int current_ = -1;
     int beforeInsert_ = -1;  // where the cursor was before Append
@@ -254,3 +410,27 @@ private:
     int disableCount_ = 0;
     bool changedWhileDisabled_ = false;
 };
+
+// What a table load does for every value, kept where the compiler sees it.
+inline bool TField::SetValue(TFieldValue&& value)
+{
+    return index_ >= 0 && table_->SetCurrentValue(index_, std::move(value));
+}
+
+inline bool MemTable::SetFieldValue(int field, TFieldValue&& value)
+{
+    return field >= 0 && field < FieldCount() && SetCurrentValue(field, std::move(value));
+}
+
+inline bool MemTable::SetCurrentValue(int field, TFieldValue&& value)
+{
+    const TFieldSlot& slot = slots_[static_cast<size_t>(field)];
+    // A value of the field's own type for the record being appended goes
+    // straight to its cell; a date-time still has its days checked.
+    if (state_ == TDataSetState::Insert && !slot.Linked() && value.Type() == slot.type
+        && slot.type != TFieldType::DateTime) {
+        Cell(recordCount_, slot.cell) = std::move(value);
+        return true;
+    }
+    return ConvertCurrentValue(field, std::move(value));
+}

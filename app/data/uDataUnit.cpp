@@ -161,13 +161,20 @@ void DefaultExitProcess(int exitCode)
 // not); no table of the server holds it either.
 bool HoldsNonText(QStringView text)
 {
+    // The control characters are U+0000 to U+001F and U+007F to U+009F, for
+    // good: told by their numbers, a whole objects reply is looked through
+    // without asking each character for its category.
+    constexpr char16_t kLastC0 = 0x1F;
+    constexpr char16_t kFirstC1 = 0x7F;
+    constexpr char16_t kC1Span = 0x9F - kFirstC1;
+    bool found = false;
     for (const QChar c : text) {
-        if (c == u'\t' || c == u'\r' || c == u'\n')
-            continue;
-        if (c.category() == QChar::Other_Control || c == QChar::ReplacementCharacter)
-            return true;
+        const char16_t u = c.unicode();
+        const bool control = (u <= kLastC0 && u != u'\t' && u != u'\r' && u != u'\n') ||
+                             static_cast<char16_t>(u - kFirstC1) <= kC1Span;
+        found |= control || u == QChar::ReplacementCharacter;
     }
-    return false;
+    return found;
 }
 
 }  // namespace

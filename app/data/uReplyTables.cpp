@@ -2,6 +2,7 @@
 
 #include "app/net/ZelkNetLib.h"
 #include "app/state/IProgress.h"
+#include "core/ReplyTable.h"
 #include "core/String_Routines.h"
 #include "core/ui/Dialogs.h"
 #include "core/uLabels.h"
@@ -9,6 +10,7 @@
 
 #include <QSet>
 #include <QStringView>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -16,8 +18,29 @@ namespace {
 // A client-only column: the server is asked for an empty value in its place.
 const QLatin1StringView kLocalPrefix{"local_"};
 const QLatin1StringView kEmptyColumn{"\"\""};
+// Texts are stored as received only in this login language.
+const QLatin1StringView kUntransliteratedLanguage{"bg"};
 // The progress bar moves every this many lines.
 constexpr int kProgressStep = 10;
+// Texts up to this long that equal the value above them in the same field
+// share its storage: flags, names and phone numbers repeat from object to
+// object, and a short text costs more in bookkeeping than in characters.
+constexpr qsizetype kSharedTextLength = 64;
+// A field whose texts differed from the one above this many times in a row
+// (ids, names of objects) stops being compared for the rest of the load.
+constexpr int kSharingGivenUpAfter = 8;
+
+// The last short text stored in a field, while sharing pays there.
+struct TSharedText {
+    QString text;
+    int missesInARow = 0;
+
+    bool Active() const { return missesInARow < kSharingGivenUpAfter; }
+    bool Matches(QStringView value) const
+    {
+        return value.size() == text.size() && std::equal(value.begin(), value.end(), text.cbegin());
+    }
+};
 
 // A value error or a missing field: a guarded error box; without show-errors
 // the report would go to the main window's log, which keeps nothing.
@@ -27,57 +50,192 @@ void Report(const QString& message, bool showErrors)
         GuardedMessageDlg(message, mtError, {mbOK});
 }
 
-// The lines of a reply: breaks are CR LF, LF or CR, and a final break ends
-// the last line rather than starting an empty one.
-std::vector<QStringView> SplitLines(QStringView text)
+// The names of a field list: its items between ",", empty ones too, but not
+// one after a final ",".
+QStringList FieldListNames(const QString& fieldList)
 {
-    std::vector<QStringView> lines;
+    QStringList names;
+    if (fieldList.isEmpty())
+        return names;
+    const QStringView list(fieldList);
     qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QChar c = list[i];
+        if (c != u',' && c != u'\r' && c != u'\n')
             continue;
-        lines.push_back(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+        names.append(list.sliced(start, i - start).toString());
+        // A "," counts as a line break, and CR and the break after it as one.
+        if (c == u'\r' && i + 1 < list.size() && (list[i + 1] == u'\n' || list[i + 1] == u','))
             ++i;
         start = i + 1;
     }
-    if (start < text.size())
-        lines.push_back(text.mid(start));
-    return lines;
+    if (start < list.size())
+        names.append(list.sliced(start).toString());
+    return names;
 }
 
-// Takes the values of one line from the left, TAB by TAB; past the end every
-// value is empty.
-class TValueReader {
-public:
-    explicit TValueReader(QStringView line) : line_(line) {}
+bool TransliteratesTexts()
+{
+    return RequestContext.LoginRecord.lang != kUntransliteratedLanguage;
+}
 
-    QString Next()
-    {
-        if (pos_ > line_.size())
-            return QString();
-        const qsizetype tab = line_.indexOf(QLatin1Char('\t'), pos_);
-        const qsizetype end = tab < 0 ? line_.size() : tab;
-        const QString value = line_.mid(pos_, end - pos_).toString();
-        pos_ = end + 1;
-        return value;
+bool HoldsNonAscii(QStringView text)
+{
+    constexpr char16_t kLastAscii = 0x7F;
+    for (const QChar c : text)
+        if (c.unicode() > kLastAscii)
+            return true;
+    return false;
+}
+
+// A value as the text path stores it: its escapes undone, then turned into
+// Latin letters unless the texts are kept as received.
+QString TextOf(QStringView raw, bool mayEscape, bool transliterate)
+{
+    QString text = mayEscape ? UnescapeReplyValue(raw) : raw.toString();
+    // Only Cyrillic letters change, and none of them is ASCII; an empty value
+    // still goes through, which gives it as an empty text rather than none.
+    if (transliterate && (text.isEmpty() || HoldsNonAscii(text)))
+        text = CyrillicToLatin(text);
+    return text;
+}
+
+// A number or date-time read from a value into a field of that type.
+bool StoreNumber(MemTable& table, int index, TFieldType type, QStringView value)
+{
+    switch (type) {
+    case TFieldType::Integer: {
+        int i = 0;
+        return table.SetFieldValue(index, TFieldValue(ReadReplyInteger(value, i) ? i : 0));
     }
+    case TFieldType::Boolean: {
+        int i = 0;
+        return table.SetFieldValue(index, TFieldValue(ReadReplyInteger(value, i) && i == 1));
+    }
+    case TFieldType::Float: {
+        double d = 0.0;
+        return table.SetFieldValue(index, TFieldValue(ReadReplyReal(value, d) ? d : 0.0));
+    }
+    default:
+        return table.SetFieldValue(index, TFieldValue::FromDateTime(ReadReplyDateTime(value)));
+    }
+}
+
+// A text read from a value into a text field; `shared` as for StoreValue.
+bool StoreText(MemTable& table, int index, QStringView raw, bool mayEscape, bool transliterate, TSharedText* shared)
+{
+    if (raw.isEmpty())
+        return table.SetFieldValue(index, TFieldValue(TextOf(raw, mayEscape, transliterate)));
+    if (shared != nullptr && shared->Active() && !mayEscape && !transliterate && shared->Matches(raw)) {
+        shared->missesInARow = 0;
+        return table.SetFieldValue(index, TFieldValue(shared->text));
+    }
+    QString text = TextOf(raw, mayEscape, transliterate);
+    if (shared != nullptr && shared->Active() && text.size() <= kSharedTextLength) {
+        if (shared->Matches(text)) {
+            shared->missesInARow = 0;
+            text = shared->text;
+        } else if (++shared->missesInARow < kSharingGivenUpAfter) {
+            shared->text = text;
+        } else {
+            shared->text.clear();
+        }
+    }
+    return table.SetFieldValue(index, TFieldValue(std::move(text)));
+}
+
+// Stores one value of a reply into a field of the current record by the
+// field's type: `field`, whose `index` and type in `table` the caller knows
+// (a load keeps them beside its loop). `mayEscape` is false only for a value
+// known to hold no escape. `shared`, when given, is the text stored last in
+// this field: an equal short text is stored as that same text.
+void StoreValue(MemTable& table, TField& field, int index, TFieldType type, QStringView raw, bool mayEscape,
+                bool transliterate, bool showErrors, TSharedText* shared)
+{
+    bool stored = false;
+    switch (type) {
+    case TFieldType::String:
+    case TFieldType::Memo:
+        stored = StoreText(table, index, raw, mayEscape, transliterate, shared);
+        break;
+    case TFieldType::LargeInt: {
+        // A text the field cannot take (a large integer that is not one)
+        // leaves the field empty.
+        std::int64_t i = 0;
+        const QString text = TextOf(raw, mayEscape, transliterate);
+        stored = table.SetFieldValue(index, ReadReplyInteger(text, i) ? TFieldValue(static_cast<long long>(i))
+                                                                     : TFieldValue::Null(TFieldType::LargeInt));
+        break;
+    }
+    default:
+        // Numbers are read after the escapes are undone, as every value is.
+        stored = mayEscape ? StoreNumber(table, index, type, UnescapeReplyValue(raw))
+                           : StoreNumber(table, index, type, raw);
+        break;
+    }
+    if (!stored) {
+        const bool textPath = type == TFieldType::String || type == TFieldType::Memo || type == TFieldType::LargeInt;
+        const QString shown = textPath || mayEscape ? TextOf(raw, mayEscape, textPath && transliterate)
+                                                    : raw.toString();
+        Report(QStringLiteral("Problem loadnig Field:\"") + field.Name() + QStringLiteral("\", Value:\"") + shown
+                   + QStringLiteral("\"."),
+               showErrors);
+    }
+}
+
+// The field each value of a line goes to, by position: the fields of the
+// field list's names, or every field in order without a list. Found once per
+// load, and again only when the table's fields are defined anew: a message
+// box or the progress window lets other code run meanwhile.
+class TFieldsByPosition {
+public:
+    TFieldsByPosition(const MemTable& table, const QStringList& names) : table_(table), names_(names) { Resolve(); }
+
+    // Call before each use: finds the fields again when they have changed.
+    void Refresh()
+    {
+        if (version_ != table_.FieldsVersion())
+            Resolve();
+    }
+    // The field at a position: null for a name the table lacks.
+    struct TPosition {
+        TField* field = nullptr;
+        int index = -1;
+        TFieldType type = TFieldType::String;
+        // The last short text stored in the field.
+        TSharedText shared;
+    };
+    int Count() const { return static_cast<int>(positions_.size()); }
+    TPosition& At(int position) { return positions_[static_cast<size_t>(position)]; }
 
 private:
-    QStringView line_;
-    qsizetype pos_ = 0;
-};
+    void Resolve()
+    {
+        version_ = table_.FieldsVersion();
+        positions_.clear();
+        const auto add = [this](TField* field) {
+            TPosition position;
+            if (field != nullptr) {
+                position.field = field;
+                position.index = field->Index();
+                position.type = field->DataType();
+            }
+            positions_.push_back(position);
+        };
+        if (names_.isEmpty()) {
+            for (int f = 0; f < table_.FieldCount(); ++f)
+                add(&table_.Fields(f));
+        } else {
+            for (const QString& name : names_)
+                add(table_.FindField(name));
+        }
+    }
 
-QString Unescape(const QString& text)
-{
-    QString out = text;
-    if (out.contains(QLatin1Char('#')))
-        out = ReplaceIgnoreCase(out, QStringLiteral("#0x9"), QStringLiteral("\t"), true);
-    if (out.contains(QLatin1Char('\\')))
-        out = ReplaceIgnoreCase(out, QStringLiteral("\\n"), QStringLiteral("\r\n"), true);
-    return out;
-}
+    const MemTable& table_;
+    const QStringList& names_;
+    int version_ = 0;
+    std::vector<TPosition> positions_;
+};
 
 }  // namespace
 
@@ -98,48 +256,15 @@ void ReopenEmptyTable(MemTable& table)
 
 void SetFieldFromText(TField& field, const QString& text, bool showErrors)
 {
-    QString value = Unescape(text);
-    bool stored = false;
-    switch (field.DataType()) {
-    case TFieldType::Integer:
-        stored = field.SetAsInteger(StrToIntDef(value, 0));
-        break;
-    case TFieldType::Boolean:
-        stored = field.SetAsBoolean(StrToIntDef(value, 0) == 1);
-        break;
-    case TFieldType::Float:
-        stored = field.SetAsFloat(StrToFloatDef(value, 0.0));
-        break;
-    case TFieldType::DateTime:
-        stored = field.SetAsDateTime(IsoTextToDateTime(value));
-        break;
-    case TFieldType::String:
-    case TFieldType::Memo:
-    case TFieldType::LargeInt:
-        if (RequestContext.LoginRecord.lang != QLatin1String("bg"))
-            value = CyrillicToLatin(value);
-        // A text the field cannot take (a large integer that is not one)
-        // leaves the field empty.
-        stored = field.SetAsString(value) || field.SetAsString(QString());
-        break;
-    }
-    if (!stored)
-        Report(QStringLiteral("Problem loadnig Field:\"") + field.Name() + QStringLiteral("\", Value:\"") + value
-                   + QStringLiteral("\"."),
-               showErrors);
+    StoreValue(field.Table(), field, field.Index(), field.DataType(), text, MayHoldReplyEscape(text),
+               TransliteratesTexts(), showErrors, nullptr);
 }
 
 bool LoadTableFromText(MemTable& table, const QString& text, const QString& progressMessage,
                        const QString& fieldList, IProgress* progress, bool replace, bool showErrors)
 {
-    const std::vector<QStringView> lines = SplitLines(text);
-    QStringList names;
-    if (!fieldList.isEmpty()) {
-        QString list = fieldList;
-        list.replace(QLatin1Char(','), QLatin1Char('\n'));
-        for (QStringView name : SplitLines(list))
-            names.append(name.toString());
-    }
+    const qsizetype lineCount = CountReplyLines(text);
+    const QStringList names = FieldListNames(fieldList);
 
     bool ownProgress = false;
     if (!progressMessage.isEmpty()) {
@@ -148,41 +273,44 @@ bool LoadTableFromText(MemTable& table, const QString& text, const QString& prog
             ownProgress = progress != nullptr;
         }
         if (progress != nullptr)
-            progress->ShowMessageMy(progressMessage, 0, static_cast<int>(lines.size()), true);
+            progress->ShowMessageMy(progressMessage, 0, static_cast<int>(lineCount), true);
     }
 
     table.DisableControls();
-    if (replace)
+    if (replace) {
         ReopenEmptyTable(table);
+        table.ReserveRecords(static_cast<int>(lineCount));
+    }
 
+    TFieldsByPosition fields(table, names);
     QSet<QString> reportedMissing;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].isEmpty())
+    TReplyReader reader(text);
+    bool empty = false;
+    for (qsizetype i = 0; reader.NextLine(empty); ++i) {
+        if (empty)
             continue;
         if (replace)
             table.Append();
         else
             table.Edit();
-        TValueReader values(lines[i]);
-        if (!names.isEmpty()) {
-            for (qsizetype n = 0; n < names.size(); ++n) {
-                // Looked up for every value: a message box or the progress
-                // window lets other code run, which may change the table.
-                const QString value = values.Next();
-                if (TField* field = table.FindField(names[n])) {
-                    SetFieldFromText(*field, value, showErrors);
-                } else if (!reportedMissing.contains(names[n])) {
-                    // Said once per load: a reply of thousands of rows must not
-                    // bring as many message boxes.
-                    reportedMissing.insert(names[n]);
-                    Report(ApplicationTexts().label_uDataUnit_FieldMissing() + QStringLiteral(" \"") + names[n]
-                               + QLatin1Char('"'),
-                           showErrors);
-                }
+        const bool transliterate = TransliteratesTexts();
+        for (int n = 0;; ++n) {
+            fields.Refresh();
+            if (n >= fields.Count())
+                break;
+            const QStringView value = reader.NextValue();
+            TFieldsByPosition::TPosition& position = fields.At(n);
+            if (position.field != nullptr) {
+                StoreValue(table, *position.field, position.index, position.type, value, reader.LastMayHoldEscape(),
+                           transliterate, showErrors, &position.shared);
+            } else if (!reportedMissing.contains(names[n])) {
+                // Said once per load: a reply of thousands of rows must not
+                // bring as many message boxes.
+                reportedMissing.insert(names[n]);
+                Report(ApplicationTexts().label_uDataUnit_FieldMissing() + QStringLiteral(" \"") + names[n]
+                           + QLatin1Char('"'),
+                       showErrors);
             }
-        } else {
-            for (int f = 0; f < table.FieldCount(); ++f)
-                SetFieldFromText(table.Fields(f), values.Next(), showErrors);
         }
         table.Post();
         if (ownProgress && i % kProgressStep == 0)

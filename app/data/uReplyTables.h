@@ -36,5 +36,10 @@ void SetFieldFromText(TField& field, const QString& text, bool showErrors);
 // `progress`; when none is given the global progress window is used, advanced
 // every tenth line and closed at the end. Views of the table are reset once, at
 // the end. Always returns true.
+//
+// The reply is read in place, each text copied once into its cell; with
+// `replace` the table first makes room for every line. The fields are found
+// once per load, and again only when the table's fields are defined anew
+// while a message box or the progress window lets other code run.
 bool LoadTableFromText(MemTable& table, const QString& text, const QString& progressMessage,
                        const QString& fieldList, IProgress* progress, bool replace, bool showErrors);

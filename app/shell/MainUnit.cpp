@@ -534,18 +534,11 @@ void TMainForm::CopyUsersFromDMTable()
 
     UsersTBL->setUpdatesEnabled(false);
     FoundUsersMem->DisableControls();
-    FoundUsersMem->EmptyTable();
-    const QString filter = UsersFilterText(srchUsr->text());
-    if (DM) {
-        const MemTable& users = *DM->dbUsers;
-        for (int record = 0; record < users.RecordCount(); ++record) {
-            if (!UsersRowMatches(users, record, filter))
-                continue;
-            FoundUsersMem->Append();
-            UpdateCurrenRecordFromDMUsers(record);
-            ChangeCurrentUserLabel();
-        }
-    }
+    if (DM)
+        FillUsersList(*DM->dbUsers, *FoundUsersMem, UsersFilterText(srchUsr->text()), MainState.AdminOptions,
+                      ProfileOf);
+    else
+        FoundUsersMem->EmptyTable();
     FoundUsersMem->EnableControls();
 
     QModelIndex current;

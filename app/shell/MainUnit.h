@@ -87,7 +87,8 @@ public:
 
     // Refills the object list from the data module's objects table under the
     // search text; the current row keeps its object when it is still listed,
-    // else the first row becomes current.
+    // else the first row becomes current. The list's rows read the objects'
+    // values from the objects table (FillUsersList).
     void CopyUsersFromDMTable();
     // Copies record `record` of the objects table into the list row being added.
     void UpdateCurrenRecordFromDMUsers(int record);
@@ -144,7 +145,8 @@ public:
     QStatusBar* StatusBar;  // empty
     // 300 ms, one shot: refills the object list.
     QTimer* CopyUsersTimer;
-    // The listed objects.
+    // The listed objects: linked to the objects table from the first fill on,
+    // holding only each row's status text and title.
     MemTable* FoundUsersMem;
     MemTableModel* FoundUsersModel;
     QSortFilterProxyModel* FoundUsersSort;  // title clicks sort the grid

@@ -9,6 +9,7 @@
 #include <QTime>
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -32,10 +33,32 @@ const char* const kCopiedFields[] = {
     "c_direction", "c_speed",   "c_onoff_dt", "c_last_gprs", "active_services",
 };
 
-QString TextOf(const MemTable& table, int record, const char* field)
+// Whether `filter` occurs in `text` once each unit of the text is folded:
+// what searching a folded copy of the text finds, since folding keeps every
+// unit where it is.
+template <typename Fold>
+bool ContainsFolded(QStringView text, QStringView filter, Fold fold)
 {
-    const TField* f = table.FindField(QLatin1String(field));
-    return f ? table.Value(record, f->Index()).AsString() : QString();
+    const qsizetype n = text.size();
+    const qsizetype m = filter.size();
+    for (qsizetype i = 0; i + m <= n; ++i) {
+        qsizetype k = 0;
+        while (k < m && fold(text[i + k]) == filter[k])
+            ++k;
+        if (k == m)
+            return true;
+    }
+    return false;
+}
+
+QChar AsciiUpper(QChar c)
+{
+    return c.unicode() >= u'a' && c.unicode() <= u'z' ? QChar(c.unicode() - (u'a' - u'A')) : c;
+}
+
+QChar UnitUpper(QChar c)
+{
+    return c.toUpper();
 }
 
 QString FourDigits(int value)
@@ -108,21 +131,46 @@ QString UsersFilterText(const QString& search)
 
 bool UsersRowMatches(const MemTable& users, int record, const QString& filter)
 {
-    if (filter.isEmpty())
+    return TUsersFilter(users, filter).Matches(record);
+}
+
+TUsersFilter::TUsersFilter(const MemTable& users, const QString& filter) : users_(users), filter_(filter)
+{
+    for (const char* name : {"model", "reg_number", "uid"})
+        if (const TField* field = users.FindField(QLatin1String(name)))
+            asciiFields_.push_back(field->Index());
+    if (const TField* field = users.FindField(QStringLiteral("gsm")))
+        gsm_ = field->Index();
+}
+
+bool TUsersFilter::Matches(int record) const
+{
+    if (filter_.isEmpty())
         return true;
-    for (const char* field : {"model", "reg_number", "uid"}) {
-        if (AsciiUpperCase(TextOf(users, record, field)).contains(filter))
+    // A field the table lacks reads as no text, in which no filter occurs.
+    for (const int field : asciiFields_)
+        if (ContainsFolded(users_.Value(record, field).AsString(), filter_, AsciiUpper))
             return true;
-    }
-    return UpperCaseUnits(TextOf(users, record, "gsm")).contains(filter);
+    return gsm_ >= 0 && ContainsFolded(users_.Value(record, gsm_).AsString(), filter_, UnitUpper);
+}
+
+QStringList FoundUsersLinkedFields()
+{
+    QStringList names;
+    for (const char* name : kCopiedFields)
+        names.append(QLatin1String(name));
+    return names;
 }
 
 void UpdateCurrenRecordFromDMUsers(const MemTable& users, int record, MemTable& found)
 {
     for (const char* name : kCopiedFields) {
         const TField* from = users.FindField(QLatin1String(name));
-        if (from)
-            found.FieldByName(QLatin1String(name)).SetValue(users.Value(record, from->Index()));
+        if (!from)
+            continue;
+        TField& to = found.FieldByName(QLatin1String(name));
+        if (!to.IsLinked())
+            to.SetValue(users.Value(record, from->Index()));
     }
     const TField* status = users.FindField(QStringLiteral("c_status"));
     TField& to = found.FieldByName(QStringLiteral("c_status"));
@@ -133,18 +181,35 @@ void UpdateCurrenRecordFromDMUsers(const MemTable& users, int record, MemTable& 
     found.FieldByName(QStringLiteral("c_title")).SetAsString(QString());
 }
 
-TListTitleRow ListTitleRowOf(const MemTable& found)
+TListTitleFields::TListTitleFields(const MemTable& found)
+    : uid_(&found.FieldByName(QStringLiteral("uid"))),
+      gsm_(&found.FieldByName(QStringLiteral("gsm"))),
+      model_(&found.FieldByName(QStringLiteral("model"))),
+      reg_number_(&found.FieldByName(QStringLiteral("reg_number"))),
+      c_status_(&found.FieldByName(QStringLiteral("c_status"))),
+      c_speed_(&found.FieldByName(QStringLiteral("c_speed"))),
+      c_dt_(&found.FieldByName(QStringLiteral("c_dt"))),
+      c_onoff_dt_(&found.FieldByName(QStringLiteral("c_onoff_dt")))
+{
+}
+
+TListTitleRow TListTitleFields::Read() const
 {
     TListTitleRow row;
-    row.uid = found.FieldByName(QStringLiteral("uid")).AsString();
-    row.gsm = found.FieldByName(QStringLiteral("gsm")).AsString();
-    row.model = found.FieldByName(QStringLiteral("model")).AsString();
-    row.reg_number = found.FieldByName(QStringLiteral("reg_number")).AsString();
-    row.c_status = StrToIntDef(found.FieldByName(QStringLiteral("c_status")).AsString(), 0);
-    row.c_speed = found.FieldByName(QStringLiteral("c_speed")).AsFloat();
-    row.c_dt = found.FieldByName(QStringLiteral("c_dt")).AsDateTime();
-    row.c_onoff_dt = found.FieldByName(QStringLiteral("c_onoff_dt")).AsDateTime();
+    row.uid = uid_->AsString();
+    row.gsm = gsm_->AsString();
+    row.model = model_->AsString();
+    row.reg_number = reg_number_->AsString();
+    row.c_status = StrToIntDef(c_status_->AsString(), 0);
+    row.c_speed = c_speed_->AsFloat();
+    row.c_dt = c_dt_->AsDateTime();
+    row.c_onoff_dt = c_onoff_dt_->AsDateTime();
     return row;
+}
+
+TListTitleRow ListTitleRowOf(const MemTable& found)
+{
+    return TListTitleFields(found).Read();
 }
 
 bool ListTitleNeedsProfile(const TAdminOptions& admin)
@@ -177,6 +242,51 @@ QString ListRowTitle(const TAdminOptions& admin, const TListTitleRow& row, const
         break;
     }
     return title;
+}
+
+void FillUsersList(MemTable& users, MemTable& found, const QString& filter, const TAdminOptions& admin,
+                   const std::function<TUserInfo(int id)>& profileOf)
+{
+    if (found.LinkedSource() != &users)
+        found.LinkFields(&users, FoundUsersLinkedFields());
+    const bool linked = found.LinkedSource() == &users;
+    found.EmptyTable();
+    if (filter.isEmpty())
+        found.ReserveRecords(users.RecordCount());
+
+    const TUsersFilter matcher(users, filter);
+    const TField* status = users.FindField(QStringLiteral("c_status"));
+    TField& id = found.FieldByName(QStringLiteral("id"));
+    TField& statusText = found.FieldByName(QStringLiteral("c_status"));
+    TField& title = found.FieldByName(QStringLiteral("c_title"));
+    const TListTitleFields titleFields(found);
+    const bool needsProfile = ListTitleNeedsProfile(admin);
+    // Objects share few states: one text for each, made once.
+    std::optional<int> lastStatus;
+    QString lastStatusText;
+    for (int record = 0; record < users.RecordCount(); ++record) {
+        if (!matcher.Matches(record))
+            continue;
+        if (linked) {
+            found.AppendLinked(record);
+            if (status && !users.Value(record, status->Index()).IsNull()) {
+                const int value = users.Value(record, status->Index()).AsInteger();
+                if (lastStatus != value) {
+                    lastStatus = value;
+                    lastStatusText = IntToStr(value);
+                }
+                statusText.SetAsString(lastStatusText);
+            } else {
+                statusText.Clear();
+            }
+        } else {
+            found.Append();
+            UpdateCurrenRecordFromDMUsers(users, record, found);
+        }
+        const TUserInfo profile = needsProfile ? profileOf(id.AsInteger()) : TUserInfo();
+        title.SetAsString(ListRowTitle(admin, titleFields.Read(), profile));
+        found.Post();
+    }
 }
 
 QString UserInfoCaption(const TUserInfo& profile)

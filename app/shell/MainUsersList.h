@@ -11,12 +11,19 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
+#include <vector>
 
 // The fields of FoundUsersMem, in order.
 QList<TFieldDef> FoundUsersFields();
 
 // The grid shows these two fields of the list table, in this order.
 QStringList FoundUsersGridFields();
+
+// The fields of the list table that are the objects table's own, one to one:
+// the list reads them from the object's record (MemTable::LinkFields) and
+// holds only the status text and the title itself.
+QStringList FoundUsersLinkedFields();
 
 // The search text as the filter compares it: a to z upper-cased, every other
 // letter as typed (a Cyrillic search matches only the same letter case).
@@ -28,9 +35,25 @@ QString UsersFilterText(const QString& search);
 // upper-cased) or in the SIM number upper-cased fully.
 bool UsersRowMatches(const MemTable& users, int record, const QString& filter);
 
+// UsersRowMatches with the objects table's fields found once, for a walk over
+// every record; it compares the texts where they lie instead of upper-casing
+// copies of them.
+class TUsersFilter {
+public:
+    TUsersFilter(const MemTable& users, const QString& filter);
+    bool Matches(int record) const;
+
+private:
+    const MemTable& users_;
+    QString filter_;
+    std::vector<int> asciiFields_;  // model, plate and uid: a to z upper-cased
+    int gsm_ = -1;                  // upper-cased fully
+};
+
 // Copies record `record` of the objects table into the list table's record
 // buffer, which must be appending or editing. The status goes over as the
-// integer's decimal text; the title is left empty.
+// integer's decimal text; the title is left empty. Fields the list table
+// reads from the objects table (linked) are left alone.
 void UpdateCurrenRecordFromDMUsers(const MemTable& users, int record, MemTable& found);
 
 // What the title of a list row is made of.
@@ -47,6 +70,23 @@ struct TListTitleRow {
 // The list table's current record.
 TListTitleRow ListTitleRowOf(const MemTable& found);
 
+// ListTitleRowOf with the list table's fields found once, for a fill.
+class TListTitleFields {
+public:
+    explicit TListTitleFields(const MemTable& found);
+    TListTitleRow Read() const;
+
+private:
+    const TField* uid_;
+    const TField* gsm_;
+    const TField* model_;
+    const TField* reg_number_;
+    const TField* c_status_;
+    const TField* c_speed_;
+    const TField* c_dt_;
+    const TField* c_onoff_dt_;
+};
+
 // Whether the administrator's list titles are made from the objects'
 // profiles (all but type 1, whose titles come from the list row alone).
 bool ListTitleNeedsProfile(const TAdminOptions& admin);
@@ -55,6 +95,15 @@ bool ListTitleNeedsProfile(const TAdminOptions& admin);
 // model and plate in bold, then uid, SIM and the state with the speed rounded
 // half to even; any other the caption of the object's profile.
 QString ListRowTitle(const TAdminOptions& admin, const TListTitleRow& row, const TUserInfo& profile);
+
+// Refills the list table from the objects table: the objects `filter` (made
+// by UsersFilterText) lets through, in the objects table's order, each with
+// its status text and its title; `profileOf` gives an object's profile by id
+// when the administrator's titles need it. The list table is linked to the
+// objects table first (FoundUsersLinkedFields), so its rows cost no copy of
+// the objects' values; a list table that cannot be linked gets copies.
+void FillUsersList(MemTable& users, MemTable& found, const QString& filter, const TAdminOptions& admin,
+                   const std::function<TUserInfo(int id)>& profileOf);
 
 // Plate, model, driver and label, as the profile's list styles choose them,
 // joined by ", ".

@@ -3,6 +3,9 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+
 namespace {
 
 QList<TFieldDef> AllTypes()
@@ -318,4 +321,276 @@ TEST(MemTable, BatchEndsInOneResetAndOnlyWhenSomethingChanged)
     t.Edit();
     t.Cancel();
     EXPECT_EQ(changed.count(), 1);
+}
+
+TEST(MemTable, AValueKeepsItsTypeAndContentThroughCopiesAndMoves)
+{
+    // Texts and numbers share a value's room; every change between them must
+    // leave the right one alive (the sanitizers see a text lost or freed twice).
+    const QList<TFieldValue> values = {
+        TFieldValue(),
+        TFieldValue::Null(TFieldType::Memo),
+        TFieldValue::Null(TFieldType::Float),
+        TFieldValue::Null(TFieldType::Integer),
+        TFieldValue(QStringLiteral("текст, който не е кратък")),
+        TFieldValue(QString()),
+        TFieldValue(-7),
+        TFieldValue(std::int64_t{1} << 40),
+        TFieldValue(2.5),
+        TFieldValue(true),
+        TFieldValue::FromDateTime(36526.75),
+    };
+    for (const TFieldValue& from : values) {
+        for (const TFieldValue& to : values) {
+            SCOPED_TRACE(from.AsString().toStdString() + " over " + to.AsString().toStdString());
+            TFieldValue copied = to;
+            copied = from;
+            EXPECT_EQ(copied, from);
+            EXPECT_EQ(copied.Type(), from.Type());
+            EXPECT_EQ(copied.AsString(), from.AsString());
+
+            TFieldValue source = from;
+            TFieldValue moved = to;
+            moved = std::move(source);
+            EXPECT_EQ(moved, from);
+            EXPECT_EQ(moved.AsString(), from.AsString());
+
+            TFieldValue constructed(std::move(moved));
+            EXPECT_EQ(constructed, from);
+            const TFieldValue& self = constructed;
+            constructed = self;
+            EXPECT_EQ(constructed, from);
+        }
+    }
+}
+
+TEST(MemTable, TakingAValueOverStoresWhatConvertingItWould)
+{
+    const TDateTime noon = EncodeDateTime(2015, 5, 27, 12, 30, 15);
+    struct Case {
+        const char* field;
+        TFieldValue in;
+    };
+    const Case cases[] = {
+        {"s", TFieldValue(QStringLiteral("x"))},
+        {"s", TFieldValue()},
+        {"s", TFieldValue(42)},
+        {"m", TFieldValue(QStringLiteral("x"))},  // any text goes to a memo as it is
+        {"m", TFieldValue::Null(TFieldType::String)},
+        {"i", TFieldValue(17)},
+        {"i", TFieldValue(std::int64_t{3000000000})},
+        {"i", TFieldValue(QStringLiteral("17"))},
+        {"i", TFieldValue::Null(TFieldType::Integer)},
+        {"l", TFieldValue(std::int64_t{1} << 40)},
+        {"l", TFieldValue(5)},
+        {"f", TFieldValue(std::nan(""))},
+        {"f", TFieldValue(2.5)},
+        {"b", TFieldValue(true)},
+        {"b", TFieldValue(2)},
+        {"d", TFieldValue::FromDateTime(noon)},
+        {"d", TFieldValue::FromDateTime(std::nan(""))},  // no number of days
+        {"d", TFieldValue::FromDateTime(HUGE_VAL)},
+        {"d", TFieldValue::Null(TFieldType::DateTime)},
+        {"d", TFieldValue(noon)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " <- " + c.in.AsString().toStdString());
+        MemTable converted(QStringLiteral("t"), AllTypes());
+        MemTable taken(QStringLiteral("t"), AllTypes());
+        converted.Append();
+        taken.Append();
+        const QString name = QString::fromLatin1(c.field);
+        const TFieldValue in = c.in;
+        const bool convertedAccepted = converted.FieldByName(name).SetValue(in);
+        TFieldValue moved = c.in;
+        EXPECT_EQ(taken.FieldByName(name).SetValue(std::move(moved)), convertedAccepted);
+        converted.Post();
+        taken.Post();
+        const TFieldValue& a = converted.Value(0, converted.FieldByName(name).Index());
+        const TFieldValue& b = taken.Value(0, taken.FieldByName(name).Index());
+        EXPECT_EQ(b.Type(), a.Type());
+        EXPECT_EQ(b.IsNull(), a.IsNull());
+        EXPECT_EQ(b.AsString(), a.AsString());  // "NAN" too, which compares unequal to itself
+    }
+}
+
+TEST(MemTable, RoomReservedAheadKeepsEveryRecordAndTheOneBeingAppended)
+{
+    MemTable t(QStringLiteral("t"), IdTitle());
+    t.ReserveRecords(2);
+    Fill(t, {{1, QStringLiteral("one")}, {2, QStringLiteral("two")}});
+    // Growing while a record is being appended keeps that record.
+    t.Append();
+    t.FieldByName(QStringLiteral("title")).SetAsString(QStringLiteral("three"));
+    t.ReserveRecords(100);
+    t.ReserveRecords(1);  // less than there is: nothing changes
+    t.FieldByName(QStringLiteral("id")).SetAsInteger(3);
+    t.Post();
+    for (int id = 4; id <= 200; ++id)
+        Fill(t, {{id, QStringLiteral("r") + QString::number(id)}});
+    ASSERT_EQ(t.RecordCount(), 200);
+    EXPECT_EQ(t.Value(1, 1).AsString(), QStringLiteral("two"));
+    EXPECT_EQ(t.Value(2, 1).AsString(), QStringLiteral("three"));
+    EXPECT_EQ(t.Value(199, 0).AsInteger(), 200);
+
+    // Emptied and filled again; an append given up and a table dropped
+    // while appending release their texts (the sanitizers would say).
+    t.EmptyTable();
+    Fill(t, {{9, QStringLiteral("again")}});
+    t.Append();
+    t.FieldByName(QStringLiteral("title")).SetAsString(QStringLiteral("dropped"));
+    t.Cancel();
+    EXPECT_EQ(t.RecordCount(), 1);
+    EXPECT_EQ(t.Value(0, 1).AsString(), QStringLiteral("again"));
+    t.Append();
+    t.FieldByName(QStringLiteral("title")).SetAsString(QStringLiteral("left behind"));
+}
+
+namespace {
+
+// Objects and a list of some of them that reads their ids and titles.
+struct TLinkedPair {
+    TLinkedPair()
+    {
+        Fill(objects, {{10, QStringLiteral("ten")}, {20, QStringLiteral("twenty")}, {30, QStringLiteral("thirty")}});
+        EXPECT_TRUE(list.LinkFields(&objects, {QStringLiteral("id"), QStringLiteral("title")}));
+    }
+    void Add(int objectRecord, const QString& label)
+    {
+        list.AppendLinked(objectRecord);
+        list.FieldByName(QStringLiteral("label")).SetAsString(label);
+        list.Post();
+    }
+
+    MemTable objects{QStringLiteral("objects"), IdTitle()};
+    MemTable list{QStringLiteral("list"),
+                  {{QStringLiteral("id"), TFieldType::Integer},
+                   {QStringLiteral("label"), TFieldType::String, 10},
+                   {QStringLiteral("title"), TFieldType::String, 20}}};
+};
+
+}  // namespace
+
+TEST(MemTable, ALinkedTableReadsItsSourcesRecordsAndHoldsOnlyItsOwnFields)
+{
+    TLinkedPair p;
+    p.Add(2, QStringLiteral("last"));
+    p.Add(0, QStringLiteral("first"));
+    ASSERT_EQ(p.list.RecordCount(), 2);
+    EXPECT_EQ(p.list.Value(0, 0).AsInteger(), 30);
+    EXPECT_EQ(p.list.Value(0, 2).AsString(), QStringLiteral("thirty"));
+    EXPECT_EQ(p.list.Value(1, 1).AsString(), QStringLiteral("first"));
+    EXPECT_EQ(p.list.LinkedRecord(0), 2);
+    EXPECT_EQ(p.list.LinkedRecord(2), -1);
+    EXPECT_TRUE(p.list.FieldByName(QStringLiteral("title")).IsLinked());
+    EXPECT_FALSE(p.list.FieldByName(QStringLiteral("label")).IsLinked());
+
+    // What the source holds now is what the list reads.
+    p.objects.SetRecIndex(0);
+    p.objects.Edit();
+    p.objects.FieldByName(QStringLiteral("title")).SetAsString(QStringLiteral("TEN"));
+    p.objects.Post();
+    EXPECT_EQ(p.list.Value(1, 2).AsString(), QStringLiteral("TEN"));
+
+    // The list's cursor, edits, lookups and appends work on its own records;
+    // a linked field refuses values.
+    ASSERT_TRUE(p.list.Locate(QStringLiteral("id"), TFieldValue(10)));
+    EXPECT_EQ(p.list.RecIndex(), 1);
+    p.list.Edit();
+    EXPECT_FALSE(p.list.FieldByName(QStringLiteral("title")).SetAsString(QStringLiteral("mine")));
+    EXPECT_EQ(p.list.FieldByName(QStringLiteral("title")).AsString(), QStringLiteral("TEN"));
+    EXPECT_TRUE(p.list.FieldByName(QStringLiteral("label")).SetAsString(QStringLiteral("edited")));
+    p.list.Post();
+    EXPECT_EQ(p.list.Value(1, 1).AsString(), QStringLiteral("edited"));
+    p.list.AppendLinked(1);
+    EXPECT_EQ(p.list.FieldByName(QStringLiteral("id")).AsInteger(), 20);  // read while appending
+    p.list.Cancel();
+    EXPECT_EQ(p.list.RecordCount(), 2);
+}
+
+TEST(MemTable, LinkingRefusesFieldsTheTablesDoNotShare)
+{
+    struct Case {
+        const char* name;
+        QStringList linked;
+    };
+    const Case cases[] = {
+        {"not in the list", {QStringLiteral("id"), QStringLiteral("speed")}},
+        {"not in the source", {QStringLiteral("label")}},
+        {"of another type", {QStringLiteral("kind")}},
+    };
+    MemTable objects(QStringLiteral("objects"), {{QStringLiteral("id"), TFieldType::Integer},
+                                                 {QStringLiteral("speed"), TFieldType::Float},
+                                                 {QStringLiteral("kind"), TFieldType::Integer}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemTable list(QStringLiteral("list"), {{QStringLiteral("id"), TFieldType::Integer},
+                                               {QStringLiteral("label"), TFieldType::String},
+                                               {QStringLiteral("kind"), TFieldType::String}});
+        list.Append();
+        list.FieldByName(QStringLiteral("id")).SetAsInteger(1);
+        list.Post();
+        EXPECT_FALSE(list.LinkFields(&objects, c.linked));
+        EXPECT_EQ(list.LinkedSource(), nullptr);
+        EXPECT_FALSE(list.FieldByName(QStringLiteral("id")).IsLinked());
+        EXPECT_EQ(list.RecordCount(), 1);
+    }
+    MemTable self(QStringLiteral("self"), IdTitle());
+    EXPECT_FALSE(self.LinkFields(&self, {QStringLiteral("id")}));
+    EXPECT_FALSE(self.LinkFields(nullptr, {}));
+}
+
+TEST(MemTable, ALinkedTableLosesItsRecordsWithTheSourcesAndOutlivesIt)
+{
+    auto p = std::make_unique<TLinkedPair>();
+    p->Add(1, QStringLiteral("a"));
+    QSignalSpy resets(&p->list, &MemTable::recordsReset);
+    const int version = p->objects.FieldsVersion();
+
+    // Emptied: the records the list stood for are gone.
+    p->objects.EmptyTable();
+    EXPECT_EQ(p->list.RecordCount(), 0);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(p->objects.FieldsVersion(), version);
+
+    // Fields defined anew: a linked field reads the field of its name, or null.
+    Fill(p->objects, {{5, QStringLiteral("five")}});
+    p->Add(0, QStringLiteral("b"));
+    EXPECT_TRUE(p->objects.DefineFields({{QStringLiteral("TITLE"), TFieldType::String},
+                                         {QStringLiteral("id"), TFieldType::Float}}));
+    EXPECT_NE(p->objects.FieldsVersion(), version);
+    Fill(p->objects, {});
+    p->objects.Edit();
+    p->objects.FieldByName(QStringLiteral("title")).SetAsString(QStringLiteral("new"));
+    p->objects.Post();
+    p->Add(0, QStringLiteral("c"));
+    EXPECT_EQ(p->list.Value(0, 2).AsString(), QStringLiteral("new"));
+    EXPECT_TRUE(p->list.Value(0, 0).IsNull());  // "id" is no integer there any more
+
+    // The source gone: the list is a table of its own, empty.
+    MemTable& list = p->list;
+    auto objects = std::make_unique<MemTable>(QStringLiteral("other"), IdTitle());
+    list.LinkFields(objects.get(), {QStringLiteral("id")});
+    Fill(*objects, {{1, QStringLiteral("x")}});
+    list.AppendLinked(0);
+    list.Post();
+    objects.reset();
+    EXPECT_EQ(list.LinkedSource(), nullptr);
+    EXPECT_EQ(list.RecordCount(), 0);
+    EXPECT_FALSE(list.FieldByName(QStringLiteral("id")).IsLinked());
+    list.Append();
+    EXPECT_TRUE(list.FieldByName(QStringLiteral("id")).SetAsInteger(4));
+    list.Post();
+    EXPECT_EQ(list.Value(0, 0).AsInteger(), 4);
+
+    // A list that goes first leaves its source as it was.
+    auto listFirst = std::make_unique<TLinkedPair>();
+    listFirst->Add(0, QStringLiteral("d"));
+    MemTable* source = &listFirst->objects;
+    {
+        MemTable other(QStringLiteral("other"), IdTitle());
+        EXPECT_TRUE(other.LinkFields(source, {QStringLiteral("id")}));
+    }
+    source->EmptyTable();
+    EXPECT_EQ(listFirst->list.RecordCount(), 0);
 }

@@ -213,6 +213,17 @@ TEST(DataModuleReplies, WhatCountsAsATable)
     }
 }
 
+TEST(DataModuleReplies, EveryControlCharacterAndNoOtherMakesAReplyNoTable)
+{
+    // What the control characters are: those of their category.
+    for (unsigned u = 0; u <= 0xFFFF; ++u) {
+        const QChar c(static_cast<char16_t>(u));
+        const bool control = c.category() == QChar::Other_Control && c != u'\t' && c != u'\r' && c != u'\n';
+        const QString reply = QStringLiteral("1\tA") + c + QStringLiteral("\r\n2\tB");
+        EXPECT_EQ(IsTableReply(reply, 2), !control && c != QChar::ReplacementCharacter) << "U+" << std::hex << u;
+    }
+}
+
 // 1 KiB of every byte value in turn: what a broken proxy or a binary file in
 // place of the script sends.
 QByteArray BinaryGarbage()

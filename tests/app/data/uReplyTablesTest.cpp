@@ -6,10 +6,14 @@
 #include "core/String_Routines.h"
 #include "tests/support/app/ScopedProcessState.h"
 
+#include "platform/Numbers.h"
+
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <bit>
 
 namespace {
 
@@ -261,4 +265,206 @@ TEST_F(ReplyTables, DrivesItsOwnProgressWindowButOnlyShowsOnOneItIsGiven)
     // No message, no display.
     LoadTableFromText(t, reply, QString(), QString(), nullptr, true, true);
     EXPECT_EQ(global.calls, QStringList());
+}
+
+namespace {
+
+// How a reply was read value by value before the reader worked in place: the
+// lines cut first, each value copied out, the escapes replaced with the
+// letter case ignored, numbers and date-times read by the platform readers,
+// and every value converted into its field.
+void ReferenceStore(TField& field, const QString& text)
+{
+    QString value = ReplaceIgnoreCase(text, QStringLiteral("#0x9"), QStringLiteral("\t"), true);
+    value = ReplaceIgnoreCase(value, QStringLiteral("\\n"), QStringLiteral("\r\n"), true);
+    TFieldValue stored;
+    switch (field.DataType()) {
+    case TFieldType::Integer:
+        stored = TFieldValue(StrToIntDef(value, 0));
+        break;
+    case TFieldType::Boolean:
+        stored = TFieldValue(StrToIntDef(value, 0) == 1);
+        break;
+    case TFieldType::Float:
+        stored = TFieldValue(StrToFloatDef(value, 0.0));
+        break;
+    case TFieldType::DateTime:
+        stored = TFieldValue::FromDateTime(IsoTextToDateTime(value));
+        break;
+    default:
+        if (RequestContext.LoginRecord.lang != QLatin1String("bg"))
+            value = CyrillicToLatin(value);
+        stored = TFieldValue(value);
+        if (!field.SetValue(stored))
+            field.SetValue(TFieldValue(QString()));
+        return;
+    }
+    field.SetValue(stored);
+}
+
+void ReferenceLoad(MemTable& table, const QString& text, const QString& fieldList, bool replace)
+{
+    QStringList names;
+    if (!fieldList.isEmpty()) {
+        QString list = fieldList;
+        list.replace(u',', u'\n');
+        names = list.split(u'\n');
+        // A final break ends the last name rather than starting an empty one.
+        if (list.endsWith(u'\n'))
+            names.removeLast();
+    }
+    if (replace)
+        table.EmptyTable();
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n')
+            continue;
+        lines << text.mid(start, i - start);
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines << text.mid(start);
+    for (const QString& line : lines) {
+        if (line.isEmpty())
+            continue;
+        if (replace)
+            table.Append();
+        else
+            table.Edit();
+        const QStringList values = line.split(u'\t');
+        const auto value = [&values](qsizetype n) { return n < values.size() ? values[n] : QString(); };
+        if (!names.isEmpty()) {
+            for (qsizetype n = 0; n < names.size(); ++n)
+                if (TField* field = table.FindField(names[n]))
+                    ReferenceStore(*field, value(n));
+        } else {
+            for (int f = 0; f < table.FieldCount(); ++f)
+                ReferenceStore(table.Fields(f), value(f));
+        }
+        table.Post();
+    }
+}
+
+// Every cell alike: type, null, text (an empty text and no text alike), and
+// the bits of a real.
+void ExpectSameTables(const MemTable& expected, const MemTable& actual)
+{
+    ASSERT_EQ(actual.RecordCount(), expected.RecordCount());
+    for (int r = 0; r < expected.RecordCount(); ++r) {
+        for (int f = 0; f < expected.FieldCount(); ++f) {
+            SCOPED_TRACE(QStringLiteral("record %1, field %2").arg(r).arg(expected.Fields(f).FieldName()).toStdString());
+            const TFieldValue& a = expected.Value(r, f);
+            const TFieldValue& b = actual.Value(r, f);
+            EXPECT_EQ(b.Type(), a.Type());
+            EXPECT_EQ(b.IsNull(), a.IsNull());
+            EXPECT_EQ(b.AsString(), a.AsString());
+            EXPECT_EQ(b.AsString().isNull(), a.AsString().isNull());
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(b.AsFloat()), std::bit_cast<std::uint64_t>(a.AsFloat()));
+        }
+    }
+}
+
+// Replies derived from one good line: each value replaced by each hostile
+// one, the line three times over (a value repeated from the line above), with
+// every kind of line break, fewer values and more.
+QStringList HostileReplies()
+{
+    const QStringList good = {QStringLiteral("7"), QStringLiteral("U7"), QStringLiteral("2015-05-27 14:03:09"),
+                              QStringLiteral("80.5"), QStringLiteral("1"), QStringLiteral("x\\ty"),
+                              QStringLiteral("99999999999")};
+    const QStringList hostile = {
+        QString(), QStringLiteral(" "), QStringLiteral("#0x9"), QStringLiteral("#0X93.5"), QStringLiteral("3.5#0x9"),
+        QStringLiteral("\\n"), QStringLiteral("\\N12"), QStringLiteral("12\\n"), QStringLiteral("1 2"),
+        QStringLiteral(" 12"), QStringLiteral("+12"), QStringLiteral("-0"), QStringLiteral("01"), QStringLiteral("2"),
+        QStringLiteral("3,5"), QStringLiteral("nan"), QStringLiteral("1e3"), QStringLiteral(".5"), QStringLiteral("-0.0"),
+        QStringLiteral("2015-05-27"), QStringLiteral("2015-02-30 00:00:00"), QStringLiteral("2015-05-27#0x914:03:09"),
+        QStringLiteral("yesterday"), QStringLiteral("Щастие"), QStringLiteral("ЩАСТИЕ#0x9ж"), QStringLiteral("\u0663"),
+        QStringLiteral("9223372036854775808"), QStringLiteral("abc"), QStringLiteral("#0x"), QStringLiteral("\\"),
+        QStringLiteral("\\t"), QStringLiteral("C:\\New"), QString(200, u'ж') + QStringLiteral("#0x9\\n"),
+        QString(70, u'y'),
+    };
+    const QStringList breaks = {QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r"),
+                                QStringLiteral("\n\n")};
+    QStringList replies;
+    for (int position = 0; position < good.size(); ++position) {
+        for (int h = 0; h < hostile.size(); ++h) {
+            QStringList values = good;
+            values[position] = hostile[h];
+            const QString line = values.join(u'\t');
+            const QString& lineBreak = breaks[h % breaks.size()];
+            replies << line + lineBreak + line + lineBreak + good.join(u'\t') + lineBreak + line;
+        }
+    }
+    replies << good.mid(0, 3).join(u'\t') + QStringLiteral("\n") + (good + good).join(u'\t') + QStringLiteral("\n\t\n");
+    return replies;
+}
+
+}  // namespace
+
+TEST_F(ReplyTables, ReadsEveryReplyAsTheValueByValueReadingDid)
+{
+    struct Way {
+        const char* lang;
+        QString fieldList;
+        bool replace;
+    };
+    const Way ways[] = {
+        {"bg", QString(), true},
+        {"en", QString(), true},
+        {"BG", QString(), true},
+        {"bg", QStringLiteral("big,nope,c_speed,\"\",online,id,uid,c_dt"), true},
+        {"bg", QStringLiteral("id,,spec_new,uid,"), true},
+        {"en", QStringLiteral("uid,c_speed"), false},
+    };
+    const QStringList replies = HostileReplies();
+    for (const Way& way : ways) {
+        SCOPED_TRACE(std::string(way.lang) + " " + way.fieldList.toStdString());
+        RequestContext.LoginRecord.lang = QString::fromLatin1(way.lang);
+        for (const QString& reply : replies) {
+            SCOPED_TRACE(reply.toStdString());
+            MemTable expected(QStringLiteral("t"), Sample());
+            MemTable actual(QStringLiteral("t"), Sample());
+            ReferenceLoad(expected, reply, way.fieldList, way.replace);
+            LoadTableFromText(actual, reply, QString(), way.fieldList, nullptr, way.replace, false);
+            ExpectSameTables(expected, actual);
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+TEST_F(ReplyTables, FieldsDefinedAnewDuringALoadTakeTheValuesThatFollow)
+{
+    // The progress window lets other code run between lines; what it does to
+    // the table's fields is seen from the next value on.
+    class TRedefiningProgress : public IProgress {
+    public:
+        explicit TRedefiningProgress(MemTable& table) : table_(table) {}
+        void ShowMessageMy(const QString&, int, int, bool) override {}
+        void UpdateProgress(int value) override
+        {
+            if (value == 10)
+                table_.DefineFields({{QStringLiteral("uid"), TFieldType::String}, {QStringLiteral("id"), TFieldType::Integer}});
+        }
+        void Finish() override {}
+
+    private:
+        MemTable& table_;
+    };
+    MemTable t(QStringLiteral("t"), Sample());
+    TRedefiningProgress progress(t);
+    SetGlobalProgress(&progress);
+    QStringList lines;
+    for (int i = 0; i < 15; ++i)
+        lines << QStringLiteral("%1\tU%1").arg(i);
+    LoadTableFromText(t, lines.join(u'\n'), QStringLiteral("m"), QStringLiteral("id,uid"), nullptr, true, true);
+    SetGlobalProgress(nullptr);
+    // Lines 11 to 14 went into the new fields by name.
+    ASSERT_EQ(t.RecordCount(), 4);
+    EXPECT_EQ(t.Value(0, 0).AsString(), QStringLiteral("U11"));
+    EXPECT_EQ(t.Value(3, 1).AsInteger(), 14);
+    EXPECT_EQ(Shown(), QStringList());
 }

@@ -6,6 +6,7 @@
 #include "app/forms/uProgressForm.h"
 #include "app/login/LoginBox.h"
 #include "app/net/ZelkNetLib.h"
+#include "app/shell/TestHooks.h"
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
 #include "app/state/SingleInstance.h"
@@ -703,6 +704,28 @@ TEST_F(MainWindowList, TypingInTheGridSearchesAndEnterAsksForTheTripReport)
     EXPECT_EQ(requests,
               QStringList{QStringLiteral("GPRS_AND_PATHBOOK|2025-05-07 18:00:00\t2025-05-10 10:20:00|7|0|")});
     EXPECT_EQ(form_->srchUsr->text(), QString());
+}
+
+TEST_F(MainWindowList, TheRowsReadTheObjectsTableAndTheDumpListsThemAsShown)
+{
+    AddFleet();
+    form_->CopyUsersFromDMTable();
+    EXPECT_EQ(form_->FoundUsersMem->LinkedSource(), dm_.dbUsers);
+    EXPECT_TRUE(form_->FoundUsersMem->FieldByName(QStringLiteral("model")).IsLinked());
+    form_->UsersTBL->sortByColumn(1, Qt::DescendingOrder);
+    EXPECT_EQ(ObjectListDumpText(*form_), QStringLiteral("7\tDAF XF\tCB2222BB\n"
+                                                         "9\tVolvo FH\tCA3333CC\n"
+                                                         "3\tActros\tCA1111AA\n"));
+
+    // Objects loaded anew take the rows that stood for the old ones with
+    // them; the next refill lists the new ones.
+    dm_.dbUsers->EmptyTable();
+    EXPECT_EQ(form_->FoundUsersMem->RecordCount(), 0);
+    EXPECT_EQ(form_->UsersTBL->model()->rowCount(), 0);
+    Add(11, QStringLiteral("Sprinter"), QStringLiteral("CA4444DD"));
+    form_->CopyUsersFromDMTable();
+    EXPECT_EQ(ShownIds(), QList<int>{11});
+    EXPECT_EQ(form_->CurrentUserId(), 11);
 }
 
 TEST_F(MainWindowList, ADoubleClickAsksOnlyForARealObjectAndOnlyOnceAtATime)

@@ -3,6 +3,7 @@
 #include "app/data/uDataUnit.h"
 #include "core/ValueFormatters.h"
 #include "platform/Clock.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -265,4 +266,98 @@ TEST(MainUsersList, TheRequestTextNamesTheObjectAndAsksNothingForNoObject)
               QStringLiteral("GPRS_AND_PATHBOOK|2025-05-07 18:00:00\t2025-05-10 10:20:00|42|0|"));
     EXPECT_EQ(TripReportRequestText(0, now), QString());
     EXPECT_EQ(TripReportRequestText(-1, now), QString());
+}
+
+TEST(MainUsersList, TheFilterFindsWhatUpperCasedCopiesOfTheTextsFind)
+{
+    // Letters whose upper case is another letter, or an ASCII one, or none.
+    const QStringList texts = {QString(), QStringLiteral("ab"), QStringLiteral("Straße"), QStringLiteral("\u0131\u017F"),
+                               QStringLiteral("АбВг"), QStringLiteral("aAbB"), QStringLiteral("ǆǅ"), QStringLiteral("x")};
+    const QStringList searches = {QStringLiteral("a"), QStringLiteral("AB"), QStringLiteral("SS"), QStringLiteral("ß"),
+                                  QStringLiteral("IS"), QStringLiteral("\u0131"), QStringLiteral("АБ"),
+                                  QStringLiteral("бв"), QStringLiteral("Ǆ"), QStringLiteral("xx"), QString()};
+    TDM dm;
+    MemTable& users = *dm.dbUsers;
+    int id = 0;
+    for (const QString& a : texts)
+        for (const QString& b : texts)
+            AddObject(users, {++id, a, b, b + a, a});
+    for (const QString& search : searches) {
+        for (const QString& filter : {search, UsersFilterText(search)}) {
+            const TUsersFilter matcher(users, filter);
+            for (int r = 0; r < users.RecordCount(); ++r) {
+                const auto text = [&](const char* field) {
+                    return users.Value(r, users.FieldByName(QLatin1String(field)).Index()).AsString();
+                };
+                const bool expected = filter.isEmpty() || AsciiUpperCase(text("model")).contains(filter) ||
+                                      AsciiUpperCase(text("reg_number")).contains(filter) ||
+                                      AsciiUpperCase(text("uid")).contains(filter) ||
+                                      UpperCaseUnits(text("gsm")).contains(filter);
+                EXPECT_EQ(matcher.Matches(r), expected) << filter.toStdString() << " in record " << r;
+                EXPECT_EQ(UsersRowMatches(users, r, filter), expected);
+            }
+        }
+    }
+}
+
+TEST(MainUsersList, TheListReadsTheObjectsItShowsAndHoldsOnlyItsStatusTextsAndTitles)
+{
+    TDM dm;
+    MemTable& users = *dm.dbUsers;
+    AddObject(users, {42, QStringLiteral("U42"), QStringLiteral("0888"), QStringLiteral("Volvo"),
+                      QStringLiteral("CA1234AB"), 4, 61.5});
+    AddObject(users, {43, QStringLiteral("U43"), QString(), QStringLiteral("Van"), QString(), std::nullopt});
+    AddObject(users, {44, QStringLiteral("U44"), QStringLiteral("0899"), QStringLiteral("Volvo FH"), QString(), 1, 80});
+    users.SetRecIndex(0);
+    users.Edit();
+    users.FieldByName(QStringLiteral("c_dt")).SetAsDateTime(EncodeDateTime(2025, 5, 10, 9, 58, 0));
+    users.FieldByName(QStringLiteral("c_last_gprs")).SetAsString(QStringLiteral("A;B"));
+    users.Post();
+
+    for (const int adminType : {1, 2}) {
+        TAdminOptions admin;
+        admin.adminTYPE = adminType;
+        const auto profileOf = [](int id) {
+            TUserInfo profile;
+            profile.model = QStringLiteral("profile ") + QString::number(id);
+            profile.view.list_model = true;
+            return profile;
+        };
+        for (const QString& filter : {QString(), QStringLiteral("VOLVO")}) {
+            SCOPED_TRACE(QStringLiteral("admin type %1, filter \"%2\"").arg(adminType).arg(filter).toStdString());
+            // The list as it was made before it read the objects in place: a
+            // copy of every listed row, then its title.
+            MemTable copied(QStringLiteral("FoundUsersMem"), FoundUsersFields());
+            for (int r = 0; r < users.RecordCount(); ++r) {
+                if (!UsersRowMatches(users, r, filter))
+                    continue;
+                copied.Append();
+                UpdateCurrenRecordFromDMUsers(users, r, copied);
+                const TUserInfo profile = ListTitleNeedsProfile(admin)
+                                              ? profileOf(copied.FieldByName(QStringLiteral("id")).AsInteger())
+                                              : TUserInfo();
+                copied.FieldByName(QStringLiteral("c_title"))
+                    .SetAsString(ListRowTitle(admin, ListTitleRowOf(copied), profile));
+                copied.Post();
+            }
+
+            MemTable found(QStringLiteral("FoundUsersMem"), FoundUsersFields());
+            FillUsersList(users, found, filter, admin, profileOf);
+            EXPECT_EQ(found.LinkedSource(), &users);
+            ASSERT_EQ(found.RecordCount(), copied.RecordCount());
+            for (int r = 0; r < found.RecordCount(); ++r) {
+                for (int f = 0; f < found.FieldCount(); ++f) {
+                    SCOPED_TRACE(found.Fields(f).FieldName().toStdString());
+                    EXPECT_EQ(found.Value(r, f), copied.Value(r, f));
+                    EXPECT_EQ(found.Value(r, f).Type(), copied.Value(r, f).Type());
+                }
+            }
+            // Only the status text, the title and the unused spec are the list's own.
+            QStringList own;
+            for (int f = 0; f < found.FieldCount(); ++f)
+                if (!found.Fields(f).IsLinked())
+                    own << found.Fields(f).FieldName();
+            EXPECT_EQ(own, (QStringList{QStringLiteral("c_status"), QStringLiteral("c_title"), QStringLiteral("spec")}));
+        }
+    }
 }

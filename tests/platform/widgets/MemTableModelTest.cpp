@@ -144,3 +144,35 @@ TEST(MemTableModel, SortsByTypedValuesThroughAProxy)
     t.EnableControls();
     EXPECT_EQ(Column(proxy, 1), (QStringList{"y", "z"}));
 }
+
+TEST(MemTableModel, AListLinkedToItsObjectsShowsThemAndSortsByThem)
+{
+    MemTable objects(QStringLiteral("dbUsers"), Objects());
+    AddObject(objects, 1, QStringLiteral("Bus"), 10);
+    AddObject(objects, 2, QStringLiteral("Actros"), 20);
+    AddObject(objects, 3, QStringLiteral("Crafter"), 30);
+    MemTable list(QStringLiteral("FoundUsersMem"), Objects());
+    ASSERT_TRUE(list.LinkFields(&objects, {QStringLiteral("id"), QStringLiteral("model"), QStringLiteral("c_speed")}));
+    MemTableModel m(&list, {QStringLiteral("model"), QStringLiteral("c_speed")});
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSortFilterProxyModel sorted;
+    sorted.setSourceModel(&m);
+    sorted.setSortRole(MemTableModel::SortRole);
+
+    list.DisableControls();
+    for (const int record : {2, 0}) {
+        list.AppendLinked(record);
+        list.Post();
+    }
+    list.EnableControls();
+    EXPECT_EQ(Column(m, 0), (QStringList{QStringLiteral("Crafter"), QStringLiteral("Bus")}));
+    EXPECT_EQ(m.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Модел"));
+    sorted.sort(1, Qt::AscendingOrder);
+    EXPECT_EQ(Column(sorted, 0), (QStringList{QStringLiteral("Bus"), QStringLiteral("Crafter")}));
+
+    // The objects reloaded: the list's rows stood for them and go too.
+    QSignalSpy resets(&m, &QAbstractItemModel::modelReset);
+    objects.EmptyTable();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(m.rowCount(), 0);
+}
