@@ -3,11 +3,14 @@
 // rebuilt from it, each stage on its own, beside the bare split of the same
 // reply into lines and values, the floor any reader pays.
 #include "app/data/uDataUnit.h"
+#include "app/net/ZelkNetLib.h"
 #include "core/DeviceRecordBuilder.h"
 #include "platform/Numbers.h"
 
+#include <QHash>
 #include <QStringList>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 namespace {
 
@@ -58,6 +61,27 @@ const QString& ObjectsReply()
     return reply;
 }
 
+// The objects load keeps its offline copy here instead of in a folder, so the
+// load is measured without the cipher and the disk.
+TOfflineCopies MemoryOfflineCopies()
+{
+    auto copies = std::make_shared<QHash<QString, QString>>();
+    return {[copies](const QString& fn, const QString& data) {
+                (*copies)[fn] = data;
+                return true;
+            },
+            [copies](const QString& fn, QString& data) {
+                data = copies->value(fn);
+                return true;
+            }};
+}
+
+void StartupDataModule(TDM& dm)
+{
+    dm.Request = [](const QString&) { return ObjectsReply(); };
+    dm.OfflineCopies = MemoryOfflineCopies();
+}
+
 void Report(benchmark::State& state)
 {
     state.SetItemsProcessed(state.iterations() * kObjects);  // objects per second
@@ -83,7 +107,7 @@ BENCHMARK(BM_BareSplit)->Unit(benchmark::kMillisecond);
 void BM_ObjectsLoad(benchmark::State& state)
 {
     TDM dm;
-    dm.Request = [](const QString&) { return ObjectsReply(); };
+    StartupDataModule(dm);
     for (auto _ : state)
         benchmark::DoNotOptimize(dm.GetAvailableUsers());
     if (dm.dbUsers->RecordCount() != kObjects)
@@ -96,7 +120,7 @@ BENCHMARK(BM_ObjectsLoad)->Unit(benchmark::kMillisecond);
 void BM_ObjectsCache(benchmark::State& state)
 {
     TDM dm;
-    dm.Request = [](const QString&) { return ObjectsReply(); };
+    StartupDataModule(dm);
     dm.GetAvailableUsers();
     for (auto _ : state) {
         dm.doCreateUserCache();
@@ -112,7 +136,7 @@ BENCHMARK(BM_ObjectsCache)->Unit(benchmark::kMillisecond);
 void BM_ObjectsLoadAndCache(benchmark::State& state)
 {
     TDM dm;
-    dm.Request = [](const QString&) { return ObjectsReply(); };
+    StartupDataModule(dm);
     for (auto _ : state) {
         dm.GetAvailableUsers();
         dm.doCreateUserCache();
@@ -124,4 +148,15 @@ BENCHMARK(BM_ObjectsLoadAndCache)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The client's language, as the login sets it: texts of the replies are
+    // stored as the server sent them.
+    RequestContext.LoginRecord.lang = QStringLiteral("bg");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
