@@ -55,6 +55,43 @@ TUserInfo NotFoundProfile()
 
 }  // namespace
 
+TUser100CoordList::TUser100CoordList(const TUser100CoordList& other)
+{
+    *this = other;
+}
+
+TUser100CoordList& TUser100CoordList::operator=(const TUser100CoordList& other)
+{
+    if (this == &other)
+        return *this;
+    std::vector<std::unique_ptr<TUser100Coord>> records(other.records_.size());
+    for (size_t k = 0; k < records.size(); ++k)
+        if (other.records_[k])
+            records[k] = std::make_unique<TUser100Coord>(*other.records_[k]);
+    records_ = std::move(records);
+    return *this;
+}
+
+void TUser100CoordList::resize(size_t count)
+{
+    records_.resize(count);
+}
+
+const TUser100Coord& TUser100CoordList::operator[](size_t index) const
+{
+    static const TUser100Coord kNotLoaded;
+    const std::unique_ptr<TUser100Coord>& record = records_.at(index);
+    return record ? *record : kNotLoaded;
+}
+
+TUser100Coord& TUser100CoordList::Fill(size_t index)
+{
+    std::unique_ptr<TUser100Coord>& record = records_.at(index);
+    if (!record)
+        record = std::make_unique<TUser100Coord>();
+    return *record;
+}
+
 TUsersDataObject::TUsersDataObject(int count)
 {
     const size_t n = count > 0 ? static_cast<size_t>(count) : 0;

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QString>
 #include <array>
+#include <memory>
 #include <vector>
 
 class MemTable;
@@ -26,6 +27,29 @@ struct TUser100Coord {
     std::array<TMapPoint, kUser100CoordSize> coordinates{};
     std::array<TDateTime, kUser100CoordSize> added_DT{};
     int count = 0;  // valid entries; 0 = not loaded
+};
+
+// The last positions of every object, each record made when it is first
+// filled: a record is 1,232 bytes and most objects never get one. Copies
+// copy the filled records.
+class TUser100CoordList {
+public:
+    TUser100CoordList() = default;
+    TUser100CoordList(const TUser100CoordList& other);
+    TUser100CoordList& operator=(const TUser100CoordList& other);
+    TUser100CoordList(TUser100CoordList&&) noexcept = default;
+    TUser100CoordList& operator=(TUser100CoordList&&) noexcept = default;
+
+    // `count` objects; those it adds are unfilled.
+    void resize(size_t count);
+    size_t size() const { return records_.size(); }
+    // The object's record; one with count 0 until it is filled.
+    const TUser100Coord& operator[](size_t index) const;
+    // The object's record to fill, made on the first call.
+    TUser100Coord& Fill(size_t index);
+
+private:
+    std::vector<std::unique_ptr<TUser100Coord>> records_;
 };
 
 // Index i of UI, CE and LE belongs to row i of the objects table at the time
@@ -60,7 +84,7 @@ public:
     QHash<QString, int> USR_IDind; // object id as decimal text -> index
     std::vector<TUserInfo> UI;
     std::vector<TCarEvent> CE;
-    std::vector<TUser100Coord> LE;
+    TUser100CoordList LE;
 
 private:
     int IndexOfId(int id) const;

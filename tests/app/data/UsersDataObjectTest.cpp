@@ -228,6 +228,31 @@ TEST_F(ObjectsCache, RegistrationNumberGivesTheProfileId)
     }
 }
 
+TEST_F(ObjectsCache, LastPositionsAreMadeWhenFirstFilledAndCopiedWithTheCache)
+{
+    Add(1, QStringLiteral("A"), Profile(1, QStringLiteral("A")), LastRecord());
+    Add(2, QStringLiteral("B"), Profile(2, QStringLiteral("B")), QString());
+    TUsersDataObject cache = Cache();
+    ASSERT_EQ(cache.LE.size(), 2u);
+
+    TUser100Coord& filled = cache.LE.Fill(1);
+    filled.coordinates[0] = TMapPoint{42.5, 23.4};
+    filled.added_DT[0] = 45000.5;
+    filled.count = 1;
+    EXPECT_EQ(&cache.LE.Fill(1), &filled);  // made once, then the same record
+    EXPECT_EQ(&cache.LE[1], &filled);
+    EXPECT_EQ(cache.LE[0].count, 0);
+
+    // A copy of the cache owns copies of the filled records.
+    TUsersDataObject copy = cache;
+    copy.LE.Fill(1).count = 7;
+    copy.LE.Fill(0).count = 3;
+    EXPECT_EQ(cache.LE[1].count, 1);
+    EXPECT_EQ(cache.LE[0].count, 0);
+    EXPECT_EQ(copy.LE[1].coordinates[0], (TMapPoint{42.5, 23.4}));
+    EXPECT_EQ(copy.LE[1].added_DT[0], 45000.5);
+}
+
 TEST_F(ObjectsCache, DuplicateKeysKeepTheFirstRowAndEveryRowIsCached)
 {
     ScratchFolder folder;
