@@ -12,14 +12,34 @@ namespace {
 // cannot be read still tells the object's last state.
 constexpr bool kStrictRecordDate = false;
 
-QString Text(const MemTable& table, const char* field)
+const TField* Field(const MemTable& table, const char* name)
 {
-    return table.FieldByName(QLatin1String(field)).AsString();
+    return &table.FieldByName(QLatin1String(name));
 }
 
-double Number(const MemTable& table, const char* field)
+// "\t" in either letter case separates the profile's tokens in the table;
+// the parser reads TAB.
+QString WithTabs(const QString& line)
 {
-    return table.FieldByName(QLatin1String(field)).AsFloat();
+    const auto escapedTab = [&line](qsizetype from) {
+        for (qsizetype at = line.indexOf(u'\\', from); at >= 0; at = line.indexOf(u'\\', at + 1))
+            if (at + 1 < line.size() && (line[at + 1] == u't' || line[at + 1] == u'T'))
+                return at;
+        return qsizetype(-1);
+    };
+    qsizetype at = escapedTab(0);
+    if (at < 0)
+        return line;
+    QString out;
+    out.reserve(line.size());
+    qsizetype copied = 0;
+    for (; at >= 0; at = escapedTab(copied)) {
+        out += QStringView(line).sliced(copied, at - copied);
+        out += u'\t';
+        copied = at + 2;
+    }
+    out += QStringView(line).sliced(copied);
+    return out;
 }
 
 // A server value as one line of the exception log.
@@ -92,6 +112,25 @@ TUser100Coord& TUser100CoordList::Fill(size_t index)
     return *record;
 }
 
+TUsersCacheFields::TUsersCacheFields(const MemTable& users)
+    : uid(Field(users, "uid")),
+      id(Field(users, "id")),
+      spec_new(Field(users, "spec_new")),
+      c_last_gprs(Field(users, "c_last_gprs")),
+      cb_fuel(Field(users, "cb_fuel")),
+      cb_total_fuel(Field(users, "cb_total_fuel")),
+      cb_temperature_1(Field(users, "cb_temperature_1")),
+      cb_temperature_2(Field(users, "cb_temperature_2")),
+      cb_kmmeter(Field(users, "cb_kmmeter")),
+      cb_total_engtime(Field(users, "cb_total_engtime")),
+      ce_drv_remote(Field(users, "ce_drv_remote")),
+      ce_drv_name(Field(users, "ce_drv_name")),
+      ce_drv_phone(Field(users, "ce_drv_phone")),
+      ce_termosensor{Field(users, "ce_termosensor_1"), Field(users, "ce_termosensor_2"),
+                     Field(users, "ce_termosensor_3"), Field(users, "ce_termosensor_4")}
+{
+}
+
 TUsersDataObject::TUsersDataObject(int count)
 {
     const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
@@ -102,45 +141,46 @@ TUsersDataObject::TUsersDataObject(int count)
 
 bool TUsersDataObject::doCreateSingleUserCache(int number, const MemTable& memUsers)
 {
+    return doCreateSingleUserCache(number, TUsersCacheFields(memUsers));
+}
+
+bool TUsersDataObject::doCreateSingleUserCache(int number, const TUsersCacheFields& memUsers)
+{
     if (number < 0 || number >= Count())
         return false;
-    const QString uid = Text(memUsers, "uid");
-    const QString id = Text(memUsers, "id");
-    AddKey(UIDind, "uid", uid, number);
-    AddKey(USR_IDind, "id", id, number);
+    AddKey(UIDind, "uid", memUsers.uid->AsString(), number);
+    AddKey(USR_IDind, "id", memUsers.id->AsString(), number);
 
     TUserInfo& profile = UI[static_cast<size_t>(number)];
     TCarEvent& record = CE[static_cast<size_t>(number)];
-    // "\t" in either letter case separates the profile's fields.
-    QString profileLine = Text(memUsers, "spec_new");
-    profileLine.replace(QStringLiteral("\\t"), QStringLiteral("\t"))
-        .replace(QStringLiteral("\\T"), QStringLiteral("\t"));
-    profile = ParseUserInfoLine(profileLine);
+    profile = ParseUserInfoLine(WithTabs(memUsers.spec_new->AsString()));
     record.tip.clear();
 
-    QString last = Text(memUsers, "c_last_gprs");
+    const QString last = memUsers.c_last_gprs->AsString();
     if (last.isEmpty())
         return true;
-    last.replace(u';', u'\t');
-    const TCarEvent previous = record;
-    ParseCarEventRecord(last, profile, previous, kStrictRecordDate, record);
+    // The entry is the previous record the parser inherits from; it is moved
+    // out rather than copied, and back when the record is rejected.
+    TCarEvent previous = std::move(record);
+    if (!ParseCarEventRecord(QString(last).replace(u';', u'\t'), profile, previous, kStrictRecordDate, record)) {
+        previous.tip = std::move(record.tip);
+        record = std::move(previous);
+    }
 
     // The row carries the CAN values the server keeps apart from the record.
     // The tank column is the level in litres and the fuel column the total
     // used, so the two swap places here.
-    record.cb_tank_liters = Number(memUsers, "cb_fuel");
-    record.cb_fuel = Number(memUsers, "cb_total_fuel");
-    record.cb_tmpr_1 = RoundToInt(Number(memUsers, "cb_temperature_1"));
-    record.cb_tmpr_2 = RoundToInt(Number(memUsers, "cb_temperature_2"));
-    record.cb_kmmeter = Number(memUsers, "cb_kmmeter");
-    record.cb_total_time = Number(memUsers, "cb_total_engtime");
-    record.driverREMOTE = Text(memUsers, "ce_drv_remote");
-    record.driverNAME = Text(memUsers, "ce_drv_name");
-    record.driverPHONE = Text(memUsers, "ce_drv_phone");
-    record.termometer[0] = Number(memUsers, "ce_termosensor_1");
-    record.termometer[1] = Number(memUsers, "ce_termosensor_2");
-    record.termometer[2] = Number(memUsers, "ce_termosensor_3");
-    record.termometer[3] = Number(memUsers, "ce_termosensor_4");
+    record.cb_tank_liters = memUsers.cb_fuel->AsFloat();
+    record.cb_fuel = memUsers.cb_total_fuel->AsFloat();
+    record.cb_tmpr_1 = RoundToInt(memUsers.cb_temperature_1->AsFloat());
+    record.cb_tmpr_2 = RoundToInt(memUsers.cb_temperature_2->AsFloat());
+    record.cb_kmmeter = memUsers.cb_kmmeter->AsFloat();
+    record.cb_total_time = memUsers.cb_total_engtime->AsFloat();
+    record.driverREMOTE = memUsers.ce_drv_remote->AsString();
+    record.driverNAME = memUsers.ce_drv_name->AsString();
+    record.driverPHONE = memUsers.ce_drv_phone->AsString();
+    for (size_t k = 0; k < memUsers.ce_termosensor.size(); ++k)
+        record.termometer[k] = memUsers.ce_termosensor[k]->AsFloat();
 
     if (!record.driverNAME.isEmpty() && record.driverNAME != profile.driver && profile.HAS_DRIVERS) {
         profile.driver = record.driverNAME;

@@ -16,6 +16,29 @@
 #include <vector>
 
 class MemTable;
+class TField;
+
+// The fields of the objects table the cache reads, looked up by name once
+// per rebuild; each reads the table's current row. A name the table lacks
+// gives a field that reads empty.
+struct TUsersCacheFields {
+    explicit TUsersCacheFields(const MemTable& users);
+
+    const TField* uid;
+    const TField* id;
+    const TField* spec_new;     // the profile line
+    const TField* c_last_gprs;  // the last record
+    const TField* cb_fuel;
+    const TField* cb_total_fuel;
+    const TField* cb_temperature_1;
+    const TField* cb_temperature_2;
+    const TField* cb_kmmeter;
+    const TField* cb_total_engtime;
+    const TField* ce_drv_remote;
+    const TField* ce_drv_name;
+    const TField* ce_drv_phone;
+    std::array<const TField*, 4> ce_termosensor;
+};
 
 // The model of a profile looked up by an id or uid the cache does not hold.
 inline const QString kNotFoundInDatabase = QStringLiteral("Not found in database");
@@ -63,6 +86,9 @@ public:
     // the duplicate is written to the exception log and the entry is filled
     // all the same. False only for a number outside the cache.
     bool doCreateSingleUserCache(int number, const MemTable& memUsers);
+    // The same with the table's fields looked up beforehand, as a rebuild
+    // does for all its rows.
+    bool doCreateSingleUserCache(int number, const TUsersCacheFields& memUsers);
 
     // Copies out; an unknown key gives a fresh profile with model
     // "Not found in database" and HAS_GPS set, or a fresh record.

@@ -129,6 +129,34 @@ TEST_F(ObjectsCache, RowValuesCompleteTheRecordWithTankAndFuelSwapped)
     EXPECT_EQ(Cache().getUserInfoID(2).driver, QStringLiteral("Y"));
 }
 
+TEST_F(ObjectsCache, ARejectedLastRecordKeepsTheEntrysRecordMarkedNotValid)
+{
+    // Filling an entry twice logs its keys as taken.
+    ScratchFolder folder;
+    ScopedProcessState state;
+    Process.SettingsStem = folder.PathOf(QStringLiteral("halvetorn"));
+    Add(5, QStringLiteral("E"), Profile(5, QStringLiteral("E")), LastRecord(42.61, 23.27),
+        {{"cb_fuel", 40.0}, {"ce_drv_name", "X"}, {"ce_drv_phone", "P"}});
+    TUsersDataObject cache(1);
+    users_.First();
+    ASSERT_TRUE(cache.doCreateSingleUserCache(0, users_));
+    const TCarEvent accepted = cache.CE[0];
+    ASSERT_EQ(accepted.tip, QStringLiteral("gps"));
+
+    // The same entry filled again from a record of three parts: the record
+    // the entry held stays, marked not valid, and the row's values still apply.
+    users_.Edit();
+    ASSERT_TRUE(users_.FieldByName(QStringLiteral("c_last_gprs")).SetAsString(QStringLiteral("GPS*80;01;00")));
+    ASSERT_TRUE(users_.FieldByName(QStringLiteral("cb_fuel")).SetAsFloat(12.5));
+    users_.Post();
+    ASSERT_TRUE(cache.doCreateSingleUserCache(0, users_));
+    TCarEvent expected = accepted;
+    expected.tip = kNotValidTip;
+    expected.cb_tank_liters = 12.5;
+    EXPECT_EQ(cache.CE[0], expected);
+    EXPECT_EQ(cache.UI[0].driver, QStringLiteral("X"));
+}
+
 TEST_F(ObjectsCache, TemperaturesRoundHalfToEven)
 {
     const struct {
