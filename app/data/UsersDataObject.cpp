@@ -6,6 +6,8 @@
 #include "platform/MemTable.h"
 #include "platform/Numbers.h"
 
+#include <algorithm>
+
 namespace {
 
 // The last record's date is taken as the server sent it: a record whose date
@@ -18,27 +20,33 @@ const TField* Field(const MemTable& table, const char* name)
 }
 
 // "\t" in either letter case separates the profile's tokens in the table;
-// the parser reads TAB.
+// the parser reads TAB. One pass over the line, which is not copied when it
+// has none.
 QString WithTabs(const QString& line)
 {
-    const auto escapedTab = [&line](qsizetype from) {
-        for (qsizetype at = line.indexOf(u'\\', from); at >= 0; at = line.indexOf(u'\\', at + 1))
-            if (at + 1 < line.size() && (line[at + 1] == u't' || line[at + 1] == u'T'))
-                return at;
-        return qsizetype(-1);
+    const QChar* const units = line.constData();
+    const qsizetype n = line.size();
+    const auto isEscapedTab = [units, n](qsizetype k) {
+        return units[k] == u'\\' && k + 1 < n && (units[k + 1] == u't' || units[k + 1] == u'T');
     };
-    qsizetype at = escapedTab(0);
-    if (at < 0)
+    qsizetype k = 0;
+    while (k < n && !isEscapedTab(k))
+        ++k;
+    if (k == n)
         return line;
-    QString out;
-    out.reserve(line.size());
-    qsizetype copied = 0;
-    for (; at >= 0; at = escapedTab(copied)) {
-        out += QStringView(line).sliced(copied, at - copied);
-        out += u'\t';
-        copied = at + 2;
+    QString out(n, Qt::Uninitialized);
+    QChar* const target = out.data();
+    std::copy(units, units + k, target);
+    qsizetype written = k;
+    while (k < n) {
+        if (isEscapedTab(k)) {
+            target[written++] = u'\t';
+            k += 2;
+        } else {
+            target[written++] = units[k++];
+        }
     }
-    out += QStringView(line).sliced(copied);
+    out.truncate(written);
     return out;
 }
 
@@ -55,14 +63,16 @@ QString Quoted(const QString& value)
 // Adds key -> number unless the key is already taken; a taken key is logged.
 void AddKey(QHash<QString, int>& index, const char* what, const QString& key, int number)
 {
-    const auto found = index.constFind(key);
-    if (found == index.cend()) {
-        index.insert(key, number);
+    // One lookup: a key the index lacks comes in with the value 0.
+    const qsizetype before = index.size();
+    int& row = index[key];
+    if (index.size() != before) {
+        row = number;
         return;
     }
     AppendExceptionLog(QStringLiteral("Objects cache: the ") + QLatin1String(what) + u' ' + Quoted(key) +
                        QStringLiteral(" of row ") + IntToStr(number) + QStringLiteral(" is already that of row ") +
-                       IntToStr(*found) + QStringLiteral("; the row is cached but not found by it"));
+                       IntToStr(row) + QStringLiteral("; the row is cached but not found by it"));
 }
 
 TUserInfo NotFoundProfile()
@@ -137,6 +147,8 @@ TUsersDataObject::TUsersDataObject(int count)
     UI.resize(n);
     CE.resize(n);
     LE.resize(n);
+    UIDind.reserve(static_cast<qsizetype>(n));
+    USR_IDind.reserve(static_cast<qsizetype>(n));
 }
 
 bool TUsersDataObject::doCreateSingleUserCache(int number, const MemTable& memUsers)

@@ -102,6 +102,34 @@ TEST_F(ObjectsCache, ProfileAndRecordSeparatorsBecomeTabs)
     EXPECT_EQ(record.generated_by, parsed.generated_by);
 }
 
+TEST_F(ObjectsCache, BackslashesThatAreNoSeparatorStayInTheProfile)
+{
+    // A model ending in a backslash: the separator after it still counts.
+    const struct {
+        const char* name;
+        QString model;
+    } cases[] = {
+        {"trailing backslash", QStringLiteral("Van\\")},
+        {"two backslashes", QStringLiteral("Van\\\\")},
+        {"backslash and another letter", QStringLiteral("C:\\van")},
+        {"line break escape", QStringLiteral("a\\nb")},
+    };
+    int id = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        users_.EmptyTable();
+        Add(id, QStringLiteral("U"), Profile(id, QStringLiteral("U"), c.model), QString());
+        const TUserInfo cached = Cache().getUserInfoID(id);
+        EXPECT_EQ(cached.model, c.model);
+        EXPECT_EQ(cached.reg_number, QStringLiteral("CA 1234 AB"));
+        ++id;
+    }
+    // A line that ends in a backslash keeps it.
+    users_.EmptyTable();
+    Add(id, QStringLiteral("U"), Profile(id, QStringLiteral("U")) + u'\\', QString());
+    EXPECT_TRUE(Cache().getUserInfoID(id).server.endsWith(u'\\'));
+}
+
 TEST_F(ObjectsCache, RowValuesCompleteTheRecordWithTankAndFuelSwapped)
 {
     Add(1, QStringLiteral("A"), Profile(1, QStringLiteral("A")), LastRecord(),
