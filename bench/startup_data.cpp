@@ -10,6 +10,7 @@
 #include "app/net/ZelkNetLib.h"
 #include "core/DeviceRecordBuilder.h"
 #include "core/DeviceRecordParser.h"
+#include "platform/Clock.h"
 #include "platform/Numbers.h"
 
 #include <QHash>
@@ -196,13 +197,16 @@ void BM_ObjectsCache(benchmark::State& state)
 }
 BENCHMARK(BM_ObjectsCache)->Unit(benchmark::kMillisecond);
 
-// The cache's first part: every profile line through the profile parser.
+// The cache's first part: every profile line through the profile parser, on
+// a day read once as the cache reads it.
 void BM_CacheProfileLines(benchmark::State& state)
 {
     const CacheInputs& in = Inputs();
-    for (auto _ : state)
+    for (auto _ : state) {
+        const TDateTime today = Today();
         for (const QString& line : in.profileLines)
-            benchmark::DoNotOptimize(ParseUserInfoLine(line).id);
+            benchmark::DoNotOptimize(ParseUserInfoLine(line, today).id);
+    }
     Report(state);
 }
 BENCHMARK(BM_CacheProfileLines)->Unit(benchmark::kMillisecond);

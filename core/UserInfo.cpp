@@ -612,6 +612,11 @@ QString GetDig3Caption(const TUserInfo& profile, bool useState, bool state)
 
 TUserInfo ParseUserInfoLine(const QString& line)
 {
+    return ParseUserInfoLine(line, Today());
+}
+
+TUserInfo ParseUserInfoLine(const QString& line, TDateTime today)
+{
     TUserInfo u;
     u.server = line;
     QString unescaped;
@@ -670,7 +675,7 @@ TUserInfo ParseUserInfoLine(const QString& line)
     }
 
     // Fuel norms for the season between the season tokens.
-    const Season season(t[pt_season_start], t[pt_season_end], Today());  // once: reading the clock is not cheap
+    const Season season(t[pt_season_start], t[pt_season_end], today);
     u._fuel_cons_izwangrada = season.Value(t[pt_fuel_cons_izwangrada_season], t[pt_fuel_cons_izwangrada_rest]);
     u._fuel_cons_gradsko = season.Value(t[pt_fuel_cons_gradsko_season], t[pt_fuel_cons_gradsko_rest]);
     u._fuel_cons_dwigatel = season.Value(t[pt_fuel_cons_dwigatel_season], t[pt_fuel_cons_dwigatel_rest]);

@@ -3,6 +3,7 @@
 #include "app/state/ExceptionLog.h"
 #include "core/DeviceRecordParser.h"
 #include "core/String_Routines.h"
+#include "platform/Clock.h"
 #include "platform/MemTable.h"
 #include "platform/Numbers.h"
 
@@ -141,7 +142,7 @@ TUsersCacheFields::TUsersCacheFields(const MemTable& users)
 {
 }
 
-TUsersDataObject::TUsersDataObject(int count)
+TUsersDataObject::TUsersDataObject(int count) : today_(Today())
 {
     const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
     UI.resize(n);
@@ -165,7 +166,7 @@ bool TUsersDataObject::doCreateSingleUserCache(int number, const TUsersCacheFiel
 
     TUserInfo& profile = UI[static_cast<size_t>(number)];
     TCarEvent& record = CE[static_cast<size_t>(number)];
-    profile = ParseUserInfoLine(WithTabs(memUsers.spec_new->AsString()));
+    profile = ParseUserInfoLine(WithTabs(memUsers.spec_new->AsString()), today_);
     record.tip.clear();
 
     const QString last = memUsers.c_last_gprs->AsString();

@@ -114,4 +114,8 @@ public:
 
 private:
     int IndexOfId(int id) const;
+
+    // The day the cache is made: every profile's seasonal fuel norms are that
+    // day's, and the clock is read once, not per object.
+    TDateTime today_;
 };

@@ -5,6 +5,7 @@
 #include "core/DeviceRecordBuilder.h"
 #include "core/DeviceRecordParser.h"
 #include "core/ProfileTokens.h"
+#include "platform/Clock.h"
 #include "platform/Numbers.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/ScratchFolder.h"
@@ -128,6 +129,19 @@ TEST_F(ObjectsCache, BackslashesThatAreNoSeparatorStayInTheProfile)
     users_.EmptyTable();
     Add(id, QStringLiteral("U"), Profile(id, QStringLiteral("U")) + u'\\', QString());
     EXPECT_TRUE(Cache().getUserInfoID(id).server.endsWith(u'\\'));
+}
+
+TEST_F(ObjectsCache, EveryProfileTakesTheSeasonalNormsOfTheDayTheCacheIsMade)
+{
+    // The refrigerated truck's city norm is 38 from April to October, else 42.
+    Add(1, QStringLiteral("A"), Profile(1, QStringLiteral("A")), QString());
+    ScopedTestClock clock(EncodeDateTime(2024, 10, 30, 23, 59, 59));
+    TUsersDataObject cache(1);
+    clock.Set(EncodeDateTime(2024, 11, 15, 0, 0, 0));
+    users_.First();
+    ASSERT_TRUE(cache.doCreateSingleUserCache(0, users_));
+    EXPECT_EQ(cache.UI[0]._fuel_cons_gradsko, 38.0);
+    EXPECT_EQ(ParseUserInfoLine(cache.UI[0].server)._fuel_cons_gradsko, 42.0);
 }
 
 TEST_F(ObjectsCache, RowValuesCompleteTheRecordWithTankAndFuelSwapped)
