@@ -47,7 +47,9 @@ QString WithTabs(const QString& line)
             target[written++] = units[k++];
         }
     }
+    // The profile keeps the line: it gives back the units the TABs saved.
     out.truncate(written);
+    out.squeeze();
     return out;
 }
 
