@@ -314,7 +314,11 @@ struct TUserInfo {
 };
 
 // Reads a profile line; every missing or unreadable value takes its default.
+// The seasonal fuel norms are those of today.
 TUserInfo ParseUserInfoLine(const QString& line);
+// The same on the given day, for a caller that reads many lines at one time
+// and the clock once.
+TUserInfo ParseUserInfoLine(const QString& line, TDateTime today);
 
 // True for "TRUE", "YES", "CHECKED" and "1" in any letter case.
 bool TextToBoolean(const QString& text);

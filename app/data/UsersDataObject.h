@@ -12,9 +12,33 @@
 #include <QHash>
 #include <QString>
 #include <array>
+#include <memory>
 #include <vector>
 
 class MemTable;
+class TField;
+
+// The fields of the objects table the cache reads, looked up by name once
+// per rebuild; each reads the table's current row. A name the table lacks
+// gives a field that reads empty.
+struct TUsersCacheFields {
+    explicit TUsersCacheFields(const MemTable& users);
+
+    const TField* uid;
+    const TField* id;
+    const TField* spec_new;     // the profile line
+    const TField* c_last_gprs;  // the last record
+    const TField* cb_fuel;
+    const TField* cb_total_fuel;
+    const TField* cb_temperature_1;
+    const TField* cb_temperature_2;
+    const TField* cb_kmmeter;
+    const TField* cb_total_engtime;
+    const TField* ce_drv_remote;
+    const TField* ce_drv_name;
+    const TField* ce_drv_phone;
+    std::array<const TField*, 4> ce_termosensor;
+};
 
 // The model of a profile looked up by an id or uid the cache does not hold.
 inline const QString kNotFoundInDatabase = QStringLiteral("Not found in database");
@@ -28,6 +52,29 @@ struct TUser100Coord {
     int count = 0;  // valid entries; 0 = not loaded
 };
 
+// The last positions of every object, each record made when it is first
+// filled: a record is 1,232 bytes and most objects never get one. Copies
+// copy the filled records.
+class TUser100CoordList {
+public:
+    TUser100CoordList() = default;
+    TUser100CoordList(const TUser100CoordList& other);
+    TUser100CoordList& operator=(const TUser100CoordList& other);
+    TUser100CoordList(TUser100CoordList&&) noexcept = default;
+    TUser100CoordList& operator=(TUser100CoordList&&) noexcept = default;
+
+    // `count` objects; those it adds are unfilled.
+    void resize(size_t count);
+    size_t size() const { return records_.size(); }
+    // The object's record; one with count 0 until it is filled.
+    const TUser100Coord& operator[](size_t index) const;
+    // The object's record to fill, made on the first call.
+    TUser100Coord& Fill(size_t index);
+
+private:
+    std::vector<std::unique_ptr<TUser100Coord>> records_;
+};
+
 // Index i of UI, CE and LE belongs to row i of the objects table at the time
 // of the rebuild; both dictionaries map into that range.
 class TUsersDataObject {
@@ -39,6 +86,9 @@ public:
     // the duplicate is written to the exception log and the entry is filled
     // all the same. False only for a number outside the cache.
     bool doCreateSingleUserCache(int number, const MemTable& memUsers);
+    // The same with the table's fields looked up beforehand, as a rebuild
+    // does for all its rows.
+    bool doCreateSingleUserCache(int number, const TUsersCacheFields& memUsers);
 
     // Copies out; an unknown key gives a fresh profile with model
     // "Not found in database" and HAS_GPS set, or a fresh record.
@@ -60,8 +110,12 @@ public:
     QHash<QString, int> USR_IDind; // object id as decimal text -> index
     std::vector<TUserInfo> UI;
     std::vector<TCarEvent> CE;
-    std::vector<TUser100Coord> LE;
+    TUser100CoordList LE;
 
 private:
     int IndexOfId(int id) const;
+
+    // The day the cache is made: every profile's seasonal fuel norms are that
+    // day's, and the clock is read once, not per object.
+    TDateTime today_;
 };

@@ -393,11 +393,12 @@ void TDM::doCreateUserCache()
     UsersCache = std::make_unique<TUsersDataObject>(dbUsers->RecordCount());
     bool warnings = false;
     TField& services = dbUsers->FieldByName(QStringLiteral("active_services"));
+    const TUsersCacheFields fields(*dbUsers);
     int k = 0;
     dbUsers->DisableControls();
     for (dbUsers->First(); !dbUsers->Eof(); dbUsers->Next(), ++k) {
         try {
-            UsersCache->doCreateSingleUserCache(k, *dbUsers);
+            UsersCache->doCreateSingleUserCache(k, fields);
             if (!services.AsString().isEmpty())
                 warnings = true;
         } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include "core/DeviceRecordBuilder.h"
 #include "core/DeviceRecordParser.h"
 #include "core/ProfileTokens.h"
+#include "platform/Clock.h"
 #include "platform/Numbers.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/ScratchFolder.h"
@@ -102,6 +103,47 @@ TEST_F(ObjectsCache, ProfileAndRecordSeparatorsBecomeTabs)
     EXPECT_EQ(record.generated_by, parsed.generated_by);
 }
 
+TEST_F(ObjectsCache, BackslashesThatAreNoSeparatorStayInTheProfile)
+{
+    // A model ending in a backslash: the separator after it still counts.
+    const struct {
+        const char* name;
+        QString model;
+    } cases[] = {
+        {"trailing backslash", QStringLiteral("Van\\")},
+        {"two backslashes", QStringLiteral("Van\\\\")},
+        {"backslash and another letter", QStringLiteral("C:\\van")},
+        {"line break escape", QStringLiteral("a\\nb")},
+    };
+    int id = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        users_.EmptyTable();
+        Add(id, QStringLiteral("U"), Profile(id, QStringLiteral("U"), c.model), QString());
+        const TUserInfo cached = Cache().getUserInfoID(id);
+        EXPECT_EQ(cached.model, c.model);
+        EXPECT_EQ(cached.reg_number, QStringLiteral("CA 1234 AB"));
+        ++id;
+    }
+    // A line that ends in a backslash keeps it.
+    users_.EmptyTable();
+    Add(id, QStringLiteral("U"), Profile(id, QStringLiteral("U")) + u'\\', QString());
+    EXPECT_TRUE(Cache().getUserInfoID(id).server.endsWith(u'\\'));
+}
+
+TEST_F(ObjectsCache, EveryProfileTakesTheSeasonalNormsOfTheDayTheCacheIsMade)
+{
+    // The refrigerated truck's city norm is 38 from April to October, else 42.
+    Add(1, QStringLiteral("A"), Profile(1, QStringLiteral("A")), QString());
+    ScopedTestClock clock(EncodeDateTime(2024, 10, 30, 23, 59, 59));
+    TUsersDataObject cache(1);
+    clock.Set(EncodeDateTime(2024, 11, 15, 0, 0, 0));
+    users_.First();
+    ASSERT_TRUE(cache.doCreateSingleUserCache(0, users_));
+    EXPECT_EQ(cache.UI[0]._fuel_cons_gradsko, 38.0);
+    EXPECT_EQ(ParseUserInfoLine(cache.UI[0].server)._fuel_cons_gradsko, 42.0);
+}
+
 TEST_F(ObjectsCache, RowValuesCompleteTheRecordWithTankAndFuelSwapped)
 {
     Add(1, QStringLiteral("A"), Profile(1, QStringLiteral("A")), LastRecord(),
@@ -127,6 +169,34 @@ TEST_F(ObjectsCache, RowValuesCompleteTheRecordWithTankAndFuelSwapped)
     const TCarEvent none = Cache().getCarEvent(2);
     EXPECT_EQ(none, TCarEvent());
     EXPECT_EQ(Cache().getUserInfoID(2).driver, QStringLiteral("Y"));
+}
+
+TEST_F(ObjectsCache, ARejectedLastRecordKeepsTheEntrysRecordMarkedNotValid)
+{
+    // Filling an entry twice logs its keys as taken.
+    ScratchFolder folder;
+    ScopedProcessState state;
+    Process.SettingsStem = folder.PathOf(QStringLiteral("halvetorn"));
+    Add(5, QStringLiteral("E"), Profile(5, QStringLiteral("E")), LastRecord(42.61, 23.27),
+        {{"cb_fuel", 40.0}, {"ce_drv_name", "X"}, {"ce_drv_phone", "P"}});
+    TUsersDataObject cache(1);
+    users_.First();
+    ASSERT_TRUE(cache.doCreateSingleUserCache(0, users_));
+    const TCarEvent accepted = cache.CE[0];
+    ASSERT_EQ(accepted.tip, QStringLiteral("gps"));
+
+    // The same entry filled again from a record of three parts: the record
+    // the entry held stays, marked not valid, and the row's values still apply.
+    users_.Edit();
+    ASSERT_TRUE(users_.FieldByName(QStringLiteral("c_last_gprs")).SetAsString(QStringLiteral("GPS*80;01;00")));
+    ASSERT_TRUE(users_.FieldByName(QStringLiteral("cb_fuel")).SetAsFloat(12.5));
+    users_.Post();
+    ASSERT_TRUE(cache.doCreateSingleUserCache(0, users_));
+    TCarEvent expected = accepted;
+    expected.tip = kNotValidTip;
+    expected.cb_tank_liters = 12.5;
+    EXPECT_EQ(cache.CE[0], expected);
+    EXPECT_EQ(cache.UI[0].driver, QStringLiteral("X"));
 }
 
 TEST_F(ObjectsCache, TemperaturesRoundHalfToEven)
@@ -226,6 +296,31 @@ TEST_F(ObjectsCache, RegistrationNumberGivesTheProfileId)
         SCOPED_TRACE(c.plate.toStdString());
         EXPECT_EQ(cache.UserByRegNumber(c.plate), c.id);
     }
+}
+
+TEST_F(ObjectsCache, LastPositionsAreMadeWhenFirstFilledAndCopiedWithTheCache)
+{
+    Add(1, QStringLiteral("A"), Profile(1, QStringLiteral("A")), LastRecord());
+    Add(2, QStringLiteral("B"), Profile(2, QStringLiteral("B")), QString());
+    TUsersDataObject cache = Cache();
+    ASSERT_EQ(cache.LE.size(), 2u);
+
+    TUser100Coord& filled = cache.LE.Fill(1);
+    filled.coordinates[0] = TMapPoint{42.5, 23.4};
+    filled.added_DT[0] = 45000.5;
+    filled.count = 1;
+    EXPECT_EQ(&cache.LE.Fill(1), &filled);  // made once, then the same record
+    EXPECT_EQ(&cache.LE[1], &filled);
+    EXPECT_EQ(cache.LE[0].count, 0);
+
+    // A copy of the cache owns copies of the filled records.
+    TUsersDataObject copy = cache;
+    copy.LE.Fill(1).count = 7;
+    copy.LE.Fill(0).count = 3;
+    EXPECT_EQ(cache.LE[1].count, 1);
+    EXPECT_EQ(cache.LE[0].count, 0);
+    EXPECT_EQ(copy.LE[1].coordinates[0], (TMapPoint{42.5, 23.4}));
+    EXPECT_EQ(copy.LE[1].added_DT[0], 45000.5);
 }
 
 TEST_F(ObjectsCache, DuplicateKeysKeepTheFirstRowAndEveryRowIsCached)
