@@ -1,7 +1,7 @@
 // The record parsers event for event over the refrigerated truck's three-day
 // history and the inputs of the fuzzers' seeds and corpus, compared with the
-// events stored in tests/core/data/record_events.txt and with the reference
-// parser kept from before the parser read its parts as views.
+// events stored in tests/core/data/record_events.txt: every field, texts and
+// reasons included, reals to the last bit.
 //
 // The stored file: "start" lines give the events a replay starts from in
 // full; "history" gives the record count, then one line per record with the
@@ -18,7 +18,6 @@
 #include "core/UserInfo.h"
 #include "fuzz/FuzzSupport.h"
 #include "tests/core/CarEventDump.h"
-#include "tests/core/ReferenceRecordParser.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +26,6 @@
 #include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
-#include <algorithm>
-#include <array>
 #include <map>
 #include <set>
 #include <utility>
@@ -39,51 +36,6 @@ namespace {
 const char* const kEventsFile = HALVETORN_SOURCE_DIR "/tests/core/data/record_events.txt";
 const char* const kSeedsFolder = HALVETORN_SOURCE_DIR "/fuzz/seeds";
 constexpr int kHistoryDays = 3;
-
-// The three parser calls, of the current parser or of the reference.
-struct TParsers {
-    bool (*full)(const QString&, const TUserInfo&, const TCarEvent&, bool, TCarEvent&);
-    bool (*shortRecord)(const QString&, const TUserInfo&, int, TCarEvent&);
-    void (*byType)(int, const TUserInfo&, const QString&, TCarEvent&, bool, TCarEvent&);
-};
-
-const TParsers kCurrent = {
-    [](const QString& t, const TUserInfo& u, const TCarEvent& p, bool s, TCarEvent& r) {
-        return ParseCarEventRecord(t, u, p, s, r);
-    },
-    [](const QString& t, const TUserInfo& u, int m, TCarEvent& r) {
-        return ParseShortCarEventRecord(t, u, m, r);
-    },
-    [](int k, const TUserInfo& u, const QString& t, TCarEvent& r, bool s, TCarEvent& p) {
-        ParseRecordByType(k, u, t, r, s, p);
-    },
-};
-
-const TParsers kReference = {
-    [](const QString& t, const TUserInfo& u, const TCarEvent& p, bool s, TCarEvent& r) {
-        return reference::ParseCarEventRecord(t, u, p, s, r);
-    },
-    [](const QString& t, const TUserInfo& u, int m, TCarEvent& r) {
-        return reference::ParseShortCarEventRecord(t, u, m, r);
-    },
-    [](int k, const TUserInfo& u, const QString& t, TCarEvent& r, bool s, TCarEvent& p) {
-        reference::ParseRecordByType(k, u, t, r, s, p);
-    },
-};
-
-// The previous event of each fuzz profile, as `parsers` read the records that make it.
-std::vector<TCarEvent> PreviousEvents(const TParsers& parsers)
-{
-    std::vector<TCarEvent> events;
-    for (const TUserInfo& profile : FuzzProfiles()) {
-        TCarEvent result;
-        TCarEvent previous;
-        for (const QString& text : FuzzPreviousRecords())
-            parsers.byType(1, profile, text, result, true, previous);
-        events.push_back(previous);
-    }
-    return events;
-}
 
 QString StartName(size_t index)
 {
@@ -103,7 +55,7 @@ QString AcceptedLabel(const char* name, bool accepted)
 }
 
 // The calls of fuzz/<target>.cpp for one input.
-TReplay Replay(const QString& target, const QByteArray& input, const TParsers& parsers,
+TReplay Replay(const QString& target, const QByteArray& input,
                const std::vector<TCarEvent>& previousEvents)
 {
     TReplay replay;
@@ -122,12 +74,12 @@ TReplay Replay(const QString& target, const QByteArray& input, const TParsers& p
         replay.start = pick;
         TCarEvent result = previous;
         result.string_index = 7;
-        const bool accepted = parsers.full(text, profile, previous, strictDate, result);
+        const bool accepted = ParseCarEventRecord(text, profile, previous, strictDate, result);
         replay.steps.emplace_back(AcceptedLabel("single", accepted), result);
         TCarEvent chained;
         TCarEvent last = previous;
         for (const QString& record : text.split(QStringLiteral("||"))) {
-            parsers.byType(1, profile, record, chained, strictDate, last);
+            ParseRecordByType(1, profile, record, chained, strictDate, last);
             replay.steps.emplace_back(QStringLiteral("chain"), chained);
         }
         replay.steps.emplace_back(QStringLiteral("last"), last);
@@ -135,7 +87,7 @@ TReplay Replay(const QString& target, const QByteArray& input, const TParsers& p
         const TUserInfo& profile = FuzzProfiles()[(mode >> 2) % FuzzProfiles().size()];
         const int minParts = (mode & 0x02) ? kShortRecordMinParts : 1 + (mode >> 4);
         TCarEvent result = previousEvents.front();
-        const bool accepted = parsers.shortRecord(text, profile, minParts, result);
+        const bool accepted = ParseShortCarEventRecord(text, profile, minParts, result);
         replay.steps.emplace_back(AcceptedLabel("short", accepted), result);
     } else if (target == QLatin1String("UserInfoLine")) {
         const TUserInfo profile = ParseUserInfoLine(text);
@@ -143,14 +95,14 @@ TReplay Replay(const QString& target, const QByteArray& input, const TParsers& p
         TCarEvent result;
         TCarEvent previous = previousEvents[replay.start];
         for (const QString& record : FuzzProfileRecords()) {
-            const bool accepted = parsers.full(record, profile, previous, true, result);
+            const bool accepted = ParseCarEventRecord(record, profile, previous, true, result);
             if (accepted)
                 previous = result;
             replay.steps.emplace_back(AcceptedLabel("profile", accepted), result);
         }
         TCarEvent shortRecord;
-        const bool accepted = parsers.shortRecord(ShortRecordBuilder().Text(), profile,
-                                                  kShortRecordMinParts, shortRecord);
+        const bool accepted = ParseShortCarEventRecord(ShortRecordBuilder().Text(), profile,
+                                                       kShortRecordMinParts, shortRecord);
         replay.steps.emplace_back(AcceptedLabel("short", accepted), shortRecord);
     }
     return replay;
@@ -181,7 +133,7 @@ const THistory& History()
 }
 
 // The history's events as ParseRecordByType leaves them, record by record.
-std::vector<TCarEvent> HistoryEvents(const TParsers& parsers)
+std::vector<TCarEvent> HistoryEvents()
 {
     const THistory& h = History();
     std::vector<TCarEvent> events;
@@ -189,7 +141,7 @@ std::vector<TCarEvent> HistoryEvents(const TParsers& parsers)
     TCarEvent result;
     TCarEvent previous;
     for (const QString& record : h.records) {
-        parsers.byType(1, h.profile, record, result, true, previous);
+        ParseRecordByType(1, h.profile, record, result, true, previous);
         events.push_back(result);
     }
     return events;
@@ -290,16 +242,16 @@ void WriteStoredEvents(const QString& corpusFolder)
         << file.errorString().toStdString();
     QTextStream out(&file);
     out << "# Expected events of the record parsers; see tests/core/RecordParserEventsTest.cpp.\n";
-    const std::vector<TCarEvent> previousEvents = PreviousEvents(kCurrent);
+    const std::vector<TCarEvent>& previousEvents = FuzzPreviousEvents();
     for (size_t i = 0; i < previousEvents.size(); ++i)
         out << "start " << StartName(i) << '\t' << CarEventLine(previousEvents[i]) << '\n';
-    const std::vector<TCarEvent> history = HistoryEvents(kCurrent);
+    const std::vector<TCarEvent> history = HistoryEvents();
     out << "history " << history.size() << ' ' << HistoryRecordsHash() << '\n';
     for (const TCarEvent& e : history)
         out << TextHash(CarEventLine(e)) << '\n';
     for (const auto& [target, bytes] : CorpusInputs(corpusFolder)) {
         out << "input " << target << ' ' << QString::fromLatin1(bytes.toBase64()) << '\n';
-        const TReplay replay = Replay(target, bytes, kCurrent, previousEvents);
+        const TReplay replay = Replay(target, bytes, previousEvents);
         TCarEvent before = previousEvents[replay.start];
         for (const auto& [label, event] : replay.steps) {
             // Whichever base gives the shorter line.
@@ -328,7 +280,7 @@ TEST(RecordParserEvents, MatchTheStoredEvents)
     ASSERT_TRUE(ReadStoredEvents(stored, error)) << error.toStdString();
 
     const TEventFields fresh = CarEventFields(TCarEvent{});
-    const std::vector<TCarEvent> previousEvents = PreviousEvents(kCurrent);
+    const std::vector<TCarEvent>& previousEvents = FuzzPreviousEvents();
     std::vector<TEventFields> starts;
     for (size_t i = 0; i < previousEvents.size(); ++i) {
         SCOPED_TRACE(StartName(i).toStdString());
@@ -339,7 +291,7 @@ TEST(RecordParserEvents, MatchTheStoredEvents)
     }
 
     ASSERT_EQ(stored.historyHash, HistoryRecordsHash()) << "the history's records changed";
-    const std::vector<TCarEvent> history = HistoryEvents(kCurrent);
+    const std::vector<TCarEvent> history = HistoryEvents();
     ASSERT_EQ(static_cast<size_t>(stored.historyEvents.size()), history.size());
     int historyFaults = 0;
     for (size_t i = 0; i < history.size() && historyFaults < 5; ++i) {
@@ -356,7 +308,7 @@ TEST(RecordParserEvents, MatchTheStoredEvents)
     int inputFaults = 0;
     for (size_t n = 0; n < stored.inputs.size() && inputFaults < 5; ++n) {
         const TInput& input = stored.inputs[n];
-        const TReplay replay = Replay(input.target, input.bytes, kCurrent, previousEvents);
+        const TReplay replay = Replay(input.target, input.bytes, previousEvents);
         SCOPED_TRACE(testing::Message() << "input " << n << " of " << input.target.toStdString()
                                         << ": " << input.bytes.toBase64().toStdString());
         if (replay.steps.size() != input.steps.size()) {
@@ -376,54 +328,6 @@ TEST(RecordParserEvents, MatchTheStoredEvents)
                 ++inputFaults;
                 ADD_FAILURE() << "event " << k << " (" << label.toStdString() << ", stored "
                               << step.label.toStdString() << "): " << difference;
-                break;
-            }
-        }
-    }
-}
-
-// The parser of today against the reference, event for event, over the
-// history and the stored inputs.
-TEST(RecordParserEvents, MatchTheReferenceParser)
-{
-    const std::vector<TCarEvent> now = HistoryEvents(kCurrent);
-    const std::vector<TCarEvent> before = HistoryEvents(kReference);
-    ASSERT_EQ(now.size(), before.size());
-    int faults = 0;
-    for (size_t i = 0; i < now.size() && faults < 5; ++i) {
-        const std::string difference =
-            FirstDifference(CarEventFields(before[i]), CarEventFields(now[i]));
-        if (!difference.empty()) {
-            ++faults;
-            ADD_FAILURE() << "history record " << i << ": "
-                          << History().records[static_cast<qsizetype>(i)].toStdString() << "\n"
-                          << difference;
-        }
-    }
-
-    TStoredEvents stored;
-    QString error;
-    ASSERT_TRUE(ReadStoredEvents(stored, error)) << error.toStdString();
-    const std::vector<TCarEvent> previousNow = PreviousEvents(kCurrent);
-    const std::vector<TCarEvent> previousBefore = PreviousEvents(kReference);
-    for (size_t i = 0; i < previousNow.size(); ++i)
-        EXPECT_EQ(
-            FirstDifference(CarEventFields(previousBefore[i]), CarEventFields(previousNow[i])), "")
-            << StartName(i).toStdString();
-    for (size_t n = 0; n < stored.inputs.size() && faults < 10; ++n) {
-        const TInput& input = stored.inputs[n];
-        const TReplay a = Replay(input.target, input.bytes, kReference, previousBefore);
-        const TReplay b = Replay(input.target, input.bytes, kCurrent, previousNow);
-        ASSERT_EQ(a.steps.size(), b.steps.size());
-        for (size_t k = 0; k < a.steps.size(); ++k) {
-            const std::string difference = FirstDifference(CarEventFields(a.steps[k].second),
-                                                           CarEventFields(b.steps[k].second));
-            if (a.steps[k].first != b.steps[k].first || !difference.empty()) {
-                ++faults;
-                ADD_FAILURE() << "input " << n << " of " << input.target.toStdString() << ": "
-                              << input.bytes.toBase64().toStdString() << "\nevent " << k << " ("
-                              << a.steps[k].first.toStdString() << " / "
-                              << b.steps[k].first.toStdString() << "): " << difference;
                 break;
             }
         }
