@@ -25,6 +25,8 @@ constexpr double kCourseMax = 360;
 constexpr double kNmeaMinutesToFraction = 1.6666666666666;
 // Decimals of a coordinate's text.
 constexpr int kDegreeDecimals = 5;
+// An NMEA text of up to this many units (point included) holds no degree digits.
+constexpr qsizetype kMinutesUnits = 6;
 
 constexpr int kReasonExtensionBit = 0x20;
 
@@ -209,11 +211,13 @@ void NmeaToDegrees(QStringView text, bool scale, TNumberChars& out)
             digits.append(c.unicode());
     qsizetype length = text.size();  // the point counts
     double sign = 1;
-    const bool signed_ = std::find(digits.begin(), digits.end(), u'-') != digits.end();
-    if (signed_ && StrToInt64Def(QStringView(digits.constData(), digits.size()), 0) < 0) {
+    // Only digits with a "-" can read as a negative number.
+    const auto minus = std::find(digits.begin(), digits.end(), u'-');
+    if (minus != digits.end() &&
+        StrToInt64Def(QStringView(digits.constData(), digits.size()), 0) < 0) {
         // Read the text without its sign, so the degree digits are counted
         // as in a positive text.
-        digits.remove(std::find(digits.begin(), digits.end(), u'-') - digits.begin());
+        digits.erase(minus);
         --length;
         sign = -1;
     }
@@ -232,11 +236,12 @@ void NmeaToDegrees(QStringView text, bool scale, TNumberChars& out)
     else if (length == 7)
         degreeDigits = 1;
     degreeDigits = std::min(degreeDigits, d.size());
-    // The minutes' digits as the fraction "0.mmmmm", shorter texts padded to six digits.
+    // The minutes' digits as the fraction "0.mmmmm"; a text shorter than
+    // kMinutesUnits holds minutes only, as if zeros led it to that length.
     QVarLengthArray<char16_t, 40> fraction;
     fraction.append(u'0');
     fraction.append(u'.');
-    for (qsizetype z = length; z < 6; ++z)
+    for (qsizetype z = length; z < kMinutesUnits; ++z)
         fraction.append(u'0');
     const QStringView minutes = d.sliced(degreeDigits);
     fraction.append(minutes.utf16(), minutes.size());
