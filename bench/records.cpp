@@ -1,21 +1,32 @@
 // Three days of one refrigerated truck, a record every 10 s, through the
-// record parser as the history reader feeds it; beside it a memchr scan of
-// the same bytes, the floor no parser can go below.
+// record parser as the history reader feeds it, with the client's language
+// set as after a login. Beside it, over the same bytes, the floors no parser
+// can go below: a plain C++ pass that cuts the records into parts and reads
+// every number with std::from_chars, and a memchr scan for the TABs. The
+// ratio of the parser to the first floor is read off one run.
+#include "app/login/LoginSession.h"
+#include "app/net/ZelkNetLib.h"
 #include "core/DeviceRecordBuilder.h"
 #include "core/DeviceRecordParser.h"
+#include "core/RecordParts.h"
 #include "core/UserInfo.h"
-#include "platform/TDateTime.h"
+#include "core/uLabels.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
 #include <QStringList>
-#include <cmath>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
-constexpr int kSecondsPerRecord = 10;
 constexpr int kDays = 3;
 
 struct History {
@@ -24,59 +35,22 @@ struct History {
     QByteArray bytes;  // the records as the reply carries them, separated by "||"
 };
 
-// Working hours 08:00-17:00 with drives and deliveries, parked at night;
-// every minute a thermometer record, and a driver key each morning.
-History MakeHistory()
+const History& TheHistory()
 {
-    History h;
-    h.profile = ParseUserInfoLine(ProfileLineBuilder::ReeferTruck().Text());
-    const TDateTime start = EncodeDateTime(2024, 5, 6, 0, 0, 0);
-    double lat = 42.6959;
-    double lon = 23.3232;
-    double heading = 0.7;
-    int fuel = 220;
-    const int perDay = 86400 / kSecondsPerRecord;
-    for (int i = 0; i < kDays * perDay; ++i) {
-        const int second = (i % perDay) * kSecondsPerRecord;
-        const TDateTime t = IncSecond(start, static_cast<std::int64_t>(i) * kSecondsPerRecord);
-        const bool working = second >= 8 * 3600 && second < 17 * 3600;
-        // Drive 40 minutes, deliver 20.
-        const bool driving = working && (second / 60) % 60 < 40;
-        const double speed = driving ? 55 + 25 * std::sin(i / 37.0) : 0;
-        if (driving) {
-            heading += 0.02 * std::sin(i / 11.0);
-            const double km = speed * kSecondsPerRecord / 3600;
-            lat += km / 111.19 * std::cos(heading);
-            lon += km / 81.72 * std::sin(heading);
-            if (i % 90 == 0 && fuel > 40)
-                --fuel;
-        }
-        FullRecordBuilder b;
-        b.Time(t).Position(lat, lon);
-        if (working && second == 8 * 3600) {
-            b.DriverKey(QStringLiteral("A1B2"));
-        } else if (i % 6 == 3) {
-            b.Thermometers(0x28A1, -18 + (i % 5) * 0.5, 0x28A2, -17.5);
-        } else {
-            b.Reason(driving ? 0x03 : 0x01)
-                .Type(driving ? 0x01 : 0x00)
-                .Speed(std::round(speed * 10) / 10)
-                .Course(std::fmod(heading * 57.29578 + 360, 360))
-                .Inputs(working ? 0x43 : 0x01)
-                .Accumulator(working ? 0x83 : 0x73)
-                .Analog2(0x2C + (i % 3))
-                .Fuel(fuel);
-        }
-        h.records.append(b.Text());
-    }
-    h.bytes = h.records.join(QStringLiteral("||")).toUtf8();
+    static const History h = [] {
+        History h;
+        h.profile = ParseUserInfoLine(ProfileLineBuilder::ReeferTruck().Text());
+        h.records = ReeferTruckHistory(kDays);
+        h.bytes = h.records.join(QStringLiteral("||")).toUtf8();
+        return h;
+    }();
     return h;
 }
 
-const History& TheHistory()
+void CountBytes(benchmark::State& state, const History& h)
 {
-    static const History h = MakeHistory();
-    return h;
+    state.SetItemsProcessed(state.iterations() * h.records.size());
+    state.SetBytesProcessed(state.iterations() * h.bytes.size());
 }
 
 void BM_ParseRecordByType(benchmark::State& state)
@@ -89,11 +63,87 @@ void BM_ParseRecordByType(benchmark::State& state)
             ParseRecordByType(1, h.profile, record, result, true, previous);
         benchmark::DoNotOptimize(previous.cb_kmmeter);
     }
-    state.SetItemsProcessed(state.iterations() * h.records.size());
-    state.SetBytesProcessed(state.iterations() * h.bytes.size());
+    CountBytes(state, h);
     state.counters["records"] = static_cast<double>(h.records.size());
 }
 BENCHMARK(BM_ParseRecordByType)->Unit(benchmark::kMillisecond);
+
+// What the floor reads from the parts of one record.
+struct FloorSums {
+    std::uint64_t integers = 0;
+    double reals = 0;
+};
+
+template <typename T>
+void ReadNumber(const char* first, const char* last, T& sum, int base = 10)
+{
+    T value{};
+    if constexpr (std::is_integral_v<T>)
+        std::from_chars(first, last, value, base);
+    else
+        std::from_chars(first, last, value);
+    sum += value;
+}
+
+// How the floor reads each part of a record: the status byte after "*", hex
+// bytes, the date and the times as decimal integers, coordinates, speed and
+// course as reals.
+enum class PartKind { Status, Hex, Integer, Real };
+constexpr std::array<PartKind, rp_Count> kPartKinds = {
+    PartKind::Status,  PartKind::Hex,  PartKind::Hex,  PartKind::Integer, PartKind::Integer,
+    PartKind::Integer, PartKind::Real, PartKind::Real, PartKind::Real,    PartKind::Real,
+    PartKind::Hex,     PartKind::Hex,  PartKind::Hex,  PartKind::Hex,     PartKind::Hex,
+    PartKind::Hex,     PartKind::Hex,  PartKind::Hex,
+};
+
+void ReadPart(int k, const char* first, const char* last, FloorSums& sums)
+{
+    if (k >= rp_Count)
+        return;
+    switch (kPartKinds[static_cast<std::size_t>(k)]) {
+    case PartKind::Status:
+        if (const void* star = std::memchr(first, '*', static_cast<std::size_t>(last - first)))
+            ReadNumber(static_cast<const char*>(star) + 1, last, sums.integers, 16);
+        break;
+    case PartKind::Hex: ReadNumber(first, last, sums.integers, 16); break;
+    case PartKind::Integer: ReadNumber(first, last, sums.integers); break;
+    case PartKind::Real: ReadNumber(first, last, sums.reals); break;
+    }
+}
+
+// Cuts the bytes into records at "||" and into parts at TAB and line breaks,
+// reading every numeric part.
+void BM_SplitFromCharsFloor(benchmark::State& state)
+{
+    const History& h = TheHistory();
+    const char* begin = h.bytes.constData();
+    const char* end = begin + h.bytes.size();
+    for (auto _ : state) {
+        FloorSums sums;
+        int part = 0;
+        const char* start = begin;
+        for (const char* p = begin;; ++p) {
+            const bool atEnd = p == end;
+            const char c = atEnd ? '\0' : *p;
+            const bool recordEnd = !atEnd && c == '|' && p + 1 < end && p[1] == '|';
+            if (!atEnd && !recordEnd && c != '\t' && c != '\r' && c != '\n')
+                continue;
+            ReadPart(part, start, p, sums);
+            if (atEnd)
+                break;
+            if (recordEnd) {
+                ++p;
+                part = 0;
+            } else {
+                ++part;
+            }
+            start = p + 1;
+        }
+        benchmark::DoNotOptimize(sums);
+    }
+    CountBytes(state, h);
+}
+BENCHMARK(BM_SplitFromCharsFloor)->Unit(benchmark::kMicrosecond);
 
 // Finds every TAB of the same bytes.
 void BM_MemchrFloor(benchmark::State& state)
@@ -109,11 +159,59 @@ void BM_MemchrFloor(benchmark::State& state)
             ++tabs;
         benchmark::DoNotOptimize(tabs);
     }
-    state.SetItemsProcessed(state.iterations() * h.records.size());
-    state.SetBytesProcessed(state.iterations() * h.bytes.size());
+    CountBytes(state, h);
 }
 BENCHMARK(BM_MemchrFloor)->Unit(benchmark::kMicrosecond);
 
+// The client after a login: the login language is the first of the offered
+// ones ("bg") and the application texts keep their Bulgarian defaults, as no
+// language file is read for it.
+void SetClientLanguage()
+{
+    ApplicationTexts().InitVars();
+    RequestContext.LoginRecord.lang = LoginLanguage(0);
+}
+
+// The console report, then the parser's time over the split+from_chars
+// floor's time for the same bytes, both of this run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    // Coloured on a terminal only, as the library's own report.
+    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Color : OO_None) {}
+
+    void ReportRuns(const std::vector<Run>& reports) override
+    {
+        for (const Run& run : reports)
+            if (!run.error_occurred && run.iterations > 0)
+                seconds_[run.benchmark_name()] =
+                    run.cpu_accumulated_time / static_cast<double>(run.iterations);
+        ConsoleReporter::ReportRuns(reports);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto parser = seconds_.find("BM_ParseRecordByType");
+        const auto floor = seconds_.find("BM_SplitFromCharsFloor");
+        if (parser != seconds_.end() && floor != seconds_.end() && floor->second > 0)
+            std::printf("record parser / split+from_chars floor: %.1fx\n",
+                        parser->second / floor->second);
+    }
+
+private:
+    std::map<std::string, double> seconds_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    SetClientLanguage();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

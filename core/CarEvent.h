@@ -6,6 +6,7 @@
 #include "platform/TDateTime.h"
 
 #include <QString>
+#include <QStringView>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -263,6 +264,14 @@ struct TCarEvents5 {
     std::array<TCarEvent, 5> events{};
 };
 
+// The text of an event field. Most parts of a record are one or two
+// characters ("01", "7F", "0"): those of printable ASCII (one character) or of
+// digits and hex letters (two) are shared texts of a table, so an event
+// filled with them allocates nothing; any other text is copied.
+QString EventText(QStringView text);
+// A byte (value & 0xFF) as two upper-case hex digits, a shared text of the same table.
+QString HexByteText(int value);
+
 // Decodes an extension record's payload: adds its reasons to `reasons` and may
 // change the flag byte. Returns false when the record must be rejected.
 using TExtensionDecoder = std::function<bool(TSetLogreason& reasons, int& flags)>;
@@ -276,3 +285,9 @@ using TExtensionDecoder = std::function<bool(TSetLogreason& reasons, int& flags)
 // and `flags` are left as they were.
 bool DecodeLogReasons(int reasonByte, int typeByte, const TExtensionDecoder& decodeExtension,
                       int& flags, TCarEvent& event);
+
+// The same once the extension decoder of an extension record has run and
+// succeeded: `extensionReasons` are the reasons it found (none gives
+// evr_MK2) and `flags` the flag byte it left; they are ignored without R bit 5.
+void ApplyLogReasons(int reasonByte, int typeByte, TSetLogreason extensionReasons, int& flags,
+                     TCarEvent& event);

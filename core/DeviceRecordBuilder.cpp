@@ -483,3 +483,50 @@ QString PackedLineBuilder::Text() const
     };
     return parts.join(QLatin1Char('\t'));
 }
+
+QStringList ReeferTruckHistory(int days)
+{
+    QStringList records;
+    const TDateTime start = EncodeDateTime(2024, 5, 6, 0, 0, 0);
+    double lat = 42.6959;
+    double lon = 23.3232;
+    double heading = 0.7;
+    int fuel = 220;
+    const int perDay = 86400 / kReeferTruckSecondsPerRecord;
+    for (int i = 0; i < days * perDay; ++i) {
+        const int second = (i % perDay) * kReeferTruckSecondsPerRecord;
+        const TDateTime t =
+            IncSecond(start, static_cast<std::int64_t>(i) * kReeferTruckSecondsPerRecord);
+        const bool working = second >= 8 * 3600 && second < 17 * 3600;
+        // Drive 40 minutes, deliver 20.
+        const bool driving = working && (second / 60) % 60 < 40;
+        const double speed = driving ? 55 + 25 * std::sin(i / 37.0) : 0;
+        if (driving) {
+            heading += 0.02 * std::sin(i / 11.0);
+            const double km = speed * kReeferTruckSecondsPerRecord / 3600;
+            lat += km / 111.19 * std::cos(heading);
+            lon += km / 81.72 * std::sin(heading);
+            if (i % 90 == 0 && fuel > 40)
+                --fuel;
+        }
+        FullRecordBuilder b;
+        b.Time(t).Position(lat, lon);
+        if (working && second == 8 * 3600) {
+            b.DriverKey(QStringLiteral("A1B2"));
+        } else if (i % 6 == 3) {
+            b.Thermometers(0x28A1, -18 + (i % 5) * 0.5, 0x28A2, -17.5);
+        } else {
+            // Speeds with one decimal, as the trackers send them.
+            b.Reason(driving ? 0x03 : 0x01)
+                .Type(driving ? 0x01 : 0x00)
+                .Speed(static_cast<double>(Round(speed * 10)) / 10)
+                .Course(std::fmod(heading * 57.29578 + 360, 360))
+                .Inputs(working ? 0x43 : 0x01)
+                .Accumulator(working ? 0x83 : 0x73)
+                .Analog2(0x2C + (i % 3))
+                .Fuel(fuel);
+        }
+        records.append(b.Text());
+    }
+    return records;
+}

@@ -161,3 +161,13 @@ private:
     int highest_ = 0;
     int count_ = -1;
 };
+
+// A day of the refrigerated truck's history: a record every 10 s.
+constexpr int kReeferTruckSecondsPerRecord = 10;
+
+// The refrigerated truck's history (ProfileLineBuilder::ReeferTruck) as the
+// server sends it, `days` days from 2024-05-06 00:00: working hours 08:00 to
+// 17:00 with drives (40 minutes of every hour) and deliveries, parked at
+// night; every minute a thermometer record, and a driver key each morning.
+// The benchmarks and the parser's tests read the same records.
+QStringList ReeferTruckHistory(int days);

@@ -7,11 +7,11 @@
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 
-#include <QStringBuilder>
-#include <QStringList>
-
+#include <QVarLengthArray>
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -23,85 +23,282 @@ constexpr double kCourseMax = 360;
 
 // 100/60 with thirteen decimals: minutes to the fraction of a degree.
 constexpr double kNmeaMinutesToFraction = 1.6666666666666;
+// Decimals of a coordinate's text.
+constexpr int kDegreeDecimals = 5;
+// An NMEA text of up to this many units (point included) holds no degree digits.
+constexpr qsizetype kMinutesUnits = 6;
 
 constexpr int kReasonExtensionBit = 0x20;
 
 const QString kTipGps = QStringLiteral("gps");
 const QString kTipCells = QStringLiteral("cells");
 const QString kMsgTypeAlarm = QStringLiteral("02");
+const QString kFixValid = QStringLiteral("A");
+const QString kFixInvalid = QStringLiteral("V");
+const QString kNoFlowMeterCounter = QStringLiteral("0001");
+const QString kNoStatusByte = QStringLiteral("----");
+
+// Bits 7 to 4 of the GPS status byte as "0"/"1" digits, by their value.
+const std::array<QString, 16> kStatusBits = {
+    QStringLiteral("0000"), QStringLiteral("0001"), QStringLiteral("0010"), QStringLiteral("0011"),
+    QStringLiteral("0100"), QStringLiteral("0101"), QStringLiteral("0110"), QStringLiteral("0111"),
+    QStringLiteral("1000"), QStringLiteral("1001"), QStringLiteral("1010"), QStringLiteral("1011"),
+    QStringLiteral("1100"), QStringLiteral("1101"), QStringLiteral("1110"), QStringLiteral("1111"),
+};
+
+// The length of the separator of a full record at position i, 0 when none
+// starts there: TAB, "#0x9" in any letter case, three blanks, and the line
+// breaks CR LF, CR and LF.
+qsizetype FullRecordSeparatorAt(const char16_t* u, qsizetype i, qsizetype n)
+{
+    switch (u[i]) {
+    case u'\t':
+    case u'\n': return 1;
+    case u'\r': return i + 1 < n && u[i + 1] == u'\n' ? 2 : 1;
+    case u'#':
+        return i + 3 < n && u[i + 1] == u'0' && (u[i + 2] == u'x' || u[i + 2] == u'X') &&
+                       u[i + 3] == u'9'
+                   ? 4
+                   : 0;
+    case u' ': return i + 2 < n && u[i + 1] == u' ' && u[i + 2] == u' ' ? 3 : 0;
+    default: return 0;
+    }
+}
 
 // The parts of a full record: TAB, "#0x9" in any letter case and every run
 // of three blanks separate them, and so do line breaks; a separator at the
 // very end adds no empty last part. Parts from rp_Count on are dropped.
-QStringList SplitFullRecord(const QString& text)
+// Returns the number of parts found.
+int SplitFullRecord(QStringView text, TRecordPartViews& parts)
 {
-    const QString tab(QLatin1Char('\t'));
-    QString t = text;
-    t.replace(QStringLiteral("#0x9"), tab, Qt::CaseInsensitive);
-    t.replace(QStringLiteral("   "), tab);
-    QStringList parts = SplitToStringList(t, tab);
-    if (parts.size() > kFullRecordParts)
-        parts.erase(parts.begin() + kFullRecordParts, parts.end());
-    return parts;
-}
-
-// "Number of x": a decimal with ".", 0 when unreadable or not finite.
-double NumberOf(const QString& text)
-{
-    return StrToFloatDef(text, 0);
-}
-
-bool IsUsable(const TCarEvent& event)
-{
-    return !event.tip.isEmpty() && event.tip != kNotValidTip;
-}
-
-// Degrees of an unsigned NMEA text; `empty` when it holds no digits.
-double NmeaDegrees(const QString& text, bool scale, bool& empty)
-{
-    const qsizetype length = text.size();  // the point counts
-    QString digits = text;
-    digits.remove(QLatin1Char('.'));
-    empty = digits.isEmpty();
-    if (empty)
-        return 0;
-    QString degrees;
-    QString fraction;
-    if (length >= 9) {
-        degrees = digits.left(3);
-        fraction = digits.mid(3);
-    } else if (length == 8) {
-        degrees = digits.left(2);
-        fraction = digits.mid(2);
-    } else if (length == 7) {
-        degrees = digits.left(1);
-        fraction = digits.mid(1);
-    } else {
-        fraction = QString(6 - length, QLatin1Char('0')) + digits;
+    const char16_t* u = text.utf16();
+    const qsizetype n = text.size();
+    int count = 0;
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        // Every separator begins with one of TAB, LF, CR, blank or "#".
+        if (u[i] > u'#') {
+            ++i;
+            continue;
+        }
+        const qsizetype separator = FullRecordSeparatorAt(u, i, n);
+        if (separator == 0) {
+            ++i;
+            continue;
+        }
+        parts[static_cast<size_t>(count++)] = text.sliced(start, i - start);
+        if (count == kFullRecordParts)
+            return count;
+        i += separator;
+        start = i;
     }
+    if (start < n)
+        parts[static_cast<size_t>(count++)] = text.sliced(start);
+    return count;
+}
+
+// The parts of a short record: every "*" separates them, and so do line
+// breaks; a separator at the very end adds no empty last part. Returns the
+// number of parts; the first srp_Count are kept.
+qsizetype SplitShortRecord(QStringView text, std::array<QStringView, srp_Count>& parts)
+{
+    const char16_t* u = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype count = 0;
+    qsizetype start = 0;
+    const auto add = [&](qsizetype end) {
+        if (count < srp_Count)
+            parts[static_cast<size_t>(count)] = text.sliced(start, end - start);
+        ++count;
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        qsizetype separator = 0;
+        if (u[i] == u'*' || u[i] == u'\n')
+            separator = 1;
+        else if (u[i] == u'\r')
+            separator = i + 1 < n && u[i + 1] == u'\n' ? 2 : 1;
+        if (separator == 0) {
+            ++i;
+            continue;
+        }
+        add(i);
+        i += separator;
+        start = i;
+    }
+    if (start < n)
+        add(n);
+    return count;
+}
+
+// Copy1 over a view: up to `count` units from 1-based position `pos`.
+QStringView Copy1View(QStringView text, qsizetype pos, qsizetype count)
+{
+    if (pos < 1)
+        pos = 1;
+    if (count <= 0 || pos > text.size())
+        return {};
+    return text.sliced(pos - 1, std::min(count, text.size() - (pos - 1)));
+}
+
+// All but the first unit, as QString::mid(1) gives it.
+QStringView AfterFirst(QStringView text)
+{
+    return text.size() > 1 ? text.sliced(1) : QStringView();
+}
+
+bool IsDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The record time of a "yymmdd" date and an "hhmmss" time; `firstOf2000`
+// tells that its date is 2000-01-01, the date an invalid moment falls back to.
+TDateTime RecordMoment(QStringView date, QStringView time, bool strict, bool& firstOf2000)
+{
+    const int unreadable = strict ? 100 : 1;
+    const int day = StrToIntDef(Copy1View(date, 5, 2), unreadable);
+    const int month = StrToIntDef(Copy1View(date, 3, 2), unreadable);
+    // "20" and the two year digits read as one number: only two digits make a
+    // year, anything else reads as 2000.
+    const QStringView yy = Copy1View(date, 1, 2);
+    const int year = yy.size() == 2 && IsDigit(yy[0]) && IsDigit(yy[1])
+                         ? 2000 + (yy[0].unicode() - u'0') * 10 + (yy[1].unicode() - u'0')
+                         : 2000;
+    const int hour = StrToIntDef(Copy1View(time, 1, 2), 0);
+    const int minute = StrToIntDef(Copy1View(time, 3, 2), 0);
+    const int second = StrToIntDef(Copy1View(time, 5, 2), 0);
+    TDateTime value = 0;
+    if (TryEncodeDateTime(year, month, day, hour, minute, second, 0, value)) {
+        firstOf2000 = year == 2000 && month == 1 && day == 1;
+        return value;
+    }
+    firstOf2000 = true;
+    return EncodeDateTime(2000, 1, 1, 0, 0, 0);
+}
+
+// A text of at most 32 units put together on the stack.
+class ShortText {
+public:
+    ShortText& Add(QStringView text)
+    {
+        for (QChar c : text)
+            if (size_ < kCapacity)
+                units_[size_++] = c.unicode();
+        return *this;
+    }
+    ShortText& Add(char16_t c)
+    {
+        if (size_ < kCapacity)
+            units_[size_++] = c;
+        return *this;
+    }
+    QString Text() const { return QStringView(units_, size_).toString(); }
+
+private:
+    static constexpr qsizetype kCapacity = 32;
+    char16_t units_[kCapacity];
+    qsizetype size_ = 0;
+};
+
+// NmeaToDegreesText's characters.
+void NmeaToDegrees(QStringView text, bool scale, TNumberChars& out)
+{
+    QVarLengthArray<char16_t, 32> digits;  // the text without its points
+    for (QChar c : text)
+        if (c != u'.')
+            digits.append(c.unicode());
+    qsizetype length = text.size();  // the point counts
+    double sign = 1;
+    // Only digits with a "-" can read as a negative number.
+    const auto minus = std::find(digits.begin(), digits.end(), u'-');
+    if (minus != digits.end() &&
+        StrToInt64Def(QStringView(digits.constData(), digits.size()), 0) < 0) {
+        // Read the text without its sign, so the degree digits are counted
+        // as in a positive text.
+        digits.erase(minus);
+        --length;
+        sign = -1;
+    }
+    out.clear();
+    if (digits.isEmpty()) {
+        out.append("0.0", 3);
+        return;
+    }
+    const QStringView d(digits.constData(), digits.size());
+    // Degree digits by the length of the text: three, two, one or none.
+    qsizetype degreeDigits = 0;
+    if (length >= 9)
+        degreeDigits = 3;
+    else if (length == 8)
+        degreeDigits = 2;
+    else if (length == 7)
+        degreeDigits = 1;
+    degreeDigits = std::min(degreeDigits, d.size());
+    // The minutes' digits as the fraction "0.mmmmm"; a text shorter than
+    // kMinutesUnits holds minutes only, as if zeros led it to that length.
+    QVarLengthArray<char16_t, 40> fraction;
+    fraction.append(u'0');
+    fraction.append(u'.');
+    for (qsizetype z = length; z < kMinutesUnits; ++z)
+        fraction.append(u'0');
+    const QStringView minutes = d.sliced(degreeDigits);
+    fraction.append(minutes.utf16(), minutes.size());
     const double k = scale ? kNmeaMinutesToFraction : 1;
-    return NumberOf(degrees) + NumberOf(QStringLiteral("0.") + fraction) * k;
+    const double degrees = StrToFloatDef(d.first(degreeDigits), 0) +
+                           StrToFloatDef(QStringView(fraction.constData(), fraction.size()), 0) * k;
+    FloatToStrF(degrees * sign, kDegreeDecimals, out);
+}
+
+QString Latin1Text(const TNumberChars& chars)
+{
+    return QString::fromLatin1(chars.constData(), chars.size());
+}
+
+// A standing vehicle repeats its position, speed and course from record to
+// record: a text equal to the previous event's is shared with it.
+QString PartText(QStringView part, const QString& previous)
+{
+    return part == previous ? previous : EventText(part);
+}
+
+QString DegreesText(const TNumberChars& chars, const QString& previous)
+{
+    const QLatin1StringView text(chars.constData(), chars.size());
+    return text == previous ? previous : QString(text);
+}
+
+// Copies a text into a field of the new event. QString's copy assignment is
+// a library call; a copy moved in is not.
+void SetText(QString& field, const QString& text)
+{
+    field = QString(text);
 }
 
 // The GPS status byte: the hex text after the sentence's first "*", or after
 // its first "'" when it has no "*"; 0 when neither is there or unreadable.
-int GpsStatusByte(const QString& sentence)
+int GpsStatusByte(QStringView sentence)
 {
-    qsizetype at = sentence.indexOf(QLatin1Char('*'));
+    qsizetype at = sentence.indexOf(u'*');
     if (at < 0)
-        at = sentence.indexOf(QLatin1Char('\''));
+        at = sentence.indexOf(u'\'');
     if (at < 0)
         return 0;
-    return HexToIntDef(sentence.mid(at + 1), 0) & 0xFF;
+    return HexToIntDef(sentence.sliced(at + 1), 0) & 0xFF;
 }
 
-TGSMinfo FullRecordGsmInfo()
+const TGSMinfo& FullRecordGsmInfo()
 {
-    const QString none = QStringLiteral("-");
-    TGSMinfo g;
-    g.TIMESTAMP = g.NETINFO = g.CELLID = g.OPERATORINFO = g.NET_REG_STAT = g.RSSI = g.BER = none;
-    g.AZIMUTH = QStringLiteral("0");
-    return g;
+    static const TGSMinfo info = [] {
+        const QString none = QStringLiteral("-");
+        TGSMinfo g;
+        g.TIMESTAMP = g.NETINFO = g.CELLID = g.OPERATORINFO = g.NET_REG_STAT = g.RSSI = g.BER =
+            none;
+        g.AZIMUTH = QStringLiteral("0");
+        return g;
+    }();
+    return info;
 }
 
 TGSMinfo ShortRecordGsmInfo(const QString& src)
@@ -125,6 +322,11 @@ TGSMinfo ShortRecordGsmInfo(const QString& src)
         g.RSSI = g.BER = QStringLiteral("-");
     }
     return g;
+}
+
+bool IsUsable(const TCarEvent& event)
+{
+    return !event.tip.isEmpty() && event.tip != kNotValidTip;
 }
 
 void TakeTank(TCarEvent& n, const TCarEvent& p)
@@ -155,7 +357,7 @@ void TakeCanValues(TCarEvent& n, const TCarEvent& p)
 
 }  // namespace
 
-bool ParseCarEventRecord(const QString& text, const TUserInfo& profile, const TCarEvent& previous,
+bool ParseCarEventRecord(QStringView text, const TUserInfo& profile, const TCarEvent& previous,
                          bool strictDate, TCarEvent& result)
 {
     const TUserInfo& u = profile;
@@ -165,24 +367,23 @@ bool ParseCarEventRecord(const QString& text, const TUserInfo& profile, const TC
         return false;
     };
 
-    QStringList parts = SplitFullRecord(text);
-    if (parts.size() < kFullRecordMinParts)
+    // Missing parts read as empty.
+    TRecordPartViews parts;
+    if (SplitFullRecord(text, parts) < kFullRecordMinParts)
         return reject();
-    // Missing parts read as empty, and the extension steps may write any part.
-    while (parts.size() < kFullRecordParts)
-        parts.append(QString());
 
-    const TDateTime d = DateTimeFromYymmddHhmmss(parts[rp_Date], parts[rp_Time], true);
     // Unreadable dates come back as 2000-01-01.
-    if (strictDate && DateOf(d) == EncodeDate(2000, 1, 1))
+    bool firstOf2000 = false;
+    const TDateTime d = RecordMoment(parts[rp_Date], parts[rp_Time], true, firstOf2000);
+    if (strictDate && firstOf2000)
         return reject();
 
     TCarEvent n;
     n.addedDT = d;
-    n.msg_reason = parts[rp_Reason];
-    n.msg_type = parts[rp_Type];
-    n.mk2header = parts[rp_ExtensionHeader];
-    n.mk2flags = parts[rp_ExtensionFlags];
+    n.msg_reason = EventText(parts[rp_Reason]);
+    n.msg_type = EventText(parts[rp_Type]);
+    n.mk2header = EventText(parts[rp_ExtensionHeader]);
+    n.mk2flags = EventText(parts[rp_ExtensionFlags]);
     int flags = HexToIntDef(parts[rp_ExtensionFlags], 0) & 0xFF;
     n.added = RecordTimeText(parts[rp_Date], parts[rp_Time]);
     n.added_sql = RecordTimeSqlText(parts[rp_Date], parts[rp_Time]);
@@ -190,66 +391,62 @@ bool ParseCarEventRecord(const QString& text, const TUserInfo& profile, const TC
     const int r = HexToIntDef(parts[rp_Reason], 0);
     const int s = HexToIntDef(parts[rp_Type], 0);
     TSetLogreason extensionReasons;
-    const TExtensionDecoder decode = [&](TSetLogreason& reasons, int& a) {
-        const bool ok = DecodeExtensionRecord(s, parts, n, p, reasons, u, a);
-        extensionReasons = reasons;
-        return ok;
-    };
-    if (!DecodeLogReasons(r, s, decode, flags, n))
-        return reject();
+    if (r & kReasonExtensionBit) {
+        int a = flags;
+        if (!DecodeExtensionRecord(s, parts, n, p, extensionReasons, u, a))
+            return reject();
+        flags = a;
+    }
+    ApplyLogReasons(r, s, extensionReasons, flags, n);
 
     // The payload parts of an extension record carried no inputs, voltages or
     // readings: the ordinary values continue from the previous event.
     const bool refill = (r & kReasonExtensionBit) && IsRefillType(s);
+    // A driver record's speed part belongs to the key reader.
+    const bool speedOfPrevious = refill && extensionReasons.Has(evr_mk2_NewDriver);
     if (refill) {
-        parts[rp_Inputs] = p.ax_status;
-        parts[rp_Battery] = p.vbat;
-        parts[rp_Accumulator] = p.vacc;
-        parts[rp_Analog2] = p.temp;
-        parts[rp_Fuel] = p.fuel;
-        parts[rp_ExtensionHeader] = p.mk2header;
-        parts[rp_ExtensionFlags] = p.mk2flags;
-        n.mk2header = parts[rp_ExtensionHeader];
-        n.mk2flags = parts[rp_ExtensionFlags];
+        SetText(n.mk2header, p.mk2header);
         if (extensionReasons.Has(evr_mk2_TERMOSENSORS))
             TakeCanValues(n, p);
-        // A driver record's speed part belongs to the key reader.
-        if (extensionReasons.Has(evr_mk2_NewDriver))
-            parts[rp_Speed] = p.gps.speed;
     }
-    n.mk2flags = IntToHex(static_cast<std::uint64_t>(flags), 2);
-    n.tip = kTipGps;
+    n.mk2flags = HexByteText(flags);
+    SetText(n.tip, kTipGps);
 
     const int c = GpsStatusByte(parts[rp_Gps]);
-    n.gps.valid = (c & 0x80) ? QStringLiteral("A") : QStringLiteral("V");
-    n.statbyte = Int64ToBinDigits(8, c).left(4);  // bits 7 to 4
+    SetText(n.gps.valid, (c & 0x80) ? kFixValid : kFixInvalid);
+    SetText(n.statbyte, kStatusBits[static_cast<size_t>(c >> 4)]);  // bits 7 to 4
 
     n.gps.utc = UtcTimeText(parts[rp_FixTime]);
-    n.gps.lon = NmeaToDegreesText(parts[rp_Longitude], true);
-    n.gps.lat = NmeaToDegreesText(parts[rp_Latitude], true);
-    n.r_lat = NumberOf(n.gps.lat);
-    n.r_lon = NumberOf(n.gps.lon);
+    // The coordinates are read back from their texts, as every later step reads them.
+    TNumberChars degrees;
+    NmeaToDegrees(parts[rp_Longitude], true, degrees);
+    n.gps.lon = DegreesText(degrees, p.gps.lon);
+    n.r_lon = StrToFloatDef(degrees, 0);
+    NmeaToDegrees(parts[rp_Latitude], true, degrees);
+    n.gps.lat = DegreesText(degrees, p.gps.lat);
+    n.r_lat = StrToFloatDef(degrees, 0);
 
-    n.gps.speed = parts[rp_Speed];
-    n.r_speed = NumberOf(parts[rp_Speed]) * u._speed_factor;
-    n.gps.direction = parts[rp_Course];
-    n.r_direction = NumberOf(parts[rp_Course]);
+    const QStringView speed = speedOfPrevious ? QStringView(p.gps.speed) : parts[rp_Speed];
+    n.gps.speed = PartText(speed, p.gps.speed);
+    n.r_speed = StrToFloatDef(speed, 0) * u._speed_factor;
+    n.gps.direction = PartText(parts[rp_Course], p.gps.direction);
+    n.r_direction = StrToFloatDef(parts[rp_Course], 0);
 
-    n.ax_status = parts[rp_Inputs];
-    n.vbat = parts[rp_Battery];
-    n.vacc = parts[rp_Accumulator];
-    // Read back from the shown texts, so screen and calculations agree; the
+    n.ax_status = refill ? p.ax_status : EventText(parts[rp_Inputs]);
+    n.vbat = refill ? p.vbat : EventText(parts[rp_Battery]);
+    n.vacc = refill ? p.vacc : EventText(parts[rp_Accumulator]);
+    // The numbers of the shown texts, so screen and calculations agree; the
     // input flags are still false here.
-    n.r_acc = NumberOf(FormatAccumulatorVoltage(n, u).value_only);
-    n.r_battery = NumberOf(FormatBatteryVoltage(n, u).value_only);
+    n.r_acc = AccumulatorVoltageNumber(n, u);
+    n.r_battery = BatteryVoltageNumber(n, u);
 
-    n.temp = parts[rp_Analog2];
+    n.temp = refill ? p.temp : EventText(parts[rp_Analog2]);
     if (u.analog2_type == 1 && HexToIntDef(n.temp, 0) < u.min_value_analog2)
         n.temp = p.temp;
-    n.fuel = parts[rp_Fuel];
-    n.analog = parts[rp_Fuel];
+    n.fuel = refill ? p.fuel : EventText(parts[rp_Fuel]);
+    SetText(n.analog, n.fuel);
 
-    n.gsm_info = FullRecordGsmInfo();
+    n.gsm_info = TGSMinfo(FullRecordGsmInfo());
 
     if (n.r_speed > u.max_speed || n.r_direction > kCourseMax || n.r_speed < 0 ||
         n.r_direction < 0)
@@ -264,8 +461,8 @@ bool ParseCarEventRecord(const QString& text, const TUserInfo& profile, const TC
     }
 
     if (n.d_sensor1_org.isEmpty()) {
-        n.d_sensor1_org = QStringLiteral("0001");
-        n.d_sensor2_org = QStringLiteral("0001");
+        SetText(n.d_sensor1_org, kNoFlowMeterCounter);
+        SetText(n.d_sensor2_org, kNoFlowMeterCounter);
     }
 
     const bool usable = IsUsable(p);
@@ -298,55 +495,56 @@ bool ParseCarEventRecord(const QString& text, const TUserInfo& profile, const TC
     }
 
     if (!reasons.Has(evr_mk2_NewDriver))
-        n.driverREMOTE = p.driverREMOTE;
+        SetText(n.driverREMOTE, p.driverREMOTE);
 
     if (reasons.Has(evr_mk2_CANBUS_FUEL) && u.cb_fuel_graph_precalc == 2) {
-        const std::int64_t tank = Round(n.cb_tank);
-        n.cb_tank_str = IntToHex(static_cast<std::uint64_t>(std::max<std::int64_t>(tank, 0)), 2);
-        n.cb_tank_liters = NumberOf(FormatCanTankLiters(n, u).value);
+        const auto tank = static_cast<std::uint64_t>(std::max<std::int64_t>(Round(n.cb_tank), 0));
+        n.cb_tank_str = tank <= 0xFF ? HexByteText(static_cast<int>(tank)) : IntToHex(tank, 2);
+        n.cb_tank_liters = CanTankLitersNumber(n, u);
     }
 
     result = std::move(n);
     return true;
 }
 
-bool ParseShortCarEventRecord(const QString& text, const TUserInfo& profile, int minParts,
+bool ParseShortCarEventRecord(QStringView text, const TUserInfo& profile, int minParts,
                               TCarEvent& result)
 {
-    const QStringList parts = SplitToStringList(text, QStringLiteral("*"));
-    if (parts.size() < minParts) {
+    std::array<QStringView, srp_Count> parts;
+    if (SplitShortRecord(text, parts) < minParts) {
         result.tip = kNotValidTip;
         return false;
     }
 
     TCarEvent n;
     n.generated_by = {evr_Status};
-    n.protocol = parts.value(srp_Protocol);
-    n.cryptedID = parts.value(srp_CryptedID);
-    n.inType = parts.value(srp_InType);
-    n.gsmSRC = parts.value(srp_Gsm);
-    n.MK2Info = parts.value(srp_MK2Info);
-    n.AXValues = parts.value(srp_AXValues);
-    n.GPS0 = parts.value(srp_Gps0);
-    n.statbyte = QStringLiteral("----");
+    n.protocol = EventText(parts[srp_Protocol]);
+    n.cryptedID = EventText(parts[srp_CryptedID]);
+    n.inType = EventText(parts[srp_InType]);
+    n.gsmSRC = EventText(parts[srp_Gsm]);
+    n.MK2Info = EventText(parts[srp_MK2Info]);
+    n.AXValues = EventText(parts[srp_AXValues]);
+    n.GPS0 = EventText(parts[srp_Gps0]);
+    n.statbyte = kNoStatusByte;
 
     if (n.GPS0.startsWith(QLatin1Char('M'))) {
         n.tip = kTipCells;
         n.allCELLS = n.GPS0;
-        n.CHKSUM = parts.value(srp_CellsChecksum);
+        n.CHKSUM = EventText(parts[srp_CellsChecksum]);
         n.GPS0.clear();
         n.GPS1.clear();
-        n.added = parts.value(srp_CellsTimeText).mid(1);
+        n.added = EventText(AfterFirst(parts[srp_CellsTimeText]));
     } else {
         n.tip = kTipGps;
-        n.GPS1 = parts.value(srp_Gps1);
-        n.CHKSUM = parts.value(srp_Checksum);
-        const qsizetype bar = n.CHKSUM.indexOf(QLatin1Char('|'));
+        n.GPS1 = EventText(parts[srp_Gps1]);
+        const QStringView checksum = parts[srp_Checksum];
+        const qsizetype bar = checksum.indexOf(u'|');
         if (bar >= 0) {
-            n.added = n.CHKSUM.mid(bar);
-            n.CHKSUM.truncate(bar);
+            n.added = EventText(checksum.sliced(bar));
+            n.CHKSUM = EventText(checksum.first(bar));
         } else {
-            n.added = parts.value(srp_TimeText).mid(1);
+            n.CHKSUM = EventText(checksum);
+            n.added = EventText(AfterFirst(parts[srp_TimeText]));
         }
     }
 
@@ -376,7 +574,7 @@ bool ParseShortCarEventRecord(const QString& text, const TUserInfo& profile, int
     return true;
 }
 
-void ParseRecordByType(int kind, const TUserInfo& profile, const QString& text, TCarEvent& result,
+void ParseRecordByType(int kind, const TUserInfo& profile, QStringView text, TCarEvent& result,
                        bool strictDate, TCarEvent& previous)
 {
     bool accepted = true;
@@ -386,64 +584,72 @@ void ParseRecordByType(int kind, const TUserInfo& profile, const QString& text, 
         accepted = ParseShortCarEventRecord(text, profile, kShortRecordMinParts, result);
     // A rejected record must not become the previous event: the next record
     // would lose the odometer and every inherited value.
-    if (accepted)
-        previous = result;
+    if (accepted && &previous != &result) {
+        // The old previous event is dropped whole and the new one copied in
+        // its place: no text goes through an assignment of its own.
+        static_assert(std::is_nothrow_copy_constructible_v<TCarEvent>);
+        std::destroy_at(&previous);
+        std::construct_at(&previous, result);
+    }
     result.fixed_gps = false;
 }
 
-QString NmeaToDegreesText(const QString& text, bool scale)
+QString NmeaToDegreesText(QStringView text, bool scale)
 {
-    QString digits = text;
-    digits.remove(QLatin1Char('.'));
-    double sign = 1;
-    QString magnitude = text;
-    if (StrToInt64Def(digits, 0) < 0) {
-        // Read the text without its sign, so the degree digits are counted
-        // as in a positive text.
-        magnitude.remove(magnitude.indexOf(QLatin1Char('-')), 1);
-        sign = -1;
-    }
-    bool empty = false;
-    const double degrees = NmeaDegrees(magnitude, scale, empty);
-    if (empty)
-        return QStringLiteral("0.0");
-    return FloatToStrF(degrees * sign, 5);
+    TNumberChars chars;
+    NmeaToDegrees(text, scale, chars);
+    return Latin1Text(chars);
 }
 
-TDateTime DateTimeFromYymmddHhmmss(const QString& date, const QString& time, bool strict)
+TDateTime DateTimeFromYymmddHhmmss(QStringView date, QStringView time, bool strict)
 {
-    const int unreadable = strict ? 100 : 1;
-    const int day = StrToIntDef(Copy1(date, 5, 2), unreadable);
-    const int month = StrToIntDef(Copy1(date, 3, 2), unreadable);
-    // "20" and the two year digits; a shorter text would read as year 20 or 205.
-    const QString yy = Copy1(date, 1, 2);
-    const int year = yy.size() == 2 ? StrToIntDef(QStringLiteral("20") + yy, 2000) : 2000;
-    const int hour = StrToIntDef(Copy1(time, 1, 2), 0);
-    const int minute = StrToIntDef(Copy1(time, 3, 2), 0);
-    const int second = StrToIntDef(Copy1(time, 5, 2), 0);
-    TDateTime value = 0;
-    if (TryEncodeDateTime(year, month, day, hour, minute, second, 0, value))
-        return value;
-    return EncodeDateTime(2000, 1, 1, 0, 0, 0);
+    bool firstOf2000 = false;
+    return RecordMoment(date, time, strict, firstOf2000);
 }
 
-QString RecordTimeText(const QString& date, const QString& time)
+QString RecordTimeText(QStringView date, QStringView time)
 {
-    return Copy1(date, 5, 2) % QLatin1Char('-') % Copy1(date, 3, 2) % QLatin1String("-20") %
-           Copy1(date, 1, 2) % QLatin1Char(' ') % Copy1(time, 1, 2) % QLatin1Char(':') %
-           Copy1(time, 3, 2) % QLatin1Char(':') % Copy1(time, 5, 2);
+    return ShortText()
+        .Add(Copy1View(date, 5, 2))
+        .Add(u'-')
+        .Add(Copy1View(date, 3, 2))
+        .Add(u"-20")
+        .Add(Copy1View(date, 1, 2))
+        .Add(u' ')
+        .Add(Copy1View(time, 1, 2))
+        .Add(u':')
+        .Add(Copy1View(time, 3, 2))
+        .Add(u':')
+        .Add(Copy1View(time, 5, 2))
+        .Text();
 }
 
-QString RecordTimeSqlText(const QString& date, const QString& time)
+QString RecordTimeSqlText(QStringView date, QStringView time)
 {
-    return QLatin1String("20") % Copy1(date, 1, 2) % QLatin1Char('-') % Copy1(date, 3, 2) %
-           QLatin1Char('-') % Copy1(date, 5, 2) % QLatin1Char(' ') % Copy1(time, 1, 2) %
-           QLatin1Char(':') % Copy1(time, 3, 2) % QLatin1Char(':') % Copy1(time, 5, 2);
+    return ShortText()
+        .Add(u"20")
+        .Add(Copy1View(date, 1, 2))
+        .Add(u'-')
+        .Add(Copy1View(date, 3, 2))
+        .Add(u'-')
+        .Add(Copy1View(date, 5, 2))
+        .Add(u' ')
+        .Add(Copy1View(time, 1, 2))
+        .Add(u':')
+        .Add(Copy1View(time, 3, 2))
+        .Add(u':')
+        .Add(Copy1View(time, 5, 2))
+        .Text();
 }
 
-QString UtcTimeText(const QString& text)
+QString UtcTimeText(QStringView text)
 {
-    return (text + QStringLiteral("-----------------")).left(6) + QStringLiteral("000000");
+    constexpr qsizetype kFixTimeUnits = 6;
+    ShortText t;
+    t.Add(text.first(std::min(text.size(), kFixTimeUnits)));
+    for (qsizetype i = text.size(); i < kFixTimeUnits; ++i)
+        t.Add(u'-');
+    return t.Add(u"000000").Text();
 }
 
 TGPSinfo DefaultGpsInfo()

@@ -11,6 +11,7 @@
 #include "platform/TDateTime.h"
 
 #include <QString>
+#include <QStringView>
 
 // The tip of a rejected record.
 inline const QString kNotValidTip = QStringLiteral("-NOT VALID-");
@@ -18,7 +19,8 @@ inline const QString kNotValidTip = QStringLiteral("-NOT VALID-");
 // Reads a full record (17 or more parts). Returns true and sets `result` to
 // the new event when the record is accepted; otherwise only `result.tip`
 // becomes "-NOT VALID-" and the rest of `result` is left as it was.
-bool ParseCarEventRecord(const QString& text, const TUserInfo& profile, const TCarEvent& previous,
+// `previous` may be `result` itself.
+bool ParseCarEventRecord(QStringView text, const TUserInfo& profile, const TCarEvent& previous,
                          bool strictDate, TCarEvent& result);
 
 // The parts a short record needs: its time text part may be missing.
@@ -26,32 +28,32 @@ constexpr int kShortRecordMinParts = srp_TimeText;
 
 // Reads the older record whose parts are separated by "*", with the same
 // contract; callers pass kShortRecordMinParts for minParts.
-bool ParseShortCarEventRecord(const QString& text, const TUserInfo& profile, int minParts,
+bool ParseShortCarEventRecord(QStringView text, const TUserInfo& profile, int minParts,
                               TCarEvent& result);
 
 // Kind 1: a full record, kind 2: a short record; other kinds leave `result`
 // as it is. An accepted record (or another kind) becomes `previous`; a
 // rejected one leaves `previous` alone, so the odometer and the inherited
 // values carry over it. `result.fixed_gps` is cleared either way.
-void ParseRecordByType(int kind, const TUserInfo& profile, const QString& text, TCarEvent& result,
+void ParseRecordByType(int kind, const TUserInfo& profile, QStringView text, TCarEvent& result,
                        bool strictDate, TCarEvent& previous);
 
 // NMEA degrees and minutes ("4236.123", "02336.123") as decimal degrees with
 // five decimals ("42.60205"); without `scale` the digits after the degrees
 // are taken as they stand. An empty text gives "0.0".
-QString NmeaToDegreesText(const QString& text, bool scale);
+QString NmeaToDegreesText(QStringView text, bool scale);
 
 // The moment of a "yymmdd" date and an "hhmmss" time. An unreadable day or
 // month is 100 with `strict` (so the date is invalid), else 1; an invalid
 // moment gives 2000-01-01 00:00:00.
-TDateTime DateTimeFromYymmddHhmmss(const QString& date, const QString& time, bool strict);
+TDateTime DateTimeFromYymmddHhmmss(QStringView date, QStringView time, bool strict);
 
 // "dd-mm-20yy hh:nn:ss" and "20yy-mm-dd hh:nn:ss" from the record's texts.
-QString RecordTimeText(const QString& date, const QString& time);
-QString RecordTimeSqlText(const QString& date, const QString& time);
+QString RecordTimeText(QStringView date, QStringView time);
+QString RecordTimeSqlText(QStringView date, QStringView time);
 
 // The fix time: the first six characters (padded with "-"), then "000000".
-QString UtcTimeText(const QString& text);
+QString UtcTimeText(QStringView text);
 
 // GPS information of a record without a decoded fix.
 TGPSinfo DefaultGpsInfo();

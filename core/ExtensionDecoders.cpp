@@ -1,10 +1,11 @@
 #include "core/ExtensionDecoders.h"
 
 #include "platform/Numbers.h"
-#include "platform/Text.h"
 
+#include <QVarLengthArray>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -16,24 +17,48 @@ constexpr int kRpmMax = 3500;
 
 const QString kNoReading = QStringLiteral("FF");
 const QString kNoTemperature = QStringLiteral("00");
+// A payload byte meaning "no reading" and the thermometer's own marks for it.
+constexpr int kNoReadingByte = 0xFF;
+constexpr int kThermometerMarkF5 = 0xF5;
+constexpr int kThermometerMarkFA = 0xFA;
+
+// The type of the driver key record, which hands its key parts over.
+constexpr int kDriverKeyType = 1;
 
 // The payload byte of part k. A part that is missing, unreadable or larger
 // than a byte counts as 0 before inversion, so it reads as byte 255.
-int PayloadByte(const QStringList& parts, int k)
+int PayloadByte(const TRecordPartViews& parts, int k)
 {
-    std::int64_t v = HexToInt64Def(parts.value(k), 0);
+    std::int64_t v = HexToInt64Def(parts[static_cast<size_t>(k)], 0);
     if (v < 0 || v > 0xFF)
         v = 0;
     return 0xFF - static_cast<int>(v);
 }
 
-QString HexByte(int value)
+// The upper-case hex digits of the payload bytes of parts first..first+count-1.
+struct PayloadDigits {
+    static constexpr int kMaxBytes = 4;
+    char16_t units[2 * kMaxBytes];
+    qsizetype size = 0;
+
+    QStringView View() const { return QStringView(units, size); }
+    QString Text() const { return View().toString(); }
+};
+
+PayloadDigits PayloadHex(const TRecordPartViews& parts, int first, int count)
 {
-    return IntToHex(static_cast<std::uint64_t>(value & 0xFF), 2);
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    PayloadDigits d;
+    for (int k = first; k < first + count && d.size + 2 <= 2 * PayloadDigits::kMaxBytes; ++k) {
+        const int b = PayloadByte(parts, k);
+        d.units[d.size++] = kDigits[b >> 4];
+        d.units[d.size++] = kDigits[b & 0x0F];
+    }
+    return d;
 }
 
 // Payload bytes of parts first..first+count-1, most significant first.
-std::uint32_t PayloadValue(const QStringList& parts, int first, int count)
+std::uint32_t PayloadValue(const TRecordPartViews& parts, int first, int count)
 {
     std::uint32_t v = 0;
     for (int k = first; k < first + count; ++k)
@@ -117,72 +142,75 @@ bool CanTemperatureInRange(int t)
 
 // Type 1: the key code travels as sent in the extension header and flags
 // parts, which then take the previous event's extension header and flags.
-bool DecodeDriverKey(QStringList& parts, TCarEvent& n, const TCarEvent& p, TSetLogreason& r,
+bool DecodeDriverKey(TRecordPartViews& parts, TCarEvent& n, const TCarEvent& p, TSetLogreason& r,
                      const TUserInfo& u, int& flags)
 {
     r.Include(evr_mk2_NewDriver);
-    if (u.HAS_DRIVERS)
-        n.driverREMOTE = parts.value(rp_ExtensionHeader) + parts.value(rp_ExtensionFlags);
+    if (u.HAS_DRIVERS) {
+        const QStringView header = parts[rp_ExtensionHeader];
+        const QStringView flagsPart = parts[rp_ExtensionFlags];
+        QString key;
+        key.reserve(header.size() + flagsPart.size());
+        key.append(header).append(flagsPart);
+        n.driverREMOTE = std::move(key);
+    }
     if (n.driverREMOTE == QLatin1String("0000"))
         return false;
-    while (parts.size() < rp_Count)
-        parts.append(QString());
     parts[rp_ExtensionHeader] = p.mk2header;
     parts[rp_ExtensionFlags] = p.mk2flags;
-    n.mk2header = parts[rp_ExtensionHeader];
-    n.mk2flags = parts[rp_ExtensionFlags];
+    n.mk2header = p.mk2header;
+    n.mk2flags = p.mk2flags;
     flags = HexToIntDef(n.mk2flags, 0);
     return true;
 }
 
 // Types 20 and 21: the key code in payload bytes 11 and 12.
-bool DecodeDriverCode(const QStringList& parts, TCarEvent& n, TSetLogreason& r, const TUserInfo& u)
+bool DecodeDriverCode(const TRecordPartViews& parts, TCarEvent& n, TSetLogreason& r,
+                      const TUserInfo& u)
 {
     r.Include(evr_mk2_NewDriver);
-    const QString code = HexByte(PayloadByte(parts, 11)) + HexByte(PayloadByte(parts, 12));
-    if (code == QLatin1String("0000"))
+    const PayloadDigits code = PayloadHex(parts, 11, 2);
+    if (code.View() == QLatin1String("0000"))
         return false;
     if (u.HAS_DRIVERS)
-        n.driverREMOTE = code;
+        n.driverREMOTE = code.Text();
     return true;
 }
 
 // Types 10, 11 and 12: flow-meter counters and fuel temperatures.
-bool DecodeFlowMeter(int type, const QStringList& parts, TCarEvent& n, TSetLogreason& r,
+bool DecodeFlowMeter(int type, const TRecordPartViews& parts, TCarEvent& n, TSetLogreason& r,
                      const TUserInfo& u, int& flags)
 {
     if (!u.HAS_DEBITOMER)
         return true;
     r.Include(evr_mk2_Debitomer);
     if (type == 11 || type == 12) {
-        n.d_sensor1_org = HexByte(PayloadByte(parts, 10)) + HexByte(PayloadByte(parts, 11)) +
-                          HexByte(PayloadByte(parts, 12));
         // A counter text beginning with "A" marks a temperature below zero,
-        // sent as it stands (not inverted).
+        // sent as it stands (not inverted); the counter keeps the digits after it.
+        const PayloadDigits in = PayloadHex(parts, 10, 3);
         if (u.debitomer_who_inout == 1 || u.debitomer_who_inout == 2) {
-            n.d_fuel_TempIN = n.d_sensor1_org.startsWith(QLatin1Char('A'))
-                                  ? -static_cast<double>(HexToIntDef(parts.value(13), 0)) / 2
+            n.d_fuel_TempIN = in.units[0] == u'A'
+                                  ? -static_cast<double>(HexToIntDef(parts[13], 0)) / 2
                                   : PayloadByte(parts, 13) / 2.0;
         } else if (u.debitomer_who_inout == 3) {
             n.d_fuel_TempIN = PayloadByte(parts, 13) - 40;
         }
-        n.d_sensor1_org.remove(0, 1);
+        n.d_sensor1_org = in.View().sliced(1).toString();
 
-        n.d_sensor2_org = HexByte(PayloadByte(parts, 14)) + HexByte(PayloadByte(parts, 15)) +
-                          HexByte(PayloadByte(parts, 16));
-        n.d_fuel_TempOUT = n.d_sensor2_org.startsWith(QLatin1Char('A'))
-                               ? -static_cast<double>(HexToIntDef(parts.value(17), 0)) / 2
+        const PayloadDigits out = PayloadHex(parts, 14, 3);
+        n.d_fuel_TempOUT = out.units[0] == u'A'
+                               ? -static_cast<double>(HexToIntDef(parts[17], 0)) / 2
                                : PayloadByte(parts, 17) / 2.0;
         if (n.d_fuel_TempOUT < 0)
             n.d_fuel_TempOUT = 1;
-        n.d_sensor2_org.remove(0, 1);
+        n.d_sensor2_org = out.View().sliced(1).toString();
     }
     if (u.debitomer_who_inout == 2)
         n.d_sensor1_org.swap(n.d_sensor2_org);
     // The counters are five digits here, so these marks never match; kept as
     // the device family defines them.
-    const QString allZero = QStringLiteral("0000000");
-    const QString allOnes = QStringLiteral("FFFFFFF");
+    static const QString allZero = QStringLiteral("0000000");
+    static const QString allOnes = QStringLiteral("FFFFFFF");
     if (n.d_sensor1_org == allZero || n.d_sensor1_org == allOnes || n.d_sensor2_org == allZero ||
         n.d_sensor2_org == allOnes)
         return false;
@@ -195,38 +223,41 @@ bool DecodeFlowMeter(int type, const QStringList& parts, TCarEvent& n, TSetLogre
 }
 
 // Type 16: two thermometers, each an id of two bytes and a value of one.
-bool DecodeThermometers(const QStringList& parts, TCarEvent& n, const TCarEvent& p,
+bool DecodeThermometers(const TRecordPartViews& parts, TCarEvent& n, const TCarEvent& p,
                         TSetLogreason& r, const TUserInfo& u)
 {
     r.Include(evr_mk2_TERMOSENSORS);
-    n.termo_ID1 = HexByte(PayloadByte(parts, 10)) + HexByte(PayloadByte(parts, 11));
-    n.termo_VAL1 = HexByte(PayloadByte(parts, 12));
-    n.termo_ID2 = HexByte(PayloadByte(parts, 13)) + HexByte(PayloadByte(parts, 14));
-    n.termo_VAL2 = HexByte(PayloadByte(parts, 15));
+    const PayloadDigits id1 = PayloadHex(parts, 10, 2);
+    const int value1 = PayloadByte(parts, 12);
+    const PayloadDigits id2 = PayloadHex(parts, 13, 2);
+    const int value2 = PayloadByte(parts, 15);
+    n.termo_ID1 = id1.Text();
+    n.termo_VAL1 = HexByteText(value1);
+    n.termo_ID2 = id2.Text();
+    n.termo_VAL2 = HexByteText(value2);
 
     const int kept = std::min<int>(u.termoSensorsCount, kTermoSensorsMax);
     for (int i = 0; i < kept; ++i)
         n.termometer[static_cast<size_t>(i)] = p.termometer[static_cast<size_t>(i)];
 
-    const auto store = [&](const QString& id, const QString& value) {
-        // "F5" and "FA" are the thermometer's own marks for no reading.
-        if (value == QLatin1String("F5") || value == QLatin1String("FA"))
+    const auto store = [&](QStringView id, int value) {
+        if (value == kThermometerMarkF5 || value == kThermometerMarkFA)
             return;
         const int slot = ThermometerSlot(u, id);
         if (slot <= 0)
             return;
-        const double t = HexToIntDef(value, 0) / 2.0 - 40;
+        const double t = value / 2.0 - 40;
         if (t >= u.termosensor_min && t <= u.termosensor_max)
             n.termometer[static_cast<size_t>(slot - 1)] = t;
     };
-    store(n.termo_ID1, n.termo_VAL1);
-    store(n.termo_ID2, n.termo_VAL2);
+    store(id1.View(), value1);
+    store(id2.View(), value2);
     return true;
 }
 
 // Type 30: CAN fuel total, tank level, two temperatures and engine speed.
-bool DecodeCanFuel(const QStringList& parts, TCarEvent& n, const TCarEvent& p, TSetLogreason& r,
-                   const TUserInfo& u)
+bool DecodeCanFuel(const TRecordPartViews& parts, TCarEvent& n, const TCarEvent& p,
+                   TSetLogreason& r, const TUserInfo& u)
 {
     r.Include(evr_mk2_CANBUS_FUEL);
     n.cb_fuel = PayloadValue(parts, 10, 4) / 2.0;
@@ -244,8 +275,8 @@ bool DecodeCanFuel(const QStringList& parts, TCarEvent& n, const TCarEvent& p, T
 }
 
 // Type 35: the second kind of CAN fuel record.
-bool DecodeCanFuel2(const QStringList& parts, TCarEvent& n, const TCarEvent& p, TSetLogreason& r,
-                    const TUserInfo& u)
+bool DecodeCanFuel2(const TRecordPartViews& parts, TCarEvent& n, const TCarEvent& p,
+                    TSetLogreason& r, const TUserInfo& u)
 {
     r.Include(evr_mk2_CANBUS_FUEL);
     n.cb_fuel = (PayloadValue(parts, 10, 4) & kLow23Bits) / 8.0 * 3.784;
@@ -262,7 +293,7 @@ bool DecodeCanFuel2(const QStringList& parts, TCarEvent& n, const TCarEvent& p, 
 }
 
 // Type 31: CAN odometer (km x 200) and engine hours (x 20).
-bool DecodeCanOdometer(const QStringList& parts, TCarEvent& n, const TCarEvent& p,
+bool DecodeCanOdometer(const TRecordPartViews& parts, TCarEvent& n, const TCarEvent& p,
                        TSetLogreason& r, const TUserInfo& u)
 {
     r.Include(evr_mk2_CANBUS_KILOMETERS);
@@ -275,7 +306,7 @@ bool DecodeCanOdometer(const QStringList& parts, TCarEvent& n, const TCarEvent& 
 
 // Type 36: the second kind of CAN odometer record: tenths of a mile and hours
 // x 20, 23 bits each.
-bool DecodeCanOdometer2(const QStringList& parts, TCarEvent& n, const TCarEvent& p,
+bool DecodeCanOdometer2(const TRecordPartViews& parts, TCarEvent& n, const TCarEvent& p,
                         TSetLogreason& r, const TUserInfo& u)
 {
     r.Include(evr_mk2_CANBUS_KILOMETERS);
@@ -289,20 +320,19 @@ bool DecodeCanOdometer2(const QStringList& parts, TCarEvent& n, const TCarEvent&
 }
 
 // Type 33: on-board diagnostics: odometer, temperatures, tank and engine speed.
-bool DecodeDiagnostics(const QStringList& parts, TCarEvent& n, const TCarEvent& p,
+bool DecodeDiagnostics(const TRecordPartViews& parts, TCarEvent& n, const TCarEvent& p,
                        TSetLogreason& r, const TUserInfo& u)
 {
     r.Include(evr_mk2_CANBUS_FUEL);
     r.Include(evr_mk2_CANBUS_KILOMETERS);
     r.Include(evr_mk2_ODB2);
 
-    const QString odometer = HexByte(PayloadByte(parts, 11)) + HexByte(PayloadByte(parts, 12)) +
-                             HexByte(PayloadByte(parts, 13));
-    n.cb_kmmeter_str = odometer;
-    if (odometer == QLatin1String("FFFFFF")) {
+    const PayloadDigits odometer = PayloadHex(parts, 11, 3);
+    n.cb_kmmeter_str = odometer.Text();
+    if (odometer.View() == QLatin1String("FFFFFF")) {
         n.cb_kmmeter = p.cb_kmmeter;
     } else {
-        const double v = HexToIntDef(odometer, 0) * u.can_distance_factor;
+        const double v = HexToIntDef(odometer.View(), 0) * u.can_distance_factor;
         // This family's floor: more than 50, so 50 itself falls back.
         if (v > kOdometerMin) {
             n.cb_kmmeter = v;
@@ -313,36 +343,37 @@ bool DecodeDiagnostics(const QStringList& parts, TCarEvent& n, const TCarEvent& 
         }
     }
 
-    CanTemperature(2, n, p, HexByte(PayloadByte(parts, 14)), u);
-    if (!CanTemperature(1, n, p, HexByte(PayloadByte(parts, 15)), u) &&
+    CanTemperature(2, n, p, HexByteText(PayloadByte(parts, 14)), u);
+    if (!CanTemperature(1, n, p, HexByteText(PayloadByte(parts, 15)), u) &&
         u.can_temperature_0_filter)
         return false;
 
-    n.cb_tank_str = HexByte(PayloadByte(parts, 16));
-    if (n.cb_tank_str == kNoReading) {
+    const int tank = PayloadByte(parts, 16);
+    n.cb_tank_str = HexByteText(tank);
+    if (tank == kNoReadingByte) {
         n.cb_tank = p.cb_tank;
         n.cb_tank_liters = p.cb_tank_liters;
         n.cb_tank_liters_org = p.cb_tank_liters_org;
     } else {
-        int x = PayloadByte(parts, 16);
+        int x = tank;
         if (u.cb_fuel_only_to_127)
             x &= 0x7F;
         TankLevel(x, n, p, u);
     }
     n.cb_load_perc = 0;
 
-    n.cb_oboroti_str = HexByte(PayloadByte(parts, 17));
-    if (n.cb_oboroti_str == kNoReading) {
+    const int engine = PayloadByte(parts, 17);
+    n.cb_oboroti_str = HexByteText(engine);
+    if (engine == kNoReadingByte) {
         n.cb_oboroti = p.cb_oboroti;
         n.cb_oboroti_calc = p.cb_oboroti_calc;
         n.cb_oboroti_str = p.cb_oboroti_str;
         n.cb_engine = p.cb_engine;
     } else {
-        const int v = PayloadByte(parts, 17);
-        n.cb_engine = (v & 0x01) != 0;
-        n.cb_oboroti = (v & 0x7F) - 1;
+        n.cb_engine = (engine & 0x01) != 0;
+        n.cb_oboroti = (engine & 0x7F) - 1;
         // Integer division toward zero: a step of -1 gives 0.
-        n.cb_oboroti_calc = (((v & 0x7F) - 1) / 2) * kRpmPerStep + kRpmPerStep;
+        n.cb_oboroti_calc = (((engine & 0x7F) - 1) / 2) * kRpmPerStep + kRpmPerStep;
     }
     return true;
 }
@@ -360,12 +391,12 @@ bool IsRefillType(int type)
     }
 }
 
-bool DecodeExtensionRecord(int type, QStringList& parts, TCarEvent& event,
+bool DecodeExtensionRecord(int type, TRecordPartViews& parts, TCarEvent& event,
                            const TCarEvent& previous, TSetLogreason& reasons,
                            const TUserInfo& profile, int& flags)
 {
     switch (type) {
-    case 1:
+    case kDriverKeyType:
         return DecodeDriverKey(parts, event, previous, reasons, profile, flags);
     case 10: case 11: case 12:
         return DecodeFlowMeter(type, parts, event, reasons, profile, flags);
@@ -389,6 +420,23 @@ bool DecodeExtensionRecord(int type, QStringList& parts, TCarEvent& event,
     }
 }
 
+bool DecodeExtensionRecord(int type, QStringList& parts, TCarEvent& event,
+                           const TCarEvent& previous, TSetLogreason& reasons,
+                           const TUserInfo& profile, int& flags)
+{
+    TRecordPartViews views;
+    for (qsizetype k = 0; k < std::min<qsizetype>(parts.size(), rp_Count); ++k)
+        views[static_cast<size_t>(k)] = parts[k];
+    const bool ok = DecodeExtensionRecord(type, views, event, previous, reasons, profile, flags);
+    if (ok && type == kDriverKeyType) {
+        while (parts.size() < rp_Count)
+            parts.append(QString());
+        parts[rp_ExtensionHeader] = previous.mk2header;
+        parts[rp_ExtensionFlags] = previous.mk2flags;
+    }
+    return ok;
+}
+
 bool CanTemperature(int slot, TCarEvent& event, const TCarEvent& previous, const QString& text,
                     const TUserInfo& profile)
 {
@@ -403,11 +451,17 @@ bool CanTemperature(int slot, TCarEvent& event, const TCarEvent& previous, const
     return valid || value != 0;
 }
 
-int ThermometerSlot(const TUserInfo& profile, const QString& id)
+int ThermometerSlot(const TUserInfo& profile, QStringView id)
 {
-    const QString needle = QLatin1Char(',') + UpperCaseUnits(id) + QLatin1Char(',');
+    // "," + the id upper-cased unit by unit + ",".
+    QVarLengthArray<QChar, 16> needle;
+    needle.append(QLatin1Char(','));
+    for (QChar c : id)
+        needle.append(c.toUpper());
+    needle.append(QLatin1Char(','));
+    const QStringView n(needle.constData(), needle.size());
     for (int i = 0; i < kTermoSensorsMax; ++i)
-        if (profile.termoSensor[static_cast<size_t>(i)].ids.contains(needle))
+        if (profile.termoSensor[static_cast<size_t>(i)].ids.contains(n))
             return i + 1;
     return -1;
 }

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 // Fixed plausibility limits of the decoded values.
 constexpr double kCanFuelTotalMin = 50;          // litres
@@ -26,10 +27,16 @@ constexpr int kCanTemperatureMax = 130;
 bool IsRefillType(int type);
 
 // Decodes the payload of extension type `type` into `event`, adding its
-// reasons to `reasons`. `parts` are the record's parts (missing ones read as
-// empty); the driver record rewrites the extension header and flags parts.
-// `flags` is the record's extension flag byte. Returns false when the record
-// must be rejected, and for types without a decoder.
+// reasons to `reasons`. `parts` are the record's parts (missing ones empty);
+// the driver record makes its extension header and flags parts views of
+// `previous`'s texts. `flags` is the record's extension flag byte. Returns
+// false when the record must be rejected, and for types without a decoder.
+bool DecodeExtensionRecord(int type, TRecordPartViews& parts, TCarEvent& event,
+                           const TCarEvent& previous, TSetLogreason& reasons,
+                           const TUserInfo& profile, int& flags);
+// The same over a list of parts (missing ones read as empty); the driver
+// record fills the list up to rp_Count and rewrites its extension header and
+// flags parts.
 bool DecodeExtensionRecord(int type, QStringList& parts, TCarEvent& event,
                            const TCarEvent& previous, TSetLogreason& reasons,
                            const TUserInfo& profile, int& flags);
@@ -41,4 +48,4 @@ bool CanTemperature(int slot, TCarEvent& event, const TCarEvent& previous, const
                     const TUserInfo& profile);
 
 // The thermometer slot (1 to 4) whose id list holds `id`; -1 when none does.
-int ThermometerSlot(const TUserInfo& profile, const QString& id);
+int ThermometerSlot(const TUserInfo& profile, QStringView id);

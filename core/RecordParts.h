@@ -3,6 +3,9 @@
 // extension decoders and the record builder: trackers and stored histories
 // send the parts in this order, so the numbers never change.
 
+#include <QStringView>
+#include <array>
+
 // The parts of a full device record (TAB-separated).
 enum TRecordPart : int {
     rp_Gps = 0,              // "GPS*" and the GPS status byte in hex
@@ -31,6 +34,9 @@ enum TRecordPart : int {
     rp_PayloadFirst = rp_Inputs,
     rp_PayloadLast = rp_ExtensionFlags,
 };
+
+// The parts of a full record as views into its text; a missing part is empty.
+using TRecordPartViews = std::array<QStringView, rp_Count>;
 
 // The parts of the older short record ("*"-separated).
 enum TShortRecordPart : int {

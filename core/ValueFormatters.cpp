@@ -5,6 +5,7 @@
 #include "platform/Numbers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -67,6 +68,31 @@ QString NumberText(double value)
 double RoundFinite(double value)
 {
     return std::isfinite(value) ? static_cast<double>(Round(value)) : 0;
+}
+
+double BatteryVolts(const TCarEvent& event, const TUserInfo& profile)
+{
+    return HexToIntDef(event.vbat, 0) * profile.NEXT_ACC_FACTOR;
+}
+
+// The accumulator volts as shown: with the alternator's allowance.
+double AccumulatorVoltsShown(const TCarEvent& event, const TUserInfo& profile)
+{
+    return AccumulatorVolts(event.vacc, event.ign, false, profile.ACC_FACTOR);
+}
+
+// The CAN tank level, through the CAN calibration table when there is one.
+double CanTankLevel(const TCarEvent& event, const TUserInfo& profile)
+{
+    if (profile.cb_fuel_data.empty())
+        return event.cb_tank;
+    return CalibratedValue(profile.cb_fuel_data, profile.cb_fuel_data_reversed, event.cb_tank);
+}
+
+// The number a voltage's value_only (FloatToStr of the volts) reads as.
+double ShownNumber(double volts)
+{
+    return FloatToStrReadBack(volts);
 }
 
 TColoredString VoltageText(const QString& formatting, double volts)
@@ -145,13 +171,13 @@ double AccumulatorVolts(const QString& reading, bool ignition, bool raw, double 
 
 TColoredString FormatBatteryVoltage(const TCarEvent& event, const TUserInfo& profile)
 {
-    const double volts = HexToIntDef(event.vbat, 0) * profile.NEXT_ACC_FACTOR;
+    const double volts = BatteryVolts(event, profile);
     return VoltageText(volts <= kBatteryLowVolts ? kRedValueFormatting : QString(), volts);
 }
 
 TColoredString FormatAccumulatorVoltage(const TCarEvent& event, const TUserInfo& profile)
 {
-    const double volts = AccumulatorVolts(event.vacc, event.ign, false, profile.ACC_FACTOR);
+    const double volts = AccumulatorVoltsShown(event, profile);
     const bool low =
         HexToIntDef(event.vacc, 0) > 0 && !event.acc_connect && volts < profile.ACC_MIN;
     return VoltageText(low ? kRedValueFormatting : QString(), volts);
@@ -237,11 +263,31 @@ TColoredString FormatCanTankLiters(const TCarEvent& event, const TUserInfo& prof
 {
     if (profile.cb_tank_max < 0)
         return {};
-    double level = event.cb_tank;
-    if (!profile.cb_fuel_data.empty())
-        level = CalibratedValue(profile.cb_fuel_data, profile.cb_fuel_data_reversed, event.cb_tank);
-    const QString n = NumberText(level);
+    const QString n = NumberText(CanTankLevel(event, profile));
     return MakeColoredString({}, n, n);
+}
+
+double AccumulatorVoltageNumber(const TCarEvent& event, const TUserInfo& profile)
+{
+    return ShownNumber(AccumulatorVoltsShown(event, profile));
+}
+
+double BatteryVoltageNumber(const TCarEvent& event, const TUserInfo& profile)
+{
+    return ShownNumber(BatteryVolts(event, profile));
+}
+
+double CanTankLitersNumber(const TCarEvent& event, const TUserInfo& profile)
+{
+    if (profile.cb_tank_max < 0)
+        return 0;  // no text, which reads as 0
+    // NumberText's decimal digits, read back.
+    char digits[24];
+    const auto r =
+        std::to_chars(digits, digits + sizeof digits, Round(CanTankLevel(event, profile)));
+    TNumberChars text;
+    text.append(digits, static_cast<qsizetype>(r.ptr - digits));
+    return StrToFloatDef(text, 0);
 }
 
 bool IsEngineOn(const TCarEvent& event, const TUserInfo& profile, bool raw)

@@ -51,6 +51,13 @@ TColoredString FormatFuelValue(const TCarEvent& event, const TUserInfo& profile)
 // Litres in the CAN tank, through the CAN calibration table when there is one.
 TColoredString FormatCanTankLiters(const TCarEvent& event, const TUserInfo& profile);
 
+// The numbers those texts read as (StrToFloatDef(text, 0)): the value_only of
+// the two voltages and the value of the CAN tank, to the last bit, without
+// building the texts as QStrings.
+double AccumulatorVoltageNumber(const TCarEvent& event, const TUserInfo& profile);
+double BatteryVoltageNumber(const TCarEvent& event, const TUserInfo& profile);
+double CanTankLitersNumber(const TCarEvent& event, const TUserInfo& profile);
+
 // With ign_On_eng_On the ignition; otherwise the accumulator volts above ENGINE_HIS.
 bool IsEngineOn(const TCarEvent& event, const TUserInfo& profile, bool raw);
 // The engine's on or off text; the profile is not read.

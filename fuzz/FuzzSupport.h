@@ -61,12 +61,11 @@ inline const std::vector<TUserInfo>& FuzzProfiles()
     return profiles;
 }
 
-// A usable previous event of `profile` holding CAN, thermometer and driver values.
-inline TCarEvent FuzzPrevious(const TUserInfo& profile)
+// The records whose parsing gives each profile's previous event: CAN,
+// thermometer and driver values, and a position.
+inline const std::vector<QString>& FuzzPreviousRecords()
 {
-    TCarEvent result;
-    TCarEvent previous;
-    const QString records[] = {
+    static const std::vector<QString> records = {
         FullRecordBuilder().Inputs(0x43).Speed(20).Text(),
         FullRecordBuilder().CanFuel(1000, 50, 20, 21, 0x05).Text(),
         FullRecordBuilder().CanOdometer(12345, 678).Text(),
@@ -74,7 +73,15 @@ inline TCarEvent FuzzPrevious(const TUserInfo& profile)
         FullRecordBuilder().DriverCode(20, 0xA1B2).Text(),
         FullRecordBuilder().Position(42.70, 23.33).Speed(35).Text(),
     };
-    for (const QString& text : records)
+    return records;
+}
+
+// A usable previous event of `profile` holding CAN, thermometer and driver values.
+inline TCarEvent FuzzPrevious(const TUserInfo& profile)
+{
+    TCarEvent result;
+    TCarEvent previous;
+    for (const QString& text : FuzzPreviousRecords())
         ParseRecordByType(1, profile, text, result, true, previous);
     return previous;
 }
@@ -88,6 +95,31 @@ inline const std::vector<TCarEvent>& FuzzPreviousEvents()
         return v;
     }();
     return events;
+}
+
+// One record of every kind a profile's settings act on: inputs and the
+// second analog input, CAN fuel and odometer, thermometers, both driver
+// records, the flow meter and on-board diagnostics.
+inline const std::vector<QString>& FuzzProfileRecords()
+{
+    static const std::vector<QString> records = {
+        FullRecordBuilder().Inputs(0xC3).Speed(42).Analog2(0x10).Text(),
+        FullRecordBuilder().CanFuel(1000, 50, 20, 21, 0xB7).Text(),
+        FullRecordBuilder().CanOdometer(40, 5).Text(),
+        FullRecordBuilder().Thermometers(0x28A1, -18, 0x28A4, 39).Text(),
+        FullRecordBuilder().DriverKey(QStringLiteral("A1B2")).Text(),
+        FullRecordBuilder().DriverCode(21, 0x0001).Text(),
+        FullRecordBuilder()
+            .Extension(11)
+            .PayloadBytes(10, 0xA12345, 3)
+            .PayloadBytes(14, 0x060708, 3)
+            .Text(),
+        FullRecordBuilder().Extension(12).Text(),
+        FullRecordBuilder().Extension(33).PayloadBytes(11, 40, 3).Text(),
+        FullRecordBuilder().Extension(35).PayloadBytes(10, 0x80000320u, 4).Text(),
+        FullRecordBuilder().Extension(36).PayloadBytes(10, 6213706, 4).Text(),
+    };
+    return records;
 }
 
 // A rejected record changes only the tip of the caller's record; an accepted

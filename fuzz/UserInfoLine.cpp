@@ -2,34 +2,6 @@
 // work: every kind of record parsed with it, and its calibration tables read.
 #include "FuzzSupport.h"
 
-#include <QStringList>
-
-namespace {
-
-const std::vector<QString>& Records()
-{
-    static const std::vector<QString> records = [] {
-        std::vector<QString> v = {
-            FullRecordBuilder().Inputs(0xC3).Speed(42).Analog2(0x10).Text(),
-            FullRecordBuilder().CanFuel(1000, 50, 20, 21, 0xB7).Text(),
-            FullRecordBuilder().CanOdometer(40, 5).Text(),
-            FullRecordBuilder().Thermometers(0x28A1, -18, 0x28A4, 39).Text(),
-            FullRecordBuilder().DriverKey(QStringLiteral("A1B2")).Text(),
-            FullRecordBuilder().DriverCode(21, 0x0001).Text(),
-            FullRecordBuilder().Extension(11).PayloadBytes(10, 0xA12345, 3)
-                .PayloadBytes(14, 0x060708, 3).Text(),
-            FullRecordBuilder().Extension(12).Text(),
-            FullRecordBuilder().Extension(33).PayloadBytes(11, 40, 3).Text(),
-            FullRecordBuilder().Extension(35).PayloadBytes(10, 0x80000320u, 4).Text(),
-            FullRecordBuilder().Extension(36).PayloadBytes(10, 6213706, 4).Text(),
-        };
-        return v;
-    }();
-    return records;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)
@@ -39,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     TCarEvent result;
     TCarEvent previous = FuzzPreviousEvents()[data[0] % FuzzPreviousEvents().size()];
-    for (const QString& record : Records()) {
+    for (const QString& record : FuzzProfileRecords()) {
         const TCarEvent before = result;
         const bool accepted = ParseCarEventRecord(record, profile, previous, true, result);
         CheckParseContract(accepted, before, result);

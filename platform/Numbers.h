@@ -4,6 +4,8 @@
 // non-finite double to an integer: that is undefined in C++.
 
 #include <QString>
+#include <QStringView>
+#include <QVarLengthArray>
 #include <cstdint>
 
 // Rounds half to even ("banker's rounding"); NaN and infinities come back as they are.
@@ -32,6 +34,17 @@ double StrToFloatDef(const QString& text, double def);
 int HexToIntDef(const QString& text, int def);
 std::int64_t HexToInt64Def(const QString& text, std::int64_t def);
 
+// The readers above over a part of a text, reading exactly what they read
+// from a QString of that part, without copying it.
+bool TryStrToInt(QStringView text, int& out);
+bool TryStrToInt64(QStringView text, std::int64_t& out);
+int StrToIntDef(QStringView text, int def);
+std::int64_t StrToInt64Def(QStringView text, std::int64_t def);
+bool TryStrToFloat(QStringView text, double& out);
+double StrToFloatDef(QStringView text, double def);
+int HexToIntDef(QStringView text, int def);
+std::int64_t HexToInt64Def(QStringView text, std::int64_t def);
+
 QString IntToStr(std::int64_t value);
 // Upper-case hex, at least `digits` digits.
 QString IntToHex(std::uint64_t value, int digits);
@@ -44,3 +57,14 @@ QString FloatToStrF(double value, int decimals);
 // notation: 1.5 gives "1.5", 1e-7 gives "0.0000001", 100 gives "100".
 // Non-finite values give "NAN", "INF" and "-INF".
 QString FloatToStr(double value);
+
+// The characters of a number's text (ASCII), on the stack while short: a
+// text can be written and read back without a QString.
+using TNumberChars = QVarLengthArray<char, 32>;
+// The characters FloatToStrF and FloatToStr give.
+void FloatToStrF(double value, int decimals, TNumberChars& out);
+void FloatToStr(double value, TNumberChars& out);
+// What StrToFloatDef reads from a QString of these characters.
+double StrToFloatDef(const TNumberChars& text, double def);
+// StrToFloatDef(FloatToStr(value), 0) to the last bit, mostly without the text.
+double FloatToStrReadBack(double value);

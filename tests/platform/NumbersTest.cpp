@@ -1,18 +1,31 @@
 #include "platform/Numbers.h"
 
+#include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/ScopedLocale.h"
 
 #include <QCoreApplication>
+#include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::uint64_t Bits(double value)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
 TEST(Rounding, HalfGoesToTheEvenNeighbour)
 {
@@ -149,6 +162,162 @@ TEST(IntegerTexts, HexIsUpperCaseAndPadded)
     EXPECT_EQ(IntToHex(0x431, 2), QStringLiteral("431"));
     EXPECT_EQ(IntToHex(5, 4), QStringLiteral("0005"));
     EXPECT_EQ(IntToStr(-42), QStringLiteral("-42"));
+}
+
+// The record parser reads its parts as views into the record's text: a view
+// reads as a QString of its characters would, and never past its end.
+TEST(ViewReaders, ReadAPartAsTheQStringOfIt)
+{
+    const char* texts[] = {
+        "42",
+        "-7",
+        " 12",
+        "12 ",
+        "",
+        "+",
+        "1.5",
+        " 42 ",
+        "\u00a01.5",
+        "1e3",
+        "nan",
+        "FF",
+        "ff",
+        "FFFFFFFF",
+        "100000000",
+        "\u0663",
+        "0x1F",
+        ".5",
+        "5.",
+        "-0",
+        "12345678901234567890",
+        "1.5e400",
+        "0.000000000000000001",
+        "-4236.123",
+        "4236.12x",
+    };
+    for (const char* t : texts) {
+        SCOPED_TRACE(t);
+        const QString text = QString::fromUtf8(t);
+        // Digits on both sides: a reader running past the part would read them.
+        const QString record = QLatin1Char('9') + text + QLatin1Char('9');
+        const QStringView part = QStringView(record).sliced(1, text.size());
+        EXPECT_EQ(StrToIntDef(part, -1), StrToIntDef(text, -1));
+        EXPECT_EQ(StrToInt64Def(part, -1), StrToInt64Def(text, -1));
+        EXPECT_EQ(HexToIntDef(part, -1), HexToIntDef(text, -1));
+        EXPECT_EQ(HexToInt64Def(part, -1), HexToInt64Def(text, -1));
+        EXPECT_EQ(Bits(StrToFloatDef(part, -1)), Bits(StrToFloatDef(text, -1)));
+        const QByteArray latin1 = text.toLatin1();
+        TNumberChars chars;
+        chars.append(latin1.constData(), latin1.size());
+        if (text == QString::fromLatin1(latin1)) {
+            EXPECT_EQ(Bits(StrToFloatDef(chars, -1)), Bits(StrToFloatDef(text, -1)));
+        }
+    }
+}
+
+// Values of the kinds the program formats: voltages (a byte times a factor,
+// with or without the alternator's allowance), coordinates, and any double.
+std::vector<double> FormattedValues()
+{
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  0.7,
+                                  1.4,
+                                  4.1000000000000005,
+                                  1e15,
+                                  1e15 - 1,
+                                  999999999999999.9,
+                                  0.1 + 0.2,
+                                  1e-7,
+                                  5e-324,
+                                  1.7976931348623157e308,
+                                  -12.9,
+                                  42.695905,
+                                  0.125,
+                                  2.675,
+                                  kInf,
+                                  -kInf,
+                                  kNaN};
+    for (const double factor : {0.1, 0.0123456789, 3.3333333333333335, 1e-7, 0.5, 1.852}) {
+        for (int reading = 0; reading < 256; ++reading) {
+            values.push_back(reading * factor);
+            values.push_back(reading * factor + 0.7);
+            values.push_back(reading * factor + 1.4);
+        }
+    }
+    std::mt19937_64 random(20240506);
+    std::uniform_real_distribution<double> degrees(-180, 180);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    for (int i = 0; i < 5000; ++i) {
+        values.push_back(degrees(random));
+        values.push_back(std::ldexp(degrees(random), exponent(random)));
+        // Halves at the fifth decimal, as coordinate texts end.
+        values.push_back((static_cast<double>(random() % 100000000) + 0.5) / 100000);
+    }
+    return values;
+}
+
+// The parser takes a voltage's number from FloatToStr's text without
+// building the text: the number must be the text's to the last bit.
+TEST(ShortestText, ReadBackIsTheNumberOfTheText)
+{
+    for (const double v : FormattedValues()) {
+        SCOPED_TRACE(testing::Message() << std::hexfloat << v);
+        ASSERT_EQ(Bits(FloatToStrReadBack(v)), Bits(StrToFloatDef(FloatToStr(v), 0)));
+        TNumberChars chars;
+        FloatToStr(v, chars);
+        ASSERT_EQ(QString::fromLatin1(chars.constData(), chars.size()), FloatToStr(v));
+    }
+}
+
+// FloatToStrF's rule on Qt's shortest digits of |value|: keep the digits up to
+// the decimals, round up when the first one dropped is 5 or more.
+QString FixedByShortestDigits(double value, int decimals)
+{
+    const QString scientific =
+        QString::number(std::fabs(value), 'e', QLocale::FloatingPointShortest);
+    const qsizetype e = scientific.indexOf(QLatin1Char('e'));
+    QString digits = scientific.left(e).remove(QLatin1Char('.'));
+    const int exponent = scientific.mid(e + 1).toInt() + 1;  // value = 0.digits x 10^exponent
+    const int keep = exponent + decimals;
+    QString kept;
+    if (keep > 0) {
+        kept = digits.left(keep).leftJustified(keep, QLatin1Char('0'));
+        if (keep < digits.size() && digits[keep] >= QLatin1Char('5')) {
+            int i = keep - 1;
+            while (i >= 0 && kept[i] == QLatin1Char('9'))
+                kept[i--] = QLatin1Char('0');
+            if (i >= 0)
+                kept[i] = QChar(kept[i].unicode() + 1);
+            else
+                kept.prepend(QLatin1Char('1'));
+        }
+    } else if (keep == 0 && !digits.isEmpty() && digits[0] >= QLatin1Char('5')) {
+        kept = QStringLiteral("1");
+    }
+    kept = kept.rightJustified(decimals + 1, QLatin1Char('0'));
+    QString text = kept.left(kept.size() - decimals);
+    if (decimals > 0)
+        text += QLatin1Char('.') + kept.right(decimals);
+    const bool zero = std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c == QLatin1Char('0') || c == QLatin1Char('.');
+    });
+    return value < 0 && !zero ? QLatin1Char('-') + text : text;
+}
+
+// The short cut through the scaled value must give what the digits give,
+// above all for values whose scaled value lies near a half.
+TEST(FixedDecimals, ScaledValueRoundsAsTheShortestDigits)
+{
+    for (const double v : FormattedValues()) {
+        if (!std::isfinite(v) || v == 0)
+            continue;
+        for (const int decimals : {0, 1, 2, 5, 9}) {
+            SCOPED_TRACE(testing::Message() << std::hexfloat << v << " " << decimals);
+            ASSERT_EQ(FloatToStrF(v, decimals), FixedByShortestDigits(v, decimals));
+        }
+    }
 }
 
 }  // namespace
