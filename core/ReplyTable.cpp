@@ -4,13 +4,8 @@
 #include "platform/Numbers.h"
 
 #include <algorithm>
-#include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <iterator>
-#include <limits>
-#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -75,128 +70,10 @@ qsizetype CountBreaks(const char16_t* units, qsizetype n)
     return breaks;
 }
 
-// The last unit of ASCII, beyond which no number's character lies.
-constexpr char16_t kLastAscii = 0x7F;
-
 // The defaults of the date-time pieces a reply value lacks.
 constexpr int kDefaultYear = 2000;
 constexpr int kDefaultMonth = 1;
 constexpr int kDefaultDay = 1;
-
-// A number's characters as the standard parsers want them: ASCII bytes, or
-// false for a text that holds anything else (no number does).
-class TAsciiDigits {
-public:
-    bool Take(QStringView text)
-    {
-        const auto size = static_cast<size_t>(text.size());
-        char* out = buffer_;
-        if (size > sizeof buffer_) {
-            long_.resize(size);
-            out = long_.data();
-        }
-        for (size_t i = 0; i < size; ++i) {
-            const char16_t c = text[static_cast<qsizetype>(i)].unicode();
-            if (c > kLastAscii)
-                return false;
-            out[i] = static_cast<char>(c);
-        }
-        first_ = out;
-        last_ = out + size;
-        return true;
-    }
-    const char* First() const { return first_; }
-    const char* Last() const { return last_; }
-
-private:
-    char buffer_[64];
-    std::string long_;
-    const char* first_ = nullptr;
-    const char* last_ = nullptr;
-};
-
-// TryStrToInt and TryStrToInt64 of the platform's readers, over a view: every
-// unit past the blanks and the sign must be a digit, so anything beyond ASCII
-// is refused as it is there.
-template <typename T>
-bool ReadDecimal(QStringView text, T& out)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text[i] == u' ')
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    if (i >= n)
-        return false;
-    // Accumulate as a negative number so the most negative value fits.
-    T value = 0;
-    for (; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return false;
-        const T digit = static_cast<T>(c - u'0');
-        if (value < (std::numeric_limits<T>::min() + digit) / 10)
-            return false;
-        value = value * 10 - digit;
-    }
-    if (!negative) {
-        if (value == std::numeric_limits<T>::min())
-            return false;
-        value = -value;
-    }
-    out = value;
-    return true;
-}
-
-int ReadIntegerOr(QStringView text, int def)
-{
-    int value = 0;
-    return ReadDecimal(text, value) ? value : def;
-}
-
-// A real as the server writes it, "-ddd.ddd" with few enough digits, read
-// without the general parser: a whole number up to 2^53 divided by a power
-// of ten up to 10^22 is exact in both, so the one rounding of the division
-// is the correctly rounded value the general parser gives too. False, with
-// `out` untouched, for any other form.
-bool ReadPlainDecimal(QStringView text, double& out)
-{
-    constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
-    constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    constexpr qsizetype kMostDigits = 19;  // whole numbers below 10^19 fit 64 bits
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    const bool negative = n > 0 && text[0] == u'-';
-    if (negative || (n > 0 && text[0] == u'+'))
-        ++i;
-    std::uint64_t mantissa = 0;
-    qsizetype digits = 0;
-    qsizetype decimals = -1;  // digits after ".", -1 without one
-    for (; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= u'0' && c <= u'9') {
-            if (++digits > kMostDigits)
-                return false;
-            mantissa = mantissa * 10 + (c - u'0');
-            if (decimals >= 0)
-                ++decimals;
-        } else if (c == u'.' && decimals < 0) {
-            decimals = 0;
-        } else {
-            return false;
-        }
-    }
-    if (digits == 0 || mantissa > kExactMantissa || decimals >= static_cast<qsizetype>(std::size(kPowersOfTen)))
-        return false;
-    const double value = static_cast<double>(mantissa) / kPowersOfTen[decimals < 0 ? 0 : decimals];
-    out = negative ? -value : value;
-    return true;
-}
 
 // "dddd-dd-dd dd:dd:dd" exactly, the form the server writes: its pieces are
 // the digit groups, as reading piece by piece would find them.
@@ -315,47 +192,17 @@ QString UnescapeReplyValue(QStringView value)
 
 bool ReadReplyInteger(QStringView value, int& out)
 {
-    return ReadDecimal(value, out);
+    return TryStrToInt(value, out);
 }
 
 bool ReadReplyInteger(QStringView value, std::int64_t& out)
 {
-    return ReadDecimal(value, out);
+    return TryStrToInt64(value, out);
 }
 
 bool ReadReplyReal(QStringView value, double& out)
 {
-    qsizetype first = 0;
-    qsizetype last = value.size();
-    while (first < last && value[first].isSpace())
-        ++first;
-    while (last > first && value[last - 1].isSpace())
-        --last;
-    const QStringView text = value.sliced(first, last - first);
-    if (ReadPlainDecimal(text, out))
-        return true;
-    TAsciiDigits digits;
-    if (!digits.Take(text) || digits.First() == digits.Last())
-        return false;
-    const char* const start = digits.First();
-    const char* begin = start;
-    const char* const end = digits.Last();
-    if (*begin == '+')  // from_chars takes no plus sign
-        ++begin;
-    if (begin == end || *begin == '+' || (begin != start && *begin == '-'))
-        return false;
-    // Only digits, one sign, ".", and an exponent: no "nan", "inf" or hex forms.
-    for (const char* p = begin; p != end; ++p) {
-        const char c = *p;
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
-            return false;
-    }
-    double v = 0;
-    const auto r = std::from_chars(begin, end, v, std::chars_format::general);
-    if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v))
-        return false;
-    out = v;
-    return true;
+    return TryStrToFloat(value, out);
 }
 
 TDateTime ReadReplyDateTime(QStringView value)
@@ -369,12 +216,12 @@ TDateTime ReadReplyDateTime(QStringView value)
     if (!ReadIsoDigits(value, year, month, day, hour, minute, second)) {
         // Piece by piece, each up to its separator.
         QStringView rest = value;
-        year = ReadIntegerOr(TakeToken(rest, u'-'), kDefaultYear);
-        month = ReadIntegerOr(TakeToken(rest, u'-'), kDefaultMonth);
-        day = ReadIntegerOr(TakeToken(rest, u' '), kDefaultDay);
-        hour = ReadIntegerOr(TakeToken(rest, u':'), 0);
-        minute = ReadIntegerOr(TakeToken(rest, u':'), 0);
-        second = ReadIntegerOr(TakeToken(rest, u':'), 0);
+        year = StrToIntDef(TakeToken(rest, u'-'), kDefaultYear);
+        month = StrToIntDef(TakeToken(rest, u'-'), kDefaultMonth);
+        day = StrToIntDef(TakeToken(rest, u' '), kDefaultDay);
+        hour = StrToIntDef(TakeToken(rest, u':'), 0);
+        minute = StrToIntDef(TakeToken(rest, u':'), 0);
+        second = StrToIntDef(TakeToken(rest, u':'), 0);
     }
     TDateTime result = 0;
     if (year == 0 || month == 0 || day == 0 ||

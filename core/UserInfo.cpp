@@ -3,7 +3,7 @@
 #include "core/ProfileTokens.h"
 #include "core/String_Routines.h"
 #include "platform/Clock.h"
-#include "platform/NumberViews.h"
+#include "platform/Numbers.h"
 
 #include <QVarLengthArray>
 #include <cmath>

@@ -1,5 +1,3 @@
-#include "platform/NumberViews.h"
-
 #include "platform/Numbers.h"
 
 #include <QString>
