@@ -62,6 +62,9 @@ public:
     QStringView NextValue();
     // Whether the value NextValue gave last holds an escape (MayHoldReplyEscape).
     bool LastMayHoldEscape() const { return lastMayHoldEscape_; }
+    // How far into the text the reader has come: the start of the open
+    // line's next value, or of the next line.
+    qsizetype Position() const { return pos_; }
 
 private:
     // Steps over the line break at pos_ (CR LF counts as one).

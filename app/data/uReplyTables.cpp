@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QStringView>
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -22,6 +23,14 @@ const QLatin1StringView kEmptyColumn{"\"\""};
 const QLatin1StringView kUntransliteratedLanguage{"bg"};
 // The progress bar moves every this many lines.
 constexpr int kProgressStep = 10;
+// Without a progress bar the lines are not counted ahead: rows are reserved
+// from the breaks in a few stretches spread over the reply (a reply shorter
+// than twice these stretches together is counted).
+constexpr qsizetype kLineSamples = 4;
+constexpr qsizetype kLineSampleUnits = 16 * 1024;
+// When the rows run out, room for the lines left at the length of the lines
+// so far, and this part more.
+constexpr qsizetype kRegrowthMarginDivisor = 16;
 // Texts up to this long that equal the value above them in the same field
 // share its storage: flags, names and phone numbers repeat from object to
 // object, and a short text costs more in bookkeeping than in characters.
@@ -183,6 +192,35 @@ void StoreValue(MemTable& table, TField& field, int index, TFieldType type, QStr
     }
 }
 
+// The lines of a reply: counted in a short one, else estimated from the
+// breaks in the sampled stretches.
+qsizetype EstimateReplyLines(QStringView text)
+{
+    constexpr qsizetype kSampledUnits = kLineSamples * kLineSampleUnits;
+    if (text.size() <= 2 * kSampledUnits)
+        return CountReplyLines(text);
+    qsizetype breaks = 0;
+    for (qsizetype sample = 0; sample < kLineSamples; ++sample) {
+        const qsizetype at = (text.size() - kLineSampleUnits) / (kLineSamples - 1) * sample;
+        // A stretch's lines but the one it ends in.
+        breaks += CountReplyLines(text.sliced(at, kLineSampleUnits)) - 1;
+    }
+    return breaks * (text.size() / kSampledUnits) + breaks * (text.size() % kSampledUnits) / kSampledUnits + 1;
+}
+
+// The records to reserve room for when `records` lines took the first
+// `read` units of a reply of `size` units and more follow.
+qsizetype RecordsToReserve(qsizetype records, qsizetype read, qsizetype size)
+{
+    const qsizetype remaining = (size - read) * records / std::max<qsizetype>(read, 1) + 1;
+    return records + remaining + remaining / kRegrowthMarginDivisor + 1;
+}
+
+void ReserveRecords(MemTable& table, qsizetype records)
+{
+    table.ReserveRecords(static_cast<int>(std::min<qsizetype>(records, std::numeric_limits<int>::max())));
+}
+
 // The field each value of a line goes to, by position: the fields of the
 // field list's names, or every field in order without a list. Found once per
 // load, and again only when the table's fields are defined anew: a message
@@ -263,7 +301,8 @@ void SetFieldFromText(TField& field, const QString& text, bool showErrors)
 bool LoadTableFromText(MemTable& table, const QString& text, const QString& progressMessage,
                        const QString& fieldList, IProgress* progress, bool replace, bool showErrors)
 {
-    const qsizetype lineCount = CountReplyLines(text);
+    // The progress bar's maximum needs the lines counted ahead.
+    const qsizetype lineCount = progressMessage.isEmpty() ? -1 : CountReplyLines(text);
     const QStringList names = FieldListNames(fieldList);
 
     bool ownProgress = false;
@@ -277,9 +316,11 @@ bool LoadTableFromText(MemTable& table, const QString& text, const QString& prog
     }
 
     table.DisableControls();
+    qsizetype reserved = 0;
     if (replace) {
         ReopenEmptyTable(table);
-        table.ReserveRecords(static_cast<int>(lineCount));
+        reserved = lineCount >= 0 ? lineCount : EstimateReplyLines(text);
+        ReserveRecords(table, reserved);
     }
 
     TFieldsByPosition fields(table, names);
@@ -289,10 +330,16 @@ bool LoadTableFromText(MemTable& table, const QString& text, const QString& prog
     for (qsizetype i = 0; reader.NextLine(empty); ++i) {
         if (empty)
             continue;
-        if (replace)
+        if (replace) {
+            if (table.RecordCount() >= reserved) {
+                // More lines than estimated.
+                reserved = RecordsToReserve(table.RecordCount(), reader.Position(), text.size());
+                ReserveRecords(table, reserved);
+            }
             table.Append();
-        else
+        } else {
             table.Edit();
+        }
         const bool transliterate = TransliteratesTexts();
         for (int n = 0;; ++n) {
             fields.Refresh();

@@ -38,7 +38,9 @@ void SetFieldFromText(TField& field, const QString& text, bool showErrors);
 // the end. Always returns true.
 //
 // The reply is read in place, each text copied once into its cell; with
-// `replace` the table first makes room for every line. The fields are found
+// `replace` the table first makes room for every line: the lines counted
+// for a progress bar, else estimated from samples of the reply, with more
+// room made should they run out. The fields are found
 // once per load, and again only when the table's fields are defined anew
 // while a message box or the progress window lets other code run.
 bool LoadTableFromText(MemTable& table, const QString& text, const QString& progressMessage,

@@ -468,3 +468,37 @@ TEST_F(ReplyTables, FieldsDefinedAnewDuringALoadTakeTheValuesThatFollow)
     EXPECT_EQ(t.Value(3, 1).AsInteger(), 14);
     EXPECT_EQ(Shown(), QStringList());
 }
+
+TEST_F(ReplyTables, ALongReplyLoadsEveryLineHoweverItsLineLengthsVary)
+{
+    // Without a progress bar the rows are reserved from stretches sampled
+    // over a long reply: lines far shorter, or far longer, between those
+    // stretches than in them still load, each into its own record.
+    struct Case {
+        const char* name;
+        bool shortInTheGap;  // short lines in a stretch no sample covers, long ones around it; or the reverse
+    };
+    const Case cases[] = {{"more lines than sampled", true}, {"fewer lines than sampled", false}};
+    constexpr qsizetype kReplyUnits = 200000;
+    constexpr qsizetype kGapStart = 20000;  // the samples start at 0 and at about 61,000
+    constexpr qsizetype kGapEnd = 55000;
+    const QString longValue(3000, u'x');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString reply;
+        QList<qsizetype> lengths;
+        while (reply.size() < kReplyUnits) {
+            const bool inGap = reply.size() >= kGapStart && reply.size() < kGapEnd;
+            const QString value = inGap == c.shortInTheGap ? QStringLiteral("s") : longValue;
+            reply += QString::number(lengths.size()) + u'\t' + value + u'\n';
+            lengths << value.size();
+        }
+        MemTable t(QStringLiteral("t"), Sample());
+        LoadTableFromText(t, reply, QString(), QStringLiteral("id,spec_new"), nullptr, true, true);
+        ASSERT_EQ(t.RecordCount(), lengths.size());
+        for (int r = 0; r < t.RecordCount(); ++r) {
+            ASSERT_EQ(t.Value(r, 0).AsInteger(), r);
+            ASSERT_EQ(t.Value(r, 5).AsString().size(), lengths[r]);
+        }
+    }
+}
