@@ -329,28 +329,6 @@ bool TReplyReader::NextLine(bool& empty)
     return true;
 }
 
-QStringView TReplyReader::NextValue()
-{
-    lastMayHoldEscape_ = false;
-    if (!lineOpen_)
-        return QStringView();
-    const qsizetype start = pos_;
-    const bool last = nextTab_ == tabs_.size();
-    const qsizetype end = last ? lineEnd_ : tabs_[nextTab_++];
-    while (nextEscape_ < escapes_.size() && escapes_[nextEscape_] < end) {
-        lastMayHoldEscape_ = true;
-        ++nextEscape_;
-    }
-    if (last) {
-        pos_ = lineEnd_;
-        SkipBreak();
-        lineOpen_ = false;
-    } else {
-        pos_ = end + 1;
-    }
-    return text_.sliced(start, end - start);
-}
-
 QString ReplyIntegerText(std::int64_t value)
 {
     return IntToStr(value);

@@ -59,7 +59,7 @@ public:
     bool NextLine(bool& empty);
     // The line's next value, up to a TAB or the line's end; past the line's
     // last value every value is empty.
-    QStringView NextValue();
+    inline QStringView NextValue();
     // Whether the value NextValue gave last holds an escape (MayHoldReplyEscape).
     bool LastMayHoldEscape() const { return lastMayHoldEscape_; }
     // How far into the text the reader has come: the start of the open
@@ -83,6 +83,28 @@ private:
     size_t nextTab_ = 0;
     size_t nextEscape_ = 0;
 };
+
+inline QStringView TReplyReader::NextValue()
+{
+    lastMayHoldEscape_ = false;
+    if (!lineOpen_)
+        return QStringView();
+    const qsizetype start = pos_;
+    const bool last = nextTab_ == tabs_.size();
+    const qsizetype end = last ? lineEnd_ : tabs_[nextTab_++];
+    while (nextEscape_ < escapes_.size() && escapes_[nextEscape_] < end) {
+        lastMayHoldEscape_ = true;
+        ++nextEscape_;
+    }
+    if (last) {
+        pos_ = lineEnd_;
+        SkipBreak();
+        lineOpen_ = false;
+    } else {
+        pos_ = end + 1;
+    }
+    return text_.sliced(start, end - start);
+}
 
 // The names of a "fields=" list, cut at ",". The two characters `""` stand for
 // a column the client keeps for itself and give an empty name, as does an
