@@ -85,6 +85,19 @@ bool THttpFrontEnd::Bind(const TListenOptions& options, QString* error)
         request.body = QByteArray::fromStdString(req.body);
         const THttpReply reply = handler_.Handle(request);
         res.status = reply.status;
+        if (reply.bodyWriter) {
+            res.set_chunked_content_provider(
+                reply.contentType.toStdString(),
+                [writer = reply.bodyWriter](size_t, httplib::DataSink& sink) {
+                    const bool whole = writer([&sink](const char* data, size_t size) {
+                        return sink.write(data, size);
+                    });
+                    if (whole)
+                        sink.done();
+                    return whole;
+                });
+            return;
+        }
         if (reply.bodyFile.isEmpty()) {
             res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
             return;

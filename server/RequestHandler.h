@@ -14,7 +14,13 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstddef>
+#include <functional>
 #include <optional>
+
+// Takes one piece of a streamed body; false once the connection is gone, and
+// the writer then stops.
+using TBodySink = std::function<bool(const char* data, std::size_t size)>;
 
 struct THttpReply {
     int status = 200;
@@ -23,6 +29,12 @@ struct THttpReply {
     // A file sent as the body instead, read while it is sent (updates can be
     // large); `body` is then empty.
     QString bodyFile;
+    // A body written piece by piece while it is sent, so a large reply is
+    // never held whole; `body` and `bodyFile` are then empty. Returns false
+    // when it stopped early (the connection is then cut, so the client sees a
+    // short reply rather than a wrong one). Runs on the serving thread after
+    // Handle returned: it owns whatever it reads.
+    std::function<bool(const TBodySink&)> bodyWriter;
 };
 
 // Refusals of bad requests: non-empty, never holding a TAB, so the client
