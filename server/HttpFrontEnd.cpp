@@ -83,6 +83,7 @@ bool THttpFrontEnd::Bind(const TListenOptions& options, QString* error)
             if (!IsConnectionNote(name))
                 request.headers.append({QString::fromStdString(name), QString::fromStdString(value)});
         request.body = QByteArray::fromStdString(req.body);
+        request.remoteAddress = QString::fromStdString(req.remote_addr);
         const THttpReply reply = handler_.Handle(request);
         res.status = reply.status;
         if (reply.bodyWriter) {

@@ -17,6 +17,7 @@ struct THttpRequest {
     QList<QPair<QString, QString>> headers;
     QByteArray body;
     bool secure = false;  // it came over TLS
+    QString remoteAddress;  // the peer's IP address as text, "" when unknown
 };
 
 class TRequestLog {
