@@ -148,8 +148,8 @@ void SmoothFuelSeries(TOnlyFuelCarEventArray& series, const TBulkEventsStructure
                      SecondsBetween(e.addedDT, lastEngineChange) > kEngineChangeSettleSeconds;
         }
 
-        if (e.generated_by.Has(evr_stat_MyEngineStop) || e.generated_by.Has(evr_stat_MyEngineStart) ||
-            e.generated_by.Has(evr_arm_Door)) {
+        if (e.generated_by.Has(evr_stat_MyEngineStop) ||
+            e.generated_by.Has(evr_stat_MyEngineStart) || e.generated_by.Has(evr_arm_Door)) {
             up = 0;
             down = 0;
         }
@@ -330,7 +330,8 @@ void ExtendFlowCounters(std::vector<TBulkSubStructure>& bss, bool& previousIgnit
 
 // Walk 2: litres, flows and corrections of the flow records; the records
 // between them carry the last ones.
-void FlowLitres(std::vector<TBulkSubStructure>& bss, const TUserInfo& profile, bool previousIgnition)
+void FlowLitres(std::vector<TBulkSubStructure>& bss, const TUserInfo& profile,
+                bool previousIgnition)
 {
     const std::size_t count = bss.size();
     TDateTime lastFlowTime = bss[0].CarEvents.addedDT;
@@ -340,7 +341,8 @@ void FlowLitres(std::vector<TBulkSubStructure>& bss, const TUserInfo& profile, b
     double lastTempOUT = kInitialFlowTemperature;
     std::size_t lastFlowIndex = 0;
     bool stretchOpen = true;
-    const bool inletAndReturn = profile.debitomer_who_inout == 1 || profile.debitomer_who_inout == 2;
+    const bool inletAndReturn =
+        profile.debitomer_who_inout == 1 || profile.debitomer_who_inout == 2;
 
     for (std::size_t j = 0; j < count; ++j) {
         TCarEvent& e = bss[j].CarEvents;
@@ -385,7 +387,8 @@ void FlowLitres(std::vector<TBulkSubStructure>& bss, const TUserInfo& profile, b
                     e.d_fuel_IN_Correct = TemperatureCorrection(e.d_fuel_TempIN, e.d_fuel_IN);
                     e.d_fuel_OUT_Correct = TemperatureCorrection(e.d_fuel_TempIN, e.d_fuel_OUT);
                     e.d_fuel_IN_Correct_lm = TemperatureCorrection(e.d_fuel_TempIN, e.d_fuel_IN_lm);
-                    e.d_fuel_OUT_Correct_lm = TemperatureCorrection(e.d_fuel_TempIN, e.d_fuel_OUT_lm);
+                    e.d_fuel_OUT_Correct_lm =
+                        TemperatureCorrection(e.d_fuel_TempIN, e.d_fuel_OUT_lm);
                 } else if (e.d_fuel_TempIN < e.d_fuel_TempOUT) {
                     // Inlet and return: the returning fuel is warmer, and each
                     // value is brought back to its volume at 15 degrees C.
@@ -465,7 +468,8 @@ void SmoothFlowTemperatures(std::vector<TBulkSubStructure>& bss, const TUserInfo
     const auto tempOUT = [](TCarEvent& e) -> double& { return e.d_fuel_TempOUT; };
     const double rememberedIN = firstNonZero(tempIN);
     // A single sensor sends no outlet temperature: the inlet one stands for it.
-    const double rememberedOUT = profile.debitomer_who_inout == 3 ? rememberedIN : firstNonZero(tempOUT);
+    const double rememberedOUT =
+        profile.debitomer_who_inout == 3 ? rememberedIN : firstNonZero(tempOUT);
     if (rememberedIN == 0 || rememberedOUT == 0)
         return;
     SmoothFlowTemperature(bss, tempIN, rememberedIN);
@@ -513,7 +517,8 @@ void CopyCanValues(const TCarEvent& from, TCarEvent& to)
 // The track distance between two neighbouring events as the odometer counts
 // it, with the profile's allowance: nothing while the engine of the later one
 // is off when the profile counts only with the engine on.
-double SegmentKm(const TBulkSubStructure& from, const TBulkSubStructure& to, const TUserInfo& profile)
+double SegmentKm(const TBulkSubStructure& from, const TBulkSubStructure& to,
+                 const TUserInfo& profile)
 {
     if (!to.EngineStatus && profile.distance_calc_when_engine_on)
         return 0;
@@ -557,7 +562,8 @@ void CanTankPass(TBulkEventsStructure& bulk, const TUserInfo& profile)
         series[i].r_fuel = bss[i].CarEvents.cb_tank_liters;
         series[i].r_fuel_org = bss[i].CarEvents.cb_tank_liters_org;
     }
-    SmoothFuelSeries(series, bulk, profile, first ? bss[*first].CarEvents.cb_tank_liters_org : 0, 1);
+    SmoothFuelSeries(series, bulk, profile, first ? bss[*first].CarEvents.cb_tank_liters_org : 0,
+                     1);
     for (std::size_t i = 0; i < count; ++i) {
         bss[i].CarEvents.cb_tank_liters = series[i].r_fuel;
         bss[i].CarEvents.cb_tank_liters_org = series[i].r_fuel_org;

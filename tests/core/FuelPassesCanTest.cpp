@@ -63,9 +63,8 @@ TEST(CanTankPass, LastValidReadingCarriesEveryCanValue)
 {
     TBulkEventsStructure bulk = HistoryAt({0, 120, 240, 360, 480, 600, 720});
     const TCanReading readings[] = {
-        {false, 0, 0, 700, 70, 0},     {false, 0, 0, 710, 71, 0},
-        {true, 100, 5000, 1500, 80, 0}, {false, 0, 0, 800, 85, 10},
-        {true, 120, 5010, 1600, 81, 0}, {true, 110, 5008, 900, 82, 0},
+        {false, 0, 0, 700, 70, 0},  {false, 0, 0, 710, 71, 0},      {true, 100, 5000, 1500, 80, 0},
+        {false, 0, 0, 800, 85, 10}, {true, 120, 5010, 1600, 81, 0}, {true, 110, 5008, 900, 82, 0},
         {false, 0, 0, 600, 60, 10},
     };
     for (std::size_t i = 0; i < bulk.bss.size(); ++i)
@@ -177,12 +176,14 @@ TEST(CanTankPass, OdometerAndEngineHoursCountFromEachCanOdometerReading)
     const double back2 = back3 + seg(3);
     const double back1 = back2;  // event 2's engine is off: segment 2 counts nothing
     const double back0 = back1 + seg(1);
-    const double km[] = {1000 - back0, 1000 - back1, 1000 - back2, 1000 - back3, 1000 - back4,
-                         1000,         1000 + seg(6), 2000,        2000 + seg(8)};
+    const double km[] = {1000 - back0, 1000 - back1,  1000 - back2, 1000 - back3, 1000 - back4,
+                         1000,         1000 + seg(6), 2000,         2000 + seg(8)};
     // Back from event 5, the gaps after events 4, 3, (not 2), 1, 0.
-    const double hours[] = {500 - 240.0 / 3600, 500 - 180.0 / 3600, 500 - 120.0 / 3600,
-                            500 - 120.0 / 3600, 500 - 60.0 / 3600,  500,
-                            500 + 60.0 / 3600,  600,                600 + 60.0 / 3600};
+    const double hours[] = {500 - 240.0 / 3600, 500 - 180.0 / 3600,
+                            500 - 120.0 / 3600, 500 - 120.0 / 3600,
+                            500 - 60.0 / 3600,  500,
+                            500 + 60.0 / 3600,  600,
+                            600 + 60.0 / 3600};
     for (std::size_t i = 0; i < bulk.bss.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "event " << i);
         EXPECT_DOUBLE_EQ(bulk.bss[i].CarEvents.cb_kmmeter, km[i]);

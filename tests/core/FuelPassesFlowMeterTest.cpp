@@ -39,7 +39,11 @@ TEST(FlowMeterPass, CounterTextsCarryTheirWrapCount)
     };
     const Case cases[] = {
         {"1040000 then 100 wraps", {"FDE80", "00064"}, {}, -1, {"0000FDE80", "000100064"}},
-        {"a fall from below the top restarts", {"003E8", "00064"}, {}, -1, {"0000003E8", "000000064"}},
+        {"a fall from below the top restarts",
+         {"003E8", "00064"},
+         {},
+         -1,
+         {"0000003E8", "000000064"}},
         {"two wraps",
          {"FDE80", "00064", "FDE80", "00032"},
          {},
@@ -58,7 +62,11 @@ TEST(FlowMeterPass, CounterTextsCarryTheirWrapCount)
          -1,
          {"0000FDE80", "000100064", "000000", "00000012C"}},
         {"no reading", {"0001", "0001"}, {}, -1, {"000000", "000000"}},
-        {"no reading after a wrap is a count", {"FDE80", "0001"}, {}, -1, {"0000FDE80", "00010001"}},
+        {"no reading after a wrap is a count",
+         {"FDE80", "0001"},
+         {},
+         -1,
+         {"0000FDE80", "00010001"}},
         {"packed points are passed over",
          {"FDE80", "00064", "00032"},
          {},
@@ -108,8 +116,9 @@ struct TFlowValues {
 
 TFlowValues FlowValues(const TCarEvent& e)
 {
-    return {e.d_fuel_IN,         e.d_fuel_OUT,         e.d_fuel_IN_lm,         e.d_fuel_OUT_lm,
-            e.d_fuel_IN_Correct, e.d_fuel_OUT_Correct, e.d_fuel_IN_Correct_lm, e.d_fuel_OUT_Correct_lm};
+    return {
+        e.d_fuel_IN,         e.d_fuel_OUT,         e.d_fuel_IN_lm,         e.d_fuel_OUT_lm,
+        e.d_fuel_IN_Correct, e.d_fuel_OUT_Correct, e.d_fuel_IN_Correct_lm, e.d_fuel_OUT_Correct_lm};
 }
 
 void ExpectFlowValues(const TCarEvent& e, const TFlowValues& expected)
@@ -361,7 +370,8 @@ TEST(FlowMeterPass, IgnitionComingOnMarksTheRecordAndZeroesItsCounters)
             const TCarEvent& e = bulk.bss[i].CarEvents;
             const bool zeroed = c.marked[i] || static_cast<int>(i) == c.door;
             EXPECT_EQ(e.generated_by.Has(evr_arm_DoorMY), c.marked[i]) << i;
-            EXPECT_EQ(e.d_sensor1_org, zeroed ? QStringLiteral("000000") : QStringLiteral("000000064"))
+            EXPECT_EQ(e.d_sensor1_org,
+                      zeroed ? QStringLiteral("000000") : QStringLiteral("000000064"))
                 << i;
         }
     }

@@ -93,11 +93,20 @@ TEST(FuelLevelSmoothing, SeedIsARunningMeanRaisedToHigherReadings)
     const Case cases[] = {
         {"first reading: (0 + 100) / 2 raised to 100", 3, 1, {100}, {50}},
         {"second: (100 x 2 + 90) / 3", 3, 2, {100, 290.0 / 3}, {50, 190.0 / 3}},
-        {"third: (290 + 110) / 4 = 100, raised to 110", 3, 3, {100, 290.0 / 3, 110},
+        {"third: (290 + 110) / 4 = 100, raised to 110",
+         3,
+         3,
+         {100, 290.0 / 3, 110},
          {50, 190.0 / 3, 75}},
-        {"fourth: (110 x 4 + 100) / 5 = 108 fills entries 0..3", 3, 4, {108, 108, 108, 108},
+        {"fourth: (110 x 4 + 100) / 5 = 108 fills entries 0..3",
+         3,
+         4,
+         {108, 108, 108, 108},
          {50, 190.0 / 3, 75, 80}},
-        {"2.5 rounds half to even to 2: three readings seed", 2.5, 3, {110, 110, 110},
+        {"2.5 rounds half to even to 2: three readings seed",
+         2.5,
+         3,
+         {110, 110, 110},
          {50, 190.0 / 3, 75}},
     };
     for (const Case& c : cases) {
@@ -214,13 +223,27 @@ TEST(FuelLevelSmoothing, ReadingsOutsideTheProfilesBandsAreNotUsed)
         {.name = "20 km/h, band 20..20", .speed = 20, .used = false},
         {.name = "20.1 km/h, band 20..20", .speed = 20.1},
         {.name = "9.9 km/h, band 10..30", .speed = 9.9, .minMinSpeed = 10, .minSpeed = 30},
-        {.name = "10 km/h, band 10..30", .speed = 10, .minMinSpeed = 10, .minSpeed = 30, .used = false},
-        {.name = "30 km/h, band 10..30", .speed = 30, .minMinSpeed = 10, .minSpeed = 30, .used = false},
+        {.name = "10 km/h, band 10..30",
+         .speed = 10,
+         .minMinSpeed = 10,
+         .minSpeed = 30,
+         .used = false},
+        {.name = "30 km/h, band 10..30",
+         .speed = 30,
+         .minMinSpeed = 10,
+         .minSpeed = 30,
+         .used = false},
         {.name = "30.1 km/h, band 10..30", .speed = 30.1, .minMinSpeed = 10, .minSpeed = 30},
-        {.name = "band 10.5..29.5 rounds to 10..30: 10.2", .speed = 10.2, .minMinSpeed = 10.5,
-         .minSpeed = 29.5, .used = false},
-        {.name = "band 10.5..29.5 rounds to 10..30: 29.9", .speed = 29.9, .minMinSpeed = 10.5,
-         .minSpeed = 29.5, .used = false},
+        {.name = "band 10.5..29.5 rounds to 10..30: 10.2",
+         .speed = 10.2,
+         .minMinSpeed = 10.5,
+         .minSpeed = 29.5,
+         .used = false},
+        {.name = "band 10.5..29.5 rounds to 10..30: 29.9",
+         .speed = 29.9,
+         .minMinSpeed = 10.5,
+         .minSpeed = 29.5,
+         .used = false},
         {.name = "499 rpm", .rpm = 499, .used = false},
         {.name = "500 rpm", .rpm = 500},
         {.name = "3000 rpm", .rpm = 3000},
@@ -264,9 +287,9 @@ TEST(FuelLevelSmoothing, SteadyTrendRestartsTheSlowAverage)
     struct Case {
         const char* name;
         std::vector<double> readings;
-        int worktime;        // fast_counters_worktime, minutes
-        bool byTime;         // _calc_InFuel_by_time
-        int doorAt;          // event with a door reason, -1 none
+        int worktime;  // fast_counters_worktime, minutes
+        bool byTime;   // _calc_InFuel_by_time
+        int doorAt;    // event with a door reason, -1 none
         std::vector<double> level;
     };
     const std::vector<double> rising = {100, 100, 110, 120, 130, 140};
@@ -278,7 +301,11 @@ TEST(FuelLevelSmoothing, SteadyTrendRestartsTheSlowAverage)
         // The door resets the counters at e4: (107.5 + 130) / 2, no restart.
         {"a door resets the counters", rising, 30, true, 4, {100, 100, 105, 107.5, 118.75, 120}},
         {"outside the work time", rising, 0, true, -1, {100, 100, 105, 112.5, 121.25, 130.625}},
-        {"counters always run when not by time", rising, 0, false, -1,
+        {"counters always run when not by time",
+         rising,
+         0,
+         false,
+         -1,
          {100, 100, 105, 107.5, 112, 120}},
         // e4: down 2 > 1, mean of e0..e4 = 88; e5: 60 enters as 70.4, then
         // the mean of e1..e5 = 80.
@@ -383,8 +410,8 @@ TEST(FuelPasses, SmoothOnlyTheSourcesTheProfileNames)
         {0, 0, -1, -1}, {1, 0, 70, -1}, {2, 1, -1, 70}, {3, 1, 70, 70}, {0, 2, -1, -1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "fuel type " << c.fuelType << ", analog 2 type "
-                                        << c.analog2Type);
+        SCOPED_TRACE(testing::Message()
+                     << "fuel type " << c.fuelType << ", analog 2 type " << c.analog2Type);
         TBulkEventsStructure bulk = HistoryAt({0});
         TCarEvent& e = bulk.bss[0].CarEvents;
         e.r_fuel = -1;
