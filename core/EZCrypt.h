@@ -67,7 +67,7 @@ QString ScrambleText(const QString& text);
 // ScrambleText written as hexadecimal digits with 0-5 replaced by letters:
 // only 6-9, A-F, Q, S, W, T, R and O. "" when the text's length is a multiple
 // of 256 (the empty text too): a caller that names a file or folder after the
-// code must treat "" as "no name" (for the reply cache: do not cache).
+// code must treat "" as "no name" (the reply cache names it by a hash instead).
 QString ScrambleToCode(const QString& text);
 
 // Writes `unit` as at least two hexadecimal digits (three or four when it

@@ -3,11 +3,13 @@
 #include "app/data/uDataUnit.h"
 #include "app/forms/uAboutForm.h"
 #include "app/login/LoginBox.h"
+#include "app/net/netCommunication.h"
 #include "app/settings/uSettings.h"
 #include "app/shell/MainUnit.h"
 #include "app/state/ExceptionLog.h"
 #include "app/update/SoftwareUpdaterUnit.h"
 #include "core/ui/Dialogs.h"
+#include "platform/Clock.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -69,6 +71,7 @@ bool RunSteps(const TStartupSteps& s)
     splash.Arm();
     Call(s.showSplash);
     Call(s.readAdvancedIni);
+    Call(s.clearReplyCache);
     Call(s.restoreBounds);
     Call(s.processMessages);
     Call(s.loadHTMLFunctions);
@@ -154,9 +157,15 @@ TStartupSteps DefaultStartupSteps(TMainForm& form)
         if (DM)
             DM->GetOnlineAdmins();
     };
-    // The reply cache's trim of the alarms file goes here; no alarms file is
-    // named in this edition.
-    s.trimAlarmsFile = [] {};
+    s.clearReplyCache = [] {
+        ClearReplyCache(MainState.database_CachePath, MainState.cacheKeepTime, Now());
+    };
+    // No setting names an alarms file yet: with none named this does nothing.
+    s.trimAlarmsFile = [] {
+        if (!TrimAlarmsFile(MainState.alarms_file))
+            AppendExceptionLog(QStringLiteral("Cannot shorten the alarms file ") +
+                               MainState.alarms_file);
+    };
     s.showMainWindow = [&form] { form.show(); };
     s.startListTimer = [&form] { form.CopyUsersTimer->start(); };
     s.endRun = [&form](int exitCode) { form.EndRun(exitCode); };

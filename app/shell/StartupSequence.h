@@ -2,9 +2,9 @@
 // The start-up sequence the main window's start-up timer runs once after the
 // message loop has started: the command line, the basic settings, the
 // software updater, the login, the splash window, the remaining settings, the
-// window's bounds, the hidden functions page, the loads of objects,
-// categories and online administrators, and the shown window whose list
-// timer fills the object list. Each step is a function of its own, so tests
+// reply-cache clean-up, the window's bounds, the hidden functions page, the
+// loads of objects, categories and online administrators, the alarms-file
+// trim, and the shown window whose list timer fills the object list. Each step is a function of its own, so tests
 // can put recorders in their place and check the order.
 
 #include <QString>
@@ -28,6 +28,9 @@ struct TStartupSteps {
     // Frees the splash window; runs however the steps after showSplash end.
     std::function<void()> freeSplash;
     std::function<void()> readAdvancedIni;
+    // Deletes the reply-cache files older than the keep time the second
+    // settings pass read, in the cache folder and its server folders.
+    std::function<void()> clearReplyCache;
     std::function<void()> restoreBounds;
     // Lets pending events through once.
     std::function<void()> processMessages;
@@ -38,6 +41,7 @@ struct TStartupSteps {
     std::function<bool()> loadCategories;
     std::function<void()> createUserCache;
     std::function<void()> loadOnlineAdmins;
+    // Keeps the last lines of the alarms file, when one is named.
     std::function<void()> trimAlarmsFile;
     std::function<void()> showMainWindow;
     // Starts the list timer, whose first tick fills the object list.

@@ -277,6 +277,44 @@ TEST(MainForm, CreationPreparesTheRunAndTheStartUpTimerShowsTheWindow)
     EXPECT_FALSE(form.StartupTimer->isActive());
 }
 
+TEST(MainForm, StartUpCleansTheReplyCacheAfterTheSettingsAndShortensTheAlarmsFile)
+{
+    ScratchFolder scratch;
+    ShellPaths paths(scratch);
+    TMainForm form;
+    form.StartupTimer->stop();
+    const TDateTime now = EncodeDateTime(2025, 5, 10, 12, 0, 0, 0);
+    const ScopedTestClock clock(now);
+
+    form.StartupSteps.readAdvancedIni();  // the cache folder and a keep time of 3 days
+    const QString server = MainState.database_CachePath + QStringLiteral("SRV/");
+    ASSERT_TRUE(QDir().mkpath(server));
+    const auto cacheFile = [&](const QString& name, double hoursOld) {
+        const QString path = server + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(file.setFileTime(DateTimeToQDateTime(now - hoursOld / 24.0),
+                                     QFileDevice::FileModificationTime));
+        return path;
+    };
+    const QString old = cacheFile(QStringLiteral("OLD"), 73);
+    const QString fresh = cacheFile(QStringLiteral("FRESH"), 71);
+    form.StartupSteps.clearReplyCache();
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_TRUE(QFileInfo::exists(fresh));
+
+    QByteArray alarms;
+    for (int i = 1; i <= 520; ++i)
+        alarms += "alarm " + QByteArray::number(i) + "\n";
+    MainState.alarms_file = scratch.Put(QStringLiteral("alarms.txt"), alarms);
+    form.StartupSteps.trimAlarmsFile();
+    EXPECT_EQ(ScratchFolder::Contents(MainState.alarms_file), alarms.mid(alarms.indexOf("alarm 21\n")));
+    // None is named in this edition: nothing is made.
+    MainState.alarms_file.clear();
+    form.StartupSteps.trimAlarmsFile();
+    EXPECT_EQ(ReadText(Process.SettingsStem + QStringLiteral(".err")), QString());
+}
+
 TEST(MainForm, FailedSettingsCopyGoesToThisRunsExceptionLog)
 {
     ScratchFolder scratch;

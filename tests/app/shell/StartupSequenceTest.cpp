@@ -37,6 +37,7 @@ struct RecordedStartup {
         s.showSplash = step("showSplash");
         s.freeSplash = step("freeSplash");
         s.readAdvancedIni = step("readAdvancedIni");
+        s.clearReplyCache = step("clearReplyCache");
         s.restoreBounds = step("restoreBounds");
         s.processMessages = step("processMessages");
         s.loadHTMLFunctions = step("loadHTMLFunctions");
@@ -71,12 +72,12 @@ protected:
 };
 
 const QStringList kWholeRoad = {
-    QStringLiteral("readParams"),      QStringLiteral("readBasicIni"),     QStringLiteral("runUpdater"),
-    QStringLiteral("login"),           QStringLiteral("showSplash"),       QStringLiteral("readAdvancedIni"),
-    QStringLiteral("restoreBounds"),   QStringLiteral("processMessages"),  QStringLiteral("loadHTMLFunctions"),
-    QStringLiteral("loadUsers"),       QStringLiteral("loadCategories"),   QStringLiteral("createUserCache"),
-    QStringLiteral("loadOnlineAdmins"), QStringLiteral("trimAlarmsFile"),  QStringLiteral("showMainWindow"),
-    QStringLiteral("freeSplash"),      QStringLiteral("startListTimer"),
+    QStringLiteral("readParams"),        QStringLiteral("readBasicIni"),      QStringLiteral("runUpdater"),
+    QStringLiteral("login"),             QStringLiteral("showSplash"),        QStringLiteral("readAdvancedIni"),
+    QStringLiteral("clearReplyCache"),   QStringLiteral("restoreBounds"),     QStringLiteral("processMessages"),
+    QStringLiteral("loadHTMLFunctions"), QStringLiteral("loadUsers"),         QStringLiteral("loadCategories"),
+    QStringLiteral("createUserCache"),   QStringLiteral("loadOnlineAdmins"),  QStringLiteral("trimAlarmsFile"),
+    QStringLiteral("showMainWindow"),    QStringLiteral("freeSplash"),        QStringLiteral("startListTimer"),
 };
 
 }  // namespace

@@ -2,9 +2,11 @@
 // Every process-wide setting of the client, saved for one test, set to what a
 // fresh process has, and put back afterwards: the paths and command line, the
 // login state, the request context and wait hook, the file cipher key, the
-// dialog and GPS-correction flags, the exception handler, the progress window
-// and the options-window hook. A test that changes any of them holds one.
+// dialog and GPS-correction flags, the exception handler, the progress window,
+// the options-window hook and the default history period. A test that changes
+// any of them holds one.
 
+#include "app/data/HistoryDownload.h"
 #include "app/login/LoginBox.h"
 #include "app/net/ZelkNetLib.h"
 #include "app/settings/uSettings.h"
@@ -29,7 +31,8 @@ public:
           fixGps_(FixInvalidGpsCoordinates),
           exceptionHandler_(CurrentExceptionHandler()),
           progress_(GlobalProgress()),
-          optionsWindow_(OpenOptionsWindow)
+          optionsWindow_(OpenOptionsWindow),
+          historyPeriod_(HistoryDefaultPeriod)
     {
         Process = TProcessState{};
         MainState = AppState();
@@ -41,6 +44,7 @@ public:
         SetExceptionHandler({});
         SetGlobalProgress(nullptr);
         OpenOptionsWindow = {};
+        HistoryDefaultPeriod = THistoryDefaultPeriod{};
     }
 
     // As above, with the data folder, the settings stem ("halvetorn") and the
@@ -66,6 +70,7 @@ public:
         SetExceptionHandler(exceptionHandler_);
         SetGlobalProgress(progress_);
         OpenOptionsWindow = optionsWindow_;
+        HistoryDefaultPeriod = historyPeriod_;
     }
     ScopedProcessState(const ScopedProcessState&) = delete;
     ScopedProcessState& operator=(const ScopedProcessState&) = delete;
@@ -99,4 +104,5 @@ private:
     TExceptionHandler exceptionHandler_;
     IProgress* progress_;
     std::function<void(QWidget*)> optionsWindow_;
+    THistoryDefaultPeriod historyPeriod_;
 };

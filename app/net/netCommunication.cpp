@@ -1,0 +1,277 @@
+#include "app/net/netCommunication.h"
+
+#include "app/net/ZelkNetLib.h"
+#include "app/state/IProgress.h"
+#include "core/String_Routines.h"
+#include "core/uLabels.h"
+#include "platform/SafeFile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+constexpr std::int64_t kSecondsPerHour = 3600;
+constexpr std::int64_t kHoursPerDay = 24;
+// The cache holds the user's histories: owner only.
+constexpr QFileDevice::Permissions kPrivateFolderPermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+QString WithSlash(const QString& folder)
+{
+    return folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+// Makes the folder and any missing parents for the user alone.
+bool MakeFolder(const QString& folder)
+{
+    const QString path = QDir::cleanPath(folder);
+    if (QFileInfo(path).isDir())
+        return true;
+    QDir().mkpath(QFileInfo(path).path());
+    return QDir().mkdir(path, kPrivateFolderPermissions) || QFileInfo(path).isDir();
+}
+
+QString Send(const TServerRequest& request, const QString& url)
+{
+    if (request)
+        return request(url);
+    return HttpRequest(url, QString(), QString(), true, false, false);
+}
+
+// Closes the progress window when a request ends, however it ends.
+class TProgressCloser {
+public:
+    TProgressCloser(IProgress* progress, const QString& message) : progress_(progress)
+    {
+        if (progress_)
+            progress_->ShowMessageMy(message, 0, 0, false);
+    }
+    ~TProgressCloser()
+    {
+        if (progress_)
+            progress_->Finish();
+    }
+    TProgressCloser(const TProgressCloser&) = delete;
+    TProgressCloser& operator=(const TProgressCloser&) = delete;
+
+private:
+    IProgress* progress_;
+};
+
+// A deciphered reply holds text only: TAB, CR and LF are its only control
+// characters, and every surrogate comes in a pair. Anything else is what a
+// damaged file, or one written under other key words, deciphers to.
+bool IsCleanText(QStringView text)
+{
+    constexpr char16_t kLastC0 = 0x1F;
+    constexpr char16_t kFirstC1 = 0x7F;  // DEL, then the C1 controls up to U+009F
+    constexpr char16_t kC1Span = 0x9F - kFirstC1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const char16_t u = c.unicode();
+        if ((u <= kLastC0 && u != u'\t' && u != u'\r' && u != u'\n') ||
+            static_cast<char16_t>(u - kFirstC1) <= kC1Span)
+            return false;
+        if (c.isLowSurrogate())
+            return false;
+        if (c.isHighSurrogate()) {
+            if (i + 1 >= text.size() || !text[i + 1].isLowSurrogate())
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
+// A regular file of our own, not a link to something else.
+bool IsPlainFile(const QFileInfo& entry)
+{
+    return !entry.isSymLink() && entry.isFile();
+}
+
+bool IsOld(const QFileInfo& entry, std::int64_t limitHours, TDateTime now)
+{
+    const QDateTime time = entry.lastModified();
+    return time.isValid() &&
+           SecondsBetween(now, QDateTimeToDateTime(time)) / kSecondsPerHour > limitHours;
+}
+
+void ClearOldFiles(const QString& folder, std::int64_t limitHours, TDateTime now,
+                   bool withSubFolders)
+{
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                             QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink())
+            continue;
+        if (entry.isDir()) {
+            if (withSubFolders)
+                ClearOldFiles(entry.filePath(), limitHours, now, false);
+            continue;
+        }
+        // QFile::remove unlinks: it never removes a folder, whatever took the name meanwhile.
+        if (entry.isFile() && IsOld(entry, limitHours, now))
+            QFile::remove(entry.filePath());
+    }
+}
+
+// Where each line of `bytes` starts: after LF, after a CR not followed by LF,
+// and at 0 when there is anything at all.
+QList<qsizetype> LineStarts(const QByteArray& bytes)
+{
+    QList<qsizetype> starts;
+    if (bytes.isEmpty())
+        return starts;
+    starts.append(0);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        const bool ends =
+            c == '\n' || (c == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'));
+        if (ends && i + 1 < bytes.size())
+            starts.append(i + 1);
+    }
+    return starts;
+}
+
+// `code` when it can name a file, else "H" + the SHA-256 of what it stands for.
+QString CodeOrHash(const QString& code, const QString& text)
+{
+    if (!code.isEmpty() && code.size() <= kMaxCacheNameLength)
+        return code;
+    const QByteArray hash =
+        QCryptographicHash::hash(TextToUtf16LeBytes(text), QCryptographicHash::Sha256);
+    return QString(kHashedNamePrefix) + QString::fromLatin1(hash.toHex());
+}
+
+}  // namespace
+
+QString CacheNameFor(const QString& text)
+{
+    return CodeOrHash(ScrambleToCode(text), text);
+}
+
+QString ReplyCacheFolder(const QString& cacheRoot, const QString& remoteServer)
+{
+    if (cacheRoot.isEmpty())
+        return QString();
+    return WithSlash(WithSlash(cacheRoot) + CacheNameFor(remoteServer));
+}
+
+QString CacheFileNameFor(const TReplyCache& cache, const QString& key)
+{
+    if (cache.folder.isEmpty())
+        return QString();
+    QString name = key;
+    name.replace(u'=', QStringLiteral("_EQ_"));
+    name.replace(u'&', QStringLiteral("_AM_"));
+    name.replace(u'%', QStringLiteral("_PE_"));
+    return WithSlash(cache.folder) + CodeOrHash(ScrambleToCode(name), key);
+}
+
+QString ReadCachedReply(const TReplyCache& cache, const QString& path)
+{
+    if (cache.workWithoutCache || path.isEmpty() || !QFileInfo(path).isFile())
+        return QString();
+    QByteArray bytes;
+    QString enciphered;
+    if (!ReadWholeFile(path, bytes) || !Utf16LeBytesToText(bytes, enciphered))
+        return QString();
+    QString reply = DecryptText(enciphered, cache.key);
+    if (!IsCleanText(reply))
+        return QString();
+    return reply;
+}
+
+bool WriteCachedReply(const TReplyCache& cache, const QString& path, const QString& reply)
+{
+    if (cache.workWithoutCache || path.isEmpty())
+        return false;
+    const QByteArray bytes = TextToUtf16LeBytes(EncryptText(reply, cache.key));
+    if (MakeFolder(QFileInfo(path).path()) &&
+        WriteFileAtomically(path, bytes, kPrivateFilePermissions))
+        return true;
+    // An older reply under this name must not answer for the one that was
+    // not stored.
+    if (IsPlainFile(QFileInfo(path)))
+        QFile::remove(path);
+    return false;
+}
+
+void CachedServerRequest(const TCachedServer& server, QString& cacheFile, const QString& params,
+                         const QString& action, bool readCache, bool showProgress, QString& reply)
+{
+    cacheFile = CacheFileNameFor(server.cache, action + u'&' + params);
+    IProgress* progress = nullptr;
+    if (showProgress)
+        progress = server.progress ? server.progress : GlobalProgress();
+    const TProgressCloser closer(
+        progress, ApplicationTexts().label_netCommunications_LoadingInfoAboutTheEvent());
+
+    if (readCache && !cacheFile.isEmpty()) {
+        const QString cached = ReadCachedReply(server.cache, cacheFile);
+        if (cached != kErrorReply && cached.size() >= kMinCachedReplyLength) {
+            reply = cached;
+            return;
+        }
+    }
+
+    reply = Send(server.request, QStringLiteral("?text_only=yes&action=") + action + u'&' + params);
+    if (!server.makerServer) {
+        const qsizetype cr = reply.indexOf(u'\r');
+        if (cr >= 0)
+            reply.truncate(cr);
+    }
+    if (reply != kErrorReply && !cacheFile.isEmpty())
+        WriteCachedReply(server.cache, cacheFile, reply);
+}
+
+QString UserTracksRequest(const QString& user, TDateTime start, TDateTime end)
+{
+    const auto text = [](TDateTime value) {
+        return value == 0 ? QString() : DateTimeToIsoText(value);
+    };
+    return QStringLiteral("?action=ab_get_user_tracks&speed=yes&user=") + user +
+           QStringLiteral("&start=") + UrlEncode(text(start)) + QStringLiteral("&end=") +
+           UrlEncode(text(end));
+}
+
+QString LoadUserTracks(const QString& user, bool silent, TDateTime start, TDateTime end,
+                       const TServerRequest& request, IProgress* progress)
+{
+    IProgress* shown = nullptr;
+    if (!silent)
+        shown = progress ? progress : GlobalProgress();
+    const TProgressCloser closer(shown,
+                                 ApplicationTexts().label_uSchedule_PleaseWaitLoadingSchedules());
+    // The route checker is built from this reply by its caller, until this
+    // routine returns the checker itself: TrackCheckerFromReply(reply, "2"),
+    // report mode 2 for every route object.
+    return Send(request, UserTracksRequest(user, start, end));
+}
+
+void ClearReplyCache(const QString& cacheRoot, int days, TDateTime now)
+{
+    if (cacheRoot.isEmpty())
+        return;
+    const QFileInfo root(cacheRoot);
+    if (root.isSymLink() || !root.isDir())
+        return;
+    ClearOldFiles(cacheRoot, static_cast<std::int64_t>(days) * kHoursPerDay, now, true);
+}
+
+bool TrimAlarmsFile(const QString& alarmsFile)
+{
+    if (alarmsFile.isEmpty() || !QFileInfo::exists(alarmsFile))
+        return true;
+    QByteArray bytes;
+    if (!ReadWholeFile(alarmsFile, bytes))
+        return false;
+    const QList<qsizetype> starts = LineStarts(bytes);
+    if (starts.size() <= kAlarmsFileLines)
+        return true;
+    const qsizetype keepFrom = starts[starts.size() - kAlarmsFileLines];
+    return WriteFileAtomically(alarmsFile, bytes.mid(keepFrom), QFile::permissions(alarmsFile));
+}
