@@ -8,6 +8,8 @@ namespace {
 
 // Longest chunk-size line, extensions included.
 constexpr std::size_t kMaxChunkLineBytes = 1024;
+// Most of a body reserved before its bytes come.
+constexpr std::size_t kReservedBodyBytes = 64 * 1024;
 // Consumed bytes kept in front of the buffer before it is compacted.
 constexpr std::size_t kCompactAfterBytes = 64 * 1024;
 
@@ -366,7 +368,8 @@ THttpRequestParser::TState THttpRequestParser::HeadEnded()
     if (chunked) {
         state_ = TPart::ChunkSize;
     } else if (length > 0) {
-        request_.body.reserve(static_cast<std::size_t>(length));
+        // Reserved only up to a piece: an announced length costs nothing until it comes.
+        request_.body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length, kReservedBodyBytes)));
         remaining_ = length;
         state_ = TPart::Body;
     } else {
