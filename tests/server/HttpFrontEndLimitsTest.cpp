@@ -251,4 +251,55 @@ TEST(HttpFrontEndLimitsTest, AFullQueueIsAnswered503AndClosed)
     }
 }
 
+TEST(HttpFrontEndLimitsTest, AReaderThatTakesNothingIsCutAndItsWorkerFreed)
+{
+    THttpLimits limits;
+    limits.workers = 1;
+    limits.writeStall = 300ms;
+    // A reply far larger than the sockets' buffers can hold.
+    constexpr size_t kPiece = 64 * 1024;
+    constexpr int kPieces = 1024;
+    TServedFrontEnd server(
+        [](const THttpRequest& request) {
+            THttpReply reply = EchoReply(request);
+            if (request.target == QLatin1String("/large")) {
+                reply.bodyWriter = [](const TBodySink& sink) {
+                    const std::string piece(kPiece, 'x');
+                    for (int i = 0; i < kPieces; ++i)
+                        if (!sink(piece.data(), piece.size()))
+                            return false;
+                    return true;
+                };
+            }
+            return reply;
+        },
+        limits);
+    RawHttpConnection stalled(server.Port());
+    stalled.Send("GET /large HTTP/1.1\r\nHost: a\r\n\r\n");
+    // The only worker is held by the stalled reply until its write is cut.
+    RawHttpConnection next(server.Port());
+    next.Send(kGet);
+    const std::optional<TRawHttpReply> reply = next.ReadReply(10s);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_FALSE(stalled.ReadReply(5s));
+}
+
+TEST(HttpFrontEndLimitsTest, AKeptAliveConnectionIsClosedAfterItsRequestCap)
+{
+    THttpLimits limits;
+    limits.requestsPerConnection = 3;
+    TServedFrontEnd server(EchoReply, limits);
+    RawHttpConnection connection(server.Port());
+    for (int i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        connection.Send(kGet);
+        const std::optional<TRawHttpReply> reply = connection.ReadReply();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->Header("Connection"),
+                  i == 3 ? std::optional<std::string>("close") : std::nullopt);
+    }
+    EXPECT_TRUE(connection.ClosedByPeer());
+}
+
 }  // namespace

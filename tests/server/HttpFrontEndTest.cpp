@@ -267,22 +267,20 @@ TEST_F(HttpFrontEndTest, PipelinedRequestsAreAllAnsweredInOrder)
 
 TEST_F(HttpFrontEndTest, TenRequestsOnOneKeptAliveConnectionTakeUnder200Ms)
 {
-    // Half of them streamed, whose end goes in a write of its own: with
+    // Streamed replies, whose last chunk goes in a write of its own: with
     // Nagle's algorithm against the client's delayed ACK each would wait ~40 ms.
     TServedFrontEnd server([](const THttpRequest& request) {
         THttpReply reply = EchoReply(request);
-        if (request.target == QLatin1String("/streamed")) {
-            reply.bodyWriter = [text = reply.body](const TBodySink& sink) {
-                return sink(text.constData(), static_cast<size_t>(text.size()));
-            };
-            reply.body.clear();
-        }
+        reply.bodyWriter = [text = reply.body](const TBodySink& sink) {
+            return sink(text.constData(), static_cast<size_t>(text.size()));
+        };
+        reply.body.clear();
         return reply;
     });
     RawHttpConnection connection(server.Port());
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 10; ++i) {
-        const std::string target = i % 2 ? "/streamed" : "/plain";
+        const std::string target = "/request-" + std::to_string(i);
         connection.Send(Post(target, "", "m:" + std::to_string(i)));
         const std::optional<TRawHttpReply> reply = connection.ReadReply();
         ASSERT_TRUE(reply);
