@@ -41,8 +41,9 @@ constexpr int kMinWorkers = 4;
 constexpr int kMaxWorkers = 64;
 // File descriptors kept for the stores, the log and update files, beyond the connections.
 constexpr rlim_t kReservedFiles = 256;
-// After a refusal our side is closed and what the client still sends is read
-// and dropped for this long, so our reply is not lost to a reset.
+// After a refusal or a last reply our side is closed and what the client
+// still sends is read and dropped for this long, so our reply is not lost to
+// a reset.
 constexpr auto kLingerLimit = std::chrono::seconds(2);
 // A refusal must be written within this time.
 constexpr auto kRefusalWriteLimit = std::chrono::seconds(5);
@@ -133,7 +134,7 @@ private:
         Reading,    // the I/O thread reads the next request
         Working,    // a worker answers a request: only it touches the connection
         Refusing,   // the I/O thread writes a refusal, then closes
-        Lingering,  // refused and our side closed: the client's last bytes are dropped
+        Lingering,  // our side closed after a last reply: the client's last bytes are dropped
     };
     struct TConnection {
         std::uint64_t key = 0;
@@ -152,7 +153,7 @@ private:
     };
     struct TFinished {
         std::uint64_t key;
-        bool keepOpen;
+        THttpReplyEnd end;
     };
 
     void Accept();
@@ -160,6 +161,8 @@ private:
     void ReadRequests(TConnection& c);
     bool Flush(TConnection& c);
     void Refuse(TConnection& c, int status, const std::string& text);
+    // Ends our side and drops what the client still sends, until it closes or kLingerLimit.
+    void Linger(TConnection& c);
     void Dispatch(TConnection& c);
     void Work(TConnection& c, THttpParsedRequest& parsed);
     void TakeFinished();
@@ -460,11 +463,18 @@ bool THttpFrontEnd::TServer::Flush(TConnection& c)
     c.out.clear();
     c.outPos = 0;
     if (c.phase == TPhase::Refusing) {
-        c.io->EndWrites();
-        c.phase = TPhase::Lingering;
-        c.deadline = Clock::now() + kLingerLimit;
+        Linger(c);
+        return true;
     }
     return SetEvents(c, EPOLLIN);
+}
+
+void THttpFrontEnd::TServer::Linger(TConnection& c)
+{
+    c.io->EndWrites();
+    c.phase = TPhase::Lingering;
+    c.deadline = Clock::now() + kLingerLimit;
+    SetEvents(c, EPOLLIN);
 }
 
 void THttpFrontEnd::TServer::Refuse(TConnection& c, int status, const std::string& text)
@@ -504,16 +514,18 @@ void THttpFrontEnd::TServer::Work(TConnection& c, THttpParsedRequest& parsed)
         return c.io->WriteAll(data, size, limits);
     };
     // A "100 Continue" the I/O thread could not finish goes first.
-    bool keepOpen =
+    const bool continued =
         c.outPos == c.out.size() || write(c.out.data() + c.outPos, c.out.size() - c.outPos);
     c.out.clear();
     c.outPos = 0;
     const bool offerMore =
         parsed.keepAlive && c.served + 1 < limits_.requestsPerConnection && !stopping_.load();
-    keepOpen = keepOpen && WriteHttpReply(reply, parsed.minorVersion, offerMore, write);
+    const THttpReplyEnd end = continued
+                                  ? WriteHttpReply(reply, parsed.minorVersion, offerMore, write)
+                                  : THttpReplyEnd::Cut;
     {
         std::lock_guard lock(finishedMutex_);
-        finished_.push_back({c.key, keepOpen});
+        finished_.push_back({c.key, end});
     }
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
@@ -531,8 +543,15 @@ void THttpFrontEnd::TServer::TakeFinished()
         if (found == connections_.end())
             continue;
         TConnection& c = *found->second;
-        if (!f.keepOpen || stopping_.load()) {
+        if (f.end == THttpReplyEnd::Cut || stopping_.load()) {
             Close(c);
+            continue;
+        }
+        if (f.end == THttpReplyEnd::Close) {
+            // Closed gently: a request the client sent meanwhile, unread,
+            // would turn the closing into a reset that can destroy the reply
+            // on its way.
+            Linger(c);
             continue;
         }
         ++c.served;

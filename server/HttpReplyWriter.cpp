@@ -127,16 +127,18 @@ bool WriteStream(const THttpReply& reply, bool chunked, bool keepAlive, const TH
     if (!whole || !alive || !flush())
         return false;
     if (!chunked)
-        return false;  // the closing ends the body
+        return true;  // the closing ends the body
     static constexpr char kLastChunk[] = "0\r\n\r\n";
     return write(kLastChunk, sizeof kLastChunk - 1);
 }
 
 }  // namespace
 
-bool WriteHttpReply(const THttpReply& reply, int minorVersion, bool keepAlive,
-                    const THttpWriteFn& write)
+THttpReplyEnd WriteHttpReply(const THttpReply& reply, int minorVersion, bool keepAlive,
+                             const THttpWriteFn& write)
 {
+    // HTTP/1.0 connections close after one reply; so does a streamed body to
+    // them, whose end only the closing marks.
     keepAlive = keepAlive && minorVersion >= 1;
     bool whole = false;
     if (reply.bodyWriter)
@@ -145,7 +147,9 @@ bool WriteHttpReply(const THttpReply& reply, int minorVersion, bool keepAlive,
         whole = WriteFile(reply, keepAlive, write);
     else
         whole = WriteBody(Head(reply.status, reply.contentType, keepAlive), reply.body, write);
-    return whole && keepAlive;
+    if (!whole)
+        return THttpReplyEnd::Cut;
+    return keepAlive ? THttpReplyEnd::KeepOpen : THttpReplyEnd::Close;
 }
 
 std::string HttpRefusalReply(int status, const std::string& text)

@@ -12,13 +12,17 @@
 // Writes bytes to the connection whole; false once it is gone.
 using THttpWriteFn = std::function<bool(const char* data, std::size_t size)>;
 
+// How a written reply leaves its connection.
+enum class THttpReplyEnd {
+    KeepOpen,  // whole, and the connection serves another request
+    Close,     // whole, and the connection closes (as the reply said, or a body the closing ends)
+    Cut,       // not whole: a writer or file that stopped short, or a peer that went
+};
+
 // Writes `reply` to a request of HTTP/1.<minorVersion>. With `keepAlive` the
-// connection is offered for another request. True when the reply went whole
-// and the connection may serve another request; false when it must be cut
-// (a writer or a file that stopped short, a peer that went, a body whose end
-// only the closing marks).
-bool WriteHttpReply(const THttpReply& reply, int minorVersion, bool keepAlive,
-                    const THttpWriteFn& write);
+// connection is offered for another request.
+THttpReplyEnd WriteHttpReply(const THttpReply& reply, int minorVersion, bool keepAlive,
+                             const THttpWriteFn& write);
 
 // A whole plain-text reply that closes the connection: the front end's own
 // refusals (400, 405, 413, 431, 503). `text` is non-empty and holds no TAB.

@@ -350,6 +350,11 @@ TEST_F(HttpFrontEndTest, RepliesComeWholeWithTheirFraming)
         {"a body to Connection: close",
          "GET /text HTTP/1.1\r\n" + kHost + "Connection: close\r\n\r\n", 201, "created", "7", false,
          true},
+        // What came after it is never read: the closing must not destroy the reply.
+        {"a file to Connection: close with more requests behind",
+         "GET /file HTTP/1.1\r\n" + kHost + "Connection: close\r\n\r\nPOST /text HTTP/1.1\r\n" +
+             kHost + "Content-Length: 20000\r\n\r\n" + std::string(20000, 'p'),
+         200, fileData.toStdString(), "300000", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
