@@ -5,9 +5,11 @@
 #
 #   1. seeds a fresh demo database (--seed-demo) and starts the server on a
 #      free port of 127.0.0.1;
-#   2. sends the client's own login and objects requests (their bodies made
-#      by bench_request_bodies from the client's code), half and half, for
-#      DURATION seconds at 8, 64 and 256 connections;
+#   2. measures the front end alone (a request refused before the store) at
+#      256 connections, then sends the client's own login and objects
+#      requests (their bodies made by bench_request_bodies from the client's
+#      code), half and half, for DURATION seconds at 8, 64 and 256
+#      connections;
 #   3. grows the demo account to 10,000 objects (--demo-objects 10000),
 #      restarts the server and sends objects requests at 64 connections.
 #
@@ -77,7 +79,8 @@ fi
 [ "$(wc -l <"$WORK/bodies.txt")" -eq 2 ] || fail "bench_request_bodies printed no bodies"
 
 # wrk's script: MODE "mixed" alternates login and objects, "objects" sends
-# only objects requests. The last line of a run is the summary.
+# only objects requests, "bare" a request the server refuses without its
+# store (the front end's own cost). The last line of a run is the summary.
 cat >"$WORK/requests.lua" <<EOF
 local bodies = {}
 for line in io.lines("$WORK/bodies.txt") do bodies[#bodies + 1] = line end
@@ -88,7 +91,13 @@ local next = 0
 function init(args)
   local login = wrk.format("POST", "/cgi-bin/s.cgi", headers, bodies[1])
   local objects = wrk.format("POST", "/cgi-bin/s.cgi", headers, bodies[2])
-  if args[1] == "objects" then requests = {objects} else requests = {login, objects} end
+    if args[1] == "objects" then
+    requests = {objects}
+  elseif args[1] == "bare" then
+    requests = {wrk.format("GET", "/")}
+  else
+    requests = {login, objects}
+  end
 end
 
 function request()
@@ -164,6 +173,7 @@ run() {
 echo "bench: seeding the demo account into $DB"
 "$SERVER" --db "$DB" --seed-demo >"$WORK/seed.out" 2>&1 || { cat "$WORK/seed.out" >&2; fail "seeding failed"; }
 start_server demo
+run 256 bare "front end alone (no store),"
 for connections in 8 64 256; do
   run "$connections" mixed "logins + objects (demo fleet),"
 done
