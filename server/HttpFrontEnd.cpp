@@ -1,134 +1,634 @@
 #include "server/HttpFrontEnd.h"
 
 #include "platform/Numbers.h"
+#include "server/HttpConnection.h"
+#include "server/HttpReplyWriter.h"
+#include "server/HttpRequestParser.h"
+#include "server/HttpTlsContext.h"
+#include "server/HttpWorkerPool.h"
 
-#include <httplib.h>
-
-#include <QFile>
 #include <algorithm>
-#include <memory>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
-// Largest request body read; the client's requests are a few kilobytes.
-constexpr size_t kMaxRequestBytes = 1 << 20;
-// A file body is sent in pieces of this size.
-constexpr qint64 kFileChunkBytes = 64 * 1024;
+using Clock = std::chrono::steady_clock;
 
-// The HTTP library files the connection's addresses among the headers.
-bool IsConnectionNote(const std::string& name)
+// Connections the system may hold waiting to be accepted (it caps this at
+// net.core.somaxconn).
+constexpr int kListenBacklog = 511;
+// Bytes read from a socket at a time.
+constexpr std::size_t kReadBytes = 64 * 1024;
+constexpr int kWorkersPerCore = 4;
+constexpr int kMinWorkers = 4;
+constexpr int kMaxWorkers = 64;
+// File descriptors kept for the stores, the log and update files, beyond the connections.
+constexpr rlim_t kReservedFiles = 256;
+// After a refusal or a last reply our side is closed and what the client
+// still sends is read and dropped for this long, so our reply is not lost to
+// a reset.
+constexpr auto kLingerLimit = std::chrono::seconds(2);
+// A refusal must be written within this time.
+constexpr auto kRefusalWriteLimit = std::chrono::seconds(5);
+// Accepting pauses this long when the process has no file descriptor left.
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
+// Deadlines are checked this often.
+constexpr auto kTick = std::chrono::milliseconds(100);
+constexpr int kMaxEvents = 256;
+// epoll keys of the listening socket and the wake-up event; connections count on from kFirstConnection.
+constexpr std::uint64_t kListenerKey = 0;
+constexpr std::uint64_t kWakeKey = 1;
+constexpr std::uint64_t kFirstConnection = 2;
+
+const std::string kBusyText = "Server busy: too many requests are waiting, try again shortly";
+constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+
+// The peer's IP address as text; an IPv4 address reached over IPv6 as plain IPv4.
+std::string PeerAddress(const sockaddr_storage& address)
 {
-    return name == "LOCAL_ADDR" || name == "LOCAL_PORT" || name == "REMOTE_ADDR" ||
-           name == "REMOTE_PORT";
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
+        inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+    } else if (address.ss_family == AF_INET6) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
+        if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr))
+            inet_ntop(AF_INET, &v6->sin6_addr.s6_addr[12], text, sizeof text);
+        else
+            inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+    }
+    return text;
 }
 
-// Streams the reply's file with its length announced; a file that cannot be
-// opened is answered 404, one that shrinks while it is sent cuts the
-// connection, so the client sees a short download rather than a wrong one.
-void SendFile(const THttpReply& reply, httplib::Response& res)
+int WorkerCount(const THttpLimits& limits)
 {
-    auto file = std::make_shared<QFile>(reply.bodyFile);
-    if (!file->open(QIODevice::ReadOnly)) {
-        res.status = 404;
-        res.set_content("Not found", "text/plain; charset=utf-8");
-        return;
+    if (limits.workers > 0)
+        return limits.workers;
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores * kWorkersPerCore, kMinWorkers, kMaxWorkers);
+}
+
+// Raises the process's open-file limit towards what `connections` need and
+// returns how many connections it then allows.
+int ConnectionCap(int connections)
+{
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return connections;
+    const rlim_t wanted = static_cast<rlim_t>(connections) + kReservedFiles;
+    if (files.rlim_cur < wanted && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = std::min(wanted, files.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &files);
+        getrlimit(RLIMIT_NOFILE, &files);
     }
-    const qint64 size = file->size();
-    res.set_content_provider(
-        static_cast<size_t>(size), reply.contentType.toStdString(),
-        [file](size_t offset, size_t length, httplib::DataSink& sink) {
-            if (!file->seek(static_cast<qint64>(offset)))
-                return false;
-            const QByteArray piece = file->read(std::min<qint64>(static_cast<qint64>(length), kFileChunkBytes));
-            if (piece.isEmpty())
-                return false;
-            return sink.write(piece.constData(), static_cast<size_t>(piece.size()));
-        });
+    if (files.rlim_cur >= wanted)
+        return connections;
+    return static_cast<int>(std::max<rlim_t>(files.rlim_cur, kReservedFiles + 1) - kReservedFiles);
+}
+
+THttpRequest ToRequest(THttpParsedRequest& parsed, const THttpConnection& connection)
+{
+    THttpRequest request;
+    request.method = QString::fromLatin1(parsed.method);
+    request.target = QString::fromStdString(parsed.target);
+    request.headers.reserve(static_cast<qsizetype>(parsed.headers.size()));
+    for (const auto& [name, value] : parsed.headers)
+        request.headers.append({QString::fromStdString(name), QString::fromStdString(value)});
+    request.body = QByteArray::fromStdString(parsed.body);
+    parsed.body.clear();
+    parsed.body.shrink_to_fit();
+    request.secure = connection.Secure();
+    request.remoteAddress = QString::fromStdString(connection.RemoteAddress());
+    return request;
 }
 
 }  // namespace
 
-THttpFrontEnd::THttpFrontEnd(TRequestHandler& handler) : handler_(handler) {}
+class THttpFrontEnd::TServer {
+public:
+    TServer(THttpService service, const THttpLimits& limits);
+    ~TServer();
+    bool Bind(const TListenOptions& options, QString* error, int* port);
+    bool Serve();
+    void Stop();
+
+private:
+    enum class TPhase {
+        Reading,    // the I/O thread reads the next request
+        Working,    // a worker answers a request: only it touches the connection
+        Refusing,   // the I/O thread writes a refusal, then closes
+        Lingering,  // our side closed after a last reply: the client's last bytes are dropped
+    };
+    struct TConnection {
+        std::uint64_t key = 0;
+        std::unique_ptr<THttpConnection> io;
+        THttpRequestParser parser;
+        TPhase phase = TPhase::Reading;
+        Clock::time_point deadline;
+        bool started = false;   // the head's deadline runs
+        bool headDone = false;  // the body's deadline runs
+        bool continueSent = false;
+        int served = 0;
+        std::string out;  // written by the I/O thread: "100 Continue" and refusals
+        std::size_t outPos = 0;
+        std::uint32_t events = 0;
+        bool registered = false;
+    };
+    struct TFinished {
+        std::uint64_t key;
+        THttpReplyEnd end;
+    };
+
+    void Accept();
+    void OnEvent(std::uint64_t key, std::uint32_t events);
+    void ReadRequests(TConnection& c);
+    bool Flush(TConnection& c);
+    void Refuse(TConnection& c, int status, const std::string& text);
+    // Ends our side and drops what the client still sends, until it closes or kLingerLimit.
+    void Linger(TConnection& c);
+    void Dispatch(TConnection& c);
+    void Work(TConnection& c, THttpParsedRequest& parsed);
+    void TakeFinished();
+    void CloseExpired(Clock::time_point now);
+    bool SetEvents(TConnection& c, std::uint32_t events);
+    void Unregister(TConnection& c);
+    void Close(TConnection& c);
+
+    const THttpService service_;
+    const THttpLimits limits_;
+    int connectionCap_;
+    std::unique_ptr<THttpTlsContext> tls_;
+    int listenFd_ = -1;
+    int epollFd_ = -1;
+    int wakeFd_ = -1;
+    std::atomic<bool> stopping_{false};
+    std::unique_ptr<THttpWorkerPool> pool_;
+    std::unordered_map<std::uint64_t, std::unique_ptr<TConnection>> connections_;
+    std::unordered_map<std::string, int> perAddress_;
+    std::uint64_t nextKey_ = kFirstConnection;
+    bool acceptPaused_ = false;
+    Clock::time_point acceptResumes_;
+    std::vector<char> readBuffer_;
+    std::mutex finishedMutex_;
+    std::vector<TFinished> finished_;
+};
+
+THttpFrontEnd::TServer::TServer(THttpService service, const THttpLimits& limits)
+    : service_(std::move(service)), limits_(limits), connectionCap_(limits.connections),
+      readBuffer_(kReadBytes)
+{
+    // OpenSSL writes with write(), which raises SIGPIPE on a connection the
+    // peer has closed; a closed connection is an error we handle instead.
+    std::signal(SIGPIPE, SIG_IGN);
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    epollFd_ = epoll_create1(EPOLL_CLOEXEC);
+}
+
+THttpFrontEnd::TServer::~TServer()
+{
+    if (pool_)
+        pool_->Stop();
+    connections_.clear();
+    for (int fd : {listenFd_, epollFd_, wakeFd_})
+        if (fd >= 0)
+            ::close(fd);
+}
+
+bool THttpFrontEnd::TServer::Bind(const TListenOptions& options, QString* error, int* port)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (wakeFd_ < 0 || epollFd_ < 0)
+        return fail(QStringLiteral("cannot set up the network loop: ") +
+                    QString::fromLocal8Bit(std::strerror(errno)));
+    if (options.tlsCertificate.isEmpty() != options.tlsKey.isEmpty())
+        return fail(QStringLiteral("--tls-cert and --tls-key go together"));
+    if (!options.tlsCertificate.isEmpty()) {
+        tls_ = THttpTlsContext::Load(options.tlsCertificate, options.tlsKey, error);
+        if (!tls_)
+            return false;
+    }
+    const QString where =
+        options.port == 0 ? options.host : options.host + u':' + IntToStr(options.port);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const QByteArray host = options.host.toLocal8Bit();
+    const std::string service = std::to_string(options.port);
+    const int lookup =
+        getaddrinfo(host.isEmpty() ? nullptr : host.constData(), service.c_str(), &hints, &found);
+    if (lookup != 0)
+        return fail(QStringLiteral("cannot listen on ") + where + QStringLiteral(": ") +
+                    QString::fromLocal8Bit(gai_strerror(lookup)));
+    int lastError = 0;
+    for (addrinfo* a = found; a && listenFd_ < 0; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            lastError = errno;
+            continue;
+        }
+        const int yes = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, kListenBacklog) != 0) {
+            lastError = errno;
+            ::close(fd);
+            continue;
+        }
+        listenFd_ = fd;
+    }
+    freeaddrinfo(found);
+    if (listenFd_ < 0)
+        return fail(QStringLiteral("cannot listen on ") + where + QStringLiteral(": ") +
+                    QString::fromLocal8Bit(std::strerror(lastError)));
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&bound), &length);
+    *port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                              : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    connectionCap_ = ConnectionCap(limits_.connections);
+    return true;
+}
+
+void THttpFrontEnd::TServer::Stop()
+{
+    stopping_.store(true);
+    if (wakeFd_ >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+    }
+}
+
+bool THttpFrontEnd::TServer::Serve()
+{
+    if (listenFd_ < 0)
+        return false;
+    pool_ = std::make_unique<THttpWorkerPool>(WorkerCount(limits_),
+                                              static_cast<std::size_t>(limits_.queue));
+    epoll_event listen{EPOLLIN, {.u64 = kListenerKey}};
+    epoll_event wake{EPOLLIN, {.u64 = kWakeKey}};
+    bool failed = epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &listen) != 0 ||
+                  epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &wake) != 0;
+    std::vector<epoll_event> events(kMaxEvents);
+    auto nextCheck = Clock::now() + kTick;
+    while (!failed && !stopping_.load()) {
+        const int count =
+            epoll_wait(epollFd_, events.data(), kMaxEvents, static_cast<int>(kTick.count()));
+        if (count < 0 && errno != EINTR) {
+            std::fprintf(stderr, "serving failed: %s\n", std::strerror(errno));
+            failed = true;
+            break;
+        }
+        for (int i = 0; i < count; ++i) {
+            const std::uint64_t key = events[i].data.u64;
+            if (key == kListenerKey) {
+                Accept();
+            } else if (key == kWakeKey) {
+                std::uint64_t wakes = 0;
+                [[maybe_unused]] const ssize_t read = ::read(wakeFd_, &wakes, sizeof wakes);
+                TakeFinished();
+            } else {
+                OnEvent(key, events[i].events);
+            }
+        }
+        const auto now = Clock::now();
+        if (now >= nextCheck) {
+            CloseExpired(now);
+            nextCheck = now + kTick;
+        }
+        if (acceptPaused_ && now >= acceptResumes_) {
+            acceptPaused_ = false;
+            epoll_ctl(epollFd_, EPOLL_CTL_MOD, listenFd_, &listen);
+        }
+    }
+    // Workers writing to a connection are woken with a failed write; the
+    // requests still waiting are dropped with their connections.
+    ::close(listenFd_);
+    listenFd_ = -1;
+    for (auto& [key, c] : connections_)
+        if (c->phase == TPhase::Working)
+            c->io->Abort();
+    pool_->Stop();
+    connections_.clear();
+    perAddress_.clear();
+    return !failed;
+}
+
+void THttpFrontEnd::TServer::Accept()
+{
+    for (;;) {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        const int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&address), &length,
+                               SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // The waiting connection would wake us again at once: pause.
+                epoll_event none{0, {.u64 = kListenerKey}};
+                epoll_ctl(epollFd_, EPOLL_CTL_MOD, listenFd_, &none);
+                acceptPaused_ = true;
+                acceptResumes_ = Clock::now() + kAcceptPause;
+            }
+            return;
+        }
+        std::string peer = PeerAddress(address);
+        int& fromPeer = perAddress_[peer];
+        if (static_cast<int>(connections_.size()) >= connectionCap_ ||
+            fromPeer >= limits_.connectionsPerAddress) {
+            if (fromPeer == 0)
+                perAddress_.erase(peer);
+            ::close(fd);
+            continue;
+        }
+        const int yes = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        SSL* session = nullptr;
+        if (tls_ && !(session = tls_->NewSession(fd))) {
+            if (fromPeer == 0)
+                perAddress_.erase(peer);
+            ::close(fd);
+            continue;
+        }
+        ++fromPeer;
+        auto c = std::make_unique<TConnection>();
+        c->key = nextKey_++;
+        c->io = std::make_unique<THttpConnection>(fd, session, std::move(peer));
+        // The head's deadline runs from the start, the TLS handshake included.
+        c->started = true;
+        c->deadline = Clock::now() + limits_.headDeadline;
+        TConnection& added = *c;
+        connections_.emplace(added.key, std::move(c));
+        SetEvents(added, EPOLLIN);
+    }
+}
+
+void THttpFrontEnd::TServer::OnEvent(std::uint64_t key, std::uint32_t events)
+{
+    const auto found = connections_.find(key);
+    if (found == connections_.end())
+        return;
+    TConnection& c = *found->second;
+    switch (c.phase) {
+    case TPhase::Working: return;
+    case TPhase::Refusing: Flush(c); return;
+    case TPhase::Lingering:
+        if (!c.io->Discard())
+            Close(c);
+        return;
+    case TPhase::Reading:
+        if ((events & EPOLLOUT) && c.outPos < c.out.size() && !Flush(c))
+            return;
+        ReadRequests(c);
+        return;
+    }
+}
+
+void THttpFrontEnd::TServer::ReadRequests(TConnection& c)
+{
+    for (;;) {
+        const THttpRequestParser::TState state = c.parser.Next();
+        if (state == THttpRequestParser::TState::Request) {
+            Dispatch(c);
+            return;
+        }
+        if (state == THttpRequestParser::TState::Refused) {
+            Refuse(c, c.parser.Refusal().status, c.parser.Refusal().text);
+            return;
+        }
+        if (!c.started && c.parser.Started()) {
+            c.started = true;
+            c.deadline = Clock::now() + limits_.headDeadline;
+        }
+        if (!c.headDone && c.parser.HeadDone()) {
+            c.headDone = true;
+            c.deadline = Clock::now() + limits_.bodyDeadline;
+            if (c.parser.ExpectsContinue() && !c.continueSent) {
+                c.continueSent = true;
+                c.out += kContinue;
+                if (!Flush(c))
+                    return;
+            }
+        }
+        const THttpConnection::TResult read = c.io->Read(readBuffer_.data(), readBuffer_.size());
+        switch (read.status) {
+        case THttpConnection::TStatus::Done:
+            c.parser.Feed(readBuffer_.data(), read.bytes);
+            continue;
+        case THttpConnection::TStatus::WantRead:
+            SetEvents(c, EPOLLIN | (c.outPos < c.out.size() ? std::uint32_t{EPOLLOUT} : 0u));
+            return;
+        case THttpConnection::TStatus::WantWrite: SetEvents(c, EPOLLOUT); return;
+        case THttpConnection::TStatus::Closed: Close(c); return;
+        }
+    }
+}
+
+bool THttpFrontEnd::TServer::Flush(TConnection& c)
+{
+    while (c.outPos < c.out.size()) {
+        const THttpConnection::TResult written =
+            c.io->Write(c.out.data() + c.outPos, c.out.size() - c.outPos);
+        switch (written.status) {
+        case THttpConnection::TStatus::Done: c.outPos += written.bytes; continue;
+        case THttpConnection::TStatus::WantRead: return SetEvents(c, EPOLLIN);
+        case THttpConnection::TStatus::WantWrite:
+            return SetEvents(c,
+                             EPOLLOUT | (c.phase == TPhase::Reading ? std::uint32_t{EPOLLIN} : 0u));
+        case THttpConnection::TStatus::Closed: Close(c); return false;
+        }
+    }
+    c.out.clear();
+    c.outPos = 0;
+    if (c.phase == TPhase::Refusing) {
+        Linger(c);
+        return true;
+    }
+    return SetEvents(c, EPOLLIN);
+}
+
+void THttpFrontEnd::TServer::Linger(TConnection& c)
+{
+    c.io->EndWrites();
+    c.phase = TPhase::Lingering;
+    c.deadline = Clock::now() + kLingerLimit;
+    SetEvents(c, EPOLLIN);
+}
+
+void THttpFrontEnd::TServer::Refuse(TConnection& c, int status, const std::string& text)
+{
+    c.phase = TPhase::Refusing;
+    c.deadline = Clock::now() + kRefusalWriteLimit;
+    c.out += HttpRefusalReply(status, text);
+    Flush(c);
+}
+
+void THttpFrontEnd::TServer::Dispatch(TConnection& c)
+{
+    // The worker alone touches the connection until it hands it back.
+    Unregister(c);
+    c.phase = TPhase::Working;
+    TConnection* connection = &c;
+    auto request = std::make_shared<THttpParsedRequest>(c.parser.Take());
+    if (pool_->TryPost([this, connection, request] { Work(*connection, *request); }))
+        return;
+    c.phase = TPhase::Reading;
+    Refuse(c, 503, kBusyText);
+}
+
+void THttpFrontEnd::TServer::Work(TConnection& c, THttpParsedRequest& parsed)
+{
+    THttpReply reply;
+    try {
+        reply = service_(ToRequest(parsed, *c.io));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "request failed: %s\n", e.what());
+        reply = THttpReply();
+        reply.status = 500;
+        reply.body = Refusal::ServerFailure().toUtf8();
+    }
+    const THttpWriteLimits limits{Clock::now() + limits_.writeDeadline, limits_.writeStall};
+    const THttpWriteFn write = [&](const char* data, std::size_t size) {
+        return c.io->WriteAll(data, size, limits);
+    };
+    // A "100 Continue" the I/O thread could not finish goes first.
+    const bool continued =
+        c.outPos == c.out.size() || write(c.out.data() + c.outPos, c.out.size() - c.outPos);
+    c.out.clear();
+    c.outPos = 0;
+    const bool offerMore =
+        parsed.keepAlive && c.served + 1 < limits_.requestsPerConnection && !stopping_.load();
+    const THttpReplyEnd end = continued
+                                  ? WriteHttpReply(reply, parsed.minorVersion, offerMore, write)
+                                  : THttpReplyEnd::Cut;
+    {
+        std::lock_guard lock(finishedMutex_);
+        finished_.push_back({c.key, end});
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+}
+
+void THttpFrontEnd::TServer::TakeFinished()
+{
+    std::vector<TFinished> finished;
+    {
+        std::lock_guard lock(finishedMutex_);
+        finished.swap(finished_);
+    }
+    for (const TFinished& f : finished) {
+        const auto found = connections_.find(f.key);
+        if (found == connections_.end())
+            continue;
+        TConnection& c = *found->second;
+        if (f.end == THttpReplyEnd::Cut || stopping_.load()) {
+            Close(c);
+            continue;
+        }
+        if (f.end == THttpReplyEnd::Close) {
+            // Closed gently: a request the client sent meanwhile, unread,
+            // would turn the closing into a reset that can destroy the reply
+            // on its way.
+            Linger(c);
+            continue;
+        }
+        ++c.served;
+        c.phase = TPhase::Reading;
+        c.started = false;
+        c.headDone = false;
+        c.continueSent = false;
+        c.deadline = Clock::now() + limits_.idleLimit;
+        // A pipelined request may wait in the buffer, or in the TLS session.
+        ReadRequests(c);
+    }
+}
+
+void THttpFrontEnd::TServer::CloseExpired(Clock::time_point now)
+{
+    std::vector<std::uint64_t> expired;
+    for (const auto& [key, c] : connections_)
+        if (c->phase != TPhase::Working && now >= c->deadline)
+            expired.push_back(key);
+    for (std::uint64_t key : expired)
+        Close(*connections_.at(key));
+}
+
+bool THttpFrontEnd::TServer::SetEvents(TConnection& c, std::uint32_t events)
+{
+    if (c.registered && c.events == events)
+        return true;
+    epoll_event e{events, {.u64 = c.key}};
+    if (epoll_ctl(epollFd_, c.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.io->Fd(), &e) != 0) {
+        Close(c);
+        return false;
+    }
+    c.registered = true;
+    c.events = events;
+    return true;
+}
+
+void THttpFrontEnd::TServer::Unregister(TConnection& c)
+{
+    if (c.registered)
+        epoll_ctl(epollFd_, EPOLL_CTL_DEL, c.io->Fd(), nullptr);
+    c.registered = false;
+}
+
+void THttpFrontEnd::TServer::Close(TConnection& c)
+{
+    Unregister(c);
+    const auto count = perAddress_.find(c.io->RemoteAddress());
+    if (count != perAddress_.end() && --count->second <= 0)
+        perAddress_.erase(count);
+    connections_.erase(c.key);
+}
+
+THttpFrontEnd::THttpFrontEnd(TRequestHandler& handler)
+    : THttpFrontEnd([&handler](const THttpRequest& request) { return handler.Handle(request); },
+                    THttpLimits())
+{
+}
+
+THttpFrontEnd::THttpFrontEnd(THttpService service, const THttpLimits& limits)
+    : server_(std::make_unique<TServer>(std::move(service), limits))
+{
+}
 
 THttpFrontEnd::~THttpFrontEnd() = default;
 
 bool THttpFrontEnd::Bind(const TListenOptions& options, QString* error)
 {
-    auto fail = [&](const QString& why) {
-        if (error)
-            *error = why;
-        server_.reset();
-        return false;
-    };
-    if (options.tlsCertificate.isEmpty() != options.tlsKey.isEmpty())
-        return fail(QStringLiteral("--tls-cert and --tls-key go together"));
-    if (options.tlsCertificate.isEmpty()) {
-        server_ = std::make_unique<httplib::Server>();
-    } else {
-        const QByteArray cert = options.tlsCertificate.toLocal8Bit();
-        const QByteArray key = options.tlsKey.toLocal8Bit();
-        server_ = std::make_unique<httplib::SSLServer>(cert.constData(), key.constData());
-    }
-    if (!server_->is_valid())
-        return fail(QStringLiteral("cannot use the TLS certificate or key"));
-    server_->set_payload_max_length(kMaxRequestBytes);
-
-    const bool secure = !options.tlsCertificate.isEmpty();
-    auto serve = [this, secure](const httplib::Request& req, httplib::Response& res) {
-        THttpRequest request;
-        request.secure = secure;
-        request.method = QString::fromStdString(req.method);
-        request.target = QString::fromStdString(req.target);
-        for (const auto& [name, value] : req.headers)
-            if (!IsConnectionNote(name))
-                request.headers.append({QString::fromStdString(name), QString::fromStdString(value)});
-        request.body = QByteArray::fromStdString(req.body);
-        request.remoteAddress = QString::fromStdString(req.remote_addr);
-        const THttpReply reply = handler_.Handle(request);
-        res.status = reply.status;
-        if (reply.bodyWriter) {
-            res.set_chunked_content_provider(
-                reply.contentType.toStdString(),
-                [writer = reply.bodyWriter](size_t, httplib::DataSink& sink) {
-                    const bool whole = writer([&sink](const char* data, size_t size) {
-                        return sink.write(data, size);
-                    });
-                    if (whole)
-                        sink.done();
-                    return whole;
-                });
-            return;
-        }
-        if (reply.bodyFile.isEmpty()) {
-            res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
-            return;
-        }
-        SendFile(reply, res);
-    };
-    server_->Get(".*", serve);
-    server_->Post(".*", serve);
-
-    const std::string host = options.host.toStdString();
-    if (options.port == 0) {
-        port_ = server_->bind_to_any_port(host);
-        if (port_ <= 0)
-            return fail(QStringLiteral("cannot listen on ") + options.host);
-    } else {
-        if (!server_->bind_to_port(host, options.port))
-            return fail(QStringLiteral("cannot listen on ") + options.host + u':' +
-                        IntToStr(options.port));
-        port_ = options.port;
-    }
-    return true;
+    return server_->Bind(options, error, &port_);
 }
 
 bool THttpFrontEnd::Serve()
 {
-    return server_ && server_->listen_after_bind();
+    return server_->Serve();
 }
 
 void THttpFrontEnd::Stop()
 {
-    if (server_)
-        server_->stop();
+    server_->Stop();
 }
