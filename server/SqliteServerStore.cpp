@@ -12,6 +12,10 @@ namespace {
 // The layout this server writes; a file of a later layout is refused.
 constexpr int kSchemaVersion = 1;
 
+// Each connection's page cache: every worker holds one, and the system keeps
+// the file's pages cached for all of them (SQLite's default is 2 MiB).
+constexpr int kPageCacheKiB = 512;
+
 const char* const kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS admins(
     id INTEGER PRIMARY KEY,
@@ -289,7 +293,9 @@ void TSqliteServerStore::Open(TStoreOpening opening)
         }
         tx.Commit();
     }
-    db_.Exec("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;");
+    db_.Exec(("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-" +
+              std::to_string(kPageCacheKiB))
+                 .c_str());
 }
 
 std::optional<TAdminAccount> TSqliteServerStore::FindAdmin(const QString& username)

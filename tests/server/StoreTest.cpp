@@ -470,8 +470,12 @@ TEST_P(StoreTest, AStreamedTableKeepsItsConnectionUntilItIsSent)
         EXPECT_EQ(WholeBody(second), WholeBody(first));
     }
     // Both went back once their replies were gone.
+    const QByteArray whole = WholeBody(handler.Handle(objects));
     WholeBody(handler.Handle(objects));
-    WholeBody(handler.Handle(objects));
+    EXPECT_EQ(opened, 2);
+    // A reply dropped before its rows were sent leaves its connection ready.
+    handler.Handle(objects);
+    EXPECT_EQ(WholeBody(handler.Handle(objects)), whole);
     EXPECT_EQ(opened, 2);
 }
 
