@@ -6,6 +6,7 @@
 #include <QtEndian>
 #include <libpq-fe.h>
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 
