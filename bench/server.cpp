@@ -8,6 +8,7 @@
 #include "server/SqliteServerStore.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -86,11 +87,17 @@ void BM_GetUsers10000(benchmark::State& state)
     std::int64_t bytes = 0;
     for (auto _ : state) {
         const THttpReply reply = handler.Handle(request);
-        if (reply.status != 200 || reply.body.count('\n') != kObjects) {
+        // The table is written while it is sent: count its lines as they come.
+        std::int64_t lines = 0;
+        const bool whole = reply.bodyWriter && reply.bodyWriter([&](const char* data, std::size_t size) {
+            lines += std::count(data, data + size, '\n');
+            bytes += static_cast<std::int64_t>(size);
+            return true;
+        });
+        if (reply.status != 200 || !whole || lines != kObjects) {
             state.SkipWithError("unexpected reply");
             break;
         }
-        bytes += reply.body.size();
     }
     state.SetItemsProcessed(state.iterations() * kObjects);  // rows per second
     state.SetBytesProcessed(bytes);

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // TAB -> "#0x9"; CR LF, LF and CR -> "\n".
@@ -124,7 +125,11 @@ public:
     // trailing values count as empty). Values are escaped here.
     void AddRow(const QStringList& values);
 
+    // The text written so far, or since TakeText last took it.
     const QString& Text() const { return text_; }
+    // Row by row: the text written since the last call, leaving none behind.
+    // The pieces taken one after another are the whole text, row for row.
+    QString TakeText() { return std::exchange(text_, QString()); }
     qsizetype RowCount() const { return rows_; }
 
 private:

@@ -11,6 +11,8 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
   # HTTP with TLS, the server's HTTP library and database
   libcurl4-openssl-dev libssl-dev openssl ca-certificates libcpp-httplib-dev libsqlite3-dev
+  # the PostgreSQL store: its client library, and a server for its tests
+  libpq-dev postgresql-15 postgresql-client-15
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # fonts and the comma-decimal locale the number tests run under

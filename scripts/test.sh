@@ -51,6 +51,14 @@ if [ "$(id -u)" -eq 0 ]; then
   fi
   rmdir "$probe"
 fi
+# The store tests run against PostgreSQL too: a cluster of their own in a
+# temporary folder on a free loopback port, gone when this script ends.
+pg_dir=$(mktemp -u "${TMPDIR:-/tmp}/halvetorn-pg.XXXXXX")
+trap './scripts/pg-cluster.sh stop "$pg_dir"' EXIT
+HALVETORN_TEST_PG_URI=$(./scripts/pg-cluster.sh start "$pg_dir")
+export HALVETORN_TEST_PG_URI
+echo "test: the PostgreSQL store tests use $HALVETORN_TEST_PG_URI"
+
 status=0
 "${tests[@]}" || status=$?
 

@@ -106,12 +106,52 @@ TLoginReplyFields LoginFields(const TAdminAccount& a)
     return f;
 }
 
-THttpReply TableReply(const TStoreTable& table, const QStringList& requested)
+// A streamed table's body is handed to the HTTP library in pieces of about
+// this many UTF-16 units of text (up to three bytes each once sent).
+constexpr qsizetype kTableChunkUnits = 32 * 1024;
+
+// What a table reply reads while its body is sent, after Handle returned: the
+// borrowed store stays borrowed until the last row is written. The rows are
+// declared after the lease, so they end before the store goes back.
+struct TStreamedTable {
+    TStorePool::Lease store;
+    std::unique_ptr<IStoreRows> rows;
+    TReplyTableWriter writer;
+    QStringList row;
+};
+
+// The rows in the client's column order, written row by row while they are
+// sent. A failure before the first row is answered whole, like any other; one
+// after it cuts the reply short.
+THttpReply TableReply(TStorePool::Lease& store, std::unique_ptr<IStoreRows> rows,
+                      const QStringList& requested)
 {
-    TReplyTableWriter writer(requested, table.columns);
-    for (const QStringList& row : table.rows)
-        writer.AddRow(row);
-    return TextReply(writer.Text());
+    TReplyTableWriter writer(requested, rows->Columns());
+    QStringList first;
+    if (!rows->Next(first))
+        return TextReply(writer.Text());
+    writer.AddRow(first);
+    auto table = std::make_shared<TStreamedTable>(
+        TStreamedTable{std::move(store), std::move(rows), std::move(writer), {}});
+    THttpReply reply;
+    reply.bodyWriter = [table](const TBodySink& sink) {
+        const auto send = [&] {
+            const QByteArray piece = table->writer.TakeText().toUtf8();
+            return piece.isEmpty() || sink(piece.constData(), static_cast<std::size_t>(piece.size()));
+        };
+        try {
+            while (table->rows->Next(table->row)) {
+                table->writer.AddRow(table->row);
+                if (table->writer.Text().size() >= kTableChunkUnits && !send())
+                    return false;
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "request failed while its reply was sent: %s\n", e.what());
+            return false;
+        }
+        return send();
+    };
+    return reply;
 }
 
 }  // namespace
@@ -209,7 +249,7 @@ THttpReply TRequestHandler::Answer(const THttpRequest& request, TRequestQuery& q
         return shell ? HtmlReply(LoginRefusalText()) : TextReply(LoginRefusalText());
     store->RecordActivity(account->id, query.params.value(QStringLiteral("app")),
                           query.params.value(QStringLiteral("app_ver")), action, Now());
-    return RunAction(*store, action, *account, query);
+    return RunAction(store, action, *account, query);
 }
 
 std::optional<TAdminAccount> TRequestHandler::Authenticate(IServerStore& store,
@@ -280,17 +320,17 @@ THttpReply TRequestHandler::UpdateDownload(const QString& encodedPath) const
     return reply;
 }
 
-THttpReply TRequestHandler::RunAction(IServerStore& store, const QString& action,
+THttpReply TRequestHandler::RunAction(TStorePool::Lease& store, const QString& action,
                                       const TAdminAccount& account, const TRequestQuery& query)
 {
     const QStringList fields = ParseFieldList(query.params.value(QStringLiteral("fields")));
     if (action == kActionLogin)
         return TextReply(BuildLoginReply(LoginFields(account)));
     if (action == kActionUsers)
-        return TableReply(store.ObjectsOf(account.id), fields);
+        return TableReply(store, store->ObjectRows(account.id), fields);
     if (action == kActionCategories)
-        return TableReply(store.CategoriesOf(account.id), fields);
+        return TableReply(store, store->CategoryRows(account.id), fields);
     if (action == kActionOnlineAdmins)
-        return TableReply(store.OnlineAdmins(account, Now()), {});
+        return TableReply(store, store->OnlineAdminRows(account, Now()), {});
     return HtmlReply(QStringLiteral("Halvetorn server functions"));
 }

@@ -64,7 +64,8 @@ public:
 private:
     THttpReply Answer(const THttpRequest& request, TRequestQuery& query, bool& decoded);
     std::optional<TAdminAccount> Authenticate(IServerStore& store, const TRequestQuery& query);
-    THttpReply RunAction(IServerStore& store, const QString& action, const TAdminAccount& account,
+    // A table reply takes the lease along when it is sent row by row.
+    THttpReply RunAction(TStorePool::Lease& store, const QString& action, const TAdminAccount& account,
                          const TRequestQuery& query);
     THttpReply UpdateAnswer(const THttpRequest& request, const TRequestQuery& query) const;
     THttpReply UpdateDownload(const QString& encodedPath) const;

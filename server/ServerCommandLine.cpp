@@ -11,9 +11,10 @@ constexpr int kMaxPort = 65535;
 QString ServerUsageText()
 {
     return QStringLiteral(
-        "usage: halvetorn-server --db FILE [--port N] [--host ADDR] "
+        "usage: halvetorn-server --db FILE|URI [--port N] [--host ADDR] "
         "[--tls-cert FILE --tls-key FILE] [--log FILE] [--updates DIR]\n"
-        "       halvetorn-server --db FILE --seed-demo [--demo-objects N]\n");
+        "       halvetorn-server --db FILE|URI --seed-demo [--demo-objects N]\n"
+        "--db takes an SQLite file or a PostgreSQL URI (postgresql://user@host:port/database)\n");
 }
 
 bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QString* error)
@@ -72,7 +73,7 @@ bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QS
         }
     }
     if (out.database.isEmpty())
-        return fail(QStringLiteral("--db FILE is required"));
+        return fail(QStringLiteral("--db FILE or --db postgresql://... is required"));
     if (out.seedDemo && serving)
         return fail(
             QStringLiteral("--seed-demo takes no other options than --db and --demo-objects"));

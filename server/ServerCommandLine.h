@@ -1,8 +1,10 @@
 #pragma once
 // The server's command line:
-//   halvetorn-server --db FILE [--port N] [--host ADDR] [--tls-cert FILE --tls-key FILE]
+//   halvetorn-server --db FILE|URI [--port N] [--host ADDR] [--tls-cert FILE --tls-key FILE]
 //                    [--log FILE] [--updates DIR]
-//   halvetorn-server --db FILE --seed-demo [--demo-objects N]
+//   halvetorn-server --db FILE|URI --seed-demo [--demo-objects N]
+// --db names an SQLite file, or a PostgreSQL database by its URI
+// (postgresql://user@host:port/name or postgres://...).
 
 #include "server/DemoSeed.h"
 #include "server/HttpFrontEnd.h"
@@ -11,7 +13,7 @@
 #include <QStringList>
 
 struct TServerCommandLine {
-    QString database;
+    QString database;  // an SQLite file's path or a PostgreSQL URI
     TListenOptions listen;
     QString logFile;
     QString updatesFolder;  // the files offered to the software updater

@@ -8,11 +8,14 @@
 #include "server/StoreError.h"
 #include "platform/TDateTime.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Rights of an administrator, one bit per flag field of the login reply.
@@ -100,6 +103,31 @@ struct TStoreTable {
     QList<QStringList> rows;
 };
 
+// The rows of a store table read one at a time, so a reply of any size is
+// never held whole. It reads through the store that made it: the store must
+// outlive it and run nothing else until it is gone.
+class IStoreRows {
+public:
+    virtual ~IStoreRows() = default;
+    // The column names, known before the first row.
+    virtual const QStringList& Columns() const = 0;
+    // The next row's values in column order (reply texts, as TStoreTable's);
+    // false after the last. Throws TStoreError.
+    virtual bool Next(QStringList& values) = 0;
+};
+
+// Every row left in `rows`.
+TStoreTable ReadAllRows(IStoreRows& rows);
+
+// How a store treats its database when it opens it.
+enum class TStoreOpening {
+    // At start: an empty database gets the tables; one of another layout or
+    // program is refused before anything is written to it.
+    CreateIfEmpty,
+    // A further connection once the start has passed: the tables must be there.
+    Existing,
+};
+
 class IServerStore {
 public:
     virtual ~IServerStore() = default;
@@ -111,17 +139,25 @@ public:
     virtual bool SaveAdmin(TAdminAccount& account, QString* error = nullptr) = 0;
 
     // The objects the administrator may see, ordered by model.
-    virtual TStoreTable ObjectsOf(std::int64_t adminId) = 0;
+    virtual std::unique_ptr<IStoreRows> ObjectRows(std::int64_t adminId) = 0;
     // The categories holding objects the administrator may see, with their
     // ancestors, ordered by parent and title; users_order lists only objects
     // the administrator may see.
-    virtual TStoreTable CategoriesOf(std::int64_t adminId) = 0;
+    virtual std::unique_ptr<IStoreRows> CategoryRows(std::int64_t adminId) = 0;
     // Online administrators by position: id, username, full_name, new, online,
     // app_name, app_ver, "", last_action, "". The main type sees everyone,
     // the others only themselves.
-    virtual TStoreTable OnlineAdmins(const TAdminAccount& viewer, TDateTime now) = 0;
+    virtual std::unique_ptr<IStoreRows> OnlineAdminRows(const TAdminAccount& viewer, TDateTime now) = 0;
     virtual void RecordActivity(std::int64_t adminId, const QString& app, const QString& version,
                                 const QString& action, TDateTime now) = 0;
+
+    // The same rows, all at once.
+    TStoreTable ObjectsOf(std::int64_t adminId) { return ReadAllRows(*ObjectRows(adminId)); }
+    TStoreTable CategoriesOf(std::int64_t adminId) { return ReadAllRows(*CategoryRows(adminId)); }
+    TStoreTable OnlineAdmins(const TAdminAccount& viewer, TDateTime now)
+    {
+        return ReadAllRows(*OnlineAdminRows(viewer, now));
+    }
 
     // False, with `error` set, for a category that would be its own ancestor.
     virtual bool SaveCategory(const TCategory& category, QString* error = nullptr) = 0;
@@ -132,6 +168,32 @@ public:
     // Runs the work as one transaction: all of it is kept, or none.
     virtual void InTransaction(const std::function<void()>& work) = 0;
 };
+
+// The categories an administrator sees, shared by the stores: a category is
+// shown when it or one of its descendants holds a visible object, and its
+// users_order keeps only the visible objects. Holds ids only, never a row.
+class TCategoryVisibility {
+public:
+    void AddVisibleObject(std::int64_t objectId, std::int64_t categoryId);
+    // Every stored category with its parent, for the walk up to the top.
+    void AddCategory(std::int64_t id, std::int64_t parentId);
+    // Once every object and category is in.
+    void Finish();
+    // The reply row of a stored one (id, parent, title, tip, send_to,
+    // users_order as stored), or false when it is not shown.
+    bool VisibleRow(const QStringList& stored, QStringList& row) const;
+    static const QStringList& Columns();
+
+private:
+    QSet<std::int64_t> visibleObjects_;
+    QSet<std::int64_t> objectCategories_;
+    QHash<std::int64_t, std::int64_t> parentOf_;
+    QSet<std::int64_t> shown_;
+};
+
+// The visible categories among `all` (every category, in reply order).
+std::unique_ptr<IStoreRows> VisibleCategoryRows(std::unique_ptr<IStoreRows> all,
+                                                TCategoryVisibility visibility);
 
 // An administrator counts as online this long after the last request.
 inline constexpr int kOnlineWindowSeconds = 300;

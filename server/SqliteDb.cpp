@@ -2,7 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
+
+// The database and its -wal and -shm files: the owner's only.
+constexpr mode_t kDatabaseFileMode = 0600;
 
 // How long a writer waits for another connection's lock before it fails.
 constexpr int kBusyTimeoutMs = 5000;
@@ -14,11 +20,16 @@ constexpr int kBusyTimeoutMs = 5000;
 
 }  // namespace
 
-TSqliteDb::TSqliteDb(const QString& path)
+TSqliteDb::TSqliteDb(const QString& path, bool create) : path_(path)
 {
     const QByteArray file = path.toUtf8();
-    const int rc = sqlite3_open_v2(file.constData(), &db_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+    if (create) {
+        // Made here rather than by SQLite, which would give it mode 0644.
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kDatabaseFileMode);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    const int rc = sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = "cannot open database " + file.toStdString() + ": " +
@@ -28,13 +39,6 @@ TSqliteDb::TSqliteDb(const QString& path)
         throw TStoreError(message);
     }
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    try {
-        Exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;");
-    } catch (...) {
-        sqlite3_close(db_);
-        db_ = nullptr;
-        throw;
-    }
 }
 
 TSqliteDb::~TSqliteDb()
@@ -100,7 +104,9 @@ bool TSqliteStatement::Step()
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    Fail(db_.Handle(), "statement failed");
+    const std::string message = std::string("statement failed: ") + sqlite3_errmsg(db_.Handle());
+    sqlite3_reset(stmt_);
+    throw TStoreError(message);
 }
 
 void TSqliteStatement::Run()
@@ -159,6 +165,9 @@ QString TSqliteStatement::Text(int column) const
 
 TSqliteTransaction::TSqliteTransaction(TSqliteDb& db) : db_(db)
 {
+    for (sqlite3_stmt* st = sqlite3_next_stmt(db_.Handle(), nullptr); st; st = sqlite3_next_stmt(db_.Handle(), st))
+        if (sqlite3_stmt_busy(st))
+            sqlite3_reset(st);
     db_.Exec("BEGIN IMMEDIATE");
 }
 

@@ -13,8 +13,11 @@ struct sqlite3_stmt;
 
 class TSqliteDb {
 public:
-    // Opens (and creates) the file, in WAL mode with foreign keys on.
-    explicit TSqliteDb(const QString& path);
+    // Opens the file with a busy timeout and nothing else set, so a caller can
+    // look at a file before anything is written to it. `create` makes a
+    // missing file, empty and readable by its owner only (the database holds
+    // password hashes; SQLite gives its -wal and -shm files the same mode).
+    explicit TSqliteDb(const QString& path, bool create = true);
     ~TSqliteDb();
     TSqliteDb(const TSqliteDb&) = delete;
     TSqliteDb& operator=(const TSqliteDb&) = delete;
@@ -22,8 +25,10 @@ public:
     // Runs one or more statements that take no parameters.
     void Exec(const char* sql);
     sqlite3* Handle() const { return db_; }
+    const QString& Path() const { return path_; }
 
 private:
+    QString path_;
     sqlite3* db_ = nullptr;
 };
 
@@ -42,6 +47,7 @@ public:
     TSqliteStatement& BindNull(int index);
 
     // True when a row is ready, false when the statement has run to its end.
+    // A failure resets the statement before it throws.
     bool Step();
     // Runs a statement that returns no rows.
     void Run();
@@ -63,7 +69,10 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-// BEGIN IMMEDIATE now, ROLLBACK in the destructor unless Commit ran.
+// BEGIN IMMEDIATE now, ROLLBACK in the destructor unless Commit ran. Every
+// statement of the connection still running is reset first: with a read
+// open, SQLite answers a lock held by another connection at once with
+// "database is locked" instead of waiting for it.
 class TSqliteTransaction {
 public:
     explicit TSqliteTransaction(TSqliteDb& db);

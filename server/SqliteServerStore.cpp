@@ -5,13 +5,16 @@
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 
-#include <QHash>
 #include <QSet>
 
 namespace {
 
 // The layout this server writes; a file of a later layout is refused.
 constexpr int kSchemaVersion = 1;
+
+// Each connection's page cache: every worker holds one, and the system keeps
+// the file's pages cached for all of them (SQLite's default is 2 MiB).
+constexpr int kPageCacheKiB = 512;
 
 const char* const kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS admins(
@@ -164,22 +167,31 @@ QString CellText(const TSqliteStatement& st, int column)
     return st.Text(column);
 }
 
-// The rows of a query, columns under their SQL names.
-TStoreTable ReadTable(TSqliteStatement& st)
-{
-    TStoreTable table;
-    const int count = st.ColumnCount();
-    for (int c = 0; c < count; ++c)
-        table.columns.append(st.ColumnName(c));
-    while (st.Step()) {
-        QStringList row;
-        row.reserve(count);
-        for (int c = 0; c < count; ++c)
-            row.append(CellText(st, c));
-        table.rows.append(row);
+// The rows of a query, columns under their SQL names, read as they are asked for.
+class TSqliteRows : public IStoreRows {
+public:
+    TSqliteRows(TSqliteDb& db, const char* sql) : st_(db, sql)
+    {
+        for (int c = 0; c < st_.ColumnCount(); ++c)
+            columns_.append(st_.ColumnName(c));
     }
-    return table;
-}
+    TSqliteStatement& Statement() { return st_; }
+    const QStringList& Columns() const override { return columns_; }
+    bool Next(QStringList& values) override
+    {
+        if (!st_.Step())
+            return false;
+        values.clear();
+        values.reserve(columns_.size());
+        for (int c = 0; c < columns_.size(); ++c)
+            values.append(CellText(st_, c));
+        return true;
+    }
+
+private:
+    TSqliteStatement st_;
+    QStringList columns_;
+};
 
 // Date-times are stored as "yyyy-mm-dd hh:nn:ss" (local time), NULL for none.
 void BindDateTime(TSqliteStatement& st, int index, TDateTime value)
@@ -201,24 +213,89 @@ QString HexText(const QByteArray& bytes)
     return QString::fromLatin1(bytes.toHex());
 }
 
-}  // namespace
+// The tables of layout 1, each of which a file of ours holds.
+const char* const kLayoutTables[] = {
+    "admins",         "categories", "objects",       "object_state",  "admin_objects",     "routes",
+    "route_items",    "object_routes", "device_records", "online_admins", "track_views", "report_properties",
+    "help_items"};
 
-TSqliteServerStore::TSqliteServerStore(const QString& path) : db_(path)
+std::string FileNamed(const TSqliteDb& db, const std::string& what)
 {
-    CreateSchema();
+    return "the database " + db.Path().toStdString() + " " + what;
 }
 
-void TSqliteServerStore::CreateSchema()
+struct TFileLayout {
+    enum class Kind { Empty, Ours };
+    Kind kind = Kind::Empty;
+};
+
+// What the file holds, read without writing a byte; throws TStoreError for a
+// file this server must leave alone.
+TFileLayout ReadLayout(TSqliteDb& db)
 {
-    TSqliteStatement version(db_, "PRAGMA user_version");
-    const std::int64_t current = version.Step() ? version.Integer(0) : 0;
-    if (current > kSchemaVersion)
-        throw TStoreError("the database was written by a newer server (layout " +
-                          std::to_string(current) + ")");
-    TSqliteTransaction tx(db_);
-    db_.Exec(kSchema);
-    db_.Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
-    tx.Commit();
+    std::int64_t applicationId = 0;
+    std::int64_t version = 0;
+    QSet<QString> tables;
+    std::int64_t objects = 0;
+    try {
+        TSqliteStatement id(db, "PRAGMA application_id");
+        applicationId = id.Step() ? id.Integer(0) : 0;
+        TSqliteStatement layout(db, "PRAGMA user_version");
+        version = layout.Step() ? layout.Integer(0) : 0;
+        TSqliteStatement names(db, "SELECT type, name FROM sqlite_schema");
+        while (names.Step()) {
+            ++objects;
+            if (names.Text(0) == QLatin1String("table"))
+                tables.insert(names.Text(1));
+        }
+    } catch (const TStoreError& e) {
+        throw TStoreError(FileNamed(db, "cannot be read: ") + e.what());
+    }
+    if (applicationId != 0 && applicationId != kSqliteApplicationId)
+        throw TStoreError(FileNamed(db, "belongs to another program (application id " +
+                                            std::to_string(applicationId) + ")"));
+    if (version > kSchemaVersion)
+        throw TStoreError(FileNamed(db, "was written by a newer server (layout " + std::to_string(version) + ")"));
+    if (version == 0) {
+        if (objects > 0 || applicationId != 0)
+            throw TStoreError(FileNamed(db, "holds tables of another layout"));
+        return {TFileLayout::Kind::Empty};
+    }
+    for (const char* table : kLayoutTables)
+        if (!tables.contains(QLatin1String(table)))
+            throw TStoreError(FileNamed(db, std::string("holds tables of another layout (no table ") + table + ")"));
+    return {TFileLayout::Kind::Ours};
+}
+
+}  // namespace
+
+TSqliteServerStore::TSqliteServerStore(const QString& path, TStoreOpening opening)
+    : db_(path, opening == TStoreOpening::CreateIfEmpty)
+{
+    Open(opening);
+}
+
+void TSqliteServerStore::Open(TStoreOpening opening)
+{
+    // Only reads until the file is known to be ours or empty.
+    const TFileLayout found = ReadLayout(db_);
+    if (found.kind == TFileLayout::Kind::Empty && opening == TStoreOpening::Existing)
+        throw TStoreError(FileNamed(db_, "has no tables of this server"));
+    db_.Exec("PRAGMA journal_mode=WAL");
+    if (found.kind == TFileLayout::Kind::Empty) {
+        TSqliteTransaction tx(db_);
+        // Another connection may have made the tables since the look above.
+        if (ReadLayout(db_).kind == TFileLayout::Kind::Empty) {
+            db_.Exec(kSchema);
+            db_.Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion) +
+                      "; PRAGMA application_id = " + std::to_string(kSqliteApplicationId))
+                         .c_str());
+        }
+        tx.Commit();
+    }
+    db_.Exec(("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-" +
+              std::to_string(kPageCacheKiB))
+                 .c_str());
 }
 
 std::optional<TAdminAccount> TSqliteServerStore::FindAdmin(const QString& username)
@@ -285,86 +362,51 @@ bool TSqliteServerStore::SaveAdmin(TAdminAccount& a, QString* error)
     return true;
 }
 
-TStoreTable TSqliteServerStore::ObjectsOf(std::int64_t adminId)
+std::unique_ptr<IStoreRows> TSqliteServerStore::ObjectRows(std::int64_t adminId)
 {
-    TSqliteStatement st(db_, kObjectsQuery);
-    st.Bind(1, adminId);
-    return ReadTable(st);
+    auto rows = std::make_unique<TSqliteRows>(db_, kObjectsQuery);
+    rows->Statement().Bind(1, adminId);
+    return rows;
 }
 
-TStoreTable TSqliteServerStore::CategoriesOf(std::int64_t adminId)
+std::unique_ptr<IStoreRows> TSqliteServerStore::CategoryRows(std::int64_t adminId)
 {
-    QSet<std::int64_t> visibleObjects;
-    QSet<std::int64_t> objectCategories;
+    TCategoryVisibility visibility;
     {
         TSqliteStatement st(db_,
                             "SELECT o.id, o.category_id FROM admin_objects a "
                             "JOIN objects o ON o.id = a.object_id WHERE a.admin_id = ?1");
         st.Bind(1, adminId);
-        while (st.Step()) {
-            visibleObjects.insert(st.Integer(0));
-            objectCategories.insert(st.Integer(1));
-        }
+        while (st.Step())
+            visibility.AddVisibleObject(st.Integer(0), st.Integer(1));
     }
-    TSqliteStatement st(db_,
-                        "SELECT id, parent_id, title, tip, send_to, users_order FROM categories "
-                        "ORDER BY parent_id, title, id");
-    QList<TCategory> all;
-    QHash<std::int64_t, std::int64_t> parentOf;
-    while (st.Step()) {
-        TCategory c;
-        c.id = st.Integer(0);
-        c.parentId = st.Integer(1);
-        c.title = st.Text(2);
-        c.tip = static_cast<int>(st.Integer(3));
-        c.sendTo = st.Text(4);
-        c.usersOrder = st.Text(5);
-        parentOf.insert(c.id, c.parentId);
-        all.append(c);
+    {
+        TSqliteStatement st(db_, "SELECT id, parent_id FROM categories");
+        while (st.Step())
+            visibility.AddCategory(st.Integer(0), st.Integer(1));
     }
-    // A category is shown when it or one of its descendants holds a visible
-    // object. The walk up is bounded, should the stored tree hold a loop.
-    QSet<std::int64_t> shown;
-    for (std::int64_t category : objectCategories) {
-        for (qsizetype steps = 0; steps <= all.size() && parentOf.contains(category) &&
-                                  !shown.contains(category);
-             ++steps) {
-            shown.insert(category);
-            category = parentOf.value(category);
-        }
-    }
-    TStoreTable table;
-    table.columns = QStringList{QStringLiteral("id"),      QStringLiteral("parent"),
-                                QStringLiteral("title"),   QStringLiteral("tip"),
-                                QStringLiteral("send_to"), QStringLiteral("users_order")};
-    for (const TCategory& c : all) {
-        if (!shown.contains(c.id))
-            continue;
-        QStringList order;
-        for (const QString& item : c.usersOrder.split(u',', Qt::SkipEmptyParts)) {
-            std::int64_t objectId = 0;
-            if (TryStrToInt64(TrimBlanks(item), objectId) && visibleObjects.contains(objectId))
-                order.append(ReplyIntegerText(objectId));
-        }
-        table.rows.append(QStringList{ReplyIntegerText(c.id), ReplyIntegerText(c.parentId), c.title,
-                                      ReplyIntegerText(c.tip), c.sendTo, order.join(u',')});
-    }
-    return table;
+    visibility.Finish();
+    auto all = std::make_unique<TSqliteRows>(
+        db_, "SELECT id, parent_id, title, tip, send_to, users_order FROM categories "
+             "ORDER BY parent_id, title, id");
+    return VisibleCategoryRows(std::move(all), std::move(visibility));
 }
 
-TStoreTable TSqliteServerStore::OnlineAdmins(const TAdminAccount& viewer, TDateTime now)
+std::unique_ptr<IStoreRows> TSqliteServerStore::OnlineAdminRows(const TAdminAccount& viewer, TDateTime now)
 {
-    TSqliteStatement st(db_,
-                        "SELECT a.id AS id, a.username AS username, a.name AS full_name, 0 AS new, "
-                        "(o.last_seen >= ?1) AS online, o.app_name AS app_name, "
-                        "o.app_ver AS app_ver, '' AS local_application, "
-                        "o.last_action AS last_action, '' AS selected "
-                        "FROM online_admins o JOIN admins a ON a.id = o.admin_id "
-                        "WHERE ?2 OR a.id = ?3 ORDER BY o.last_seen DESC, a.id");
-    st.Bind(1, DateTimeToIsoText(IncSecond(now, -kOnlineWindowSeconds)))
+    auto rows = std::make_unique<TSqliteRows>(
+        db_,
+        "SELECT a.id AS id, a.username AS username, a.name AS full_name, 0 AS new, "
+        "(o.last_seen >= ?1) AS online, o.app_name AS app_name, "
+        "o.app_ver AS app_ver, '' AS local_application, "
+        "o.last_action AS last_action, '' AS selected "
+        "FROM online_admins o JOIN admins a ON a.id = o.admin_id "
+        "WHERE ?2 OR a.id = ?3 ORDER BY o.last_seen DESC, a.id");
+    rows->Statement()
+        .Bind(1, DateTimeToIsoText(IncSecond(now, -kOnlineWindowSeconds)))
         .Bind(2, viewer.type == kAdminTypeMain ? 1 : 0)
         .Bind(3, viewer.id);
-    return ReadTable(st);
+    return rows;
 }
 
 void TSqliteServerStore::RecordActivity(std::int64_t adminId, const QString& app,

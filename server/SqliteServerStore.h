@@ -1,23 +1,30 @@
 #pragma once
 // The server's store in one SQLite file (WAL mode, so readers do not wait for
 // the writer). One object per connection: give each worker thread its own.
+// Our files carry kSqliteApplicationId and the layout in user_version; a file
+// of an earlier server of ours has no application id and layout 1.
 
 #include "server/ServerStore.h"
 #include "server/SqliteDb.h"
 
 #include <memory>
 
+// "HVTN": what marks an SQLite file as this server's.
+inline constexpr std::int32_t kSqliteApplicationId = 0x4856544E;
+
 class TSqliteServerStore : public IServerStore {
 public:
-    // Opens the file and creates or upgrades its tables. Throws TStoreError
-    // when the file cannot be opened or was written by a newer server.
-    explicit TSqliteServerStore(const QString& path);
+    // Opens the file (see TStoreOpening). Throws TStoreError when it cannot
+    // be opened, is no SQLite database, belongs to another program, holds
+    // tables of another layout or was written by a newer server; nothing is
+    // written to such a file.
+    explicit TSqliteServerStore(const QString& path, TStoreOpening opening = TStoreOpening::CreateIfEmpty);
 
     std::optional<TAdminAccount> FindAdmin(const QString& username) override;
     bool SaveAdmin(TAdminAccount& account, QString* error = nullptr) override;
-    TStoreTable ObjectsOf(std::int64_t adminId) override;
-    TStoreTable CategoriesOf(std::int64_t adminId) override;
-    TStoreTable OnlineAdmins(const TAdminAccount& viewer, TDateTime now) override;
+    std::unique_ptr<IStoreRows> ObjectRows(std::int64_t adminId) override;
+    std::unique_ptr<IStoreRows> CategoryRows(std::int64_t adminId) override;
+    std::unique_ptr<IStoreRows> OnlineAdminRows(const TAdminAccount& viewer, TDateTime now) override;
     void RecordActivity(std::int64_t adminId, const QString& app, const QString& version,
                         const QString& action, TDateTime now) override;
     bool SaveCategory(const TCategory& category, QString* error = nullptr) override;
@@ -27,7 +34,7 @@ public:
     void InTransaction(const std::function<void()>& work) override;
 
 private:
-    void CreateSchema();
+    void Open(TStoreOpening opening);
     // The statement in `slot`, prepared at its first use and kept for the
     // connection: seeding a large fleet saves thousands of objects in a row.
     TSqliteStatement& Kept(std::unique_ptr<TSqliteStatement>& slot, const char* sql);

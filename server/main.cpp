@@ -5,7 +5,7 @@
 #include "server/DemoSeed.h"
 #include "server/HttpFrontEnd.h"
 #include "server/ServerCommandLine.h"
-#include "server/SqliteServerStore.h"
+#include "server/StoreFactory.h"
 #include "server/UpdateFiles.h"
 
 #include <QDir>
@@ -29,9 +29,9 @@ int Fail(const QString& message)
 
 int SeedDemo(const TServerCommandLine& options)
 {
-    TSqliteServerStore store(options.database);
+    const std::unique_ptr<IServerStore> store = OpenServerStore(options.database, TStoreOpening::CreateIfEmpty);
     const TDemoSeedSummary summary =
-        SeedDemoData(store, Now(), kDefaultPbkdf2Iterations, options.demoObjects);
+        SeedDemoData(*store, Now(), kDefaultPbkdf2Iterations, options.demoObjects);
     std::printf("demo data ready: user \"%s\", %d categories, %d objects\n",
                 kDemoUsername.toUtf8().constData(), summary.categories, summary.objects);
     return 0;
@@ -46,11 +46,13 @@ int Serve(const TServerCommandLine& options)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    TStorePool stores([path = options.database]() -> std::unique_ptr<IServerStore> {
-        return std::make_unique<TSqliteServerStore>(path);
+    // The database is looked at (and its tables made, when it is empty) once
+    // here, so a bad one is reported before serving; the workers' connections
+    // then find the tables there.
+    OpenServerStore(options.database, TStoreOpening::CreateIfEmpty);
+    TStorePool stores([database = options.database]() -> std::unique_ptr<IServerStore> {
+        return OpenServerStore(database, TStoreOpening::Existing);
     });
-    // Open the database once here, so a bad file is reported before serving.
-    { TStorePool::Lease first = stores.Borrow(); }
 
     std::unique_ptr<TRequestLog> log;
     if (!options.logFile.isEmpty()) {

@@ -67,7 +67,7 @@ protected:
         r.target = target;
         return handler_.Handle(r);
     }
-    static QString Text(const THttpReply& reply) { return QString::fromUtf8(reply.body); }
+    static QString Text(const THttpReply& reply) { return QString::fromUtf8(WholeBody(reply)); }
     QString Action(const QString& action, const QString& params = QString(),
                    const QString& user = QStringLiteral("demo"),
                    const QString& password = QStringLiteral("demo"))
@@ -292,7 +292,7 @@ TEST_F(RequestHandlerTest, TheLogHasOneJsonLinePerRequestWithoutSecrets)
 class TFailingStore : public TSqliteServerStore {
 public:
     using TSqliteServerStore::TSqliteServerStore;
-    TStoreTable ObjectsOf(std::int64_t) override { throw TStoreError("disk I/O error"); }
+    std::unique_ptr<IStoreRows> ObjectRows(std::int64_t) override { throw TStoreError("disk I/O error"); }
 };
 
 TEST_F(RequestHandlerTest, AStoreFailureIsAServerFailureNotACrash)

@@ -30,6 +30,10 @@ TEST(ServerCommandLine, ServingAndSeedingOptionsAreRead)
     EXPECT_EQ(c.logFile, QStringLiteral("r.log"));
     EXPECT_EQ(c.updatesFolder, QStringLiteral("up"));
 
+    ASSERT_TRUE(ParseServerCommandLine(Args("--db postgresql://hv:pw@db.example:5432/fleet --port 80"), c, &error))
+        << error.toStdString();
+    EXPECT_EQ(c.database, QStringLiteral("postgresql://hv:pw@db.example:5432/fleet"));
+
     ASSERT_TRUE(ParseServerCommandLine(Args("--seed-demo --db a.db"), c, &error));
     EXPECT_TRUE(c.seedDemo);
     EXPECT_EQ(c.demoObjects, 0);

@@ -3,10 +3,16 @@
 // accounts hashed with few iterations.
 
 #include "platform/Numbers.h"
+#include "server/RequestHandler.h"
+#include "server/PgDb.h"
 #include "server/SqliteServerStore.h"
+#include "server/StoreFactory.h"
 
 #include <QTemporaryDir>
+#include <QUuid>
+#include <cstdlib>
 #include <memory>
+#include <ostream>
 
 // Few iterations: the tests check the scheme, not its cost.
 inline constexpr int kTestIterations = 1000;
@@ -33,6 +39,20 @@ inline TTrackedObject TestObject(std::int64_t id, const QString& model, std::int
     return o;
 }
 
+// A reply's body as the client receives it: written whole, or piece by piece
+// by its body writer (empty when the writer stopped early).
+inline QByteArray WholeBody(const THttpReply& reply)
+{
+    if (!reply.bodyWriter)
+        return reply.body;
+    QByteArray body;
+    const bool whole = reply.bodyWriter([&body](const char* data, std::size_t size) {
+        body.append(data, static_cast<qsizetype>(size));
+        return true;
+    });
+    return whole ? body : QByteArray();
+}
+
 class TTestDatabase {
 public:
     TTestDatabase() : path_(dir_.filePath(QStringLiteral("server.db"))) {}
@@ -45,4 +65,74 @@ public:
 private:
     QTemporaryDir dir_;
     QString path_;
+};
+
+// The PostgreSQL cluster of the store tests: a URI of a database the tests
+// may make schemas in, from HALVETORN_TEST_PG_URI; empty when none is set.
+inline QString TestPgUri()
+{
+    return QString::fromLocal8Bit(qgetenv("HALVETORN_TEST_PG_URI"));
+}
+
+inline const char* const kNoTestPgText =
+    "HALVETORN_TEST_PG_URI is not set: the PostgreSQL cases need a PostgreSQL 15 database URI there "
+    "(./scripts/test.sh starts a cluster of its own and sets it; by hand: "
+    "scripts/pg-cluster.sh start DIR prints one)";
+
+enum class TStoreKind { Sqlite, Postgres };
+
+inline void PrintTo(TStoreKind kind, std::ostream* out)
+{
+    *out << (kind == TStoreKind::Sqlite ? "SQLite" : "PostgreSQL");
+}
+
+// A database of its own for one test: an SQLite file in a temporary folder,
+// or a fresh schema of the test cluster (its URI names the schema as its
+// search_path), dropped at the end.
+class TTestStoreDatabase {
+public:
+    explicit TTestStoreDatabase(TStoreKind kind) : kind_(kind)
+    {
+        if (kind_ == TStoreKind::Sqlite) {
+            database_ = dir_.filePath(QStringLiteral("server.db"));
+            return;
+        }
+        schema_ = QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128);
+        Admin().Exec("CREATE SCHEMA " + schema_.toStdString());
+        const QString base = TestPgUri();
+        database_ = base + (base.contains(u'?') ? u'&' : u'?') + QStringLiteral("options=-csearch_path%3D") + schema_;
+    }
+    ~TTestStoreDatabase()
+    {
+        if (kind_ == TStoreKind::Postgres) {
+            try {
+                Admin().Exec("DROP SCHEMA " + schema_.toStdString() + " CASCADE");
+            } catch (const TStoreError&) {
+                // The cluster is gone; it takes the schema along.
+            }
+        }
+    }
+    TTestStoreDatabase(const TTestStoreDatabase&) = delete;
+    TTestStoreDatabase& operator=(const TTestStoreDatabase&) = delete;
+
+    // The file's path or the schema's URI, as --db takes it.
+    const QString& Database() const { return database_; }
+    std::unique_ptr<IServerStore> Open(TStoreOpening opening = TStoreOpening::CreateIfEmpty) const
+    {
+        return OpenServerStore(database_, opening);
+    }
+
+private:
+    TPgConnection& Admin()
+    {
+        if (!admin_)
+            admin_ = std::make_unique<TPgConnection>(TestPgUri());
+        return *admin_;
+    }
+
+    TStoreKind kind_;
+    QTemporaryDir dir_;
+    QString database_;
+    QString schema_;
+    std::unique_ptr<TPgConnection> admin_;
 };
