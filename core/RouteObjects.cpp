@@ -1,0 +1,469 @@
+#include "core/RouteObjects.h"
+
+#include "core/DeviceRecordParser.h"
+#include "core/String_Routines.h"
+#include "platform/Numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+int DegreesToUnits(double degrees)
+{
+    return RoundToInt(degrees * kUnitsPerDegree);
+}
+
+bool PointInPolygonEvenOdd(TUnitPoint p, const TUnitPoint* vertices, std::size_t count)
+{
+    bool inside = false;
+    if (count == 0)
+        return inside;
+    std::size_t j = count - 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const TUnitPoint a = vertices[i];
+        const TUnitPoint b = vertices[j];
+        if ((a.Y <= p.Y && p.Y < b.Y) || (b.Y <= p.Y && p.Y < a.Y)) {
+            // Two differences of 33 bits each: their product needs more than
+            // 64 bits for shapes of hostile size. The quotient is smaller
+            // than b.X - a.X, as |p.Y - a.Y| < |b.Y - a.Y|.
+            const __int128 product = static_cast<__int128>(std::int64_t{b.X} - a.X) *
+                                     (std::int64_t{p.Y} - a.Y);
+            const std::int64_t divisor = std::int64_t{b.Y} - a.Y;
+            const std::int64_t crossing = a.X + static_cast<std::int64_t>(product / divisor);
+            if (crossing > p.X)
+                inside = !inside;
+        }
+        j = i;
+    }
+    return inside;
+}
+
+bool PointInPolygonEvenOdd(TUnitPoint p, const TMyPointArray& vertices)
+{
+    return PointInPolygonEvenOdd(p, vertices.data(), vertices.size());
+}
+
+bool PointStrictlyInRect(TUnitPoint p, const TUnitRect& r)
+{
+    return r.Left < p.X && p.X < r.Right && r.Top < p.Y && p.Y < r.Bottom;
+}
+
+QStringView ExtractTokenView(QStringView& rest, QStringView sep)
+{
+    const qsizetype p = rest.indexOf(sep);
+    QStringView token = rest;
+    if (p >= 0) {
+        token = rest.first(p);
+        rest = rest.sliced(p + sep.size());
+    } else {
+        rest = QStringView();
+    }
+    return token;
+}
+
+QString GetPipeKeyValue(const QString& text, const QString& key)
+{
+    const QString needle = u'|' + key + u'=';
+    const qsizetype p = text.indexOf(needle);
+    if (p < 0)
+        return QString();
+    const qsizetype start = p + needle.size();
+    const qsizetype end = text.indexOf(u'|', start);
+    if (end < 0)
+        return QString();
+    return text.sliced(start, end - start);
+}
+
+TPipeKeyValues::TPipeKeyValues(QStringView text)
+{
+    // Each "|" may begin a key: the text up to the next "=" when no "|" comes
+    // first. Every character is looked at a bounded number of times.
+    const qsizetype n = text.size();
+    qsizetype p = text.indexOf(u'|');
+    while (p >= 0) {
+        qsizetype e = p + 1;
+        while (e < n && text[e] != u'=' && text[e] != u'|')
+            ++e;
+        if (e >= n)
+            break;
+        if (text[e] == u'|') {
+            p = e;
+            continue;
+        }
+        qsizetype q = e + 1;
+        while (q < n && text[q] != u'|')
+            ++q;
+        const QString key = text.sliced(p + 1, e - p - 1).toString();
+        if (!values_.contains(key))
+            values_.insert(key, q < n ? text.sliced(e + 1, q - e - 1).toString() : QString());
+        if (q >= n)
+            break;
+        p = q;
+    }
+}
+
+double TPipeKeyValues::Real(const QString& key, double def) const
+{
+    const auto it = values_.constFind(key);
+    return it == values_.cend() ? def : StrToFloatDef(*it, def);
+}
+
+int TPipeKeyValues::Integer(const QString& key, int def) const
+{
+    const auto it = values_.constFind(key);
+    return it == values_.cend() ? def : StrToIntDef(*it, def);
+}
+
+namespace {
+
+const QString kCoordPrefix = QStringLiteral("coord.");
+const QString kLatSuffix = QStringLiteral(".lat");
+const QString kLonSuffix = QStringLiteral(".lon");
+
+QString CoordKey(int index, const QString& suffix)
+{
+    return kCoordPrefix + IntToStr(index) + suffix;
+}
+
+// The vertex number of "coord.<i>.lat" as the writers spell it (no sign, no
+// leading zero), or -1.
+int LatKeyIndex(const QString& key)
+{
+    if (!key.startsWith(kCoordPrefix) || !key.endsWith(kLatSuffix))
+        return -1;
+    const qsizetype digits = key.size() - kCoordPrefix.size() - kLatSuffix.size();
+    if (digits < 1)
+        return -1;
+    const QStringView number = QStringView(key).sliced(kCoordPrefix.size(), digits);
+    if (!std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return -1;
+    if (digits > 1 && number[0] == u'0')
+        return -1;
+    int index = -1;
+    return TryStrToInt(number, index) ? index : -1;
+}
+
+TUnitRect OrderedRect(int x1, int y1, int x2, int y2)
+{
+    return TUnitRect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
+double ReadReal(QString& rest)
+{
+    return StrToFloatDef(ExtractToken(rest), 0);
+}
+
+int ReadInteger(QString& rest)
+{
+    return StrToIntDef(ExtractToken(rest), 0);
+}
+
+}  // namespace
+
+int ReadObjectsCount(const TPipeKeyValues& keys)
+{
+    const int count = keys.Integer(QStringLiteral("objectsCount"), 0);
+    if (count <= 0)
+        return 0;
+    int present = 0;
+    for (auto it = keys.All().cbegin(); it != keys.All().cend() && present < count; ++it) {
+        const int index = LatKeyIndex(it.key());
+        if (index >= 0 && keys.Contains(CoordKey(index, kLonSuffix)))
+            ++present;
+    }
+    return std::min(count, present);
+}
+
+// --- point -------------------------------------------------------------------
+
+void TTrUserPointMapObject::InitFromString(const QString& data)
+{
+    QString rest = data;
+    cLat = ReadReal(rest);
+    cLon = ReadReal(rest);
+    rLat = ReadReal(rest);
+    rLon = ReadReal(rest);
+    title = ExtractToken(rest);
+    rSpeedMin = ReadInteger(rest);
+    rSpeedMax = ReadInteger(rest);
+    rSpeedAlert = ReadInteger(rest);
+    in_status = 0;
+    // rLat spans the longitude and rLon the latitude: the server sizes its
+    // points for this box.
+    bRECT = OrderedRect(DegreesToUnits(cLon - rLat), DegreesToUnits(cLat - rLon),
+                        DegreesToUnits(cLon + rLat), DegreesToUnits(cLat + rLon));
+}
+
+bool TTrUserPointMapObject::Inside(double lat, double lon) const
+{
+    if (!PointStrictlyInRect(TUnitPoint{DegreesToUnits(lon), DegreesToUnits(lat)}, bRECT))
+        return false;
+    // Squared degrees against the mean half-width itself, not its square:
+    // for the sizes the server writes the box alone decides.
+    const double dLon = cLon - lon;
+    const double dLat = cLat - lat;
+    return dLon * dLon + dLat * dLat <= (rLon + rLat) / 2;
+}
+
+TMapPoint TTrUserPointMapObject::getLatLon(TDateTime) const
+{
+    return MapPoint(cLat, cLon);
+}
+
+double TTrUserPointMapObject::getRadius(bool meters) const
+{
+    if (meters)
+        return (rLat / kDegreesLatPerMetre + rLon / kDegreesLonPerMetre) / 2;
+    return (rLat + rLon) / 2;
+}
+
+// --- polygon -----------------------------------------------------------------
+
+void TTrUserPolygonObject::InitFromString(const QString& data)
+{
+    const TPipeKeyValues keys(data);
+    cVertices = ReadObjectsCount(keys);
+    title = keys.Value(QStringLiteral("lbl.capt"));
+    prgrtVertice.assign(static_cast<std::size_t>(cVertices), TUnitPoint{});
+    for (int i = 0; i < cVertices; ++i) {
+        const double lat = keys.Real(CoordKey(i, kLatSuffix), 0);
+        const double lon = keys.Real(CoordKey(i, kLonSuffix), 0);
+        prgrtVertice[static_cast<std::size_t>(i)] = TUnitPoint{DegreesToUnits(lon), DegreesToUnits(lat)};
+    }
+    SetBoxFromVertices();
+}
+
+void TTrUserPolygonObject::SetBoxFromVertices()
+{
+    if (prgrtVertice.empty()) {
+        bRECT = TUnitRect{};
+        return;
+    }
+    bRECT = TUnitRect{prgrtVertice[0].X, prgrtVertice[0].Y, prgrtVertice[0].X, prgrtVertice[0].Y};
+    for (const TUnitPoint& v : prgrtVertice) {
+        bRECT.Left = std::min(bRECT.Left, v.X);
+        bRECT.Right = std::max(bRECT.Right, v.X);
+        bRECT.Top = std::min(bRECT.Top, v.Y);
+        bRECT.Bottom = std::max(bRECT.Bottom, v.Y);
+    }
+}
+
+bool TTrUserPolygonObject::Inside(double lat, double lon) const
+{
+    constexpr std::size_t kFewestVertices = 3;
+    if (prgrtVertice.size() < kFewestVertices)
+        return false;
+    const TUnitPoint p{DegreesToUnits(lon), DegreesToUnits(lat)};
+    return PointStrictlyInRect(p, bRECT) && PointInPolygonEvenOdd(p, prgrtVertice);
+}
+
+TMapPoint TTrUserPolygonObject::getLatLon(TDateTime) const
+{
+    if (prgrtVertice.empty())
+        return TMapPoint{};
+    return MapPoint(static_cast<double>(prgrtVertice[0].Y) / kUnitsPerDegree,
+                    static_cast<double>(prgrtVertice[0].X) / kUnitsPerDegree);
+}
+
+// --- corridor ----------------------------------------------------------------
+
+namespace {
+
+constexpr double kDefaultCorridorHalfWidth = 100;  // degrees, when the text names none
+constexpr std::size_t kQuadCorners = 4;
+
+struct TRealPoint {
+    double x = 0;
+    double y = 0;
+};
+
+double LengthOrOne(double x, double y)
+{
+    const double length = std::sqrt(x * x + y * y);
+    return length == 0 ? 1 : length;
+}
+
+TUnitPoint RoundedPoint(double x, double y)
+{
+    return TUnitPoint{RoundToInt(x), RoundToInt(y)};
+}
+
+}  // namespace
+
+void TTrUserLineObject::InitFromString(const QString& data)
+{
+    const TPipeKeyValues keys(data);
+    cVertices = ReadObjectsCount(keys);
+    const double wx = keys.Real(QStringLiteral("sizeLX"), kDefaultCorridorHalfWidth) * kUnitsPerDegree;
+    const double wy = keys.Real(QStringLiteral("sizeLY"), kDefaultCorridorHalfWidth) * kUnitsPerDegree;
+    title = keys.Value(QStringLiteral("lbl.capt"));
+
+    auto unitsOf = [&keys](int i) {
+        return TRealPoint{static_cast<double>(DegreesToUnits(keys.Real(CoordKey(i, kLonSuffix), 0))),
+                          static_cast<double>(DegreesToUnits(keys.Real(CoordKey(i, kLatSuffix), 0)))};
+    };
+    prgrtVertice.clear();
+    if (cVertices >= 2)
+        prgrtVertice.reserve(kQuadCorners * static_cast<std::size_t>(cVertices - 1));
+    for (int k = 1; k < cVertices; ++k) {
+        TRealPoint a = unitsOf(k - 1);
+        TRealPoint b = unitsOf(k);
+        // Lengthen the segment at both ends by the half-width.
+        double dx = b.x - a.x;
+        double dy = b.y - a.y;
+        double length = LengthOrOne(dx, dy);
+        const double ux = dx / length * wx;
+        const double uy = dy / length * wy;
+        a = TRealPoint{a.x - ux, a.y - uy};
+        b = TRealPoint{b.x + ux, b.y + uy};
+        // The normal, scaled by the half-widths.
+        dx = b.x - a.x;
+        dy = b.y - a.y;
+        length = LengthOrOne(dy, -dx);
+        const double nx = dy / length * wx;
+        const double ny = -dx / length * wy;
+        prgrtVertice.push_back(RoundedPoint(a.x - nx, a.y - ny));
+        prgrtVertice.push_back(RoundedPoint(b.x - nx, b.y - ny));
+        prgrtVertice.push_back(RoundedPoint(b.x + nx, b.y + ny));
+        prgrtVertice.push_back(RoundedPoint(a.x + nx, a.y + ny));
+    }
+    SetBoxFromVertices();
+}
+
+bool TTrUserLineObject::InsideQuad(std::size_t quad, TUnitPoint p) const
+{
+    if (quad >= prgrtVertice.size() / kQuadCorners)
+        return false;
+    return PointInPolygonEvenOdd(p, prgrtVertice.data() + quad * kQuadCorners, kQuadCorners);
+}
+
+bool TTrUserLineObject::Inside(double lat, double lon) const
+{
+    const std::size_t quads = prgrtVertice.size() / kQuadCorners;
+    if (quads == 0)
+        return false;
+    const TUnitPoint p{DegreesToUnits(lon), DegreesToUnits(lat)};
+    if (!PointStrictlyInRect(p, bRECT))
+        return false;
+    for (std::size_t q = 0; q < quads; ++q)
+        if (InsideQuad(q, p))
+            return true;
+    return false;
+}
+
+// --- rectangle ---------------------------------------------------------------
+
+void TTrUserRectObject::InitFromString(const QString& data)
+{
+    QString rest = data;
+    const int a = DegreesToUnits(ReadReal(rest));
+    const int b = DegreesToUnits(ReadReal(rest));
+    const int c = DegreesToUnits(ReadReal(rest));
+    const int d = DegreesToUnits(ReadReal(rest));
+    title = ExtractToken(rest);
+    in_status = 0;
+    myRect = OrderedRect(a, b, c, d);
+}
+
+bool TTrUserRectObject::Inside(double lat, double lon) const
+{
+    // The rectangle's X is the latitude.
+    return PointStrictlyInRect(TUnitPoint{DegreesToUnits(lat), DegreesToUnits(lon)}, myRect);
+}
+
+// --- moving vehicle ----------------------------------------------------------
+
+void TTrCarObject::InitFromString(const QString& data)
+{
+    const TPipeKeyValues keys(data);
+    title = keys.Value(QStringLiteral("name"));
+    const double radius = keys.Real(QStringLiteral("radius"), 0);
+    Fuser_id = keys.Integer(QStringLiteral("user_id"), 0);
+    InitPoints(keys.Value(QStringLiteral("points")));
+    rLat = radius * kDegreesLatPerMetre;
+    rLon = radius * kDegreesLonPerMetre;
+}
+
+void TTrCarObject::InitPoints(const QString& text)
+{
+    dates.clear();
+    points.clear();
+    QStringView rest(text);
+    while (!rest.isEmpty()) {
+        QStringView sample = ExtractTokenView(rest, u";");
+        if (sample.isEmpty())
+            continue;
+        const QStringView date = ExtractTokenView(sample, u",");
+        const QStringView time = ExtractTokenView(sample, u",");
+        const QStringView lat = ExtractTokenView(sample, u",");
+        const QStringView lon = ExtractTokenView(sample, u",");
+        dates.push_back(DateTimeFromYymmddHhmmss(date, time, false));
+        points.push_back(MapPoint(StrToFloatDef(NmeaToDegreesText(lat, true), 0),
+                                  StrToFloatDef(NmeaToDegreesText(lon, true), 0)));
+    }
+}
+
+int TTrCarObject::IndexOf(const TDateTimeArray& dates, TDateTime dt)
+{
+    if (std::isnan(dt))
+        return -1;
+    // Not a plain search for the nearest sample: the ends are checked first
+    // on every step, and a time between samples gives where the halving stops.
+    const auto at = [&dates](qsizetype k) { return dates[static_cast<std::size_t>(k)]; };
+    qsizetype lo = 0;
+    qsizetype hi = static_cast<qsizetype>(dates.size()) - 1;
+    while (hi >= lo) {
+        if (at(lo) > dt)
+            return static_cast<int>(lo);
+        if (at(hi) < dt)
+            return static_cast<int>(hi);
+        const qsizetype mid = (lo + hi) / 2;
+        if (at(mid) == dt)
+            return static_cast<int>(mid);
+        if (at(mid) > dt)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+    }
+    return -1;
+}
+
+TMapPoint TTrCarObject::getLatLon(TDateTime dt) const
+{
+    const int i = IndexOf(dates, dt);
+    return i < 0 ? TMapPoint{} : points[static_cast<std::size_t>(i)];
+}
+
+bool TTrCarObject::InsideDT(TDateTime dt, double lat, double lon) const
+{
+    const int i = IndexOf(dates, dt);
+    if (i < 0)
+        return false;
+    const TMapPoint& at = points[static_cast<std::size_t>(i)];
+    return std::abs(lat - at.latuide) <= rLat && std::abs(lon - at.longtuide) <= rLon;
+}
+
+// --- items -------------------------------------------------------------------
+
+std::unique_ptr<TTrUserPointMapObject> CreateRouteObject(const QString& item)
+{
+    QStringView rest(item);
+    const QStringView id = ExtractTokenView(rest, u"|");
+    const QStringView kind = ExtractTokenView(rest, u"|");
+    std::unique_ptr<TTrUserPointMapObject> object;
+    if (kind == u"TUserPointMapObject" || kind == u"PNT")
+        object = std::make_unique<TTrUserPointMapObject>();
+    else if (kind == u"TUserRegionMapObject")
+        object = std::make_unique<TTrUserPolygonObject>();
+    else if (kind == u"TUserLineObject")
+        object = std::make_unique<TTrUserLineObject>();
+    else if (kind == u"TUserRectObject")
+        object = std::make_unique<TTrUserRectObject>();
+    else if (kind == u"TUserCarObject")
+        object = std::make_unique<TTrCarObject>();
+    else
+        return nullptr;
+    object->InitFromString(rest.toString());
+    object->pnt_id = StrToIntDef(id, 0);
+    return object;
+}

@@ -1,0 +1,197 @@
+#pragma once
+// The route objects of an account's routes (geofences): circular points,
+// polygons, corridors along a line, rectangles and a moving vehicle, read
+// from the items of the server's route-list reply, and the whole-number
+// geometry they are tested with. The route checker (core/TrackChecker.h)
+// owns them.
+
+#include "core/Geo.h"
+#include "platform/TDateTime.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringView>
+#include <memory>
+#include <vector>
+
+// Route geometry counts degrees in units of 1/100000, rounded half to even:
+// the server derives its box sizes and corridor widths in the same units.
+constexpr int kUnitsPerDegree = 100000;
+
+// Degrees in units; a value beyond the whole-number range is clamped and one
+// that is no number gives 0, so no input reaches undefined arithmetic.
+int DegreesToUnits(double degrees);
+
+// A position in units. X is the longitude and Y the latitude, except in the
+// rectangle object, whose X is the latitude.
+struct TUnitPoint {
+    int X = 0;
+    int Y = 0;
+
+    bool operator==(const TUnitPoint&) const = default;
+};
+using TMyPointArray = std::vector<TUnitPoint>;
+
+// A box in units: Left and Right on X, Top and Bottom on Y, Left <= Right and
+// Top <= Bottom once set.
+struct TUnitRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+
+    bool operator==(const TUnitRect&) const = default;
+};
+
+// Even-odd crossing count. The crossing abscissa is computed exactly (its
+// product in 128 bits, the division cut toward zero), so shapes of any size
+// give the geometric answer. A point on a lower edge may count inside, on an
+// upper edge outside.
+bool PointInPolygonEvenOdd(TUnitPoint p, const TUnitPoint* vertices, std::size_t count);
+bool PointInPolygonEvenOdd(TUnitPoint p, const TMyPointArray& vertices);
+// Left < X < Right and Top < Y < Bottom: a point on the border is outside.
+bool PointStrictlyInRect(TUnitPoint p, const TUnitRect& r);
+
+// The value of `key` in a map-object text of "|key=value|" items: the text
+// after the first "|" + key + "=" up to the next "|". A key without a "|"
+// before it is not found, and a last value without a "|" after it reads as
+// empty; either gives "". Keys compare case-sensitively.
+QString GetPipeKeyValue(const QString& text, const QString& key);
+
+// ExtractToken (core/String_Routines.h) over a view: the text before the
+// first `sep`, which is taken off `rest` with the separator; without one the
+// whole rest. The route-list reader takes many tokens from one long line and
+// never copies its rest.
+QStringView ExtractTokenView(QStringView& rest, QStringView sep);
+
+// Every key of a map-object text with the value GetPipeKeyValue gives for it,
+// read in one pass, so an object of many vertices is read in linear time.
+class TPipeKeyValues {
+public:
+    explicit TPipeKeyValues(QStringView text);
+
+    bool Contains(const QString& key) const { return values_.contains(key); }
+    // GetPipeKeyValue of the text.
+    QString Value(const QString& key) const { return values_.value(key); }
+    double Real(const QString& key, double def) const;
+    int Integer(const QString& key, int def) const;
+    const QHash<QString, QString>& All() const { return values_; }
+
+private:
+    QHash<QString, QString> values_;
+};
+
+// The vertex count of a map-object text: `objectsCount` (0 when absent or
+// unreadable), clamped to 0 .. the number of vertices i whose keys
+// "coord.<i>.lat" and "coord.<i>.lon" are both present, so a count from the
+// server never sizes an array beyond what the text holds. Every reader of
+// map-object texts with vertices (route objects and drawn map objects) takes
+// its count from here.
+int ReadObjectsCount(const TPipeKeyValues& keys);
+
+// A circular point geofence, and the base of every route object.
+class TTrUserPointMapObject {
+public:
+    virtual ~TTrUserPointMapObject() = default;
+
+    // Reads the object's data: for a point "cLat|cLon|rLat|rLon|title|
+    // rSpeedMin|rSpeedMax|rSpeedAlert".
+    virtual void InitFromString(const QString& data);
+    virtual bool Inside(double lat, double lon) const;
+    // A position that stands for the object at time dt.
+    virtual TMapPoint getLatLon(TDateTime dt) const;
+    // The mean half-width in degrees, or with `meters` in metres.
+    double getRadius(bool meters) const;
+
+    double cLat = -1;  // centre, degrees
+    double cLon = -1;
+    // Half-widths in degrees. The quick box takes rLat along the longitude
+    // and rLon along the latitude: the server sizes its points for that.
+    double rLat = -1;
+    double rLon = -1;
+    int rSpeedMin = 0;    // km/h; the route's band replaces the item's
+    int rSpeedMax = 0;    // km/h
+    int rSpeedAlert = 0;  // 0: no speed alerts
+    TUnitRect bRECT;      // quick box of Inside, X = longitude
+    QString title;        // "route title|object title" once in a checker
+    int in_status = 0;      // 1 when the previous point was inside
+    int new_in_status = 0;  // the status at the current point
+    int reports = -1;       // 0 entering only, 1 leaving only, 2 both
+    int route_id = 0;
+    int pnt_id = 0;
+};
+
+// A polygon geofence read from a map-object text.
+class TTrUserPolygonObject : public TTrUserPointMapObject {
+public:
+    // Keys objectsCount, lbl.capt, coord.<i>.lat and coord.<i>.lon.
+    void InitFromString(const QString& data) override;
+    // Fewer than three vertices contain nothing.
+    bool Inside(double lat, double lon) const override;
+    // The first vertex, (0, 0) without vertices.
+    TMapPoint getLatLon(TDateTime dt) const override;
+    const TMyPointArray& getPoints() const { return prgrtVertice; }
+
+    TMyPointArray prgrtVertice;  // units, X = longitude
+    int cVertices = 0;           // the vertex count the text gave, clamped
+
+protected:
+    void SetBoxFromVertices();
+};
+
+// A corridor along a line: one quad per segment, the segment lengthened at
+// both ends by the half-width, the half-widths `sizeLX` (degrees of
+// longitude) and `sizeLY` (degrees of latitude) 100 when absent.
+class TTrUserLineObject : public TTrUserPolygonObject {
+public:
+    void InitFromString(const QString& data) override;
+    // The first quad that holds the point decides; fewer than two points
+    // make no quads and contain nothing.
+    bool Inside(double lat, double lon) const override;
+    bool InsideQuad(std::size_t quad, TUnitPoint p) const;
+};
+
+// A rectangle "a|b|c|d|title" with a and c latitudes, b and d longitudes of
+// two opposite corners. Its X is the latitude.
+class TTrUserRectObject : public TTrUserPolygonObject {
+public:
+    void InitFromString(const QString& data) override;
+    bool Inside(double lat, double lon) const override;
+
+    TUnitRect myRect;  // Left and Right on latitude, Top and Bottom on longitude
+};
+
+using TDateTimeArray = std::vector<TDateTime>;
+
+// Another vehicle as a moving geofence: its positions at given times, and a
+// radius around them. The checker tests it with InsideDT, never with Inside.
+class TTrCarObject : public TTrUserPointMapObject {
+public:
+    // Keys name, radius (metres), user_id and points.
+    void InitFromString(const QString& data) override;
+    // The sample IndexOf finds, (0, 0) without samples.
+    TMapPoint getLatLon(TDateTime dt) const override;
+    // Samples "yymmdd,hhmmss,NMEA latitude,NMEA longitude" separated by ";",
+    // ascending in time; an empty piece is no sample.
+    void InitPoints(const QString& text);
+    // Within rLat and rLon of the sample for dt; never without samples.
+    bool InsideDT(TDateTime dt, double lat, double lon) const;
+
+    // The sample for dt: the first when dt is before it, the last when dt is
+    // after it, an equal time, or else where the halving narrows to (one of
+    // the two neighbours of dt). -1 for no samples or a dt that is no number.
+    static int IndexOf(const TDateTimeArray& dates, TDateTime dt);
+
+    TDateTimeArray dates;  // ascending sample times
+    TMapPointsArray points;
+    int Fuser_id = 0;      // the vehicle's object id
+};
+
+// Metres to degrees of latitude and of longitude for a vehicle's radius.
+constexpr double kDegreesLatPerMetre = 8.9e-6;
+constexpr double kDegreesLonPerMetre = 1.24e-5;
+
+// One route object from an item "pnt_id|class|data", or none for a class
+// outside "TUserPointMapObject"/"PNT", "TUserRegionMapObject",
+// "TUserLineObject", "TUserRectObject" and "TUserCarObject".
+std::unique_ptr<TTrUserPointMapObject> CreateRouteObject(const QString& item);
