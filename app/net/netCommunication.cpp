@@ -238,7 +238,7 @@ QString UserTracksRequest(const QString& user, TDateTime start, TDateTime end)
            UrlEncode(text(end));
 }
 
-QString LoadUserTracks(const QString& user, bool silent, TDateTime start, TDateTime end,
+std::unique_ptr<TMyTrackChecker> LoadUserTracks(const QString& user, bool silent, TDateTime start, TDateTime end,
                        const TServerRequest& request, IProgress* progress)
 {
     IProgress* shown = nullptr;
@@ -246,10 +246,8 @@ QString LoadUserTracks(const QString& user, bool silent, TDateTime start, TDateT
         shown = progress ? progress : GlobalProgress();
     const TProgressCloser closer(shown,
                                  ApplicationTexts().label_uSchedule_PleaseWaitLoadingSchedules());
-    // The route checker is built from this reply by its caller, until this
-    // routine returns the checker itself: TrackCheckerFromReply(reply, "2"),
-    // report mode 2 for every route object.
-    return Send(request, UserTracksRequest(user, start, end));
+    return TrackCheckerFromReply(Send(request, UserTracksRequest(user, start, end)),
+                                 QStringLiteral("2"));
 }
 
 void ClearReplyCache(const QString& cacheRoot, int days, TDateTime now)

@@ -17,7 +17,10 @@
 #include "platform/TDateTime.h"
 
 #include <QLatin1StringView>
+#include "core/TrackChecker.h"
+
 #include <QString>
+#include <memory>
 #include <functional>
 
 class IProgress;
@@ -100,12 +103,11 @@ void CachedServerRequest(const TCachedServer& server, QString& cacheFile, const 
 // "yyyy-mm-dd hh:nn:ss", each empty when its date-time is 0, URL-encoded.
 QString UserTracksRequest(const QString& user, TDateTime start, TDateTime end);
 
-// Requests an object's route list and gives the reply ("-error-" for a
-// failure). Unless `silent`, the progress window tells of it until the
-// request ends. The route checker is built from this reply in report mode
-// "2" (entering and leaving); a "-error-" reply gives a checker without route
-// objects.
-QString LoadUserTracks(const QString& user, bool silent, TDateTime start, TDateTime end,
+// Requests an object's route list and gives its route checker, every route
+// object in report mode "2" (entering and leaving); a failed request
+// ("-error-") gives a checker without route objects. Unless `silent`, the
+// progress window tells of it until the request ends.
+std::unique_ptr<TMyTrackChecker> LoadUserTracks(const QString& user, bool silent, TDateTime start, TDateTime end,
                        const TServerRequest& request = {}, IProgress* progress = nullptr);
 
 // Deletes the cache files whose time lies more than `days` x 24 whole hours

@@ -361,22 +361,32 @@ TEST(UserTracks, TheRequestCarriesTheObjectAndTheEncodedPeriod)
     }
 }
 
-TEST(UserTracks, TheReplyIsGivenAsItCameAndTheProgressWindowOnlyWhenNotSilent)
+TEST(UserTracks, TheReplyBecomesTheCheckerAndTheProgressWindowShowsOnlyWhenNotSilent)
 {
     for (const bool silent : {true, false}) {
         SCOPED_TRACE(silent);
-        for (const QString& answer :
-             {QStringLiteral("::R|PNT|coord.0=1\t"), QString(kErrorReply)}) {
+        const QString route = QStringLiteral(
+            "7\t1\tBase\t0\t90\t1::1|PNT|42.5|23.25|0.01|0.01|Depot|0|0|0\t"
+            "2|TUserRectObject|42|23|43|24|Yard");
+        for (const QString& answer : {route, QString(kErrorReply)}) {
             QStringList urls;
             RecordingProgress progress;
-            const QString reply = LoadUserTracks(
+            const std::unique_ptr<TMyTrackChecker> checker = LoadUserTracks(
                 QStringLiteral("7"), silent, 0, 0,
                 [&](const QString& url) {
                     urls << url;
                     return answer;
                 },
                 &progress);
-            EXPECT_EQ(reply, answer);
+            ASSERT_TRUE(checker);
+            if (answer == kErrorReply) {
+                EXPECT_TRUE(checker->objects.empty());
+            } else {
+                ASSERT_EQ(checker->objects.size(), 2u);
+                for (const auto& object : checker->objects)
+                    EXPECT_EQ(object->reports, kReportBoth);  // the line's mode 1 is overridden
+                EXPECT_EQ(checker->objects[0]->title, QStringLiteral("Base|Depot"));
+            }
             EXPECT_EQ(urls, QStringList{UserTracksRequest(QStringLiteral("7"), 0, 0)});
             const QStringList shown = {
                 QStringLiteral("show ") +
