@@ -137,11 +137,24 @@ QString ServerFailure()
 {
     return QStringLiteral("Server failure: the request could not be completed");
 }
+QString LoginThrottled(std::chrono::milliseconds wait)
+{
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait);
+    return QStringLiteral("Refused: too many failed logins; try again in ") +
+           IntToStr(static_cast<std::int64_t>(std::max<std::int64_t>(seconds.count(), 1))) +
+           QStringLiteral(" s");
+}
 }  // namespace Refusal
 
 TRequestHandler::TRequestHandler(TStorePool& stores, TCredentialCache& credentials, TRequestLog* log,
-                                 const TUpdateFiles* updates)
-    : stores_(stores), credentials_(credentials), log_(log), updates_(updates)
+                                 const TUpdateFiles* updates, THandlerSettings settings)
+    : stores_(stores),
+      credentials_(credentials),
+      log_(log),
+      updates_(updates),
+      settings_(std::move(settings)),
+      dummy_(DummyPasswordHash(settings_.dummyIterations)),
+      throttle_(settings_.throttle, settings_.throttleClock)
 {
 }
 
@@ -204,19 +217,32 @@ THttpReply TRequestHandler::Answer(const THttpRequest& request, TRequestQuery& q
         return TextReply(Refusal::NotScrambled());
 
     TStorePool::Lease store = stores_.Borrow();
-    const std::optional<TAdminAccount> account = Authenticate(*store, query);
-    if (!account)
-        return shell ? HtmlReply(LoginRefusalText()) : TextReply(LoginRefusalText());
-    store->RecordActivity(account->id, query.params.value(QStringLiteral("app")),
+    const TLoginCheck login = Authenticate(*store, query, request.remoteAddress);
+    if (!login.account) {
+        const QString refusal = login.throttled.count() > 0 ? Refusal::LoginThrottled(login.throttled)
+                                                            : LoginRefusalText();
+        return shell ? HtmlReply(refusal) : TextReply(refusal);
+    }
+    store->RecordActivity(login.account->id, query.params.value(QStringLiteral("app")),
                           query.params.value(QStringLiteral("app_ver")), action, Now());
-    return RunAction(*store, action, *account, query);
+    return RunAction(*store, action, *login.account, query);
 }
 
-std::optional<TAdminAccount> TRequestHandler::Authenticate(IServerStore& store,
-                                                           const TRequestQuery& query)
+TRequestHandler::TLoginCheck TRequestHandler::Authenticate(IServerStore& store, const TRequestQuery& query,
+                                                          const QString& address)
 {
     if (!query.hasCredentials)
-        return std::nullopt;
+        return {};
+    // Counted under the likeliest reading of the name, as sent: a guesser
+    // cannot dodge the count by sending the same name otherwise.
+    const QString& countedName = query.username;
+    if (const std::chrono::milliseconds wait = throttle_.Wait(countedName, address); wait.count() > 0)
+        return {std::nullopt, wait};
+    auto failed = [&]() -> TLoginCheck {
+        throttle_.Failed(countedName, address);
+        return {};
+    };
+
     QHash<QString, std::optional<TAdminAccount>> accounts;
     auto accountOf = [&](const QString& username) -> const std::optional<TAdminAccount>& {
         auto found = accounts.find(username);
@@ -225,28 +251,43 @@ std::optional<TAdminAccount> TRequestHandler::Authenticate(IServerStore& store,
                                                                         : std::nullopt);
         return *found;
     };
-    const QList<QPair<QString, QString>> readings =
-        CredentialReadings(query, kMaxCredentialReadings);
+    // What is tried depends on the query alone, never on which accounts exist,
+    // so the work tells nothing about the names. A reading whose password
+    // holds a control character is no password; one whose user name is
+    // invalid names no account and is dropped, unless no reading has a valid
+    // name: then the first is checked, so an invalid name costs what a wrong
+    // password costs.
+    QList<QPair<QString, QString>> readings = CredentialReadings(query, kMaxCredentialReadings);
+    readings.removeIf([](const auto& reading) { return !IsValidPassword(reading.second); });
+    if (readings.isEmpty())
+        return failed();
+    QList<QPair<QString, QString>> named = readings;
+    named.removeIf([](const auto& reading) { return !IsValidUsername(reading.first); });
+    readings = named.isEmpty() ? readings.mid(0, 1) : named;
+
     // Remembered pairs first: a password with Cyrillic letters matches in a
     // later reading, which should not cost a hash check on every request.
     for (const auto& [username, password] : readings) {
         const std::optional<TAdminAccount>& account = accountOf(username);
-        if (account && credentials_.Matches(username, password, account->password))
-            return account;
-    }
-    int hashChecks = 0;
-    for (const auto& [username, password] : readings) {
-        const std::optional<TAdminAccount>& account = accountOf(username);
-        if (!account)
-            continue;
-        if (++hashChecks > kMaxPasswordChecks)
-            break;
-        if (VerifyPassword(password, account->password)) {
-            credentials_.Remember(username, password, account->password);
-            return account;
+        if (account && credentials_.Matches(username, password, account->password)) {
+            throttle_.Succeeded(countedName);
+            return {account, {}};
         }
     }
-    return std::nullopt;
+    // One hash check per reading whether or not its account exists: a missing
+    // or invalid name is checked against the stand-in.
+    int hashChecks = 0;
+    for (const auto& [username, password] : readings) {
+        if (++hashChecks > kMaxPasswordChecks)
+            break;
+        const std::optional<TAdminAccount>& account = accountOf(username);
+        if (VerifyPassword(password, account ? account->password : dummy_) && account) {
+            credentials_.Remember(username, password, account->password);
+            throttle_.Succeeded(countedName);
+            return {account, {}};
+        }
+    }
+    return failed();
 }
 
 THttpReply TRequestHandler::UpdateAnswer(const THttpRequest& request, const TRequestQuery& query) const

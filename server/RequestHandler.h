@@ -7,6 +7,7 @@
 // directly.
 
 #include "server/Accounts.h"
+#include "server/LoginThrottle.h"
 #include "server/RequestLog.h"
 #include "server/RequestQuery.h"
 #include "server/StorePool.h"
@@ -14,6 +15,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -45,6 +47,9 @@ QString UnknownAction(const QString& action);
 QString Undecodable(const QString& why);
 QString NotScrambled();
 QString ServerFailure();
+// A login refused unchecked after too many failures: the wait, rounded up to
+// whole seconds.
+QString LoginThrottled(std::chrono::milliseconds wait);
 }  // namespace Refusal
 
 // Most readings of a user name and password tried against the accounts, and
@@ -52,18 +57,33 @@ QString ServerFailure();
 inline constexpr int kMaxCredentialReadings = 64;
 inline constexpr int kMaxPasswordChecks = 8;
 
+// How the handler checks logins; the defaults serve a real server.
+struct THandlerSettings {
+    // The work factor of the stand-in hash a login naming no account is checked
+    // against: that of new hashes, so it costs what a wrong password costs.
+    int dummyIterations = kDefaultPbkdf2Iterations;
+    TLoginThrottleRules throttle;
+    TLoginThrottle::Clock throttleClock;  // empty: the steady clock
+};
+
 class TRequestHandler {
 public:
     // Without `updates` the file list is empty and no file is served.
     TRequestHandler(TStorePool& stores, TCredentialCache& credentials, TRequestLog* log = nullptr,
-                    const TUpdateFiles* updates = nullptr);
+                    const TUpdateFiles* updates = nullptr, THandlerSettings settings = {});
 
     // Never throws; a store failure gives status 500 with a refusal text.
     THttpReply Handle(const THttpRequest& request);
 
 private:
     THttpReply Answer(const THttpRequest& request, TRequestQuery& query, bool& decoded);
-    std::optional<TAdminAccount> Authenticate(IServerStore& store, const TRequestQuery& query);
+    // The account the credentials name, or none with the wait when the
+    // login was refused unchecked.
+    struct TLoginCheck {
+        std::optional<TAdminAccount> account;
+        std::chrono::milliseconds throttled{0};
+    };
+    TLoginCheck Authenticate(IServerStore& store, const TRequestQuery& query, const QString& address);
     THttpReply RunAction(IServerStore& store, const QString& action, const TAdminAccount& account,
                          const TRequestQuery& query);
     THttpReply UpdateAnswer(const THttpRequest& request, const TRequestQuery& query) const;
@@ -73,4 +93,7 @@ private:
     TCredentialCache& credentials_;
     TRequestLog* log_;
     const TUpdateFiles* updates_;
+    THandlerSettings settings_;
+    TPasswordHash dummy_;
+    TLoginThrottle throttle_;
 };
