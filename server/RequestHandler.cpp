@@ -158,6 +158,14 @@ TRequestHandler::TRequestHandler(TStorePool& stores, TCredentialCache& credentia
 {
 }
 
+void TRequestHandler::Report(const QString& text) const
+{
+    if (settings_.report)
+        settings_.report(text);
+    else
+        std::fprintf(stderr, "halvetorn-server: %s\n", text.toLocal8Bit().constData());
+}
+
 THttpReply TRequestHandler::Handle(const THttpRequest& request)
 {
     TRequestQuery query;
@@ -223,9 +231,24 @@ THttpReply TRequestHandler::Answer(const THttpRequest& request, TRequestQuery& q
                                                             : LoginRefusalText();
         return shell ? HtmlReply(refusal) : TextReply(refusal);
     }
-    store->RecordActivity(login.account->id, query.params.value(QStringLiteral("app")),
-                          query.params.value(QStringLiteral("app_ver")), action, Now());
+    RecordActivity(*store, *login.account, query, action);
     return RunAction(*store, action, *login.account, query);
+}
+
+void TRequestHandler::RecordActivity(IServerStore& store, const TAdminAccount& account,
+                                     const TRequestQuery& query, const QString& action)
+{
+    try {
+        store.RecordActivity(account.id, query.params.value(QStringLiteral("app")),
+                             query.params.value(QStringLiteral("app_ver")), action, Now());
+    } catch (const std::exception& e) {
+        if (!activityFailing_.exchange(true))
+            Report(QStringLiteral("cannot note administrators as online (") + QString::fromLocal8Bit(e.what()) +
+                   QStringLiteral("); requests are answered without it until it works again"));
+        return;
+    }
+    if (activityFailing_.exchange(false))
+        Report(QStringLiteral("administrators are noted as online again"));
 }
 
 TRequestHandler::TLoginCheck TRequestHandler::Authenticate(IServerStore& store, const TRequestQuery& query,

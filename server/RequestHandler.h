@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -57,13 +58,16 @@ QString LoginThrottled(std::chrono::milliseconds wait);
 inline constexpr int kMaxCredentialReadings = 64;
 inline constexpr int kMaxPasswordChecks = 8;
 
-// How the handler checks logins; the defaults serve a real server.
+// How the handler checks logins and reports trouble; the defaults serve a
+// real server.
 struct THandlerSettings {
     // The work factor of the stand-in hash a login naming no account is checked
     // against: that of new hashes, so it costs what a wrong password costs.
     int dummyIterations = kDefaultPbkdf2Iterations;
     TLoginThrottleRules throttle;
     TLoginThrottle::Clock throttleClock;  // empty: the steady clock
+    // Where a failing activity write is reported; empty: standard error.
+    std::function<void(const QString&)> report;
 };
 
 class TRequestHandler {
@@ -84,6 +88,12 @@ private:
         std::chrono::milliseconds throttled{0};
     };
     TLoginCheck Authenticate(IServerStore& store, const TRequestQuery& query, const QString& address);
+    // Notes the administrator as online. Best effort: a store that cannot be
+    // written is reported once (and again once it works) and the request is
+    // still answered.
+    void RecordActivity(IServerStore& store, const TAdminAccount& account, const TRequestQuery& query,
+                        const QString& action);
+    void Report(const QString& text) const;
     THttpReply RunAction(IServerStore& store, const QString& action, const TAdminAccount& account,
                          const TRequestQuery& query);
     THttpReply UpdateAnswer(const THttpRequest& request, const TRequestQuery& query) const;
@@ -96,4 +106,5 @@ private:
     THandlerSettings settings_;
     TPasswordHash dummy_;
     TLoginThrottle throttle_;
+    std::atomic<bool> activityFailing_{false};
 };

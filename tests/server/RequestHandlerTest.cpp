@@ -76,6 +76,7 @@ protected:
         THandlerSettings settings;
         settings.dummyIterations = kTestIterations;
         settings.throttleClock = [this] { return now_; };
+        settings.report = [this](const QString& text) { reports_.append(text); };
         return settings;
     }
     THttpReply Get(const QString& target)
@@ -100,6 +101,7 @@ protected:
     TStorePool stores_{[this]() -> std::unique_ptr<IServerStore> { return db_.Open(); }};
     TCredentialCache credentials_;
     std::chrono::steady_clock::time_point now_{};
+    QStringList reports_;
     TRequestHandler handler_{stores_, credentials_, nullptr, nullptr, Settings()};
 };
 
@@ -450,6 +452,64 @@ TEST_F(RequestHandlerTest, RepeatedFailuresAreRefusedUncheckedForAWhileWithAClea
     EXPECT_EQ(Action(QStringLiteral("login"), QString(), QStringLiteral("demo"), QStringLiteral("wrong")),
               LoginRefusalText());
     EXPECT_TRUE(Text(Post(login)).contains(QStringLiteral("\tSuccess\t")));
+}
+
+// A store that cannot note administrators as online, as a full, locked or
+// read-only database would.
+class TActivityFailingStore : public TSqliteServerStore {
+public:
+    TActivityFailingStore(const QString& path, const bool& failing) : TSqliteServerStore(path), failing_(failing) {}
+    void RecordActivity(std::int64_t adminId, const QString& app, const QString& version, const QString& action,
+                        TDateTime now) override
+    {
+        if (failing_)
+            throw TStoreError("database or disk is full");
+        TSqliteServerStore::RecordActivity(adminId, app, version, action, now);
+    }
+
+private:
+    const bool& failing_;
+};
+
+TEST_F(RequestHandlerTest, ReadsAreAnsweredWhileActivityCannotBeNotedAndTheFailureIsReportedOnce)
+{
+    bool failing = true;
+    TStorePool stores([&]() -> std::unique_ptr<IServerStore> {
+        return std::make_unique<TActivityFailingStore>(db_.Path(), failing);
+    });
+    TRequestHandler handler(stores, credentials_, nullptr, nullptr, Settings());
+    struct Case {
+        const char* action;
+        QString params;
+        bool sameAsNoted;  // the online administrators show what was noted
+    };
+    const Case reads[] = {
+        {"login", QString(), true},
+        {"ab_get_users", QStringLiteral("&fields=") + kObjectsFields, true},
+        {"ab_get_category", QStringLiteral("&fields=id,parent,title,tip,send_to,users_order,\"\""), true},
+        {"am_get_online_admins", QString(), false},
+    };
+    for (const Case& c : reads) {
+        SCOPED_TRACE(c.action);
+        const QString query = Query(QString::fromLatin1(c.action), QStringLiteral("demo"), QStringLiteral("demo"), c.params);
+        const THttpReply reply = Post(query, {}, &handler);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_FALSE(reply.body.startsWith("Refused"));
+        EXPECT_FALSE(reply.body.startsWith("Server failure"));
+        if (c.sameAsNoted) {
+            EXPECT_EQ(reply.body, Post(query).body);
+        }
+    }
+    ASSERT_EQ(reports_.size(), 1);
+    EXPECT_TRUE(reports_[0].contains(QStringLiteral("database or disk is full"))) << reports_[0].toStdString();
+
+    // Said again once noting works, and once it fails anew.
+    failing = false;
+    EXPECT_EQ(Post(Query(QStringLiteral("login"), QStringLiteral("demo"), QStringLiteral("demo")), {}, &handler).status, 200);
+    EXPECT_EQ(reports_.size(), 2);
+    failing = true;
+    EXPECT_EQ(Post(Query(QStringLiteral("login"), QStringLiteral("demo"), QStringLiteral("demo")), {}, &handler).status, 200);
+    EXPECT_EQ(reports_.size(), 3);
 }
 
 }  // namespace
