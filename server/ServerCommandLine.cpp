@@ -12,7 +12,7 @@ QString ServerUsageText()
 {
     return QStringLiteral(
         "usage: halvetorn-server --db FILE [--port N] [--host ADDR] "
-        "[--tls-cert FILE --tls-key FILE] [--log FILE] [--updates DIR]\n"
+        "[--tls-cert FILE --tls-key FILE] [--log FILE [--log-max-bytes N]] [--updates DIR]\n"
         "       halvetorn-server --db FILE --seed-demo [--demo-objects N]\n");
 }
 
@@ -25,6 +25,7 @@ bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QS
         return false;
     };
     bool serving = false;
+    bool logMaxGiven = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& option = args[i];
         if (option == QLatin1String("--seed-demo")) {
@@ -34,6 +35,7 @@ bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QS
         QString* target = nullptr;
         QString portText;
         QString objectsText;
+        QString logMaxText;
         if (option == QLatin1String("--db"))
             target = &out.database;
         else if (option == QLatin1String("--host"))
@@ -46,6 +48,8 @@ bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QS
             target = &out.listen.tlsKey;
         else if (option == QLatin1String("--log"))
             target = &out.logFile;
+        else if (option == QLatin1String("--log-max-bytes"))
+            target = &logMaxText;
         else if (option == QLatin1String("--updates"))
             target = &out.updatesFolder;
         else if (option == QLatin1String("--demo-objects"))
@@ -63,6 +67,14 @@ bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QS
                 return fail(QStringLiteral("--port needs a number from 0 to 65535"));
             out.listen.port = port;
         }
+        if (target == &logMaxText) {
+            std::int64_t bytes = 0;
+            if (!TryStrToInt64(logMaxText, bytes) || bytes < kMinLogMaxBytes)
+                return fail(QStringLiteral("--log-max-bytes needs a number of bytes from ") +
+                            IntToStr(kMinLogMaxBytes));
+            out.logMaxBytes = bytes;
+            logMaxGiven = true;
+        }
         if (target == &objectsText) {
             int objects = 0;
             if (!TryStrToInt(objectsText, objects) || objects < 1 || objects > kMaxDemoObjects)
@@ -78,6 +90,8 @@ bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QS
             QStringLiteral("--seed-demo takes no other options than --db and --demo-objects"));
     if (out.demoObjects > 0 && !out.seedDemo)
         return fail(QStringLiteral("--demo-objects goes with --seed-demo"));
+    if (logMaxGiven && out.logFile.isEmpty())
+        return fail(QStringLiteral("--log-max-bytes goes with --log"));
     if (out.listen.tlsCertificate.isEmpty() != out.listen.tlsKey.isEmpty())
         return fail(QStringLiteral("--tls-cert and --tls-key go together"));
     return true;

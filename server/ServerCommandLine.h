@@ -1,11 +1,12 @@
 #pragma once
 // The server's command line:
 //   halvetorn-server --db FILE [--port N] [--host ADDR] [--tls-cert FILE --tls-key FILE]
-//                    [--log FILE] [--updates DIR]
+//                    [--log FILE [--log-max-bytes N]] [--updates DIR]
 //   halvetorn-server --db FILE --seed-demo [--demo-objects N]
 
 #include "server/DemoSeed.h"
 #include "server/HttpFrontEnd.h"
+#include "server/RequestLog.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,8 @@ struct TServerCommandLine {
     QString database;
     TListenOptions listen;
     QString logFile;
+    // The size past which the log is rotated to "<log>.1".
+    std::int64_t logMaxBytes = kDefaultLogMaxBytes;
     QString updatesFolder;  // the files offered to the software updater
     bool seedDemo = false;
     // The objects of the seeded demo account; 0 means the demo fleet as it is.
@@ -23,7 +26,8 @@ struct TServerCommandLine {
 // `args` without the program name. False, with `error` set, for a missing
 // --db, an unknown option, an option without its value, a port outside
 // 0-65535, only one of --tls-cert and --tls-key, --seed-demo with serving
-// options, or --demo-objects without --seed-demo or outside 1-kMaxDemoObjects.
+// options, --demo-objects without --seed-demo or outside 1-kMaxDemoObjects,
+// or --log-max-bytes without --log or below kMinLogMaxBytes.
 bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QString* error);
 
 QString ServerUsageText();

@@ -54,7 +54,7 @@ int Serve(const TServerCommandLine& options)
 
     std::unique_ptr<TRequestLog> log;
     if (!options.logFile.isEmpty()) {
-        log = std::make_unique<TRequestLog>(options.logFile);
+        log = std::make_unique<TRequestLog>(options.logFile, options.logMaxBytes);
         if (!log->IsOpen())
             return Fail(QStringLiteral("cannot open the log ") + options.logFile + QStringLiteral(": ") +
                         log->ErrorText());

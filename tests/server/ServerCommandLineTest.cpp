@@ -29,6 +29,11 @@ TEST(ServerCommandLine, ServingAndSeedingOptionsAreRead)
     EXPECT_EQ(c.listen.tlsKey, QStringLiteral("k.pem"));
     EXPECT_EQ(c.logFile, QStringLiteral("r.log"));
     EXPECT_EQ(c.updatesFolder, QStringLiteral("up"));
+    EXPECT_EQ(c.logMaxBytes, kDefaultLogMaxBytes);
+
+    ASSERT_TRUE(ParseServerCommandLine(Args("--db a.db --log r.log --log-max-bytes 1048576"), c, &error))
+        << error.toStdString();
+    EXPECT_EQ(c.logMaxBytes, 1048576);
 
     ASSERT_TRUE(ParseServerCommandLine(Args("--seed-demo --db a.db"), c, &error));
     EXPECT_TRUE(c.seedDemo);
@@ -61,6 +66,10 @@ TEST(ServerCommandLine, BadCommandLinesAreRefusedWithAReason)
         "--db a.db --seed-demo --demo-objects 0",
         "--db a.db --seed-demo --demo-objects 100001",
         "--db a.db --seed-demo --demo-objects 1e4",
+        "--db a.db --log-max-bytes 1048576",
+        "--db a.db --log r.log --log-max-bytes 100",
+        "--db a.db --log r.log --log-max-bytes 1M",
+        "--db a.db --log r.log --log-max-bytes",
     };
     for (const char* line : bad) {
         SCOPED_TRACE(line);
