@@ -26,16 +26,6 @@ const QString kActionUpdateFiles = QStringLiteral("files");
 // Longest piece of a client's text repeated in a refusal.
 constexpr qsizetype kMaxEchoedLength = 80;
 
-// A Host header fit to stand in the list's addresses: a name or an address
-// with its port, nothing that could break a line or a field.
-bool IsPlainHost(const QString& host)
-{
-    return !host.isEmpty() && std::all_of(host.cbegin(), host.cend(), [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-               c == u'.' || c == u'-' || c == u':' || c == u'[' || c == u']';
-    });
-}
-
 bool IsServedAction(const QString& action)
 {
     return action == kActionLogin || action == kActionUsers || action == kActionCategories ||
@@ -210,7 +200,7 @@ THttpReply TRequestHandler::Answer(const THttpRequest& request, TRequestQuery& q
 
     const QString action = query.params.value(kActionKey);
     if (action == kActionUpdateFiles && !query.scrambled)
-        return UpdateAnswer(request, query);
+        return UpdateAnswer(query);
     if (action.isEmpty()) {
         // The client's https probe carries neither an action nor credentials:
         // an empty answer makes it go on with the real login.
@@ -313,7 +303,7 @@ TRequestHandler::TLoginCheck TRequestHandler::Authenticate(IServerStore& store, 
     return failed();
 }
 
-THttpReply TRequestHandler::UpdateAnswer(const THttpRequest& request, const TRequestQuery& query) const
+THttpReply TRequestHandler::UpdateAnswer(const TRequestQuery& query) const
 {
     const TUpdateFiles none{QString()};
     const TUpdateFiles& files = updates_ ? *updates_ : none;
@@ -323,14 +313,9 @@ THttpReply TRequestHandler::UpdateAnswer(const THttpRequest& request, const TReq
         page.body = files.ChangesPage().toUtf8();
         return page;
     }
-    // The files are named under the address the client used to reach us.
-    QString host = QStringLiteral("127.0.0.1");
-    for (const auto& [name, value] : request.headers) {
-        if (name.compare(QLatin1String("Host"), Qt::CaseInsensitive) == 0 && IsPlainHost(value))
-            host = value;
-    }
-    const QString base = (request.secure ? QStringLiteral("https://") : QStringLiteral("http://")) + host;
-    return TextReply(files.ListReply(base));
+    // The files are named under our public address, never one the request
+    // names: a forged Host header must not send the updater elsewhere.
+    return TextReply(files.ListReply(files.PublicUrl()));
 }
 
 THttpReply TRequestHandler::UpdateDownload(const QString& encodedPath) const

@@ -96,7 +96,7 @@ private:
     void Report(const QString& text) const;
     THttpReply RunAction(IServerStore& store, const QString& action, const TAdminAccount& account,
                          const TRequestQuery& query);
-    THttpReply UpdateAnswer(const THttpRequest& request, const TRequestQuery& query) const;
+    THttpReply UpdateAnswer(const TRequestQuery& query) const;
     THttpReply UpdateDownload(const QString& encodedPath) const;
 
     TStorePool& stores_;

@@ -1,6 +1,7 @@
 #include "server/ServerCommandLine.h"
 
 #include "platform/Numbers.h"
+#include "server/UpdateFiles.h"
 
 namespace {
 
@@ -12,7 +13,8 @@ QString ServerUsageText()
 {
     return QStringLiteral(
         "usage: halvetorn-server --db FILE [--port N] [--host ADDR] "
-        "[--tls-cert FILE --tls-key FILE] [--log FILE [--log-max-bytes N]] [--updates DIR]\n"
+        "[--tls-cert FILE --tls-key FILE] [--log FILE [--log-max-bytes N]] [--updates DIR] "
+        "[--public-url URL]\n"
         "       halvetorn-server --db FILE --seed-demo [--demo-objects N]\n");
 }
 
@@ -36,6 +38,7 @@ bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QS
         QString portText;
         QString objectsText;
         QString logMaxText;
+        QString publicUrlText;
         if (option == QLatin1String("--db"))
             target = &out.database;
         else if (option == QLatin1String("--host"))
@@ -52,6 +55,8 @@ bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QS
             target = &logMaxText;
         else if (option == QLatin1String("--updates"))
             target = &out.updatesFolder;
+        else if (option == QLatin1String("--public-url"))
+            target = &publicUrlText;
         else if (option == QLatin1String("--demo-objects"))
             target = &objectsText;
         else
@@ -74,6 +79,11 @@ bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QS
                             IntToStr(kMinLogMaxBytes));
             out.logMaxBytes = bytes;
             logMaxGiven = true;
+        }
+        if (target == &publicUrlText) {
+            QString why;
+            if (!ReadPublicUrl(publicUrlText, out.publicUrl, &why))
+                return fail(why);
         }
         if (target == &objectsText) {
             int objects = 0;

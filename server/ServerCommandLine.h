@@ -1,7 +1,7 @@
 #pragma once
 // The server's command line:
 //   halvetorn-server --db FILE [--port N] [--host ADDR] [--tls-cert FILE --tls-key FILE]
-//                    [--log FILE [--log-max-bytes N]] [--updates DIR]
+//                    [--log FILE [--log-max-bytes N]] [--updates DIR] [--public-url URL]
 //   halvetorn-server --db FILE --seed-demo [--demo-objects N]
 
 #include "server/DemoSeed.h"
@@ -18,6 +18,9 @@ struct TServerCommandLine {
     // The size past which the log is rotated to "<log>.1".
     std::int64_t logMaxBytes = kDefaultLogMaxBytes;
     QString updatesFolder;  // the files offered to the software updater
+    // The address the update list names its files under, as ReadPublicUrl
+    // gives it; empty: our own listening address.
+    QString publicUrl;
     bool seedDemo = false;
     // The objects of the seeded demo account; 0 means the demo fleet as it is.
     int demoObjects = 0;
@@ -27,7 +30,8 @@ struct TServerCommandLine {
 // --db, an unknown option, an option without its value, a port outside
 // 0-65535, only one of --tls-cert and --tls-key, --seed-demo with serving
 // options, --demo-objects without --seed-demo or outside 1-kMaxDemoObjects,
-// or --log-max-bytes without --log or below kMinLogMaxBytes.
+// --log-max-bytes without --log or below kMinLogMaxBytes, or a --public-url
+// that ReadPublicUrl refuses.
 bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QString* error);
 
 QString ServerUsageText();
