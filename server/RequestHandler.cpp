@@ -246,9 +246,16 @@ TRequestHandler::TLoginCheck TRequestHandler::Authenticate(IServerStore& store, 
 {
     if (!query.hasCredentials)
         return {};
-    // Counted under the likeliest reading of the name, as sent: a guesser
-    // cannot dodge the count by sending the same name otherwise.
-    const QString& countedName = query.username;
+    QList<QPair<QString, QString>> readings = CredentialReadings(query, kMaxCredentialReadings);
+    // Counted under the first valid reading of the name, so a name counts
+    // alike whether it came scrambled or plain.
+    QString countedName = query.username;
+    for (const auto& reading : readings) {
+        if (IsValidUsername(reading.first)) {
+            countedName = reading.first;
+            break;
+        }
+    }
     if (const std::chrono::milliseconds wait = throttle_.Wait(countedName, address); wait.count() > 0)
         return {std::nullopt, wait};
     auto failed = [&]() -> TLoginCheck {
@@ -270,7 +277,6 @@ TRequestHandler::TLoginCheck TRequestHandler::Authenticate(IServerStore& store, 
     // invalid names no account and is dropped, unless no reading has a valid
     // name: then the first is checked, so an invalid name costs what a wrong
     // password costs.
-    QList<QPair<QString, QString>> readings = CredentialReadings(query, kMaxCredentialReadings);
     readings.removeIf([](const auto& reading) { return !IsValidPassword(reading.second); });
     if (readings.isEmpty())
         return failed();

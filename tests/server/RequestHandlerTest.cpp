@@ -452,6 +452,15 @@ TEST_F(RequestHandlerTest, RepeatedFailuresAreRefusedUncheckedForAWhileWithAClea
     EXPECT_EQ(Action(QStringLiteral("login"), QString(), QStringLiteral("demo"), QStringLiteral("wrong")),
               LoginRefusalText());
     EXPECT_TRUE(Text(Post(login)).contains(QStringLiteral("\tSuccess\t")));
+
+    // A name counts alike however it is sent: scrambled failures hold back a
+    // plain request for the same Cyrillic name.
+    for (int i = 0; i < TLoginThrottleRules().userFailures; ++i)
+        EXPECT_EQ(Action(QStringLiteral("login"), QString(), QStringLiteral("Иван"), QStringLiteral("пароли")),
+                  LoginRefusalText());
+    const THttpReply plain = Get(QStringLiteral("/script.php?action=ab_functions_shell&username=%D0%98%D0%B2%D0%B0%D0%BD"
+                                                "&password=%D0%BF%D0%B0%D1%80%D0%BE%D0%BB%D0%B0"));
+    EXPECT_TRUE(Text(plain).contains(text)) << Text(plain).toStdString();
 }
 
 // A store that cannot note administrators as online, as a full, locked or
