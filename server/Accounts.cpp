@@ -23,8 +23,12 @@ QByteArray RandomBytes(int count)
     return bytes;
 }
 
+thread_local TPbkdf2Work pbkdf2Work;
+
 QByteArray Pbkdf2(const QString& password, const QByteArray& salt, int iterations)
 {
+    ++pbkdf2Work.runs;
+    pbkdf2Work.iterations += iterations;
     const QByteArray utf8 = password.toUtf8();
     QByteArray out(kHashBytes, '\0');
     if (PKCS5_PBKDF2_HMAC(utf8.constData(), static_cast<int>(utf8.size()),
@@ -55,6 +59,20 @@ bool VerifyPassword(const QString& password, const TPasswordHash& stored)
            CRYPTO_memcmp(computed.constData(), stored.hash.constData(), kHashBytes) == 0;
 }
 
+TPasswordHash DummyPasswordHash(int iterations)
+{
+    TPasswordHash h;
+    h.salt = RandomBytes(kSaltBytes);
+    h.hash = RandomBytes(kHashBytes);
+    h.iterations = iterations;
+    return h;
+}
+
+TPbkdf2Work Pbkdf2WorkOfThisThread()
+{
+    return pbkdf2Work;
+}
+
 bool IsValidUsername(const QString& username, QString* reason)
 {
     auto refuse = [&](const QString& why) {
@@ -69,6 +87,18 @@ bool IsValidUsername(const QString& username, QString* reason)
             return refuse(QStringLiteral("a user name may not contain \"&\" or \"=\""));
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             return refuse(QStringLiteral("a user name may not contain control characters"));
+    }
+    return true;
+}
+
+bool IsValidPassword(const QString& password, QString* reason)
+{
+    for (QChar c : password) {
+        if (c.category() == QChar::Other_Control) {
+            if (reason)
+                *reason = QStringLiteral("a password may not contain control characters");
+            return false;
+        }
     }
     return true;
 }

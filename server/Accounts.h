@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 
@@ -26,9 +27,26 @@ TPasswordHash HashPassword(const QString& password, int iterations = kDefaultPbk
 // Constant-time comparison. An empty or damaged hash never matches.
 bool VerifyPassword(const QString& password, const TPasswordHash& stored);
 
+// A stored hash no password matches (a random salt and a random hash) that
+// costs `iterations` to check: a login for a missing or invalid user name is
+// checked against it, so it takes as long as a wrong password.
+TPasswordHash DummyPasswordHash(int iterations = kDefaultPbkdf2Iterations);
+
+// The PBKDF2 runs this thread has made and their iterations, counted so the
+// work a login costs can be measured without a clock.
+struct TPbkdf2Work {
+    std::int64_t runs = 0;
+    std::int64_t iterations = 0;
+};
+TPbkdf2Work Pbkdf2WorkOfThisThread();
+
 // User names travel unencoded in the requests, so "&" and "=" would break
 // them apart; control characters cannot be typed. Empty names are refused too.
 bool IsValidUsername(const QString& username, QString* reason = nullptr);
+
+// Passwords are typed: a control character (U+0000 among them) is never part
+// of one, and a password holding one is refused rather than read without it.
+bool IsValidPassword(const QString& password, QString* reason = nullptr);
 
 // Remembers, for a short time, that a password matched a stored hash. Entries
 // are keyed by an HMAC of the user name and password under a key made at

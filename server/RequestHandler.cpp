@@ -26,16 +26,6 @@ const QString kActionUpdateFiles = QStringLiteral("files");
 // Longest piece of a client's text repeated in a refusal.
 constexpr qsizetype kMaxEchoedLength = 80;
 
-// A Host header fit to stand in the list's addresses: a name or an address
-// with its port, nothing that could break a line or a field.
-bool IsPlainHost(const QString& host)
-{
-    return !host.isEmpty() && std::all_of(host.cbegin(), host.cend(), [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-               c == u'.' || c == u'-' || c == u':' || c == u'[' || c == u']';
-    });
-}
-
 bool IsServedAction(const QString& action)
 {
     return action == kActionLogin || action == kActionUsers || action == kActionCategories ||
@@ -177,12 +167,33 @@ QString ServerFailure()
 {
     return QStringLiteral("Server failure: the request could not be completed");
 }
+QString LoginThrottled(std::chrono::milliseconds wait)
+{
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait);
+    return QStringLiteral("Refused: too many failed logins; try again in ") +
+           IntToStr(static_cast<std::int64_t>(std::max<std::int64_t>(seconds.count(), 1))) +
+           QStringLiteral(" s");
+}
 }  // namespace Refusal
 
 TRequestHandler::TRequestHandler(TStorePool& stores, TCredentialCache& credentials, TRequestLog* log,
-                                 const TUpdateFiles* updates)
-    : stores_(stores), credentials_(credentials), log_(log), updates_(updates)
+                                 const TUpdateFiles* updates, THandlerSettings settings)
+    : stores_(stores),
+      credentials_(credentials),
+      log_(log),
+      updates_(updates),
+      settings_(std::move(settings)),
+      dummy_(DummyPasswordHash(settings_.dummyIterations)),
+      throttle_(settings_.throttle, settings_.throttleClock)
 {
+}
+
+void TRequestHandler::Report(const QString& text) const
+{
+    if (settings_.report)
+        settings_.report(text);
+    else
+        std::fprintf(stderr, "halvetorn-server: %s\n", text.toLocal8Bit().constData());
 }
 
 THttpReply TRequestHandler::Handle(const THttpRequest& request)
@@ -229,7 +240,7 @@ THttpReply TRequestHandler::Answer(const THttpRequest& request, TRequestQuery& q
 
     const QString action = query.params.value(kActionKey);
     if (action == kActionUpdateFiles && !query.scrambled)
-        return UpdateAnswer(request, query);
+        return UpdateAnswer(query);
     if (action.isEmpty()) {
         // The client's https probe carries neither an action nor credentials:
         // an empty answer makes it go on with the real login.
@@ -244,19 +255,54 @@ THttpReply TRequestHandler::Answer(const THttpRequest& request, TRequestQuery& q
         return TextReply(Refusal::NotScrambled());
 
     TStorePool::Lease store = stores_.Borrow();
-    const std::optional<TAdminAccount> account = Authenticate(*store, query);
-    if (!account)
-        return shell ? HtmlReply(LoginRefusalText()) : TextReply(LoginRefusalText());
-    store->RecordActivity(account->id, query.params.value(QStringLiteral("app")),
-                          query.params.value(QStringLiteral("app_ver")), action, Now());
-    return RunAction(store, action, *account, query);
+    const TLoginCheck login = Authenticate(*store, query, request.remoteAddress);
+    if (!login.account) {
+        const QString refusal = login.throttled.count() > 0 ? Refusal::LoginThrottled(login.throttled)
+                                                            : LoginRefusalText();
+        return shell ? HtmlReply(refusal) : TextReply(refusal);
+    }
+    RecordActivity(*store, *login.account, query, action);
+    return RunAction(store, action, *login.account, query);
 }
 
-std::optional<TAdminAccount> TRequestHandler::Authenticate(IServerStore& store,
-                                                           const TRequestQuery& query)
+void TRequestHandler::RecordActivity(IServerStore& store, const TAdminAccount& account,
+                                     const TRequestQuery& query, const QString& action)
+{
+    try {
+        store.RecordActivity(account.id, query.params.value(QStringLiteral("app")),
+                             query.params.value(QStringLiteral("app_ver")), action, Now());
+    } catch (const std::exception& e) {
+        if (!activityFailing_.exchange(true))
+            Report(QStringLiteral("cannot note administrators as online (") + QString::fromLocal8Bit(e.what()) +
+                   QStringLiteral("); requests are answered without it until it works again"));
+        return;
+    }
+    if (activityFailing_.exchange(false))
+        Report(QStringLiteral("administrators are noted as online again"));
+}
+
+TRequestHandler::TLoginCheck TRequestHandler::Authenticate(IServerStore& store, const TRequestQuery& query,
+                                                          const QString& address)
 {
     if (!query.hasCredentials)
-        return std::nullopt;
+        return {};
+    QList<QPair<QString, QString>> readings = CredentialReadings(query, kMaxCredentialReadings);
+    // Counted under the first valid reading of the name, so a name counts
+    // alike whether it came scrambled or plain.
+    QString countedName = query.username;
+    for (const auto& reading : readings) {
+        if (IsValidUsername(reading.first)) {
+            countedName = reading.first;
+            break;
+        }
+    }
+    if (const std::chrono::milliseconds wait = throttle_.Wait(countedName, address); wait.count() > 0)
+        return {std::nullopt, wait};
+    auto failed = [&]() -> TLoginCheck {
+        throttle_.Failed(countedName, address);
+        return {};
+    };
+
     QHash<QString, std::optional<TAdminAccount>> accounts;
     auto accountOf = [&](const QString& username) -> const std::optional<TAdminAccount>& {
         auto found = accounts.find(username);
@@ -265,31 +311,45 @@ std::optional<TAdminAccount> TRequestHandler::Authenticate(IServerStore& store,
                                                                         : std::nullopt);
         return *found;
     };
-    const QList<QPair<QString, QString>> readings =
-        CredentialReadings(query, kMaxCredentialReadings);
+    // What is tried depends on the query alone, never on which accounts exist,
+    // so the work tells nothing about the names. A reading whose password
+    // holds a control character is no password; one whose user name is
+    // invalid names no account and is dropped, unless no reading has a valid
+    // name: then the first is checked, so an invalid name costs what a wrong
+    // password costs.
+    readings.removeIf([](const auto& reading) { return !IsValidPassword(reading.second); });
+    if (readings.isEmpty())
+        return failed();
+    QList<QPair<QString, QString>> named = readings;
+    named.removeIf([](const auto& reading) { return !IsValidUsername(reading.first); });
+    readings = named.isEmpty() ? readings.mid(0, 1) : named;
+
     // Remembered pairs first: a password with Cyrillic letters matches in a
     // later reading, which should not cost a hash check on every request.
     for (const auto& [username, password] : readings) {
         const std::optional<TAdminAccount>& account = accountOf(username);
-        if (account && credentials_.Matches(username, password, account->password))
-            return account;
-    }
-    int hashChecks = 0;
-    for (const auto& [username, password] : readings) {
-        const std::optional<TAdminAccount>& account = accountOf(username);
-        if (!account)
-            continue;
-        if (++hashChecks > kMaxPasswordChecks)
-            break;
-        if (VerifyPassword(password, account->password)) {
-            credentials_.Remember(username, password, account->password);
-            return account;
+        if (account && credentials_.Matches(username, password, account->password)) {
+            throttle_.Succeeded(countedName);
+            return {account, {}};
         }
     }
-    return std::nullopt;
+    // One hash check per reading whether or not its account exists: a missing
+    // or invalid name is checked against the stand-in.
+    int hashChecks = 0;
+    for (const auto& [username, password] : readings) {
+        if (++hashChecks > kMaxPasswordChecks)
+            break;
+        const std::optional<TAdminAccount>& account = accountOf(username);
+        if (VerifyPassword(password, account ? account->password : dummy_) && account) {
+            credentials_.Remember(username, password, account->password);
+            throttle_.Succeeded(countedName);
+            return {account, {}};
+        }
+    }
+    return failed();
 }
 
-THttpReply TRequestHandler::UpdateAnswer(const THttpRequest& request, const TRequestQuery& query) const
+THttpReply TRequestHandler::UpdateAnswer(const TRequestQuery& query) const
 {
     const TUpdateFiles none{QString()};
     const TUpdateFiles& files = updates_ ? *updates_ : none;
@@ -299,14 +359,9 @@ THttpReply TRequestHandler::UpdateAnswer(const THttpRequest& request, const TReq
         page.body = files.ChangesPage().toUtf8();
         return page;
     }
-    // The files are named under the address the client used to reach us.
-    QString host = QStringLiteral("127.0.0.1");
-    for (const auto& [name, value] : request.headers) {
-        if (name.compare(QLatin1String("Host"), Qt::CaseInsensitive) == 0 && IsPlainHost(value))
-            host = value;
-    }
-    const QString base = (request.secure ? QStringLiteral("https://") : QStringLiteral("http://")) + host;
-    return TextReply(files.ListReply(base));
+    // The files are named under our public address, never one the request
+    // names: a forged Host header must not send the updater elsewhere.
+    return TextReply(files.ListReply(files.PublicUrl()));
 }
 
 THttpReply TRequestHandler::UpdateDownload(const QString& encodedPath) const

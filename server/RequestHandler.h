@@ -7,6 +7,7 @@
 // directly.
 
 #include "server/Accounts.h"
+#include "server/LoginThrottle.h"
 #include "server/RequestLog.h"
 #include "server/RequestQuery.h"
 #include "server/StorePool.h"
@@ -14,6 +15,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -45,6 +48,9 @@ QString UnknownAction(const QString& action);
 QString Undecodable(const QString& why);
 QString NotScrambled();
 QString ServerFailure();
+// A login refused unchecked after too many failures: the wait, rounded up to
+// whole seconds.
+QString LoginThrottled(std::chrono::milliseconds wait);
 }  // namespace Refusal
 
 // Most readings of a user name and password tried against the accounts, and
@@ -52,26 +58,54 @@ QString ServerFailure();
 inline constexpr int kMaxCredentialReadings = 64;
 inline constexpr int kMaxPasswordChecks = 8;
 
+// How the handler checks logins and reports trouble; the defaults serve a
+// real server.
+struct THandlerSettings {
+    // The work factor of the stand-in hash a login naming no account is checked
+    // against: that of new hashes, so it costs what a wrong password costs.
+    int dummyIterations = kDefaultPbkdf2Iterations;
+    TLoginThrottleRules throttle;
+    TLoginThrottle::Clock throttleClock;  // empty: the steady clock
+    // Where a failing activity write is reported; empty: standard error.
+    std::function<void(const QString&)> report;
+};
+
 class TRequestHandler {
 public:
     // Without `updates` the file list is empty and no file is served.
     TRequestHandler(TStorePool& stores, TCredentialCache& credentials, TRequestLog* log = nullptr,
-                    const TUpdateFiles* updates = nullptr);
+                    const TUpdateFiles* updates = nullptr, THandlerSettings settings = {});
 
     // Never throws; a store failure gives status 500 with a refusal text.
     THttpReply Handle(const THttpRequest& request);
 
 private:
     THttpReply Answer(const THttpRequest& request, TRequestQuery& query, bool& decoded);
-    std::optional<TAdminAccount> Authenticate(IServerStore& store, const TRequestQuery& query);
+    // The account the credentials name, or none with the wait when the
+    // login was refused unchecked.
+    struct TLoginCheck {
+        std::optional<TAdminAccount> account;
+        std::chrono::milliseconds throttled{0};
+    };
+    TLoginCheck Authenticate(IServerStore& store, const TRequestQuery& query, const QString& address);
+    // Notes the administrator as online. Best effort: a store that cannot be
+    // written is reported once (and again once it works) and the request is
+    // still answered.
+    void RecordActivity(IServerStore& store, const TAdminAccount& account, const TRequestQuery& query,
+                        const QString& action);
+    void Report(const QString& text) const;
     // A table reply takes the lease along when it is sent row by row.
     THttpReply RunAction(TStorePool::Lease& store, const QString& action, const TAdminAccount& account,
                          const TRequestQuery& query);
-    THttpReply UpdateAnswer(const THttpRequest& request, const TRequestQuery& query) const;
+    THttpReply UpdateAnswer(const TRequestQuery& query) const;
     THttpReply UpdateDownload(const QString& encodedPath) const;
 
     TStorePool& stores_;
     TCredentialCache& credentials_;
     TRequestLog* log_;
     const TUpdateFiles* updates_;
+    THandlerSettings settings_;
+    TPasswordHash dummy_;
+    TLoginThrottle throttle_;
+    std::atomic<bool> activityFailing_{false};
 };

@@ -1,6 +1,7 @@
 #include "server/RequestQuery.h"
 
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -123,6 +124,22 @@ bool ReadRequestQuery(const QString& text, TRequestQuery& out, QString* error)
     return true;
 }
 
+bool IsTypedText(const QString& text)
+{
+    bool latin1 = false;
+    bool cyrillic = false;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0xA0 && u <= 0xFF)
+            latin1 = true;
+        else if (u >= 0x400 && u <= 0x45F)
+            cyrillic = true;
+        else if (u < 0x20 || u > 0x7E)
+            return false;
+    }
+    return !(latin1 && cyrillic);
+}
+
 QList<QPair<QString, QString>> CredentialReadings(const TRequestQuery& q, int limit)
 {
     QList<QPair<QString, QString>> pairs;
@@ -132,23 +149,21 @@ QList<QPair<QString, QString>> CredentialReadings(const TRequestQuery& q, int li
     if (!q.scrambled)
         return pairs;
 
-    // Every run of the two values with its readings; the spans hold whole runs
-    // and the separators between them.
+    // Every run of the two values with its typed readings; the spans hold
+    // whole runs and the separators between them.
     QList<qsizetype> runIndex;
     for (qsizetype i = q.usernameFirst; i <= q.usernameLast; ++i)
         runIndex.append(i);
     for (qsizetype i = q.passwordFirst; i <= q.passwordLast; ++i)
         runIndex.append(i);
     QList<QStringList> readings;
-    bool ambiguous = false;
     for (qsizetype i : runIndex) {
-        readings.append(ReadHexRun(q.code.runs[i], limit, TRunUnits::Cyrillic));
-        if (readings.last().isEmpty())
-            readings.last().append(q.code.readings[i]);
-        ambiguous = ambiguous || readings.last().size() > 1;
+        QStringList typed = ReadHexRun(q.code.runs[i], limit, TRunUnits::Cyrillic);
+        typed.removeIf([](const QString& reading) { return !IsTypedText(reading); });
+        if (typed.isEmpty())
+            typed.append(q.code.readings[i]);
+        readings.append(typed);
     }
-    if (!ambiguous)
-        return pairs;
 
     auto spanText = [&](qsizetype first, qsizetype last, const QList<qsizetype>& choice,
                         qsizetype offset) {
@@ -162,7 +177,14 @@ QList<QPair<QString, QString>> CredentialReadings(const TRequestQuery& q, int li
     };
     const qsizetype usernameRuns = q.usernameLast - q.usernameFirst + 1;
     QList<qsizetype> choice(runIndex.size(), 0);
-    while (pairs.size() < limit) {
+    for (;;) {
+        const QPair<QString, QString> pair{
+            spanText(q.usernameFirst, q.usernameLast, choice, 0),
+            spanText(q.passwordFirst, q.passwordLast, choice, usernameRuns)};
+        if (pairs.size() >= limit)
+            break;
+        if (!pairs.contains(pair))
+            pairs.append(pair);
         // Next combination, the last run turning fastest.
         qsizetype k = choice.size() - 1;
         while (k >= 0 && choice[k] + 1 >= readings[k].size()) {
@@ -172,11 +194,6 @@ QList<QPair<QString, QString>> CredentialReadings(const TRequestQuery& q, int li
         if (k < 0)
             break;
         ++choice[k];
-        const QPair<QString, QString> pair{
-            spanText(q.usernameFirst, q.usernameLast, choice, 0),
-            spanText(q.passwordFirst, q.passwordLast, choice, usernameRuns)};
-        if (!pairs.contains(pair))
-            pairs.append(pair);
     }
     return pairs;
 }

@@ -33,8 +33,17 @@ struct TRequestQuery {
 // with `error` set, for a code that cannot be read.
 bool ReadRequestQuery(const QString& text, TRequestQuery& out, QString* error = nullptr);
 
-// Readings of the user name and password, the likeliest pair first, at most
-// `limit` pairs. Only a scrambled query has more than one; other readings hold
-// Cyrillic letters, the only units above 0xFF told apart (so a wrong Latin
-// password rarely costs more than one check). Passwords are best kept ASCII.
+// Readings of the user name and password, the likeliest pair (as the query
+// reads) first, then the typed readings, at most `limit` pairs. A scrambled query writes each character as hex digits with no
+// mark between them: two digits up to U+00FF, three for a Cyrillic letter. So
+// a value is ambiguous when its digits read as more than one text a user types
+// (printable Latin-1 and the Cyrillic letters U+0400-U+045F, no control
+// characters): "DDDD" and "ФФD" are sent alike, while "demo" and most Latin
+// words read only one way, and so do most Cyrillic ones. Only ambiguous values
+// have more than one reading; a plain (not scrambled) query, percent-encoded
+// UTF-8, never has. A value no typed text fits keeps its likeliest reading.
 QList<QPair<QString, QString>> CredentialReadings(const TRequestQuery& query, int limit);
+
+// Text a user of the system types: printable Latin-1 and the Cyrillic letters
+// U+0400-U+045F.
+bool IsTypedText(const QString& text);

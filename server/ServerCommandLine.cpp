@@ -1,6 +1,7 @@
 #include "server/ServerCommandLine.h"
 
 #include "platform/Numbers.h"
+#include "server/UpdateFiles.h"
 
 namespace {
 
@@ -12,7 +13,8 @@ QString ServerUsageText()
 {
     return QStringLiteral(
         "usage: halvetorn-server --db FILE|URI [--port N] [--host ADDR] "
-        "[--tls-cert FILE --tls-key FILE] [--log FILE] [--updates DIR]\n"
+        "[--tls-cert FILE --tls-key FILE] [--log FILE [--log-max-bytes N]] [--updates DIR] "
+        "[--public-url URL]\n"
         "       halvetorn-server --db FILE|URI --seed-demo [--demo-objects N]\n"
         "--db takes an SQLite file or a PostgreSQL URI (postgresql://user@host:port/database)\n");
 }
@@ -26,6 +28,7 @@ bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QS
         return false;
     };
     bool serving = false;
+    bool logMaxGiven = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& option = args[i];
         if (option == QLatin1String("--seed-demo")) {
@@ -35,6 +38,8 @@ bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QS
         QString* target = nullptr;
         QString portText;
         QString objectsText;
+        QString logMaxText;
+        QString publicUrlText;
         if (option == QLatin1String("--db"))
             target = &out.database;
         else if (option == QLatin1String("--host"))
@@ -47,8 +52,12 @@ bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QS
             target = &out.listen.tlsKey;
         else if (option == QLatin1String("--log"))
             target = &out.logFile;
+        else if (option == QLatin1String("--log-max-bytes"))
+            target = &logMaxText;
         else if (option == QLatin1String("--updates"))
             target = &out.updatesFolder;
+        else if (option == QLatin1String("--public-url"))
+            target = &publicUrlText;
         else if (option == QLatin1String("--demo-objects"))
             target = &objectsText;
         else
@@ -63,6 +72,19 @@ bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QS
             if (!TryStrToInt(portText, port) || port < 0 || port > kMaxPort)
                 return fail(QStringLiteral("--port needs a number from 0 to 65535"));
             out.listen.port = port;
+        }
+        if (target == &logMaxText) {
+            std::int64_t bytes = 0;
+            if (!TryStrToInt64(logMaxText, bytes) || bytes < kMinLogMaxBytes)
+                return fail(QStringLiteral("--log-max-bytes needs a number of bytes from ") +
+                            IntToStr(kMinLogMaxBytes));
+            out.logMaxBytes = bytes;
+            logMaxGiven = true;
+        }
+        if (target == &publicUrlText) {
+            QString why;
+            if (!ReadPublicUrl(publicUrlText, out.publicUrl, &why))
+                return fail(why);
         }
         if (target == &objectsText) {
             int objects = 0;
@@ -79,6 +101,8 @@ bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QS
             QStringLiteral("--seed-demo takes no other options than --db and --demo-objects"));
     if (out.demoObjects > 0 && !out.seedDemo)
         return fail(QStringLiteral("--demo-objects goes with --seed-demo"));
+    if (logMaxGiven && out.logFile.isEmpty())
+        return fail(QStringLiteral("--log-max-bytes goes with --log"));
     if (out.listen.tlsCertificate.isEmpty() != out.listen.tlsKey.isEmpty())
         return fail(QStringLiteral("--tls-cert and --tls-key go together"));
     return true;

@@ -1,13 +1,14 @@
 #pragma once
 // The server's command line:
 //   halvetorn-server --db FILE|URI [--port N] [--host ADDR] [--tls-cert FILE --tls-key FILE]
-//                    [--log FILE] [--updates DIR]
+//                    [--log FILE [--log-max-bytes N]] [--updates DIR] [--public-url URL]
 //   halvetorn-server --db FILE|URI --seed-demo [--demo-objects N]
 // --db names an SQLite file, or a PostgreSQL database by its URI
 // (postgresql://user@host:port/name or postgres://...).
 
 #include "server/DemoSeed.h"
 #include "server/HttpFrontEnd.h"
+#include "server/RequestLog.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,7 +17,12 @@ struct TServerCommandLine {
     QString database;  // an SQLite file's path or a PostgreSQL URI
     TListenOptions listen;
     QString logFile;
+    // The size past which the log is rotated to "<log>.1".
+    std::int64_t logMaxBytes = kDefaultLogMaxBytes;
     QString updatesFolder;  // the files offered to the software updater
+    // The address the update list names its files under, as ReadPublicUrl
+    // gives it; empty: our own listening address.
+    QString publicUrl;
     bool seedDemo = false;
     // The objects of the seeded demo account; 0 means the demo fleet as it is.
     int demoObjects = 0;
@@ -25,7 +31,9 @@ struct TServerCommandLine {
 // `args` without the program name. False, with `error` set, for a missing
 // --db, an unknown option, an option without its value, a port outside
 // 0-65535, only one of --tls-cert and --tls-key, --seed-demo with serving
-// options, or --demo-objects without --seed-demo or outside 1-kMaxDemoObjects.
+// options, --demo-objects without --seed-demo or outside 1-kMaxDemoObjects,
+// --log-max-bytes without --log or below kMinLogMaxBytes, or a --public-url
+// that ReadPublicUrl refuses.
 bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QString* error);
 
 QString ServerUsageText();

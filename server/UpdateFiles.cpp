@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QUrl>
 #include <algorithm>
 
@@ -44,7 +45,55 @@ bool IsOfferablePath(const QString& path)
     return !(path.size() >= 2 && path[1] == u':');
 }
 
-TUpdateFiles::TUpdateFiles(QString folder) : folder_(std::move(folder)) {}
+bool ReadPublicUrl(const QString& text, QString& out, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = QStringLiteral("--public-url ") + why;
+        return false;
+    };
+    const QUrl url(text, QUrl::StrictMode);
+    if (text.isEmpty() || !url.isValid())
+        return fail(QStringLiteral("is not a valid address"));
+    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
+        return fail(QStringLiteral("must start with http:// or https://"));
+    if (url.host().isEmpty())
+        return fail(QStringLiteral("names no host"));
+    if (!url.userInfo().isEmpty())
+        return fail(QStringLiteral("may not hold a user or password"));
+    if (url.hasQuery() || url.hasFragment())
+        return fail(QStringLiteral("may not hold a query (\"?\") or fragment (\"#\")"));
+    if (url.port() == 0)
+        return fail(QStringLiteral("needs a port from 1 to 65535"));
+    QString encoded = QString::fromLatin1(url.toEncoded(QUrl::FullyEncoded));
+    while (encoded.endsWith(u'/'))
+        encoded.chop(1);
+    // The list's fields are parted by TAB and its lines by CR LF; the client
+    // refuses quotes, "|" and "\\" in what it downloads.
+    const bool plain = std::all_of(encoded.cbegin(), encoded.cend(), [](QChar c) {
+        return c.unicode() > 0x20 && c.unicode() < 0x7F && !IsRefusedCharacter(c) && c != u'<' &&
+               c != u'>' && c != u'{' && c != u'}' && c != u'^';
+    });
+    if (!plain)
+        return fail(QStringLiteral("holds characters an update list cannot name"));
+    out = encoded;
+    return true;
+}
+
+QString ListeningUrl(bool secure, const QString& host, int port)
+{
+    QString name = host;
+    if (name.isEmpty() || name == QLatin1String("0.0.0.0") || name == QLatin1String("::"))
+        name = QSysInfo::machineHostName();
+    if (name.contains(u':'))
+        name = u'[' + name + u']';
+    return (secure ? QStringLiteral("https://") : QStringLiteral("http://")) + name + u':' + IntToStr(port);
+}
+
+TUpdateFiles::TUpdateFiles(QString folder, QString publicUrl)
+    : folder_(std::move(folder)), publicUrl_(std::move(publicUrl))
+{
+}
 
 std::optional<TUpdateFile> TUpdateFiles::FileAt(const QString& path) const
 {

@@ -30,12 +30,27 @@ QString UpdateStampText(const QDateTime& modified);
 // quotes, "|" and "\", which the client refuses or reads otherwise.
 bool IsOfferablePath(const QString& path);
 
+// The public address the list names the files under (`--public-url`): http
+// or https, a host, an optional port and path; no user, query or fragment,
+// nothing the list's fields could not hold. `out` is the address fully
+// percent-encoded, without a trailing "/". False, with `error` set, otherwise.
+bool ReadPublicUrl(const QString& text, QString& out, QString* error = nullptr);
+
+// Our own address when no public one is given: the listening scheme, host and
+// port. A host listening on every address (0.0.0.0, ::) is named by this
+// machine's host name; an IPv6 host is put in brackets.
+QString ListeningUrl(bool secure, const QString& host, int port);
+
 class TUpdateFiles {
 public:
     // An empty folder name offers nothing.
-    explicit TUpdateFiles(QString folder);
+    explicit TUpdateFiles(QString folder, QString publicUrl = QStringLiteral("http://127.0.0.1"));
 
     const QString& Folder() const { return folder_; }
+    // The address the list names the files under (see ReadPublicUrl). Set
+    // before serving: requests read it unlocked.
+    const QString& PublicUrl() const { return publicUrl_; }
+    void SetPublicUrl(const QString& url) { publicUrl_ = url; }
 
     // Every regular file below the folder whose path is offerable and which
     // really lies inside the folder (a link leading out is left out), in path
@@ -59,4 +74,5 @@ private:
     std::optional<TUpdateFile> FileAt(const QString& path) const;
 
     QString folder_;
+    QString publicUrl_;
 };

@@ -56,7 +56,7 @@ int Serve(const TServerCommandLine& options)
 
     std::unique_ptr<TRequestLog> log;
     if (!options.logFile.isEmpty()) {
-        log = std::make_unique<TRequestLog>(options.logFile);
+        log = std::make_unique<TRequestLog>(options.logFile, options.logMaxBytes);
         if (!log->IsOpen())
             return Fail(QStringLiteral("cannot open the log ") + options.logFile + QStringLiteral(": ") +
                         log->ErrorText());
@@ -65,12 +65,18 @@ int Serve(const TServerCommandLine& options)
         return Fail(QStringLiteral("the updates folder does not exist: ") + options.updatesFolder);
 
     TCredentialCache credentials;
-    const TUpdateFiles updates(options.updatesFolder);
+    TUpdateFiles updates(options.updatesFolder);
     TRequestHandler handler(stores, credentials, log.get(), &updates);
     THttpFrontEnd front(handler);
     QString error;
     if (!front.Bind(options.listen, &error))
         return Fail(error);
+    // The update list names files under our public address, never the one a
+    // request's Host header gives.
+    updates.SetPublicUrl(options.publicUrl.isEmpty()
+                             ? ListeningUrl(!options.listen.tlsCertificate.isEmpty(), options.listen.host,
+                                            front.Port())
+                             : options.publicUrl);
     std::printf("listening on %d\n", front.Port());
     std::fflush(stdout);
 

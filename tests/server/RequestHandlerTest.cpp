@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,7 +51,8 @@ protected:
         ASSERT_TRUE(store->SaveCategory({102, 0, QStringLiteral("Камиони"), 0, {}, QStringLiteral("1001,1002")}));
     }
 
-    THttpReply Post(const QString& query, const QString& body = QString())
+    THttpReply Post(const QString& query, const QString& body = QString(), TRequestHandler* handler = nullptr,
+                    const QString& address = QStringLiteral("192.0.2.10"))
     {
         THttpRequest r;
         r.method = QStringLiteral("POST");
@@ -58,7 +60,24 @@ protected:
         r.headers = {{QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded")},
                      {QStringLiteral("Authorization"), QStringLiteral("Basic c2VjcmV0")}};
         r.body = (body.isNull() ? QStringLiteral("m:") + ScrambleRequestQuery(query) : body).toUtf8();
-        return handler_.Handle(r);
+        r.remoteAddress = address;
+        return (handler ? *handler : handler_).Handle(r);
+    }
+    static QString Query(const QString& action, const QString& user, const QString& password,
+                         const QString& params = QString())
+    {
+        return QStringLiteral("action=") + action + params + QStringLiteral("&username=") + user +
+               QStringLiteral("&password=") + password + kClientTail;
+    }
+    // Logins are checked against stand-ins of the test accounts' work factor,
+    // and throttled on a clock the test moves.
+    THandlerSettings Settings()
+    {
+        THandlerSettings settings;
+        settings.dummyIterations = kTestIterations;
+        settings.throttleClock = [this] { return now_; };
+        settings.report = [this](const QString& text) { reports_.append(text); };
+        return settings;
     }
     THttpReply Get(const QString& target)
     {
@@ -81,7 +100,9 @@ protected:
     TTestDatabase db_;
     TStorePool stores_{[this]() -> std::unique_ptr<IServerStore> { return db_.Open(); }};
     TCredentialCache credentials_;
-    TRequestHandler handler_{stores_, credentials_};
+    std::chrono::steady_clock::time_point now_{};
+    QStringList reports_;
+    TRequestHandler handler_{stores_, credentials_, nullptr, nullptr, Settings()};
 };
 
 TEST_F(RequestHandlerTest, LoginAnswersTheAdministratorsTwentyNineFields)
@@ -315,6 +336,189 @@ TEST_F(RequestHandlerTest, AStoreFailureIsAServerFailureNotACrash)
     });
     TRequestHandler broken(unopenable, credentials_);
     EXPECT_EQ(broken.Handle(r).status, 500);
+}
+
+// The PBKDF2 runs and iterations one request costs.
+TPbkdf2Work HashWorkOf(const std::function<void()>& request)
+{
+    const TPbkdf2Work before = Pbkdf2WorkOfThisThread();
+    request();
+    const TPbkdf2Work after = Pbkdf2WorkOfThisThread();
+    return {after.runs - before.runs, after.iterations - before.iterations};
+}
+
+TEST_F(RequestHandlerTest, AWrongLoginCostsTheSameHashWorkWhetherOrNotItsNameExists)
+{
+    struct Case {
+        const char* what;
+        QString user;
+        QString password;
+    };
+    // The three kinds with one plain password: one check of the accounts' work factor each.
+    const Case kinds[] = {
+        {"wrong password", QStringLiteral("demo"), QStringLiteral("wrong1")},
+        {"missing user", QStringLiteral("nobody"), QStringLiteral("wrong1")},
+        {"invalid user name", QStringLiteral("de") + QChar(1) + QStringLiteral("mo"), QStringLiteral("wrong1")},
+    };
+    for (const Case& c : kinds) {
+        SCOPED_TRACE(c.what);
+        const TPbkdf2Work work = HashWorkOf([&] { EXPECT_EQ(Text(Post(Query(QStringLiteral("login"), c.user, c.password))), LoginRefusalText()); });
+        EXPECT_EQ(work.runs, 1);
+        EXPECT_EQ(work.iterations, kTestIterations);
+    }
+
+    // Values that read more than one way cost more checks, but the same ones
+    // whether their names exist or not: an empty store names no account.
+    TTestDatabase emptyDb;
+    TStorePool emptyStores([&emptyDb]() -> std::unique_ptr<IServerStore> { return emptyDb.Open(); });
+    TRequestHandler nobodyHome(emptyStores, credentials_, nullptr, nullptr, Settings());
+    const Case ambiguous[] = {
+        {"Cyrillic name and password", QStringLiteral("Иван"), QStringLiteral("пароли")},
+        {"Cyrillic name, Latin password", QStringLiteral("Иван"), QStringLiteral("DDDD")},
+        {"Latin name, Cyrillic password", QStringLiteral("demo"), QStringLiteral("ФФD")},
+    };
+    for (const Case& c : ambiguous) {
+        SCOPED_TRACE(c.what);
+        const QString query = Query(QStringLiteral("login"), c.user, c.password);
+        const TPbkdf2Work seeded = HashWorkOf([&] { EXPECT_EQ(Text(Post(query)), LoginRefusalText()); });
+        const TPbkdf2Work empty = HashWorkOf([&] { EXPECT_EQ(Text(Post(query, {}, &nobodyHome)), LoginRefusalText()); });
+        EXPECT_EQ(seeded.runs, empty.runs);
+        EXPECT_EQ(seeded.iterations, empty.iterations);
+        EXPECT_GE(seeded.runs, 1);
+        EXPECT_LE(seeded.runs, kMaxPasswordChecks);
+    }
+}
+
+TEST_F(RequestHandlerTest, PasswordsWithControlCharactersAreRefused)
+{
+    // More failures here than the throttle lets through.
+    THandlerSettings settings = Settings();
+    settings.throttle.userFailures = 100;
+    TRequestHandler handler(stores_, credentials_, nullptr, nullptr, settings);
+    const QString kinds[] = {
+        QStringLiteral("demo") + QChar(0),
+        QStringLiteral("demo\t"),
+        QStringLiteral("de\nmo"),
+        QStringLiteral("demo") + QChar(0x7F),
+        QStringLiteral("demo") + QChar(0x85),
+    };
+    for (const QString& password : kinds) {
+        SCOPED_TRACE(password.toStdString());
+        EXPECT_EQ(Text(Post(Query(QStringLiteral("login"), QStringLiteral("demo"), password), {}, &handler)),
+                  LoginRefusalText());
+    }
+    THttpRequest plain;
+    plain.method = QStringLiteral("GET");
+    plain.target = QStringLiteral("/script.php?action=ab_functions_shell&username=demo&password=demo%00");
+    const QByteArray page = handler.Handle(plain).body;
+    EXPECT_TRUE(page.contains(LoginRefusalText().toUtf8())) << page.toStdString();
+    // The password itself still works.
+    EXPECT_TRUE(Text(Post(Query(QStringLiteral("login"), QStringLiteral("demo"), QStringLiteral("demo")), {}, &handler))
+                    .contains(QStringLiteral("\tSuccess\t")));
+}
+
+TEST_F(RequestHandlerTest, RepeatedFailuresAreRefusedUncheckedForAWhileWithAClearText)
+{
+    const QString login = Query(QStringLiteral("login"), QStringLiteral("demo"), QStringLiteral("demo"));
+    for (int i = 0; i < TLoginThrottleRules().userFailures; ++i)
+        EXPECT_EQ(Action(QStringLiteral("login"), QString(), QStringLiteral("demo"), QStringLiteral("wrong")),
+                  LoginRefusalText());
+
+    // Even the right password is now refused, from any address and for any
+    // action, without costing a hash.
+    struct Case {
+        const char* what;
+        std::function<THttpReply()> send;
+    };
+    const Case refused[] = {
+        {"login", [&] { return Post(login); }},
+        {"from elsewhere", [&] { return Post(login, {}, nullptr, QStringLiteral("198.51.100.1")); }},
+        {"table", [&] { return Post(Query(QStringLiteral("ab_get_users"), QStringLiteral("demo"), QStringLiteral("demo"), QStringLiteral("&fields=id"))); }},
+        {"functions page", [&] { return Get(QStringLiteral("/script.php?action=ab_functions_shell&username=demo&password=demo")); }},
+    };
+    const QString text = QStringLiteral("Refused: too many failed logins; try again in 1 s");
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        THttpReply reply;
+        EXPECT_EQ(HashWorkOf([&] { reply = c.send(); }).runs, 0);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_TRUE(Text(reply).contains(text)) << Text(reply).toStdString();
+        EXPECT_FALSE(Text(reply).contains(u'\t'));
+    }
+
+    // Once the wait is over the right password works and clears the count.
+    now_ += std::chrono::seconds(1);
+    EXPECT_TRUE(Text(Post(login)).contains(QStringLiteral("\tSuccess\t")));
+    EXPECT_EQ(Action(QStringLiteral("login"), QString(), QStringLiteral("demo"), QStringLiteral("wrong")),
+              LoginRefusalText());
+    EXPECT_TRUE(Text(Post(login)).contains(QStringLiteral("\tSuccess\t")));
+
+    // A name counts alike however it is sent: scrambled failures hold back a
+    // plain request for the same Cyrillic name.
+    for (int i = 0; i < TLoginThrottleRules().userFailures; ++i)
+        EXPECT_EQ(Action(QStringLiteral("login"), QString(), QStringLiteral("Иван"), QStringLiteral("пароли")),
+                  LoginRefusalText());
+    const THttpReply plain = Get(QStringLiteral("/script.php?action=ab_functions_shell&username=%D0%98%D0%B2%D0%B0%D0%BD"
+                                                "&password=%D0%BF%D0%B0%D1%80%D0%BE%D0%BB%D0%B0"));
+    EXPECT_TRUE(Text(plain).contains(text)) << Text(plain).toStdString();
+}
+
+// A store that cannot note administrators as online, as a full, locked or
+// read-only database would.
+class TActivityFailingStore : public TSqliteServerStore {
+public:
+    TActivityFailingStore(const QString& path, const bool& failing) : TSqliteServerStore(path), failing_(failing) {}
+    void RecordActivity(std::int64_t adminId, const QString& app, const QString& version, const QString& action,
+                        TDateTime now) override
+    {
+        if (failing_)
+            throw TStoreError("database or disk is full");
+        TSqliteServerStore::RecordActivity(adminId, app, version, action, now);
+    }
+
+private:
+    const bool& failing_;
+};
+
+TEST_F(RequestHandlerTest, ReadsAreAnsweredWhileActivityCannotBeNotedAndTheFailureIsReportedOnce)
+{
+    bool failing = true;
+    TStorePool stores([&]() -> std::unique_ptr<IServerStore> {
+        return std::make_unique<TActivityFailingStore>(db_.Path(), failing);
+    });
+    TRequestHandler handler(stores, credentials_, nullptr, nullptr, Settings());
+    struct Case {
+        const char* action;
+        QString params;
+        bool sameAsNoted;  // the online administrators show what was noted
+    };
+    const Case reads[] = {
+        {"login", QString(), true},
+        {"ab_get_users", QStringLiteral("&fields=") + kObjectsFields, true},
+        {"ab_get_category", QStringLiteral("&fields=id,parent,title,tip,send_to,users_order,\"\""), true},
+        {"am_get_online_admins", QString(), false},
+    };
+    for (const Case& c : reads) {
+        SCOPED_TRACE(c.action);
+        const QString query = Query(QString::fromLatin1(c.action), QStringLiteral("demo"), QStringLiteral("demo"), c.params);
+        const THttpReply reply = Post(query, {}, &handler);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_FALSE(reply.body.startsWith("Refused"));
+        EXPECT_FALSE(reply.body.startsWith("Server failure"));
+        if (c.sameAsNoted) {
+            EXPECT_EQ(reply.body, Post(query).body);
+        }
+    }
+    ASSERT_EQ(reports_.size(), 1);
+    EXPECT_TRUE(reports_[0].contains(QStringLiteral("database or disk is full"))) << reports_[0].toStdString();
+
+    // Said again once noting works, and once it fails anew.
+    failing = false;
+    EXPECT_EQ(Post(Query(QStringLiteral("login"), QStringLiteral("demo"), QStringLiteral("demo")), {}, &handler).status, 200);
+    EXPECT_EQ(reports_.size(), 2);
+    failing = true;
+    EXPECT_EQ(Post(Query(QStringLiteral("login"), QStringLiteral("demo"), QStringLiteral("demo")), {}, &handler).status, 200);
+    EXPECT_EQ(reports_.size(), 3);
 }
 
 }  // namespace

@@ -99,11 +99,50 @@ TEST(RequestQuery, CyrillicCredentialsAreFoundAmongTheOtherReadings)
     EXPECT_EQ(readings.first(), qMakePair(q.username, q.password));
     EXPECT_TRUE(readings.contains(qMakePair(QStringLiteral("Иван"), QStringLiteral("парола"))));
     EXPECT_LE(readings.size(), 64);
-    EXPECT_EQ(CredentialReadings(q, 5).size(), 5);
+    // Only the texts a user types: the Cyrillic name and one that reads partly Latin.
+    EXPECT_EQ(readings.mid(1), (QList<QPair<QString, QString>>{{QStringLiteral("Иван"), QStringLiteral("парола")},
+                                                               {QStringLiteral("ИC$0н"), QStringLiteral("парола")}}));
+    // Values with many readings give no more than asked for.
+    const TRequestQuery many = Scrambled(QStringLiteral("action=login&username=DDDD&password=DDDD") + kClientTail);
+    EXPECT_EQ(CredentialReadings(many, 64).size(), 16);
+    EXPECT_EQ(CredentialReadings(many, 5).size(), 5);
 
     // An ASCII pair has no other reading.
     const TRequestQuery plain = Scrambled(QStringLiteral("action=login&username=demo&password=demx") +
                                           kClientTail);
+    EXPECT_EQ(CredentialReadings(plain, 64).size(), 1);
+}
+
+TEST(RequestQuery, OnlyPasswordsWhoseDigitsReadAsAnotherTypedTextHaveOtherReadings)
+{
+    struct Case {
+        const char* password;
+        QStringList others;  // the readings after the likeliest
+    };
+    const Case cases[] = {
+        {"demo", {}},
+        {"Admin1234", {}},
+        {"P@ssw0rd!", {}},
+        // The likeliest reading holds control characters; one typed text fits.
+        {"парола", {QStringLiteral("парола")}},
+        // Latin and Cyrillic letters sent alike.
+        {"DDDD", {QStringLiteral("ффD"), QStringLiteral("фDф"), QStringLiteral("Dфф")}},
+        {"вв", {QStringLiteral("вв")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.password);
+        const TRequestQuery q = Scrambled(QStringLiteral("action=login&username=demo&password=") +
+                                          QString::fromUtf8(c.password) + kClientTail);
+        QStringList others;
+        for (const auto& [username, password] : CredentialReadings(q, 64).mid(1)) {
+            EXPECT_EQ(username, QStringLiteral("demo"));
+            others.append(password);
+        }
+        EXPECT_EQ(others, c.others);
+    }
+    // A plain query is never read another way.
+    TRequestQuery plain;
+    ASSERT_TRUE(ReadRequestQuery(QStringLiteral("action=login&username=demo&password=%D0%B2%D0%B2"), plain));
     EXPECT_EQ(CredentialReadings(plain, 64).size(), 1);
 }
 

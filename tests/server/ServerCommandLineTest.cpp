@@ -29,6 +29,15 @@ TEST(ServerCommandLine, ServingAndSeedingOptionsAreRead)
     EXPECT_EQ(c.listen.tlsKey, QStringLiteral("k.pem"));
     EXPECT_EQ(c.logFile, QStringLiteral("r.log"));
     EXPECT_EQ(c.updatesFolder, QStringLiteral("up"));
+    EXPECT_EQ(c.logMaxBytes, kDefaultLogMaxBytes);
+    EXPECT_TRUE(c.publicUrl.isEmpty());
+
+    ASSERT_TRUE(ParseServerCommandLine(Args("--db a.db --log r.log --log-max-bytes 1048576 "
+                                            "--public-url https://updates.example:8443/hv/"),
+                                       c, &error))
+        << error.toStdString();
+    EXPECT_EQ(c.logMaxBytes, 1048576);
+    EXPECT_EQ(c.publicUrl, QStringLiteral("https://updates.example:8443/hv"));
 
     ASSERT_TRUE(ParseServerCommandLine(Args("--db postgresql://hv:pw@db.example:5432/fleet --port 80"), c, &error))
         << error.toStdString();
@@ -65,6 +74,15 @@ TEST(ServerCommandLine, BadCommandLinesAreRefusedWithAReason)
         "--db a.db --seed-demo --demo-objects 0",
         "--db a.db --seed-demo --demo-objects 100001",
         "--db a.db --seed-demo --demo-objects 1e4",
+        "--db a.db --log-max-bytes 1048576",
+        "--db a.db --log r.log --log-max-bytes 100",
+        "--db a.db --log r.log --log-max-bytes 1M",
+        "--db a.db --log r.log --log-max-bytes",
+        "--db a.db --public-url",
+        "--db a.db --public-url updates.example",
+        "--db a.db --public-url ftp://updates.example",
+        "--db a.db --public-url https://updates.example/?x=1",
+        "--db a.db --seed-demo --public-url https://updates.example",
     };
     for (const char* line : bad) {
         SCOPED_TRACE(line);

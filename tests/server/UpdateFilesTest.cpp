@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -87,7 +88,7 @@ TEST(UpdateFiles, ADownloadPathFindsOnlyAListedFile)
 TEST(UpdateFiles, TheUpdaterIsAnsweredWithoutLoginAndTheFilesAreSentFromTheFolder)
 {
     UpdateFolder folder;
-    const TUpdateFiles files(folder.Folder());
+    const TUpdateFiles files(folder.Folder(), QStringLiteral("https://updates.example:8443"));
     TTestDatabase db;
     TStorePool stores([&db]() -> std::unique_ptr<IServerStore> { return db.Open(); });
     TCredentialCache credentials;
@@ -128,16 +129,70 @@ TEST(UpdateFiles, TheUpdaterIsAnsweredWithoutLoginAndTheFilesAreSentFromTheFolde
         EXPECT_TRUE(reply.bodyFile.isEmpty());
     }
 
-    // A Host that could break the list's fields is not repeated.
-    THttpRequest odd;
-    odd.method = QStringLiteral("GET");
-    odd.target = list;
-    odd.headers = {{QStringLiteral("Host"), QStringLiteral("a\tb")}};
-    EXPECT_TRUE(handler.Handle(odd).body.startsWith(">halvetorn\thttp://127.0.0.1/updates/halvetorn\t"));
+    // The files are named under the public address whatever Host the request
+    // names, forged or able to break the list's fields.
+    for (const QString& host : {QStringLiteral("evil.example"), QStringLiteral("evil.example:80"),
+                                QStringLiteral("a\tb"), QString()}) {
+        SCOPED_TRACE(host.toStdString());
+        THttpRequest forged;
+        forged.method = QStringLiteral("GET");
+        forged.target = list;
+        forged.headers = {{QStringLiteral("Host"), host}};
+        EXPECT_TRUE(handler.Handle(forged).body.startsWith(
+            ">halvetorn\thttps://updates.example:8443/updates/halvetorn\t"));
+    }
 
     // Without an updates folder: an empty list (nothing to update) and no files.
     reply = get(withoutUpdates, list);
     EXPECT_EQ(reply.status, 200);
     EXPECT_TRUE(reply.body.isEmpty());
     EXPECT_EQ(get(withoutUpdates, QStringLiteral("/updates/halvetorn")).status, 404);
+}
+
+TEST(UpdateFiles, ThePublicAddressIsAPlainHttpOrHttpsBase)
+{
+    const std::pair<const char*, const char*> good[] = {
+        {"https://updates.example", "https://updates.example"},
+        {"http://10.0.0.5:8080/", "http://10.0.0.5:8080"},
+        {"https://updates.example/halvetorn/", "https://updates.example/halvetorn"},
+        {"HTTPS://Updates.Example:8443", "https://updates.example:8443"},
+        {"http://[::1]:8080", "http://[::1]:8080"},
+        {"https://updates.example/a%20b", "https://updates.example/a%20b"},
+    };
+    for (const auto& [text, expected] : good) {
+        SCOPED_TRACE(text);
+        QString url;
+        QString error;
+        EXPECT_TRUE(ReadPublicUrl(QString::fromUtf8(text), url, &error)) << error.toStdString();
+        EXPECT_EQ(url, QString::fromUtf8(expected));
+    }
+    const char* bad[] = {
+        "",
+        "updates.example",
+        "ftp://updates.example",
+        "https://",
+        "https:///path",
+        "https://user:secret@updates.example",
+        "https://updates.example/?a=b",
+        "https://updates.example/#top",
+        "https://updates.example:0",
+        "https://updates.example:65536",
+        "https://updates.example/a\tb",
+        "https://updates.example/a b",
+        "https://updates.example/a|b",
+        "https://updates.example/a\"b",
+    };
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        QString url;
+        QString error;
+        EXPECT_FALSE(ReadPublicUrl(QString::fromUtf8(text), url, &error)) << url.toStdString();
+        EXPECT_TRUE(error.startsWith(QStringLiteral("--public-url "))) << error.toStdString();
+    }
+
+    // Without one, our own listening address stands in.
+    EXPECT_EQ(ListeningUrl(false, QStringLiteral("127.0.0.1"), 8080), QStringLiteral("http://127.0.0.1:8080"));
+    EXPECT_EQ(ListeningUrl(true, QStringLiteral("::1"), 8443), QStringLiteral("https://[::1]:8443"));
+    EXPECT_EQ(ListeningUrl(true, QStringLiteral("0.0.0.0"), 443),
+              QStringLiteral("https://") + QSysInfo::machineHostName() + QStringLiteral(":443"));
 }
