@@ -102,8 +102,9 @@ TEST_F(UpdateSwapStartTest, WithoutTheHelperTheScriptSwapsAfterTheProcessEndsAnd
 
     running.kill();
     ASSERT_TRUE(running.waitForFinished());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(folder_ + QStringLiteral("marker")); },
-                                kWaitMs));
+    // The restarted stand-in creates its marker before it writes into it.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return ScratchFolder::Contents(folder_ + QStringLiteral("marker")) == "-d\n"; }, kWaitMs));
     EXPECT_EQ(ScratchFolder::Contents(folder_ + QStringLiteral("marker")), "-d\n");
     EXPECT_EQ(ScratchFolder::Contents(folder_ + QStringLiteral("data.txt")), "new");
     EXPECT_EQ(ScratchFolder::Contents(folder_ + QStringLiteral("maps/a.map")), "map");

@@ -228,7 +228,8 @@ TEST_F(UpdateHelperTest, WaitsForTheClientThenSwapsAndRestartsItWithD)
     EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
     ExpectUpdated();
     EXPECT_FALSE(QFile::exists(P("update.$$$")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(P("marker")); }, kWaitMs));
+    // The started stand-in creates its marker before it writes into it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ScratchFolder::Contents(P("marker")) == "-d\n"; }, kWaitMs));
     EXPECT_EQ(ScratchFolder::Contents(P("marker")), "-d\n");
 }
 
