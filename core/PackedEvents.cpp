@@ -128,7 +128,13 @@ TPackedResult DecodePackedLine(QStringView line, const TCarEvent& previous,
 
 bool IsPackedLine(QStringView line)
 {
-    return line.contains(u"*00\t");
+    // Every record holds a "*" early in its first part: a search for the
+    // character alone is the quick way past it.
+    static constexpr QStringView kMarker = u"*00\t";
+    for (qsizetype i = line.indexOf(u'*'); i >= 0; i = line.indexOf(u'*', i + 1))
+        if (line.sliced(i).startsWith(kMarker))
+            return true;
+    return false;
 }
 
 void ParsePackedEvents(QStringView line, const TCarEvent& previous, TCarEvents5& packed, int index,

@@ -231,9 +231,24 @@ double FuelLevelNumber(double level, bool calibrated, int fuelType)
     }
 }
 
-// The number VoltageText's value ("%.1f V") begins with.
+// Volts in tenths below this are exact enough for the quick road of
+// VoltageValueNumber, and a tenth this close to a tie goes through the text.
+constexpr double kQuickTenthsMax = 1e9;
+constexpr double kTieMargin = 1e-6;
+
+// The number VoltageText's value ("%.1f V") begins with. Away from a tie the
+// text holds the tenths rounded to the nearest, which reads back as exactly
+// tenths / 10 (a division by 10 is correctly rounded); a value near a tie is
+// left to the text.
 double VoltageValueNumber(double volts)
 {
+    const double tenths = volts * 10;
+    if (std::fabs(tenths) < kQuickTenthsMax) {
+        const double nearest = RoundHalfEven(tenths);
+        // The text of a value that rounds to zero has no sign.
+        if (std::fabs(tenths - nearest) < 0.5 - kTieMargin)
+            return nearest == 0 ? 0.0 : nearest / 10;
+    }
     TNumberChars text;
     FloatToStrF(volts, 1, text);
     return StrToFloatDef(text, 0);

@@ -81,6 +81,8 @@ const std::vector<ProfileCase>& Profiles()
         {"voltage ties", {{pt_ACC_FACTOR, "0.05"}, {pt_NEXT_ACC_FACTOR, "0.025"}}},
         {"negative voltage factor", {{pt_ACC_FACTOR, "-0.1"}, {pt_NEXT_ACC_FACTOR, "-0.013"}}},
         {"huge voltage factor", {{pt_ACC_FACTOR, "1e306"}, {pt_NEXT_ACC_FACTOR, "1e307"}}},
+        {"large voltage factor", {{pt_ACC_FACTOR, "12345678.9"}, {pt_NEXT_ACC_FACTOR, "-7e7"}}},
+        {"voltages in hundredths", {{pt_ACC_FACTOR, "0.01"}, {pt_NEXT_ACC_FACTOR, "0.005"}}},
     };
     return cases;
 }
