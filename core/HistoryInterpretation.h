@@ -32,8 +32,8 @@ inline const QString kTimerRuleLogName = QStringLiteral("My.txt");
 // Fills `bulk` (overwriting it) from the history `lines`. `kind` is the record
 // format of ParseRecordByType (1 full records, 2 the short record); other
 // kinds read no record. `progress` may be empty, `drivers` may be empty. A
-// history without lines gives start fuel 0 and empty lists. Never throws; a
-// timer-rule log that cannot be written is left unwritten.
+// history without lines gives start fuel 0 and empty lists. A timer-rule log
+// that cannot be written is left unwritten: nothing of it reaches the caller.
 void InterpretEvents(int kind, const TUserInfo& profile, TBulkEventsStructure& bulk,
                      const QStringList& lines, bool strictDate,
                      const THistoryProgress& progress = {}, const TDriversRemoteList& drivers = {});
