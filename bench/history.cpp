@@ -117,8 +117,8 @@ void BM_InterpretEventsWithoutTimerRecords(benchmark::State& state)
 BENCHMARK(BM_InterpretEventsWithoutTimerRecords)->Unit(benchmark::kMillisecond);
 
 // The same with a structure that already holds the last run's events, as a
-// caller that interprets into one structure again: the memory for the events
-// is there, so this is the interpretation's own work.
+// caller that interprets into one structure again: the entries' memory is
+// there, but freeing the last run's events is part of the time.
 void BM_InterpretEventsIntoUsedStructure(benchmark::State& state)
 {
     const History& h = TheHistory();
