@@ -148,6 +148,112 @@ QString SpeedText(int speed)
     return IntToStr(speed) + QStringLiteral(" km/h");
 }
 
+// Whole degrees of the second analog input by the profile's temperature style.
+double TemperatureDegrees(const TCarEvent& event, const TUserInfo& profile)
+{
+    const int reading = SecondAnalogReading(event, profile);
+    const double zero = profile.THEMPERATURE_ZERO;
+    const double factor = profile.THEMPERATURE_FACTOR;
+    if (profile.THEMPERATURE_STYLE == kStyleLog) {
+        const int t = std::max(reading, kLogMinReading);
+        // A zero of 0 or below has no logarithm: the result is not finite and counts as 0.
+        return RoundFinite((std::log10(static_cast<double>(t)) - std::log10(zero)) * factor);
+    }
+    if (profile.THEMPERATURE_STYLE == kStyleDig)
+        return RoundFinite(RoundFinite(reading * factor) - zero);
+    return RoundFinite((reading - zero) * factor);
+}
+
+// A fuel level and how it was found; not shown when the capacity is below 0.
+struct TFuelLevel {
+    bool shown = false;
+    bool calibrated = false;  // a calibration table gave the level
+    double level = 0;
+};
+
+TFuelLevel AnalogFuelLevelOf(const TCarEvent& event, const TUserInfo& profile)
+{
+    TFuelLevel f;
+    const double capacity = profile.ANALOG_MAX;
+    if (capacity < 0)
+        return f;
+    f.shown = true;
+    double reading = HexToIntDef(event.analog, 0);
+    f.calibrated = !profile._fuel_data.empty();
+    if (f.calibrated) {
+        f.level = CalibratedValue(profile._fuel_data, profile._fuel_data_reversed, reading);
+        return f;
+    }
+    double empty = profile.ANALOG_EMPTY;
+    double middle = profile.ANALOG_MIDDLE;
+    double full = profile.ANALOG_FULL;
+    if (empty > full) {
+        empty = kAnalogMirror - empty;
+        middle = kAnalogMirror - middle;
+        full = kAnalogMirror - full;
+        reading = kAnalogMirror - reading;
+    }
+    f.level = AnalogFuelLevel(reading, capacity, full, middle, empty);
+    if (f.level <= kEmptyLevel)
+        f.level = 0;
+    return f;
+}
+
+TFuelLevel Analog2FuelLevelOf(const TCarEvent& event, const TUserInfo& profile)
+{
+    TFuelLevel f;
+    if (profile.analog2_full < 0)
+        return f;
+    f.shown = true;
+    const double reading = SecondAnalogReading(event, profile);
+    f.calibrated = !profile._temp_data.empty();
+    f.level = f.calibrated
+                  ? CalibratedValue(profile._temp_data, profile._temp_data_reversed, reading)
+                  : reading;
+    return f;
+}
+
+// What NumberText's digits read back as.
+double NumberTextNumber(double value)
+{
+    return static_cast<double>(Round(value));
+}
+
+// The number FuelLevelText's value begins with.
+double FuelLevelNumber(double level, bool calibrated, int fuelType)
+{
+    const TApplicationTexts& texts = ApplicationTexts();
+    switch (fuelType) {
+    case kFuelNotReported: return ValueTextNumber(texts.label_uCarEvent_DoesntReport());
+    case kFuelOfFullTank:
+    case kFuelPlain: return NumberTextNumber(level);
+    default: return calibrated ? ValueTextNumber(texts.label_uCarEvent_Calculation()) : 0;
+    }
+}
+
+// Volts in tenths below this are exact enough for the quick road of
+// VoltageValueNumber, and a tenth this close to a tie goes through the text.
+constexpr double kQuickTenthsMax = 1e9;
+constexpr double kTieMargin = 1e-6;
+
+// The number VoltageText's value ("%.1f V") begins with. Away from a tie the
+// text holds the tenths rounded to the nearest, which reads back as exactly
+// tenths / 10 (a division by 10 is correctly rounded); a value near a tie is
+// left to the text.
+double VoltageValueNumber(double volts)
+{
+    const double tenths = volts * 10;
+    if (std::fabs(tenths) < kQuickTenthsMax) {
+        const double nearest = RoundHalfEven(tenths);
+        // The text of a value that rounds to zero has no sign.
+        if (std::fabs(tenths - nearest) < 0.5 - kTieMargin)
+            return nearest == 0 ? 0.0 : nearest / 10;
+    }
+    TNumberChars text;
+    FloatToStrF(volts, 1, text);
+    return StrToFloatDef(text, 0);
+}
+
 }  // namespace
 
 TColoredString MakeColoredString(const QString& formatting, const QString& value,
@@ -185,20 +291,7 @@ TColoredString FormatAccumulatorVoltage(const TCarEvent& event, const TUserInfo&
 
 TColoredString FormatTemperatureValue(const TCarEvent& event, const TUserInfo& profile)
 {
-    const int reading = SecondAnalogReading(event, profile);
-    const double zero = profile.THEMPERATURE_ZERO;
-    const double factor = profile.THEMPERATURE_FACTOR;
-    double degrees = 0;
-    if (profile.THEMPERATURE_STYLE == kStyleLog) {
-        const int t = std::max(reading, kLogMinReading);
-        // A zero of 0 or below has no logarithm: the result is not finite and counts as 0.
-        degrees = RoundFinite((std::log10(static_cast<double>(t)) - std::log10(zero)) * factor);
-    } else if (profile.THEMPERATURE_STYLE == kStyleDig) {
-        degrees = RoundFinite(RoundFinite(reading * factor) - zero);
-    } else {
-        degrees = RoundFinite((reading - zero) * factor);
-    }
-    const QString n = NumberText(degrees);
+    const QString n = NumberText(TemperatureDegrees(event, profile));
     return MakeColoredString({}, n + QStringLiteral(" C°"), n);
 }
 
@@ -221,42 +314,16 @@ double AnalogFuelLevel(double reading, double capacity, double full, double midd
 
 TColoredString FormatFuelValue(const TCarEvent& event, const TUserInfo& profile)
 {
-    const double capacity = profile.ANALOG_MAX;
-    if (capacity < 0)
-        return {};
-    double reading = HexToIntDef(event.analog, 0);
-    const bool calibrated = !profile._fuel_data.empty();
-    double level = 0;
-    if (calibrated) {
-        level = CalibratedValue(profile._fuel_data, profile._fuel_data_reversed, reading);
-    } else {
-        double empty = profile.ANALOG_EMPTY;
-        double middle = profile.ANALOG_MIDDLE;
-        double full = profile.ANALOG_FULL;
-        if (empty > full) {
-            empty = kAnalogMirror - empty;
-            middle = kAnalogMirror - middle;
-            full = kAnalogMirror - full;
-            reading = kAnalogMirror - reading;
-        }
-        level = AnalogFuelLevel(reading, capacity, full, middle, empty);
-        if (level <= kEmptyLevel)
-            level = 0;
-    }
-    return FuelLevelText(level, capacity, calibrated, profile._fuel_type);
+    const TFuelLevel f = AnalogFuelLevelOf(event, profile);
+    return f.shown ? FuelLevelText(f.level, profile.ANALOG_MAX, f.calibrated, profile._fuel_type)
+                   : TColoredString{};
 }
 
 TColoredString FormatAnalog2FuelValue(const TCarEvent& event, const TUserInfo& profile)
 {
-    const double capacity = profile.analog2_full;
-    if (capacity < 0)
-        return {};
-    const double reading = SecondAnalogReading(event, profile);
-    const bool calibrated = !profile._temp_data.empty();
-    const double level =
-        calibrated ? CalibratedValue(profile._temp_data, profile._temp_data_reversed, reading)
-                   : reading;
-    return FuelLevelText(level, capacity, calibrated, profile._fuel_type);
+    const TFuelLevel f = Analog2FuelLevelOf(event, profile);
+    return f.shown ? FuelLevelText(f.level, profile.analog2_full, f.calibrated, profile._fuel_type)
+                   : TColoredString{};
 }
 
 TColoredString FormatCanTankLiters(const TCarEvent& event, const TUserInfo& profile)
@@ -275,6 +342,39 @@ double AccumulatorVoltageNumber(const TCarEvent& event, const TUserInfo& profile
 double BatteryVoltageNumber(const TCarEvent& event, const TUserInfo& profile)
 {
     return ShownNumber(BatteryVolts(event, profile));
+}
+
+double ValueTextNumber(QStringView value)
+{
+    const qsizetype blank = value.indexOf(u' ');
+    return StrToFloatDef(blank < 0 ? value : value.first(blank), 0);
+}
+
+double AccumulatorVoltageValueNumber(const TCarEvent& event, const TUserInfo& profile)
+{
+    return VoltageValueNumber(AccumulatorVoltsShown(event, profile));
+}
+
+double BatteryVoltageValueNumber(const TCarEvent& event, const TUserInfo& profile)
+{
+    return VoltageValueNumber(BatteryVolts(event, profile));
+}
+
+double TemperatureValueNumber(const TCarEvent& event, const TUserInfo& profile)
+{
+    return NumberTextNumber(TemperatureDegrees(event, profile));
+}
+
+double FuelValueNumber(const TCarEvent& event, const TUserInfo& profile)
+{
+    const TFuelLevel f = AnalogFuelLevelOf(event, profile);
+    return f.shown ? FuelLevelNumber(f.level, f.calibrated, profile._fuel_type) : 0;
+}
+
+double Analog2FuelValueNumber(const TCarEvent& event, const TUserInfo& profile)
+{
+    const TFuelLevel f = Analog2FuelLevelOf(event, profile);
+    return f.shown ? FuelLevelNumber(f.level, f.calibrated, profile._fuel_type) : 0;
 }
 
 double CanTankLitersNumber(const TCarEvent& event, const TUserInfo& profile)

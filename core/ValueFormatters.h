@@ -16,6 +16,7 @@
 #include "platform/TDateTime.h"
 
 #include <QString>
+#include <QStringView>
 
 // A formatted value with its colour markup. A fresh one has all four texts empty.
 struct TColoredString {
@@ -57,6 +58,19 @@ TColoredString FormatCanTankLiters(const TCarEvent& event, const TUserInfo& prof
 double AccumulatorVoltageNumber(const TCarEvent& event, const TUserInfo& profile);
 double BatteryVoltageNumber(const TCarEvent& event, const TUserInfo& profile);
 double CanTankLitersNumber(const TCarEvent& event, const TUserInfo& profile);
+
+// The number a value text begins with: the text before its first blank read
+// as a number, 0 when it is none ("12.7 V" gives 12.7, "36 от 60" 36).
+double ValueTextNumber(QStringView value);
+// ValueTextNumber of the `value` of FormatAccumulatorVoltage, FormatBatteryVoltage,
+// FormatTemperatureValue, FormatFuelValue and FormatAnalog2FuelValue, to the
+// last bit, without building the texts: the history interpretation stores
+// these for every event.
+double AccumulatorVoltageValueNumber(const TCarEvent& event, const TUserInfo& profile);
+double BatteryVoltageValueNumber(const TCarEvent& event, const TUserInfo& profile);
+double TemperatureValueNumber(const TCarEvent& event, const TUserInfo& profile);
+double FuelValueNumber(const TCarEvent& event, const TUserInfo& profile);
+double Analog2FuelValueNumber(const TCarEvent& event, const TUserInfo& profile);
 
 // With ign_On_eng_On the ignition; otherwise the accumulator volts above ENGINE_HIS.
 bool IsEngineOn(const TCarEvent& event, const TUserInfo& profile, bool raw);

@@ -1,0 +1,316 @@
+// Three days of one vehicle, a record every 10 s with packed lines between
+// them, through the history interpretation (parse, interpretation and fuel
+// passes) with the client's language set as after a login. Beside it, over
+// the same lines and bytes: the bare record parser, and the floor no parser
+// can go below, a plain C++ pass that cuts the lines into parts and reads
+// every number with std::from_chars. The shares are printed from one run.
+#include "app/login/LoginSession.h"
+#include "app/net/ZelkNetLib.h"
+#include "core/DeviceRecordParser.h"
+#include "core/GpsCorrection.h"
+#include "core/HistoryFixture.h"
+#include "core/HistoryInterpretation.h"
+#include "core/RecordParts.h"
+#include "core/UserInfo.h"
+#include "core/uLabels.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kDays = 3;
+constexpr int kSecondsPerRecord = 10;
+
+struct History {
+    TUserInfo profile;
+    QStringList lines;
+    QByteArray bytes;  // the lines as the reply carries them, separated by "||"
+    int records = 0;
+};
+
+// A timer record every minute, position records between them, a packed line
+// after every sixth record, temperature gaps, and the start fuel trailer.
+History MakeHistory(int timerEvery)
+{
+    History h;
+    h.profile = ParseUserInfoLine(HistoryFixtureProfile().Text());
+    THistoryFixtureOptions o;
+    o.records = kDays * 86400 / kSecondsPerRecord;
+    o.secondsPerRecord = kSecondsPerRecord;
+    o.timerEvery = timerEvery;
+    o.packedEvery = 6;
+    o.temperatureGaps = true;
+    o.startFuelTrailer = true;
+    o.startFuel = 180;
+    const THistoryFixture f = MakeHistoryFixture(o);
+    h.lines = f.lines;
+    h.records = f.records;
+    h.bytes = h.lines.join(QStringLiteral("||")).toUtf8();
+    return h;
+}
+
+const History& TheHistory()
+{
+    static const History h = MakeHistory(6);
+    return h;
+}
+
+const History& HistoryWithoutTimerRecords()
+{
+    static const History h = MakeHistory(0);
+    return h;
+}
+
+void CountLines(benchmark::State& state, const History& h)
+{
+    state.SetItemsProcessed(state.iterations() * h.lines.size());
+    state.SetBytesProcessed(state.iterations() * h.bytes.size());
+    state.counters["records"] = static_cast<double>(h.records);
+    state.counters["lines"] = static_cast<double>(h.lines.size());
+}
+
+void Interpret(benchmark::State& state, const History& h)
+{
+    for (auto _ : state) {
+        // The trip report hands over a fresh structure and frees it when it
+        // closes: the freeing is not the interpretation's.
+        state.PauseTiming();
+        auto bulk = std::make_unique<TBulkEventsStructure>();
+        state.ResumeTiming();
+        InterpretEvents(1, h.profile, *bulk, h.lines, true);
+        benchmark::DoNotOptimize(bulk->gps.data());
+        state.PauseTiming();
+        if (bulk->bss.size() != static_cast<size_t>(h.records))
+            state.SkipWithError("records were dropped");
+        bulk.reset();
+        state.ResumeTiming();
+    }
+    CountLines(state, h);
+}
+
+// Parse, interpretation and the fuel passes, as the trip report runs them.
+void BM_InterpretEvents(benchmark::State& state)
+{
+    Interpret(state, TheHistory());
+}
+BENCHMARK(BM_InterpretEvents)->Unit(benchmark::kMillisecond);
+
+// The timer rule over a history whose device sends no timer records.
+void BM_InterpretEventsWithoutTimerRecords(benchmark::State& state)
+{
+    Interpret(state, HistoryWithoutTimerRecords());
+}
+BENCHMARK(BM_InterpretEventsWithoutTimerRecords)->Unit(benchmark::kMillisecond);
+
+// The same with a structure that already holds the last run's events, as a
+// caller that interprets into one structure again: the entries' memory is
+// there, but freeing the last run's events is part of the time.
+void BM_InterpretEventsIntoUsedStructure(benchmark::State& state)
+{
+    const History& h = TheHistory();
+    TBulkEventsStructure bulk;
+    for (auto _ : state) {
+        InterpretEvents(1, h.profile, bulk, h.lines, true);
+        benchmark::DoNotOptimize(bulk.gps.data());
+    }
+    CountLines(state, h);
+}
+BENCHMARK(BM_InterpretEventsIntoUsedStructure)->Unit(benchmark::kMillisecond);
+
+// The floor of any interpretation into this structure: fresh memory for one
+// empty event entry per record (each entry is about 2 KB).
+void BM_FreshEventEntriesFloor(benchmark::State& state)
+{
+    const History& h = TheHistory();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto bulk = std::make_unique<TBulkEventsStructure>();
+        state.ResumeTiming();
+        bulk->bss.reserve(static_cast<size_t>(h.lines.size()));
+        for (int i = 0; i < h.records; ++i)
+            bulk->bss.emplace_back();
+        benchmark::DoNotOptimize(bulk->bss.data());
+        state.PauseTiming();
+        bulk.reset();
+        state.ResumeTiming();
+    }
+    CountLines(state, h);
+}
+BENCHMARK(BM_FreshEventEntriesFloor)->Unit(benchmark::kMillisecond);
+
+void BM_ParseRecordByType(benchmark::State& state)
+{
+    const History& h = TheHistory();
+    for (auto _ : state) {
+        TCarEvent result;
+        TCarEvent previous;
+        for (const QString& line : h.lines)
+            ParseRecordByType(1, h.profile, line, result, true, previous);
+        benchmark::DoNotOptimize(previous.cb_kmmeter);
+    }
+    CountLines(state, h);
+}
+BENCHMARK(BM_ParseRecordByType)->Unit(benchmark::kMillisecond);
+
+// What the floor reads from the parts of one line.
+struct FloorSums {
+    std::uint64_t integers = 0;
+    double reals = 0;
+};
+
+template <typename T>
+void ReadNumber(const char* first, const char* last, T& sum, int base = 10)
+{
+    T value{};
+    if constexpr (std::is_integral_v<T>)
+        std::from_chars(first, last, value, base);
+    else
+        std::from_chars(first, last, value);
+    sum += value;
+}
+
+// How the floor reads each part of a record: the status byte after "*", hex
+// bytes, the date and the times as decimal integers, coordinates, speed and
+// course as reals.
+enum class PartKind { Status, Hex, Integer, Real };
+constexpr std::array<PartKind, rp_Count> kPartKinds = {
+    PartKind::Status,  PartKind::Hex,  PartKind::Hex,  PartKind::Integer, PartKind::Integer,
+    PartKind::Integer, PartKind::Real, PartKind::Real, PartKind::Real,    PartKind::Real,
+    PartKind::Hex,     PartKind::Hex,  PartKind::Hex,  PartKind::Hex,     PartKind::Hex,
+    PartKind::Hex,     PartKind::Hex,  PartKind::Hex,
+};
+
+void ReadPart(int k, const char* first, const char* last, FloorSums& sums)
+{
+    if (k >= rp_Count)
+        return;
+    switch (kPartKinds[static_cast<std::size_t>(k)]) {
+    case PartKind::Status:
+        if (const void* star = std::memchr(first, '*', static_cast<std::size_t>(last - first)))
+            ReadNumber(static_cast<const char*>(star) + 1, last, sums.integers, 16);
+        break;
+    case PartKind::Hex: ReadNumber(first, last, sums.integers, 16); break;
+    case PartKind::Integer: ReadNumber(first, last, sums.integers); break;
+    case PartKind::Real: ReadNumber(first, last, sums.reals); break;
+    }
+}
+
+// Cuts the bytes into lines at "||" and into parts at TAB and line breaks,
+// reading every numeric part.
+void BM_SplitFromCharsFloor(benchmark::State& state)
+{
+    const History& h = TheHistory();
+    const char* begin = h.bytes.constData();
+    const char* end = begin + h.bytes.size();
+    for (auto _ : state) {
+        FloorSums sums;
+        int part = 0;
+        const char* start = begin;
+        for (const char* p = begin;; ++p) {
+            const bool atEnd = p == end;
+            const char c = atEnd ? '\0' : *p;
+            const bool lineEnd = !atEnd && c == '|' && p + 1 < end && p[1] == '|';
+            if (!atEnd && !lineEnd && c != '\t' && c != '\r' && c != '\n')
+                continue;
+            ReadPart(part, start, p, sums);
+            if (atEnd)
+                break;
+            if (lineEnd) {
+                ++p;
+                part = 0;
+            } else {
+                ++part;
+            }
+            start = p + 1;
+        }
+        benchmark::DoNotOptimize(sums);
+    }
+    CountLines(state, h);
+}
+BENCHMARK(BM_SplitFromCharsFloor)->Unit(benchmark::kMicrosecond);
+
+// The client after a login: the login language is the first of the offered
+// ones ("bg") and the application texts keep their Bulgarian defaults, as no
+// language file is read for it. The GPS correction is on, as the settings
+// can ask.
+void SetClientState()
+{
+    ApplicationTexts().InitVars();
+    RequestContext.LoginRecord.lang = LoginLanguage(0);
+    FixInvalidGpsCoordinates = true;
+}
+
+// The console report, then the shares of this run: the interpretation's
+// time beside the parser's, and the parser's beside the floor's.
+class ShareReporter : public benchmark::ConsoleReporter {
+public:
+    // Coloured on a terminal only, as the library's own report.
+    ShareReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Color : OO_None) {}
+
+    void ReportRuns(const std::vector<Run>& reports) override
+    {
+        for (const Run& run : reports)
+            if (!run.error_occurred && run.iterations > 0)
+                seconds_[run.benchmark_name()] =
+                    run.cpu_accumulated_time / static_cast<double>(run.iterations);
+        ConsoleReporter::ReportRuns(reports);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const double whole = Seconds("BM_InterpretEvents");
+        const double parse = Seconds("BM_ParseRecordByType");
+        const double floor = Seconds("BM_SplitFromCharsFloor");
+        if (whole > 0 && parse > 0)
+            std::printf(
+                "parse + interpretation + fuel passes: %.1f ms; beyond the parse: "
+                "%.1f ms (%.2fx the parse's own %.1f ms)\n",
+                whole * 1e3, (whole - parse) * 1e3, (whole - parse) / parse, parse * 1e3);
+        if (parse > 0 && floor > 0)
+            std::printf("record parser / split+from_chars floor: %.1fx\n", parse / floor);
+    }
+
+private:
+    double Seconds(const std::string& name) const
+    {
+        const auto it = seconds_.find(name);
+        return it == seconds_.end() ? 0 : it->second;
+    }
+
+    std::map<std::string, double> seconds_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    SetClientState();
+    // The interpretation writes its timer-rule log into the current folder.
+    QTemporaryDir folder;
+    if (!folder.isValid() || !QDir::setCurrent(folder.path())) {
+        std::fprintf(stderr, "no temporary folder to run in\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    ShareReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
