@@ -283,7 +283,9 @@ TEST_F(HistoryInterpretation, CanTankThroughTheTableBecomesPercent)
             {Record(0).Text(), Record(10).CanFuel(1000, 50, 20, 21, 0x05).Text()}, profile);
         ASSERT_EQ(bulk.bss.size(), 2u);
         const TCarEvent& e = bulk.bss[1].CarEvents;
-        EXPECT_EQ(e.cb_tank_liters, e.cb_tank_liters_org);
+        // The litres as read; the CAN tank pass that runs afterwards smooths
+        // cb_tank_liters itself.
+        EXPECT_EQ(e.cb_tank_liters_org, 50);
         EXPECT_TRUE(std::isfinite(e.cb_tank));
         EXPECT_EQ(e.cb_tank, c.cbTank) << e.cb_tank_liters;
     }
