@@ -1,11 +1,15 @@
 // The server's "ab_get_users" for an account of 10,000 objects, answered in
 // process: decoding, the cached password check, the store query, the
-// online-administrator note and the 43-column reply.
+// online-administrator note and the 43-column reply. Then a history reply of
+// three days at ten seconds (25,920 records) of one object, answered in
+// process through the handler, beside its floor: the same rows' texts read
+// straight from SQLite and joined.
 #include "core/DeviceRecordBuilder.h"
 #include "core/RequestCodec.h"
 #include "platform/Numbers.h"
 #include "server/RequestHandler.h"
 #include "server/SqliteServerStore.h"
+
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -103,6 +107,106 @@ void BM_GetUsers10000(benchmark::State& state)
     state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_GetUsers10000)->Unit(benchmark::kMillisecond);
+
+constexpr int kHistoryDays = 3;
+constexpr int kRecordsPerDay = 86400 / kReeferTruckSecondsPerRecord;
+constexpr std::int64_t kHistoryObject = 1;
+
+// One object with the refrigerated truck's three days; the database's path.
+QString HistoryStore(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    TSqliteServerStore store(path);
+    TAdminAccount admin;
+    admin.id = kAdminId;
+    admin.username = QStringLiteral("bench");
+    admin.password = HashPassword(QStringLiteral("bench"), 1000);
+    store.SaveAdmin(admin);
+    TTrackedObject o;
+    o.id = kHistoryObject;
+    o.uid = QStringLiteral("HV800001");
+    o.profileLine = ProfileLineBuilder::ReeferTruck().Token(pt_id, IntToStr(kHistoryObject)).EscapedText();
+    const QStringList texts = ReeferTruckHistory(kHistoryDays);
+    const TDateTime start = EncodeDateTime(2024, 5, 6, 0, 0, 0);
+    QList<TStoredDeviceRecord> records;
+    records.reserve(texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        records.append({IncSecond(start, i * kReeferTruckSecondsPerRecord), texts[i]});
+    store.InTransaction([&] {
+        store.SaveObject(o);
+        store.SetAdminObjects(kAdminId, {kHistoryObject});
+        store.AddDeviceRecords(kHistoryObject, records);
+    });
+    return path;
+}
+
+const QString kHistoryPeriod = QStringLiteral("2024-05-06 00:00:00\t2024-05-08 23:59:59");
+
+void BM_HistoryReply3Days(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = HistoryStore(dir);
+    TStorePool stores([&]() -> std::unique_ptr<IServerStore> {
+        return std::make_unique<TSqliteServerStore>(path);
+    });
+    TCredentialCache credentials;
+    TRequestHandler handler(stores, credentials);
+    THttpRequest request;
+    request.method = QStringLiteral("POST");
+    request.target = QStringLiteral("/script.php");
+    request.body = (QStringLiteral("m:") +
+                    ScrambleRequestQuery(QStringLiteral("action=ab_get_gprs_and_pb_sources&user_id=1&dt=") +
+                                         kHistoryPeriod +
+                                         QStringLiteral("&username=bench&password=bench&user_agent=HALVETORN1"
+                                                        "&lang=bg&app_ver=6.98/150527-KD4&app=halvetorn"
+                                                        "&text_only=yes")))
+                       .toUtf8();
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        const THttpReply reply = handler.Handle(request);
+        std::int64_t separators = 0;
+        const bool whole = reply.bodyWriter && reply.bodyWriter([&](const char* data, std::size_t size) {
+            for (std::size_t i = 0; i + 1 < size; ++i)
+                separators += data[i] == '|' && data[i + 1] == '|' ? 1 : 0;
+            bytes += static_cast<std::int64_t>(size);
+            return true;
+        });
+        if (reply.status != 200 || !whole || separators < kHistoryDays * kRecordsPerDay - 1) {
+            state.SkipWithError("unexpected reply");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kHistoryDays * kRecordsPerDay);  // records per second
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_HistoryReply3Days)->Unit(benchmark::kMillisecond);
+
+// The floor: the same rows' texts read from the same file and joined.
+void BM_HistoryFloor3Days(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = HistoryStore(dir);
+    TSqliteDb db(path, false);
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        TSqliteStatement st(db, "SELECT raw FROM device_records WHERE object_id = ?1 AND ts >= ?2 AND ts <= ?3 "
+                                "ORDER BY ts, seq");
+        st.Bind(1, kHistoryObject)
+            .Bind(2, QStringLiteral("2024-05-06 00:00:00"))
+            .Bind(3, QStringLiteral("2024-05-08 23:59:59"));
+        QByteArray joined;
+        while (st.Step()) {
+            if (!joined.isEmpty())
+                joined += "||";
+            joined += st.Utf8(0);
+        }
+        bytes += joined.size();
+        benchmark::DoNotOptimize(joined.constData());
+    }
+    state.SetItemsProcessed(state.iterations() * kHistoryDays * kRecordsPerDay);
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_HistoryFloor3Days)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

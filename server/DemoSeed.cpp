@@ -1,5 +1,6 @@
 #include "server/DemoSeed.h"
 
+#include "core/DemoHistory.h"
 #include "core/DeviceRecordBuilder.h"
 #include "core/ProfileTokens.h"
 #include "platform/Numbers.h"
@@ -12,9 +13,9 @@
 namespace {
 
 // Volts per accumulator step, as the profile's accumulator factor tells the client.
-constexpr double kAccumulatorVoltsPerStep = 0.06;
-constexpr double kAccumulatorRunning = 14.1;
-constexpr double kAccumulatorParked = 12.6;
+constexpr double kAccumulatorVoltsPerStep = kDemoAccumulatorVoltsPerStep;
+constexpr double kAccumulatorRunning = kDemoAccumulatorRunning;
+constexpr double kAccumulatorParked = kDemoAccumulatorParked;
 // Input byte: bit 0 accumulator connected, bit 1 ignition.
 constexpr int kInputsParked = 0x01;
 constexpr int kInputsDriving = 0x03;
@@ -69,7 +70,15 @@ QString ProfileLine(const TDemoVehicle& v)
         .Token(pt_termoSensors, v.thermometers)
         .Token(pt_termosensor_min, QStringLiteral("-30"))
         .Token(pt_termosensor_max, QStringLiteral("30"))
-        .Token(pt_max_speed, QStringLiteral("300"));
+        .Token(pt_max_speed, QStringLiteral("300"))
+        // The linear analog fuel sensor of the demo histories.
+        .Token(pt_ANALOG_LABEL, QStringLiteral("Гориво"))
+        .Token(pt_ANALOG_EMPTY, IntToStr(kDemoFuelEmptyReading))
+        .Token(pt_ANALOG_MIDDLE, IntToStr(kDemoFuelMiddleReading))
+        .Token(pt_ANALOG_FULL, IntToStr(kDemoFuelFullReading))
+        .Token(pt_ANALOG_MAX, FloatToStr(kDemoTankLitres))
+        .Token(pt_HAS_FUELSENSOR, QStringLiteral("1"))
+        .Token(pt_fuel_type, QStringLiteral("1"));
     return line.EscapedText();
 }
 
@@ -260,6 +269,31 @@ TDemoVehicle GrownVehicle(const TDemoVehicle& like, int n)
                        1 + n * 13 % kGrownMaxMinutes);
 }
 
+// The route of the demo account and its two point objects. A point object's
+// box spans rLat degrees of longitude and rLon degrees of latitude either
+// side of its centre: about 1.1 km each way at these latitudes.
+constexpr std::int64_t kDemoRouteId = 1;
+constexpr std::int64_t kDepotItemId = 11;
+constexpr std::int64_t kShopItemId = 12;
+constexpr double kPlaceHalfWidthLatitude = 0.01;    // rLon
+constexpr double kPlaceHalfWidthLongitude = 0.0136; // rLat
+constexpr double kRouteSpeedMax = 200;
+
+QString PointItemData(const TDemoPlace& place)
+{
+    return QStringList{FloatToStr(place.latitude), FloatToStr(place.longitude),
+                       FloatToStr(kPlaceHalfWidthLongitude), FloatToStr(kPlaceHalfWidthLatitude), place.title,
+                       IntToStr(0), FloatToStr(kRouteSpeedMax), IntToStr(0)}
+        .join(u'|');
+}
+
+// The chamber thermometers' ids as the profile names them ("1A2B;Камера 1|...").
+int ThermometerId(const TDemoVehicle& v, int chamber)
+{
+    const QStringList sensors = v.thermometers.split(u'|');
+    return chamber < sensors.size() ? HexToIntDef(sensors[chamber].section(u';', 0, 0), 0) : 0;
+}
+
 namespace Category {
 constexpr std::int64_t ColdChain = 101;
 constexpr std::int64_t Trucks = 102;
@@ -269,6 +303,38 @@ constexpr std::int64_t PlovdivDeliveries = 105;
 }  // namespace Category
 
 }  // namespace
+
+TRoute DemoRoute()
+{
+    TRoute route;
+    route.id = kDemoRouteId;
+    route.title = kDemoRouteTitle;
+    route.reportMode = 2;
+    route.speedMin = 0;
+    route.speedMax = kRouteSpeedMax;
+    route.speedAlert = 0;
+    route.items = {{kDepotItemId, QStringLiteral("PNT"), PointItemData(DemoDepot())},
+                   {kShopItemId, QStringLiteral("PNT"), PointItemData(DemoShop())}};
+    return route;
+}
+
+TDemoHistoryPlan DemoHistoryPlanOf(const TDemoVehicle& vehicle, int index, TDateTime now)
+{
+    TDemoHistoryPlan plan;
+    plan.end = now;
+    const TDemoPlace depot = DemoDepot();
+    const TDemoPlace shop = DemoShop();
+    plan.departLatitude = depot.latitude;
+    plan.departLongitude = depot.longitude;
+    plan.arriveLatitude = shop.latitude;
+    plan.arriveLongitude = shop.longitude;
+    plan.variant = index;
+    plan.thermometer1 = ThermometerId(vehicle, 0);
+    plan.thermometer2 = ThermometerId(vehicle, 1);
+    plan.chamber1 = vehicle.temperatures[0];
+    plan.chamber2 = vehicle.temperatures[1];
+    return plan;
+}
 
 TDemoPlace DemoDepot()
 {
@@ -379,6 +445,19 @@ TDemoSeedSummary SeedDemoData(IServerStore& store, TDateTime now, int pbkdf2Iter
             ids.append(fleet[i].id);
         }
         store.SetAdminObjects(admin.id, ids);
+        store.SaveRoute(DemoRoute());
+        store.SetRouteObjects(kDemoRouteId, ids);
+        // Grown vehicles never get records: only the histories' owners are cleared.
+        for (int i = 0; i < fleet.size() && i < kDemoHistoryObjects; ++i) {
+            store.RemoveDeviceRecords(fleet[i].id);
+            const TDemoHistory history = MakeDemoHistory(DemoHistoryPlanOf(fleet[i], i, now));
+            QList<TStoredDeviceRecord> records;
+            records.reserve(history.records.size());
+            for (const TDemoHistoryRecord& r : history.records)
+                records.append({r.time, r.text});
+            store.AddDeviceRecords(fleet[i].id, records);
+            summary.records += static_cast<int>(records.size());
+        }
         summary.categories = static_cast<int>(categories.size());
         summary.objects = static_cast<int>(fleet.size());
     });

@@ -6,8 +6,15 @@
 // A larger account for measuring the client grows the fleet with more
 // vehicles of the same kinds (SeedDemoData's `objects`).
 // The fleet's trips run between the depot "Склад" and the shop "Магазин" of
-// the route "База", the administrator's departure and arrival places.
+// the route "База", the administrator's departure and arrival places; the
+// route (two point objects around them) applies to every demo object.
+//
+// The first kDemoHistoryObjects objects (the demo fleet itself) get three days
+// of device records ending at `now` (MakeDemoHistory of DemoHistoryPlanOf);
+// the vehicles of a grown account have none, so seeding 10,000 objects stays
+// quick, and their histories are empty.
 
+#include "core/DemoHistory.h"
 #include "server/ServerStore.h"
 
 #include <QList>
@@ -60,9 +67,18 @@ QList<TCategory> DemoCategories(const QList<TDemoVehicle>& fleet = DemoFleet());
 // stay distinct up to here.
 inline constexpr int kMaxDemoObjects = 100000;
 
+// The objects, from the first, that get a history.
+inline constexpr int kDemoHistoryObjects = 14;
+
+// The demo route with its two point objects.
+TRoute DemoRoute();
+// The plan of the history of the vehicle at `index` of the fleet, seeded at `now`.
+TDemoHistoryPlan DemoHistoryPlanOf(const TDemoVehicle& vehicle, int index, TDateTime now);
+
 struct TDemoSeedSummary {
     int categories = 0;
     int objects = 0;
+    int records = 0;  // device records written
 };
 
 // Writes everything in one transaction, the demo administrator with `objects`

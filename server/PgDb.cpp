@@ -127,6 +127,27 @@ TPgParams& TPgParams::Add(const QList<std::int64_t>& values)
     return *this;
 }
 
+TPgParams& TPgParams::Add(const QStringList& values)
+{
+    // Each element quoted, with its backslashes and double quotes escaped.
+    QByteArray array = "{";
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            array += ',';
+        array += '"';
+        for (const char c : values[i].toUtf8()) {
+            if (c == '"' || c == '\\')
+                array += '\\';
+            array += c;
+        }
+        array += '"';
+    }
+    array += '}';
+    values_.push_back(array);
+    null_.push_back(false);
+    return *this;
+}
+
 TPgParams& TPgParams::AddNull()
 {
     values_.emplace_back();
@@ -186,6 +207,11 @@ std::int64_t TPgResult::Integer(int row, int column) const
         throw TStoreError("the database gave column " + ColumnName(column).toStdString() +
                           " a type that is no integer");
     }
+}
+
+QByteArrayView TPgResult::Bytes(int row, int column) const
+{
+    return QByteArrayView(PQgetvalue(result_, row, column), PQgetlength(result_, row, column));
 }
 
 QString TPgResult::Text(int row, int column) const
@@ -316,100 +342,109 @@ TPgResult TPgConnection::Run(const char* sql, const TPgParams& params)
 // Rows read one at a time in libpq's single-row mode. The first result is
 // fetched at once, so the columns are known and a failing statement throws
 // before any row is used.
+TPgRowStream::TPgRowStream(TPgConnection& db, const char* sql, const TPgParams& params) : db_(db)
+{
+    db_.CheckIdle();
+    const std::string& name = db_.Prepared(sql);
+    const std::vector<const char*> values = params.Pointers();
+    if (!PQsendQueryPrepared(db_.conn_, name.c_str(), params.Count(), values.data(), nullptr, nullptr,
+                             kBinaryResults))
+        db_.Fail("statement failed", nullptr);
+    db_.streaming_ = true;
+    PQsetSingleRowMode(db_.conn_);
+    try {
+        Fetch();
+    } catch (...) {
+        Finish(false);
+        throw;
+    }
+    if (pending_)
+        for (int c = 0; c < PQnfields(pending_); ++c)
+            columns_.append(QString::fromUtf8(PQfname(pending_, c)));
+}
+
+TPgRowStream::~TPgRowStream()
+{
+    PQclear(pending_);
+    Finish(!done_);
+}
+
+const TPgResult* TPgRowStream::Next()
+{
+    row_.reset();
+    if (!pending_ && !done_)
+        Fetch();
+    if (done_ || !pending_ || PQresultStatus(pending_) != PGRES_SINGLE_TUPLE) {
+        done_ = true;
+        PQclear(pending_);
+        pending_ = nullptr;
+        Finish(false);
+        return nullptr;
+    }
+    row_.emplace(std::exchange(pending_, nullptr));
+    return &*row_;
+}
+
+void TPgRowStream::Fetch()
+{
+    pending_ = PQgetResult(db_.conn_);
+    if (!pending_) {
+        done_ = true;
+        return;
+    }
+    const ExecStatusType status = PQresultStatus(pending_);
+    if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK)
+        return;
+    const std::string message = PQresultErrorMessage(pending_);
+    PQclear(pending_);
+    pending_ = nullptr;
+    done_ = true;
+    Finish(false);
+    db_.Fail("statement failed", message.c_str());
+}
+
+void TPgRowStream::Finish(bool cancel)
+{
+    if (!db_.streaming_)
+        return;
+    if (cancel) {
+        if (PGcancel* request = PQgetCancel(db_.conn_)) {
+            char error[256];
+            PQcancel(request, error, sizeof(error));
+            PQfreeCancel(request);
+        }
+    }
+    while (PGresult* rest = PQgetResult(db_.conn_))
+        PQclear(rest);
+    db_.streaming_ = false;
+}
+
+namespace {
+
+// A stream's rows as reply texts.
 class TPgRows : public IStoreRows {
 public:
-    TPgRows(TPgConnection& db, const char* sql, const TPgParams& params) : db_(db)
-    {
-        db_.CheckIdle();
-        const std::string& name = db_.Prepared(sql);
-        const std::vector<const char*> values = params.Pointers();
-        if (!PQsendQueryPrepared(db_.conn_, name.c_str(), params.Count(), values.data(), nullptr,
-                                 nullptr, kBinaryResults))
-            db_.Fail("statement failed", nullptr);
-        db_.streaming_ = true;
-        PQsetSingleRowMode(db_.conn_);
-        try {
-            Fetch();
-        } catch (...) {
-            Finish(false);
-            throw;
-        }
-        if (pending_)
-            for (int c = 0; c < PQnfields(pending_); ++c)
-                columns_.append(QString::fromUtf8(PQfname(pending_, c)));
-    }
+    TPgRows(TPgConnection& db, const char* sql, const TPgParams& params) : stream_(db, sql, params) {}
 
-    ~TPgRows() override
-    {
-        PQclear(pending_);
-        Finish(!done_);
-    }
-
-    const QStringList& Columns() const override { return columns_; }
+    const QStringList& Columns() const override { return stream_.Columns(); }
 
     bool Next(QStringList& values) override
     {
-        if (!pending_ && !done_)
-            Fetch();
-        if (done_ || !pending_ || PQresultStatus(pending_) != PGRES_SINGLE_TUPLE) {
-            done_ = true;
-            PQclear(pending_);
-            pending_ = nullptr;
-            Finish(false);
+        const TPgResult* row = stream_.Next();
+        if (!row)
             return false;
-        }
-        const TPgResult row(pending_);
-        pending_ = nullptr;
         values.clear();
-        values.reserve(columns_.size());
-        for (int c = 0; c < columns_.size(); ++c)
-            values.append(row.ReplyText(0, c));
+        values.reserve(stream_.Columns().size());
+        for (int c = 0; c < stream_.Columns().size(); ++c)
+            values.append(row->ReplyText(0, c));
         return true;
     }
 
 private:
-    // The next result into pending_; throws for a failure.
-    void Fetch()
-    {
-        pending_ = PQgetResult(db_.conn_);
-        if (!pending_) {
-            done_ = true;
-            return;
-        }
-        const ExecStatusType status = PQresultStatus(pending_);
-        if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK)
-            return;
-        const std::string message = PQresultErrorMessage(pending_);
-        PQclear(pending_);
-        pending_ = nullptr;
-        done_ = true;
-        Finish(false);
-        db_.Fail("statement failed", message.c_str());
-    }
-
-    // Reads what is left of the statement's results, cancelling it first when
-    // rows are still coming, so the connection is ready for the next one.
-    void Finish(bool cancel)
-    {
-        if (!db_.streaming_)
-            return;
-        if (cancel) {
-            if (PGcancel* request = PQgetCancel(db_.conn_)) {
-                char error[256];
-                PQcancel(request, error, sizeof(error));
-                PQfreeCancel(request);
-            }
-        }
-        while (PGresult* rest = PQgetResult(db_.conn_))
-            PQclear(rest);
-        db_.streaming_ = false;
-    }
-
-    TPgConnection& db_;
-    QStringList columns_;
-    PGresult* pending_ = nullptr;
-    bool done_ = false;
+    TPgRowStream stream_;
 };
+
+}  // namespace
 
 std::unique_ptr<IStoreRows> TPgConnection::Rows(const char* sql, const TPgParams& params)
 {

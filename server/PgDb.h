@@ -11,10 +11,13 @@
 #include "server/StoreError.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -35,6 +38,8 @@ public:
     TPgParams& Add(const QString& value);
     // An array of bigint, for "= ANY($n::bigint[])".
     TPgParams& Add(const QList<std::int64_t>& values);
+    // An array of text, for "unnest($n::text[])".
+    TPgParams& Add(const QStringList& values);
     TPgParams& AddNull();
 
     int Count() const { return static_cast<int>(values_.size()); }
@@ -65,6 +70,8 @@ public:
     std::int64_t Integer(int row, int column) const;
     // A column of a text type.
     QString Text(int row, int column) const;
+    // A column's bytes as the result holds them (UTF-8 for a text type).
+    QByteArrayView Bytes(int row, int column) const;
     // The value as a reply writes it (as TStoreTable's values): integers in
     // decimal, reals with ".", texts as they are, NULL as "".
     QString ReplyText(int row, int column) const;
@@ -94,7 +101,7 @@ public:
     std::string Hidden(const std::string& text) const;
 
 private:
-    friend class TPgRows;
+    friend class TPgRowStream;
     // The name of the statement prepared for `sql`.
     const std::string& Prepared(const char* sql);
     void CheckIdle() const;
@@ -104,6 +111,35 @@ private:
     std::vector<std::string> secrets_;  // the password as written in the URI and decoded
     std::unordered_map<std::string, std::string> prepared_;
     bool streaming_ = false;
+};
+
+// A statement's rows one at a time (libpq's single-row mode): only the row
+// being read is held. Nothing else runs on the connection until the stream is
+// gone; rows left unread are cancelled then. Throws TStoreError.
+class TPgRowStream {
+public:
+    TPgRowStream(TPgConnection& db, const char* sql, const TPgParams& params = {});
+    ~TPgRowStream();
+    TPgRowStream(const TPgRowStream&) = delete;
+    TPgRowStream& operator=(const TPgRowStream&) = delete;
+
+    const QStringList& Columns() const { return columns_; }
+    // The next row (row 0 of the result), valid until the next call; null
+    // after the last.
+    const TPgResult* Next();
+
+private:
+    // The next result into pending_; throws for a failure.
+    void Fetch();
+    // Reads what is left of the statement's results, cancelling it first when
+    // rows are still coming, so the connection is ready for the next one.
+    void Finish(bool cancel);
+
+    TPgConnection& db_;
+    QStringList columns_;
+    pg_result* pending_ = nullptr;
+    std::optional<TPgResult> row_;
+    bool done_ = false;
 };
 
 // BEGIN now, ROLLBACK in the destructor unless Commit ran.

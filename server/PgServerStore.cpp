@@ -2,8 +2,11 @@
 
 #include "core/String_Routines.h"
 #include "platform/Clock.h"
+#include "platform/Numbers.h"
 
 #include <QSet>
+
+#include <cstring>
 
 namespace {
 
@@ -223,6 +226,40 @@ QString HexText(const QByteArray& bytes)
 {
     return QString::fromLatin1(bytes.toHex());
 }
+
+// Records go to the database in batches of this many, one statement each.
+constexpr qsizetype kRecordBatch = 2000;
+
+void AssignBytes(QByteArray& to, QByteArrayView from)
+{
+    // Keeps the array's room from one record to the next.
+    to.resize(from.size());
+    if (!from.isEmpty())
+        std::memcpy(to.data(), from.data(), static_cast<size_t>(from.size()));
+}
+
+class TPgDeviceRecordRows : public IDeviceRecordRows {
+public:
+    TPgDeviceRecordRows(TPgConnection& db, const TPgParams& params)
+        : stream_(db,
+                  "SELECT ts, raw FROM device_records WHERE object_id = $1 AND ts >= $2 AND ts <= $3 "
+                  "ORDER BY ts, seq",
+                  params)
+    {
+    }
+    bool Next(QByteArray& time, QByteArray& text) override
+    {
+        const TPgResult* row = stream_.Next();
+        if (!row)
+            return false;
+        AssignBytes(time, row->Bytes(0, 0));
+        AssignBytes(text, row->Bytes(0, 1));
+        return true;
+    }
+
+private:
+    TPgRowStream stream_;
+};
 
 }  // namespace
 
@@ -517,4 +554,103 @@ void TPgServerStore::InTransaction(const std::function<void()>& work)
         throw;
     }
     inTransaction_ = false;
+}
+
+std::optional<QString> TPgServerStore::VisibleObjectProfile(std::int64_t adminId, std::int64_t objectId)
+{
+    const TPgResult r = db_.Run("SELECT o.profile_line FROM admin_objects a JOIN objects o ON o.id = a.object_id "
+                                "WHERE a.admin_id = $1 AND a.object_id = $2",
+                                TPgParams().Add(adminId).Add(objectId));
+    if (r.RowCount() == 0)
+        return std::nullopt;
+    return r.Text(0, 0);
+}
+
+void TPgServerStore::AddDeviceRecords(std::int64_t objectId, const QList<TStoredDeviceRecord>& records)
+{
+    if (records.isEmpty())
+        return;
+    const TPgResult last = db_.Run("SELECT coalesce(max(seq), -1)::bigint FROM device_records WHERE object_id = $1",
+                                   TPgParams().Add(objectId));
+    std::int64_t seq = last.Integer(0, 0) + 1;
+    for (qsizetype first = 0; first < records.size(); first += kRecordBatch) {
+        QStringList times;
+        QStringList texts;
+        for (qsizetype i = first; i < qMin(first + kRecordBatch, records.size()); ++i) {
+            times.append(DateTimeToIsoText(records[i].time));
+            texts.append(records[i].text);
+        }
+        db_.Run("INSERT INTO device_records(object_id, ts, seq, raw) "
+                "SELECT $1, u.t, $2::bigint + u.n - 1, u.r "
+                "FROM unnest($3::text[], $4::text[]) WITH ORDINALITY AS u(t, r, n)",
+                TPgParams().Add(objectId).Add(seq).Add(times).Add(texts));
+        seq += times.size();
+    }
+}
+
+void TPgServerStore::RemoveDeviceRecords(std::int64_t objectId)
+{
+    db_.Run("DELETE FROM device_records WHERE object_id = $1", TPgParams().Add(objectId));
+}
+
+std::unique_ptr<IDeviceRecordRows> TPgServerStore::DeviceRecordRows(std::int64_t objectId, TDateTime from,
+                                                                    TDateTime to)
+{
+    return std::make_unique<TPgDeviceRecordRows>(
+        db_, TPgParams().Add(objectId).Add(DateTimeToIsoText(from)).Add(DateTimeToIsoText(to)));
+}
+
+void TPgServerStore::SaveRoute(const TRoute& route)
+{
+    db_.Run("INSERT INTO routes(id, title, report_mode, speed_min, speed_max, speed_alert) "
+            "VALUES($1, $2, $3::int, $4, $5, $6::int) ON CONFLICT(id) DO UPDATE SET "
+            "title = excluded.title, report_mode = excluded.report_mode, "
+            "speed_min = excluded.speed_min, speed_max = excluded.speed_max, "
+            "speed_alert = excluded.speed_alert",
+            TPgParams().Add(route.id).Add(route.title).Add(route.reportMode).Add(route.speedMin)
+                .Add(route.speedMax).Add(route.speedAlert));
+    db_.Run("DELETE FROM route_items WHERE route_id = $1", TPgParams().Add(route.id));
+    for (const TRouteItem& i : route.items)
+        db_.Run("INSERT INTO route_items(id, route_id, class, data) VALUES($1, $2, $3, $4) "
+                "ON CONFLICT(id) DO UPDATE SET route_id = excluded.route_id, "
+                "class = excluded.class, data = excluded.data",
+                TPgParams().Add(i.id).Add(route.id).Add(i.className).Add(i.data));
+}
+
+void TPgServerStore::SetRouteObjects(std::int64_t routeId, const QList<std::int64_t>& objectIds)
+{
+    db_.Run("DELETE FROM object_routes WHERE route_id = $1", TPgParams().Add(routeId));
+    db_.Run("INSERT INTO object_routes(object_id, route_id) SELECT unnest($1::bigint[]), $2 "
+            "ON CONFLICT DO NOTHING",
+            TPgParams().Add(objectIds).Add(routeId));
+}
+
+QList<TRoute> TPgServerStore::RoutesOf(std::int64_t objectId)
+{
+    QList<TRoute> routes;
+    const TPgResult r = db_.Run(
+        "SELECT r.id, r.title, r.report_mode, r.speed_min, r.speed_max, r.speed_alert "
+        "FROM object_routes o JOIN routes r ON r.id = o.route_id WHERE o.object_id = $1 ORDER BY r.id",
+        TPgParams().Add(objectId));
+    for (int i = 0; i < r.RowCount(); ++i) {
+        TRoute route;
+        route.id = r.Integer(i, 0);
+        route.title = r.Text(i, 1);
+        route.reportMode = static_cast<int>(r.Integer(i, 2));
+        route.speedMin = StrToFloatDef(r.ReplyText(i, 3), 0);
+        route.speedMax = StrToFloatDef(r.ReplyText(i, 4), 0);
+        route.speedAlert = static_cast<int>(r.Integer(i, 5));
+        const TPgResult items = db_.Run("SELECT id, class, data FROM route_items WHERE route_id = $1 ORDER BY id",
+                                        TPgParams().Add(route.id));
+        for (int k = 0; k < items.RowCount(); ++k)
+            route.items.append({items.Integer(k, 0), items.Text(k, 1), items.Text(k, 2)});
+        routes.append(route);
+    }
+    return routes;
+}
+
+void TPgServerStore::RecordTrackView(std::int64_t adminId, std::int64_t objectId, TDateTime now)
+{
+    db_.Run("INSERT INTO track_views(admin_id, object_id, ts) VALUES($1, $2, $3)",
+            TPgParams().Add(adminId).Add(objectId).Add(DateTimeToIsoText(now)));
 }

@@ -3,6 +3,7 @@
 #include "core/LoginReply.h"
 #include "core/ReplyTable.h"
 #include "platform/Clock.h"
+#include "server/HistoryActions.h"
 #include "platform/Numbers.h"
 
 #include <QHash>
@@ -29,7 +30,7 @@ constexpr qsizetype kMaxEchoedLength = 80;
 bool IsServedAction(const QString& action)
 {
     return action == kActionLogin || action == kActionUsers || action == kActionCategories ||
-           action == kActionOnlineAdmins || action == kActionFunctionsShell;
+           action == kActionOnlineAdmins || action == kActionFunctionsShell || IsHistoryAction(action);
 }
 
 // A client's text as a refusal may repeat it: one line, no TAB, not too long.
@@ -387,5 +388,7 @@ THttpReply TRequestHandler::RunAction(TStorePool::Lease& store, const QString& a
         return TableReply(store, store->CategoryRows(account.id), fields);
     if (action == kActionOnlineAdmins)
         return TableReply(store, store->OnlineAdminRows(account, Now()), {});
+    if (IsHistoryAction(action))
+        return RunHistoryAction(store, action, account, query, Now());
     return HtmlReply(QStringLiteral("Halvetorn server functions"));
 }

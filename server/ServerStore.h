@@ -8,6 +8,7 @@
 #include "server/StoreError.h"
 #include "platform/TDateTime.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -119,6 +120,44 @@ public:
 // Every row left in `rows`.
 TStoreTable ReadAllRows(IStoreRows& rows);
 
+// One device record as an object's tracker sent it.
+struct TStoredDeviceRecord {
+    TDateTime time = 0;  // whole seconds, local time
+    QString text;        // the record's parts joined by TAB
+};
+
+// An object's device records of a period read one at a time, in time order
+// (records of the same second in the order they were added), so a history of
+// any length is never held whole. Each comes as its stored bytes (UTF-8),
+// which a history reply passes on unchanged. Like IStoreRows it reads through
+// the store that made it.
+class IDeviceRecordRows {
+public:
+    virtual ~IDeviceRecordRows() = default;
+    // The next record's time ("yyyy-mm-dd hh:nn:ss") and text; false after
+    // the last. Throws TStoreError.
+    virtual bool Next(QByteArray& time, QByteArray& text) = 0;
+};
+
+// One route object of a route: its id (the client's pnt_id), its class as
+// the route list names it ("PNT", "TUserRegionMapObject", ...) and its data.
+struct TRouteItem {
+    std::int64_t id = 0;
+    QString className;
+    QString data;
+};
+
+// A route with its speed band and its objects. The report mode tells which
+// crossings the client reports: 0 entering, 1 leaving, 2 both.
+struct TRoute {
+    std::int64_t id = 0;
+    QString title;
+    int reportMode = 2;
+    double speedMin = 0, speedMax = 200;  // km/h
+    int speedAlert = 0;                   // 1: report speeds outside the band
+    QList<TRouteItem> items;              // by id
+};
+
 // How a store treats its database when it opens it.
 enum class TStoreOpening {
     // At start: an empty database gets the tables; one of another layout or
@@ -167,6 +206,25 @@ public:
     virtual void RemoveObjects(const QList<std::int64_t>& objectIds) = 0;
     // Runs the work as one transaction: all of it is kept, or none.
     virtual void InTransaction(const std::function<void()>& work) = 0;
+
+    // The object's profile line when the administrator may see the object.
+    virtual std::optional<QString> VisibleObjectProfile(std::int64_t adminId, std::int64_t objectId) = 0;
+    // Adds records to the object's, in their order (a transaction around many
+    // calls is the caller's choice).
+    virtual void AddDeviceRecords(std::int64_t objectId, const QList<TStoredDeviceRecord>& records) = 0;
+    virtual void RemoveDeviceRecords(std::int64_t objectId) = 0;
+    // The object's records from `from` to `to`, both included.
+    virtual std::unique_ptr<IDeviceRecordRows> DeviceRecordRows(std::int64_t objectId, TDateTime from,
+                                                                TDateTime to) = 0;
+
+    // Adds the route, or replaces the one of the same id with its items.
+    virtual void SaveRoute(const TRoute& route) = 0;
+    // The objects the route applies to, replacing the ones before.
+    virtual void SetRouteObjects(std::int64_t routeId, const QList<std::int64_t>& objectIds) = 0;
+    // The routes of the object by id, each with its items.
+    virtual QList<TRoute> RoutesOf(std::int64_t objectId) = 0;
+    // Notes that the administrator looked at the object's track data.
+    virtual void RecordTrackView(std::int64_t adminId, std::int64_t objectId, TDateTime now) = 0;
 };
 
 // The categories an administrator sees, shared by the stores: a category is

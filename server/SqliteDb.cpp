@@ -163,6 +163,12 @@ QString TSqliteStatement::Text(int column) const
     return text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt_, column)) : QString();
 }
 
+QByteArrayView TSqliteStatement::Utf8(int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(stmt_, column)) : QByteArrayView();
+}
+
 TSqliteTransaction::TSqliteTransaction(TSqliteDb& db) : db_(db)
 {
     for (sqlite3_stmt* st = sqlite3_next_stmt(db_.Handle(), nullptr); st; st = sqlite3_next_stmt(db_.Handle(), st))

@@ -5,6 +5,7 @@
 
 #include "server/StoreError.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 
@@ -63,6 +64,8 @@ public:
     std::int64_t Integer(int column) const;
     double Real(int column) const;
     QString Text(int column) const;
+    // A text column's UTF-8 bytes, valid until the statement steps again.
+    QByteArrayView Utf8(int column) const;
 
 private:
     TSqliteDb& db_;

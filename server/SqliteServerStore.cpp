@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+#include <cstring>
+
 namespace {
 
 // The layout this server writes; a file of a later layout is refused.
@@ -191,6 +193,36 @@ public:
 private:
     TSqliteStatement st_;
     QStringList columns_;
+};
+
+void AssignBytes(QByteArray& to, QByteArrayView from)
+{
+    // Keeps the array's room from one record to the next.
+    to.resize(from.size());
+    if (!from.isEmpty())
+        std::memcpy(to.data(), from.data(), static_cast<size_t>(from.size()));
+}
+
+// The records of one object and period, in the order of the table's key.
+class TSqliteDeviceRecordRows : public IDeviceRecordRows {
+public:
+    explicit TSqliteDeviceRecordRows(TSqliteDb& db)
+        : st_(db, "SELECT ts, raw FROM device_records WHERE object_id = ?1 AND ts >= ?2 AND ts <= ?3 "
+                  "ORDER BY ts, seq")
+    {
+    }
+    TSqliteStatement& Statement() { return st_; }
+    bool Next(QByteArray& time, QByteArray& text) override
+    {
+        if (!st_.Step())
+            return false;
+        AssignBytes(time, st_.Utf8(0));
+        AssignBytes(text, st_.Utf8(1));
+        return true;
+    }
+
+private:
+    TSqliteStatement st_;
 };
 
 // Date-times are stored as "yyyy-mm-dd hh:nn:ss" (local time), NULL for none.
@@ -532,4 +564,116 @@ void TSqliteServerStore::InTransaction(const std::function<void()>& work)
     TSqliteTransaction tx(db_);
     work();
     tx.Commit();
+}
+
+std::optional<QString> TSqliteServerStore::VisibleObjectProfile(std::int64_t adminId, std::int64_t objectId)
+{
+    TSqliteStatement st(db_,
+                        "SELECT o.profile_line FROM admin_objects a JOIN objects o ON o.id = a.object_id "
+                        "WHERE a.admin_id = ?1 AND a.object_id = ?2");
+    st.Bind(1, adminId).Bind(2, objectId);
+    if (!st.Step())
+        return std::nullopt;
+    return st.Text(0);
+}
+
+void TSqliteServerStore::AddDeviceRecords(std::int64_t objectId, const QList<TStoredDeviceRecord>& records)
+{
+    if (records.isEmpty())
+        return;
+    TSqliteStatement last(db_, "SELECT coalesce(max(seq), -1) FROM device_records WHERE object_id = ?1");
+    last.Bind(1, objectId);
+    std::int64_t seq = last.Step() ? last.Integer(0) : -1;
+    TSqliteStatement& add =
+        Kept(addRecord_, "INSERT INTO device_records(object_id, ts, seq, raw) VALUES(?1, ?2, ?3, ?4)");
+    for (const TStoredDeviceRecord& record : records) {
+        add.Bind(1, objectId).Bind(2, DateTimeToIsoText(record.time)).Bind(3, ++seq).Bind(4, record.text);
+        add.Run();
+    }
+}
+
+void TSqliteServerStore::RemoveDeviceRecords(std::int64_t objectId)
+{
+    TSqliteStatement st(db_, "DELETE FROM device_records WHERE object_id = ?1");
+    st.Bind(1, objectId);
+    st.Run();
+}
+
+std::unique_ptr<IDeviceRecordRows> TSqliteServerStore::DeviceRecordRows(std::int64_t objectId, TDateTime from,
+                                                                        TDateTime to)
+{
+    auto rows = std::make_unique<TSqliteDeviceRecordRows>(db_);
+    rows->Statement().Bind(1, objectId).Bind(2, DateTimeToIsoText(from)).Bind(3, DateTimeToIsoText(to));
+    return rows;
+}
+
+void TSqliteServerStore::SaveRoute(const TRoute& route)
+{
+    TSqliteStatement st(db_,
+                        "INSERT INTO routes(id, title, report_mode, speed_min, speed_max, speed_alert) "
+                        "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(id) DO UPDATE SET "
+                        "title = excluded.title, report_mode = excluded.report_mode, "
+                        "speed_min = excluded.speed_min, speed_max = excluded.speed_max, "
+                        "speed_alert = excluded.speed_alert");
+    st.Bind(1, route.id).Bind(2, route.title).Bind(3, route.reportMode).Bind(4, route.speedMin)
+        .Bind(5, route.speedMax).Bind(6, route.speedAlert);
+    st.Run();
+    TSqliteStatement clear(db_, "DELETE FROM route_items WHERE route_id = ?1");
+    clear.Bind(1, route.id);
+    clear.Run();
+    TSqliteStatement item(db_,
+                          "INSERT INTO route_items(id, route_id, class, data) VALUES(?1, ?2, ?3, ?4) "
+                          "ON CONFLICT(id) DO UPDATE SET route_id = excluded.route_id, "
+                          "class = excluded.class, data = excluded.data");
+    for (const TRouteItem& i : route.items) {
+        item.Bind(1, i.id).Bind(2, route.id).Bind(3, i.className).Bind(4, i.data);
+        item.Run();
+    }
+}
+
+void TSqliteServerStore::SetRouteObjects(std::int64_t routeId, const QList<std::int64_t>& objectIds)
+{
+    TSqliteStatement clear(db_, "DELETE FROM object_routes WHERE route_id = ?1");
+    clear.Bind(1, routeId);
+    clear.Run();
+    TSqliteStatement add(db_, "INSERT OR IGNORE INTO object_routes(object_id, route_id) VALUES(?1, ?2)");
+    for (std::int64_t objectId : objectIds) {
+        add.Bind(1, objectId).Bind(2, routeId);
+        add.Run();
+    }
+}
+
+QList<TRoute> TSqliteServerStore::RoutesOf(std::int64_t objectId)
+{
+    QList<TRoute> routes;
+    TSqliteStatement st(db_,
+                        "SELECT r.id, r.title, r.report_mode, r.speed_min, r.speed_max, r.speed_alert "
+                        "FROM object_routes o JOIN routes r ON r.id = o.route_id "
+                        "WHERE o.object_id = ?1 ORDER BY r.id");
+    st.Bind(1, objectId);
+    while (st.Step()) {
+        TRoute r;
+        r.id = st.Integer(0);
+        r.title = st.Text(1);
+        r.reportMode = static_cast<int>(st.Integer(2));
+        r.speedMin = st.Real(3);
+        r.speedMax = st.Real(4);
+        r.speedAlert = static_cast<int>(st.Integer(5));
+        routes.append(r);
+    }
+    TSqliteStatement items(db_, "SELECT id, class, data FROM route_items WHERE route_id = ?1 ORDER BY id");
+    for (TRoute& r : routes) {
+        items.Bind(1, r.id);
+        while (items.Step())
+            r.items.append({items.Integer(0), items.Text(1), items.Text(2)});
+        items.Reset();
+    }
+    return routes;
+}
+
+void TSqliteServerStore::RecordTrackView(std::int64_t adminId, std::int64_t objectId, TDateTime now)
+{
+    TSqliteStatement st(db_, "INSERT INTO track_views(admin_id, object_id, ts) VALUES(?1, ?2, ?3)");
+    st.Bind(1, adminId).Bind(2, objectId).Bind(3, DateTimeToIsoText(now));
+    st.Run();
 }

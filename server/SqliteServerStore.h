@@ -32,6 +32,15 @@ public:
     void SetAdminObjects(std::int64_t adminId, const QList<std::int64_t>& objectIds) override;
     void RemoveObjects(const QList<std::int64_t>& objectIds) override;
     void InTransaction(const std::function<void()>& work) override;
+    std::optional<QString> VisibleObjectProfile(std::int64_t adminId, std::int64_t objectId) override;
+    void AddDeviceRecords(std::int64_t objectId, const QList<TStoredDeviceRecord>& records) override;
+    void RemoveDeviceRecords(std::int64_t objectId) override;
+    std::unique_ptr<IDeviceRecordRows> DeviceRecordRows(std::int64_t objectId, TDateTime from,
+                                                        TDateTime to) override;
+    void SaveRoute(const TRoute& route) override;
+    void SetRouteObjects(std::int64_t routeId, const QList<std::int64_t>& objectIds) override;
+    QList<TRoute> RoutesOf(std::int64_t objectId) override;
+    void RecordTrackView(std::int64_t adminId, std::int64_t objectId, TDateTime now) override;
 
 private:
     void Open(TStoreOpening opening);
@@ -43,4 +52,5 @@ private:
     // Finalized before the connection closes (declared after it).
     std::unique_ptr<TSqliteStatement> saveObject_;
     std::unique_ptr<TSqliteStatement> saveObjectState_;
+    std::unique_ptr<TSqliteStatement> addRecord_;
 };

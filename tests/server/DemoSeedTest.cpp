@@ -254,3 +254,42 @@ TEST_F(DemoSeedTest, PlatesAndDeviceUidsStayDistinctUpToTheLargestAccount)
 }
 
 }  // namespace
+
+// The demo fleet's three days end at the seed's "now"; seeding again replaces
+// them; grown vehicles get the route but no records.
+TEST_F(DemoSeedTest, TheDemoFleetHasThreeDaysOfRecordsEndingNowAndEveryObjectTheRoute)
+{
+    const int objects = kDemoHistoryObjects + 2;
+    const QList<TDemoVehicle> fleet = DemoFleet(objects);
+    const auto count = [&](std::int64_t id) {
+        int n = 0;
+        QByteArray time, text, last;
+        const std::unique_ptr<IDeviceRecordRows> rows =
+            store_->DeviceRecordRows(id, IncDay(now_, -10), IncDay(now_, 10));
+        while (rows->Next(time, text)) {
+            ++n;
+            last = time;
+        }
+        return std::pair{n, QString::fromUtf8(last)};
+    };
+    SeedDemoData(*store_, IncDay(now_, -1), kTestIterations, objects);
+    const TDemoSeedSummary summary = SeedDemoData(*store_, now_, kTestIterations, objects);
+    int total = 0;
+    for (int i = 0; i < objects; ++i) {
+        SCOPED_TRACE(i);
+        const auto [n, last] = count(fleet[i].id);
+        if (i < kDemoHistoryObjects) {
+            const TDemoHistory h = MakeDemoHistory(DemoHistoryPlanOf(fleet[i], i, now_));
+            EXPECT_EQ(n, h.records.size());
+            EXPECT_EQ(last, DateTimeToIsoText(h.records.last().time));
+            EXPECT_LE(SecondsBetween(IsoTextToDateTime(last), now_), 600);
+        } else {
+            EXPECT_EQ(n, 0);
+        }
+        total += n;
+        const QList<TRoute> routes = store_->RoutesOf(fleet[i].id);
+        ASSERT_EQ(routes.size(), 1);
+        EXPECT_EQ(routes[0].title, kDemoRouteTitle);
+    }
+    EXPECT_EQ(summary.records, total);
+}

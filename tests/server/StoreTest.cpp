@@ -710,3 +710,91 @@ TEST(StoreKinds, DbChoosesPostgresqlByItsUriAndSqliteOtherwise)
 
 
 }  // namespace
+
+TEST_P(StoreTest, AnObjectsRecordsOfAPeriodComeInTimeOrderOneAtATime)
+{
+    store_->SaveObject(TestObject(1, QStringLiteral("a")));
+    store_->SaveObject(TestObject(2, QStringLiteral("b")));
+    const TDateTime t = EncodeDateTime(2026, 12, 12, 10, 0, 0);
+    // Added out of order, two in the same second, Cyrillic and TABs kept.
+    store_->AddDeviceRecords(1, {{IncSecond(t, 20), QStringLiteral("c\tтри")},
+                                 {t, QStringLiteral("a")},
+                                 {IncSecond(t, 10), QStringLiteral("b1")}});
+    store_->AddDeviceRecords(1, {{IncSecond(t, 10), QStringLiteral("b2")}, {IncSecond(t, 30), QStringLiteral("d")}});
+    store_->AddDeviceRecords(2, {{IncSecond(t, 10), QStringLiteral("other")}});
+    const auto read = [&](std::int64_t object, TDateTime from, TDateTime to) {
+        QStringList out;
+        QByteArray time, text;
+        const std::unique_ptr<IDeviceRecordRows> rows = store_->DeviceRecordRows(object, from, to);
+        while (rows->Next(time, text))
+            out.append(QString::fromUtf8(time) + u'=' + QString::fromUtf8(text));
+        return out;
+    };
+    EXPECT_EQ(read(1, t, IncSecond(t, 20)),
+              (QStringList{QStringLiteral("2026-12-12 10:00:00=a"), QStringLiteral("2026-12-12 10:00:10=b1"),
+                           QStringLiteral("2026-12-12 10:00:10=b2"), QStringLiteral("2026-12-12 10:00:20=c\tтри")}));
+    EXPECT_EQ(read(1, IncSecond(t, 11), IncSecond(t, 40)).size(), 2);
+    EXPECT_TRUE(read(1, IncSecond(t, 31), IncDay(t, 1)).isEmpty());
+    EXPECT_EQ(read(2, t, IncDay(t, 1)), QStringList{QStringLiteral("2026-12-12 10:00:10=other")});
+
+    // A cursor left half read gives the connection back for the next statement.
+    {
+        QByteArray time, text;
+        const std::unique_ptr<IDeviceRecordRows> rows = store_->DeviceRecordRows(1, t, IncDay(t, 1));
+        ASSERT_TRUE(rows->Next(time, text));
+    }
+    store_->RemoveDeviceRecords(1);
+    EXPECT_TRUE(read(1, t, IncDay(t, 1)).isEmpty());
+    EXPECT_EQ(read(2, t, IncDay(t, 1)).size(), 1);
+}
+
+TEST_P(StoreTest, RoutesComeWithTheirItemsForTheObjectsTheyApplyTo)
+{
+    for (std::int64_t id : {1, 2, 3})
+        store_->SaveObject(TestObject(id, QStringLiteral("o")));
+    TRoute a{5, QStringLiteral("База"), 1, 10, 90, 1,
+             {{12, QStringLiteral("PNT"), QStringLiteral("1|2|3|4|Склад|0|200|0")},
+              {11, QStringLiteral("TUserRegionMapObject"), QStringLiteral("|objectsCount=0|")}}};
+    TRoute b{3, QStringLiteral("Друг"), 2, 0, 200, 0, {}};
+    store_->SaveRoute(a);
+    store_->SaveRoute(b);
+    store_->SetRouteObjects(5, {1, 2});
+    store_->SetRouteObjects(3, {1});
+    QList<TRoute> routes = store_->RoutesOf(1);
+    ASSERT_EQ(routes.size(), 2);
+    EXPECT_EQ(routes[0].id, 3);
+    EXPECT_EQ(routes[1].title, QStringLiteral("База"));
+    EXPECT_EQ(routes[1].reportMode, 1);
+    EXPECT_EQ(routes[1].speedMin, 10);
+    EXPECT_EQ(routes[1].speedMax, 90);
+    EXPECT_EQ(routes[1].speedAlert, 1);
+    ASSERT_EQ(routes[1].items.size(), 2);
+    EXPECT_EQ(routes[1].items[0].id, 11);
+    EXPECT_EQ(routes[1].items[1].data, QStringLiteral("1|2|3|4|Склад|0|200|0"));
+    EXPECT_TRUE(store_->RoutesOf(3).isEmpty());
+
+    // Saving again replaces the items; setting the objects again replaces them.
+    a.items = {{12, QStringLiteral("PNT"), QStringLiteral("5|6|7|8|Магазин|0|200|0")}};
+    store_->SaveRoute(a);
+    store_->SetRouteObjects(5, {3});
+    EXPECT_EQ(store_->RoutesOf(1).size(), 1);
+    routes = store_->RoutesOf(3);
+    ASSERT_EQ(routes.size(), 1);
+    ASSERT_EQ(routes[0].items.size(), 1);
+    EXPECT_EQ(routes[0].items[0].data, QStringLiteral("5|6|7|8|Магазин|0|200|0"));
+}
+
+TEST_P(StoreTest, AnObjectsProfileIsFoundOnlyForAnAdministratorWhoSeesIt)
+{
+    TAdminAccount a = TestAdmin(5, QStringLiteral("a"), QStringLiteral("a"));
+    TAdminAccount b = TestAdmin(6, QStringLiteral("b"), QStringLiteral("b"));
+    ASSERT_TRUE(store_->SaveAdmin(a));
+    ASSERT_TRUE(store_->SaveAdmin(b));
+    TTrackedObject o = TestObject(1, QStringLiteral("o"));
+    o.profileLine = QStringLiteral("1\\tU1");
+    store_->SaveObject(o);
+    store_->SetAdminObjects(a.id, {1});
+    EXPECT_EQ(store_->VisibleObjectProfile(a.id, 1), std::optional<QString>(QStringLiteral("1\\tU1")));
+    EXPECT_FALSE(store_->VisibleObjectProfile(b.id, 1));
+    EXPECT_FALSE(store_->VisibleObjectProfile(a.id, 2));
+}
