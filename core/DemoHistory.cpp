@@ -375,8 +375,8 @@ TDemoHistory MakeDemoHistory(const TDemoHistoryPlan& plan)
     // Position records and thermometer records in time order; a thermometer
     // record carries the position and speed of the record before it.
     const std::vector<TSample>& samples = b.Samples();
-    const int accumulatorRunning = static_cast<int>(Round(kDemoAccumulatorRunning / kDemoAccumulatorVoltsPerStep));
-    const int accumulatorParked = static_cast<int>(Round(kDemoAccumulatorParked / kDemoAccumulatorVoltsPerStep));
+    const int accumulatorRunning = DemoAccumulatorReading(kDemoAccumulatorRunning, true);
+    const int accumulatorParked = DemoAccumulatorReading(kDemoAccumulatorParked, false);
     history.records.reserve(static_cast<qsizetype>(samples.size() + kHistorySeconds / kThermometerSeconds + 1));
     size_t next = 0;
     std::int64_t thermometerSecond = kThermometerOffsetSeconds;
@@ -425,4 +425,10 @@ TDemoHistory MakeDemoHistory(const TDemoHistoryPlan& plan)
         addThermometer(samples.back());
     history.startFuel = samples.empty() ? 0 : DemoFuelLitres(samples.front().fuel);
     return history;
+}
+
+int DemoAccumulatorReading(double volts, bool ignition)
+{
+    const double alternator = AccumulatorVolts(QStringLiteral("0"), ignition, false, kDemoAccumulatorVoltsPerStep);
+    return static_cast<int>(Round((volts - alternator) / kDemoAccumulatorVoltsPerStep));
 }

@@ -21,6 +21,10 @@
 inline constexpr double kDemoAccumulatorVoltsPerStep = 0.06;
 inline constexpr double kDemoAccumulatorRunning = 14.1;  // volts
 inline constexpr double kDemoAccumulatorParked = 12.6;
+// The accumulator reading a demo tracker sends so that the client shows
+// `volts`: the client adds the alternator's share, which depends on the
+// ignition, to the reading times kDemoAccumulatorVoltsPerStep.
+int DemoAccumulatorReading(double volts, bool ignition);
 // Readings of the linear analog fuel sensor at an empty, half full and full
 // tank of kDemoTankLitres.
 inline constexpr int kDemoFuelEmptyReading = 10;

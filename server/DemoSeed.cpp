@@ -82,11 +82,6 @@ QString ProfileLine(const TDemoVehicle& v)
     return line.EscapedText();
 }
 
-int AccumulatorByte(double volts)
-{
-    return static_cast<int>(Round(volts / kAccumulatorVoltsPerStep));
-}
-
 // Where and when a vehicle's last record was made.
 struct TDemoPosition {
     TDateTime time = 0;
@@ -138,7 +133,8 @@ TTrackedObject TrackedObject(const TDemoVehicle& v, int index, TDateTime now)
         .Course(position.course)
         .Inputs(driving ? kInputsDriving : kInputsParked)
         .Battery(0)
-        .Accumulator(AccumulatorByte(driving ? kAccumulatorRunning : kAccumulatorParked))
+        .Accumulator(driving ? DemoAccumulatorReading(kAccumulatorRunning, true)
+                             : DemoAccumulatorReading(kAccumulatorParked, false))
         .Analog2(0)
         .Fuel(0)
         .ExtensionHeader(0)
