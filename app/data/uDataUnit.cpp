@@ -129,22 +129,6 @@ QString ApplicationCode(const QString& appName)
     return QString(kUnknownApplicationCode);
 }
 
-// Closes the progress window when a load ends, however it ends.
-class TProgressCloser {
-public:
-    explicit TProgressCloser(IProgress* progress) : progress_(progress) {}
-    ~TProgressCloser()
-    {
-        if (progress_)
-            progress_->Finish();
-    }
-    TProgressCloser(const TProgressCloser&) = delete;
-    TProgressCloser& operator=(const TProgressCloser&) = delete;
-
-private:
-    IProgress* progress_;
-};
-
 QString DefaultRequest(const QString& url)
 {
     return HttpRequest(url, QString(), QString(), true, false, false);

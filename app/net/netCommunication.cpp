@@ -41,26 +41,6 @@ QString Send(const TServerRequest& request, const QString& url)
     return HttpRequest(url, QString(), QString(), true, false, false);
 }
 
-// Closes the progress window when a request ends, however it ends.
-class TProgressCloser {
-public:
-    TProgressCloser(IProgress* progress, const QString& message) : progress_(progress)
-    {
-        if (progress_)
-            progress_->ShowMessageMy(message, 0, 0, false);
-    }
-    ~TProgressCloser()
-    {
-        if (progress_)
-            progress_->Finish();
-    }
-    TProgressCloser(const TProgressCloser&) = delete;
-    TProgressCloser& operator=(const TProgressCloser&) = delete;
-
-private:
-    IProgress* progress_;
-};
-
 // A deciphered reply holds text only: TAB, CR and LF are its only control
 // characters, and every surrogate comes in a pair. Anything else is what a
 // damaged file, or one written under other key words, deciphers to.

@@ -18,3 +18,25 @@ public:
 IProgress* GlobalProgress();
 // The window registers itself when created and passes nullptr when destroyed.
 void SetGlobalProgress(IProgress* progress);
+
+// Closes the progress window when a load ends, however it ends; given a
+// message, shows it (without a bar) first. A null window shows nothing.
+class TProgressCloser {
+public:
+    explicit TProgressCloser(IProgress* progress) : progress_(progress) {}
+    TProgressCloser(IProgress* progress, const QString& message) : progress_(progress)
+    {
+        if (progress_)
+            progress_->ShowMessageMy(message, 0, 0, false);
+    }
+    ~TProgressCloser()
+    {
+        if (progress_)
+            progress_->Finish();
+    }
+    TProgressCloser(const TProgressCloser&) = delete;
+    TProgressCloser& operator=(const TProgressCloser&) = delete;
+
+private:
+    IProgress* progress_;
+};
