@@ -6,6 +6,7 @@
 // passes and the trip calculation work on it in place.
 
 #include "core/CarEvent.h"
+#include "platform/LargeBlockAllocator.h"
 #include "platform/TDateTime.h"
 
 #include <QString>
@@ -28,10 +29,14 @@ struct TCarCoordinates {
     double r_path_km = 0;         // filled by the trip calculation
 };
 
+// The event entries of a history, about 2 KB each: three days of records are
+// some 50 MB of fresh memory, filled once in order.
+using TBulkSubStructures = std::vector<TBulkSubStructure, TLargeBlockAllocator<TBulkSubStructure>>;
+
 // The trip report creates and owns it; it has no behaviour of its own.
 struct TBulkEventsStructure {
     std::vector<TCarCoordinates> gps;
-    std::vector<TBulkSubStructure> bss;
+    TBulkSubStructures bss;
     double startFUEL = 0;  // fuel level at the start of the history
 };
 
