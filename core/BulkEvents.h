@@ -12,12 +12,14 @@
 #include <QString>
 #include <vector>
 
+// The states come before the event, beside its numbers, which the passes
+// over a history read with them.
 struct TBulkSubStructure {
-    TCarEvent CarEvents;
     bool EngineStatus = false;  // the engine runs, as the interpretation decided
     bool ArmStatus = false;     // digital input 2
     bool Dig1Status = false;    // digital input 1
     bool TamperStat = false;    // digital input 3
+    TCarEvent CarEvents;
 };
 
 struct TCarCoordinates {
