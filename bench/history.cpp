@@ -29,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -132,7 +133,8 @@ void BM_InterpretEventsIntoUsedStructure(benchmark::State& state)
 BENCHMARK(BM_InterpretEventsIntoUsedStructure)->Unit(benchmark::kMillisecond);
 
 // The floor of any interpretation into this structure: fresh memory for one
-// empty event entry per record (each entry is about 2 KB).
+// empty event entry per record (each entry is about 2 KB), in the structure's
+// own huge-page blocks.
 void BM_FreshEventEntriesFloor(benchmark::State& state)
 {
     const History& h = TheHistory();
@@ -151,6 +153,27 @@ void BM_FreshEventEntriesFloor(benchmark::State& state)
     CountLines(state, h);
 }
 BENCHMARK(BM_FreshEventEntriesFloor)->Unit(benchmark::kMillisecond);
+
+// The same entries in memory of the ordinary heap, which the system maps in
+// 4 KB pages: what the huge-page blocks of the structure save on the faults.
+void BM_FreshEventEntriesInSmallPages(benchmark::State& state)
+{
+    const History& h = TheHistory();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto bss = std::make_unique<std::vector<TBulkSubStructure>>();
+        state.ResumeTiming();
+        bss->reserve(static_cast<size_t>(h.lines.size()));
+        for (int i = 0; i < h.records; ++i)
+            bss->emplace_back();
+        benchmark::DoNotOptimize(bss->data());
+        state.PauseTiming();
+        bss.reset();
+        state.ResumeTiming();
+    }
+    CountLines(state, h);
+}
+BENCHMARK(BM_FreshEventEntriesInSmallPages)->Unit(benchmark::kMillisecond);
 
 void BM_ParseRecordByType(benchmark::State& state)
 {

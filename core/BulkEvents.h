@@ -6,17 +6,20 @@
 // passes and the trip calculation work on it in place.
 
 #include "core/CarEvent.h"
+#include "platform/LargeBlockAllocator.h"
 #include "platform/TDateTime.h"
 
 #include <QString>
 #include <vector>
 
+// The states come before the event, beside its numbers, which the passes
+// over a history read with them.
 struct TBulkSubStructure {
-    TCarEvent CarEvents;
     bool EngineStatus = false;  // the engine runs, as the interpretation decided
     bool ArmStatus = false;     // digital input 2
     bool Dig1Status = false;    // digital input 1
     bool TamperStat = false;    // digital input 3
+    TCarEvent CarEvents;
 };
 
 struct TCarCoordinates {
@@ -28,10 +31,14 @@ struct TCarCoordinates {
     double r_path_km = 0;         // filled by the trip calculation
 };
 
+// The event entries of a history, about 2 KB each: three days of records are
+// some 50 MB of fresh memory, filled once in order.
+using TBulkSubStructures = std::vector<TBulkSubStructure, TLargeBlockAllocator<TBulkSubStructure>>;
+
 // The trip report creates and owns it; it has no behaviour of its own.
 struct TBulkEventsStructure {
     std::vector<TCarCoordinates> gps;
-    std::vector<TBulkSubStructure> bss;
+    TBulkSubStructures bss;
     double startFUEL = 0;  // fuel level at the start of the history
 };
 

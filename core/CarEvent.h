@@ -147,54 +147,28 @@ struct TGSMinfo {
 // GPS, voltage, input, fuel, flow-meter, CAN and thermometer values, and the
 // reasons it was sent for.
 struct TCarEvent {
+    // Numbers and flags come first, texts after them: the passes over a
+    // history read a few numbers of every event, and packed at the start
+    // they share a few cache lines; the order also leaves no padding.
     TSetLogreason generated_by;
+    // Record time, days since 1899-12-30; a full record with an unreadable date
+    // has 2000-01-01 00:00, a short record 0.
+    TDateTime addedDT = 0;
     int string_index = 0;  // not set by the parsers: an accepted record has 0
-    QString tip;        // "gps" full record, "cells" short record with cells, "-NOT VALID-" rejected
-    QString added;      // "dd-mm-20yy hh:nn:ss" ("dd-mm-yyyy hh:nn:ss" for packed points)
-    QString added_sql;  // "20yy-mm-dd hh:nn:ss"
-    QString statbyte;   // bits 7..4 of the GPS status byte as "0"/"1" digits
-    QString protocol;
-    QString cryptedID;
-    QString inType;
-    QString gsmSRC;
-    QString MK2Info;
-    QString AXValues;
-    QString GPS0;
-    QString GPS1;
-    QString CHKSUM;
-    QString mk2header;
-    QString mk2flags;
-    // Raw readings as the record sends them, in hex.
-    QString ax_status;  // input byte
-    QString vbat;       // battery
-    QString vacc;       // accumulator
-    QString temp;       // second analog input (temperature or a fuel sensor)
-    QString analog;     // analog fuel input
-    QString fuel;       // a short record's own fuel reading; a full record repeats `analog`
-    QString msg_type;   // "01" timer, position, status or extension; "02" alarm; "03" arm
-    QString msg_reason;
-    QString compSTR;
-    QString allCELLS;
-    QString driverREMOTE;
-    QString driverDBID;
-    QString driverNAME;
-    QString driverPHONE;
-    QString inCitySTR;
-    QString d_sensor1_org;
-    QString d_sensor2_org;
-    QString nearPlace;
+    int i_ax_status = 0;   // the input byte: ax_status read as hex, 0 when unreadable
+    int cb_tmpr_1 = 0;  // CAN temperatures, degrees C; "no reading" keeps the previous value
+    int cb_tmpr_2 = 0;
+    int cb_oboroti_calc = 0;       // engine speed, rpm; 0 when the profile's encoding gives none
+    int cb_oboroti = 0;            // engine speed as encoded: steps of the profile's CAN version
     bool acc_connect = false;
     bool ign = false;
     bool dig1 = false;
     bool dig2 = false;
     bool dig3 = false;
-    int i_ax_status = 0;  // the input byte: ax_status read as hex, 0 when unreadable
-    TGSMinfo gsm_info;
-    TGPSinfo gps;
-    TGPSinfo last_gps;
-    // Record time, days since 1899-12-30; a full record with an unreadable date
-    // has 2000-01-01 00:00, a short record 0.
-    TDateTime addedDT = 0;
+    bool cb_engine = false;
+    bool fixed_gps = false;
+    bool inCity = false;
+    std::uint8_t cb_load_perc = 0;  // engine load, percent; no record carries it, so always 0
     // Fields marked "not filled" are set by no parser or decoder: they stay 0.
     double r_fuel = 0;          // not filled
     double r_fuel_org = 0;      // not filled
@@ -235,24 +209,54 @@ struct TCarEvent {
     // previous event's plus the GPS distance; 0 before any.
     double cb_kmmeter = 0;
     double cb_total_time = 0;  // engine hours (CAN)
-    bool cb_engine = false;
-    int cb_tmpr_1 = 0;  // CAN temperatures, degrees C; "no reading" keeps the previous value
-    int cb_tmpr_2 = 0;
-    int cb_oboroti_calc = 0;       // engine speed, rpm; 0 when the profile's encoding gives none
-    int cb_oboroti = 0;            // engine speed as encoded: steps of the profile's CAN version
-    std::uint8_t cb_load_perc = 0;  // engine load, percent; no record carries it, so always 0
+    std::array<double, 4> termometer{};  // by thermometer slot 1 to 4, degrees C
+
+    QString tip;        // "gps" full record, "cells" short record with cells, "-NOT VALID-" rejected
+    QString added;      // "dd-mm-20yy hh:nn:ss" ("dd-mm-yyyy hh:nn:ss" for packed points)
+    QString added_sql;  // "20yy-mm-dd hh:nn:ss"
+    QString statbyte;   // bits 7..4 of the GPS status byte as "0"/"1" digits
+    QString protocol;
+    QString cryptedID;
+    QString inType;
+    QString gsmSRC;
+    QString MK2Info;
+    QString AXValues;
+    QString GPS0;
+    QString GPS1;
+    QString CHKSUM;
+    QString mk2header;
+    QString mk2flags;
+    // Raw readings as the record sends them, in hex.
+    QString ax_status;  // input byte
+    QString vbat;       // battery
+    QString vacc;       // accumulator
+    QString temp;       // second analog input (temperature or a fuel sensor)
+    QString analog;     // analog fuel input
+    QString fuel;       // a short record's own fuel reading; a full record repeats `analog`
+    QString msg_type;   // "01" timer, position, status or extension; "02" alarm; "03" arm
+    QString msg_reason;
+    QString compSTR;
+    QString allCELLS;
+    QString driverREMOTE;
+    QString driverDBID;
+    QString driverNAME;
+    QString driverPHONE;
+    QString inCitySTR;
+    QString d_sensor1_org;
+    QString d_sensor2_org;
+    QString nearPlace;
+    TGSMinfo gsm_info;
+    TGPSinfo gps;
+    TGPSinfo last_gps;
     QString cb_kmmeter_str;
     QString cb_tank_str;
     QString cb_tmpr_1_str;
     QString cb_tmpr_2_str;
     QString cb_oboroti_str;
-    bool fixed_gps = false;
-    bool inCity = false;
     QString termo_ID1;
     QString termo_ID2;
     QString termo_VAL1;
     QString termo_VAL2;
-    std::array<double, 4> termometer{};  // by thermometer slot 1 to 4, degrees C
     QString src;
 
     bool operator==(const TCarEvent&) const = default;

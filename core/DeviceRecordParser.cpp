@@ -601,6 +601,13 @@ QString NmeaToDegreesText(QStringView text, bool scale)
     return Latin1Text(chars);
 }
 
+double NmeaToDegreesNumber(QStringView text, bool scale)
+{
+    TNumberChars chars;
+    NmeaToDegrees(text, scale, chars);
+    return StrToFloatDef(chars, 0);
+}
+
 TDateTime DateTimeFromYymmddHhmmss(QStringView date, QStringView time, bool strict)
 {
     bool firstOf2000 = false;

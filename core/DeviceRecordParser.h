@@ -42,6 +42,9 @@ void ParseRecordByType(int kind, const TUserInfo& profile, QStringView text, TCa
 // five decimals ("42.60205"); without `scale` the digits after the degrees
 // are taken as they stand. An empty text gives "0.0".
 QString NmeaToDegreesText(QStringView text, bool scale);
+// The number StrToFloatDef reads from NmeaToDegreesText(text, scale), 0 when
+// none, without making the text.
+double NmeaToDegreesNumber(QStringView text, bool scale);
 
 // The moment of a "yymmdd" date and an "hhmmss" time. An unreadable day or
 // month is 100 with `strict` (so the date is invalid), else 1; an invalid

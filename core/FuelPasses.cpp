@@ -292,7 +292,7 @@ double TemperatureCorrection(double temperature, double value)
 }
 
 // Walk 1: each counter text gets its wrap count in front.
-void ExtendFlowCounters(std::vector<TBulkSubStructure>& bss, bool& previousIgnition)
+void ExtendFlowCounters(TBulkSubStructures& bss, bool& previousIgnition)
 {
     std::int64_t p1 = CounterValue(bss[0].CarEvents.d_sensor1_org);
     std::int64_t p2 = CounterValue(bss[0].CarEvents.d_sensor2_org);
@@ -330,8 +330,7 @@ void ExtendFlowCounters(std::vector<TBulkSubStructure>& bss, bool& previousIgnit
 
 // Walk 2: litres, flows and corrections of the flow records; the records
 // between them carry the last ones.
-void FlowLitres(std::vector<TBulkSubStructure>& bss, const TUserInfo& profile,
-                bool previousIgnition)
+void FlowLitres(TBulkSubStructures& bss, const TUserInfo& profile, bool previousIgnition)
 {
     const std::size_t count = bss.size();
     TDateTime lastFlowTime = bss[0].CarEvents.addedDT;
@@ -436,7 +435,7 @@ void FlowLitres(std::vector<TBulkSubStructure>& bss, const TUserInfo& profile,
 
 // Walk 3 for one of the two temperatures.
 template <typename Field>
-void SmoothFlowTemperature(std::vector<TBulkSubStructure>& bss, Field field, double remembered)
+void SmoothFlowTemperature(TBulkSubStructures& bss, Field field, double remembered)
 {
     for (std::size_t l = 1; l < bss.size(); ++l) {
         TCarEvent& e = bss[l].CarEvents;
@@ -455,7 +454,7 @@ void SmoothFlowTemperature(std::vector<TBulkSubStructure>& bss, Field field, dou
 }
 
 // Walk 3: temperature jumps.
-void SmoothFlowTemperatures(std::vector<TBulkSubStructure>& bss, const TUserInfo& profile)
+void SmoothFlowTemperatures(TBulkSubStructures& bss, const TUserInfo& profile)
 {
     const auto firstNonZero = [&bss](auto field) {
         for (TBulkSubStructure& entry : bss) {

@@ -64,7 +64,7 @@ bool SameSign(double a, double b)
 
 double DegreesNumber(QStringView text)
 {
-    return StrToFloatDef(NmeaToDegreesText(text, false), 0);
+    return NmeaToDegreesNumber(text, false);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace {
 
 // A new field of TCarEvent needs its line in CarEventFields.
-static_assert(sizeof(void*) != 8 || sizeof(TCarEvent) == 1960,
+static_assert(sizeof(void*) != 8 || sizeof(TCarEvent) == 1944,
               "TCarEvent changed: add its new field to CarEventFields");
 
 QString Escaped(const QString& text)

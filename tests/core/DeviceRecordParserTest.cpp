@@ -561,6 +561,9 @@ TEST(NmeaToDegreesText, DegreeDigitsByLength)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(NmeaToDegreesText(QString::fromLatin1(c.text), c.scale),
                   QString::fromLatin1(c.degrees));
+        // The number is the one the text reads as, without the text.
+        EXPECT_EQ(NmeaToDegreesNumber(QString::fromLatin1(c.text), c.scale),
+                  StrToFloatDef(QString::fromLatin1(c.degrees), 0));
     }
 }
 

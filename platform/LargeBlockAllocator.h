@@ -1,0 +1,47 @@
+#pragma once
+// Memory for large arrays that are filled once from start to end, such as
+// an interpreted history's event entries (tens of megabytes). Fresh memory
+// costs a page fault per page on first write; blocks of at least
+// kLargeBlockBytes are mapped on their own, aligned to that size, and offered
+// to the system for huge pages, so a fill faults once per 2 MB instead of
+// once per 4 KB. Smaller blocks come from the ordinary heap.
+
+#include <cstddef>
+#include <limits>
+#include <new>
+
+// The huge page size of x86-64 and AArch64 with 4 KB pages.
+constexpr std::size_t kLargeBlockBytes = std::size_t{2} << 20;
+
+// Both throw std::bad_alloc as operator new does; `bytes` of the free must be
+// those of the allocation.
+void* AllocateLargeBlock(std::size_t bytes);
+void FreeLargeBlock(void* block, std::size_t bytes) noexcept;
+
+// A standard allocator over AllocateLargeBlock, for std::vector and its kind.
+// It has no state: any two compare equal.
+template <typename T>
+struct TLargeBlockAllocator {
+    using value_type = T;
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
+    TLargeBlockAllocator() = default;
+    template <typename U>
+    constexpr TLargeBlockAllocator(const TLargeBlockAllocator<U>&) noexcept
+    {
+    }
+
+    T* allocate(std::size_t n)
+    {
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(AllocateLargeBlock(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept { FreeLargeBlock(p, n * sizeof(T)); }
+
+    template <typename U>
+    bool operator==(const TLargeBlockAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
