@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -237,15 +238,21 @@ TEST(InOutCityChecker, UnreadableOversizedAndMissingFilesGiveAClearResult)
     const bool lockedBinds = ScratchFolder::MakeUnreadable(locked);
     folder.Put(QStringLiteral("2_2_20_20.dta"), Lines({Box("Gone", 0, 0, 20, 20)}));
     ASSERT_TRUE(QDir(folder.Path()).mkdir(QStringLiteral("3_3_20_20.dta")));
+    folder.Put(QStringLiteral("4_4_20_20.dta"), Lines({Box("Pipe", 0, 0, 20, 20)}));
     TInOutCityChecker checker(folder.Path());
-    ASSERT_EQ(checker.Count, 3);
+    ASSERT_EQ(checker.Count, 4);
     ASSERT_TRUE(QFile::remove(folder.PathOf(QStringLiteral("2_2_20_20.dta"))));
+    // A pipe put in a listed file's place would block its reader for ever.
+    const QString pipe = folder.PathOf(QStringLiteral("4_4_20_20.dta"));
+    ASSERT_TRUE(QFile::remove(pipe));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
 
     EXPECT_EQ(checker.InCity(10, 10), !lockedBinds);
     EXPECT_EQ(checker.problems.value(0), QStringLiteral("0_0_20_20.dta: larger than 16777216 bytes"));
     if (lockedBinds) {
         EXPECT_TRUE(checker.problems.value(1).startsWith(QStringLiteral("1_1_20_20.dta: cannot be read")));
         EXPECT_EQ(checker.problems.value(2), QStringLiteral("2_2_20_20.dta: not found"));
+        EXPECT_EQ(checker.problems.value(3), QStringLiteral("4_4_20_20.dta: not a regular file"));
     }
 
     TInOutCityChecker missing(folder.PathOf(QStringLiteral("no such folder")));
