@@ -6,6 +6,7 @@
 // every number with std::from_chars. The shares are printed from one run.
 #include "app/login/LoginSession.h"
 #include "app/net/ZelkNetLib.h"
+#include "bench/RecordFloor.h"
 #include "core/DeviceRecordParser.h"
 #include "core/GpsCorrection.h"
 #include "core/HistoryFixture.h"
@@ -189,49 +190,6 @@ void BM_ParseRecordByType(benchmark::State& state)
 }
 BENCHMARK(BM_ParseRecordByType)->Unit(benchmark::kMillisecond);
 
-// What the floor reads from the parts of one line.
-struct FloorSums {
-    std::uint64_t integers = 0;
-    double reals = 0;
-};
-
-template <typename T>
-void ReadNumber(const char* first, const char* last, T& sum, int base = 10)
-{
-    T value{};
-    if constexpr (std::is_integral_v<T>)
-        std::from_chars(first, last, value, base);
-    else
-        std::from_chars(first, last, value);
-    sum += value;
-}
-
-// How the floor reads each part of a record: the status byte after "*", hex
-// bytes, the date and the times as decimal integers, coordinates, speed and
-// course as reals.
-enum class PartKind { Status, Hex, Integer, Real };
-constexpr std::array<PartKind, rp_Count> kPartKinds = {
-    PartKind::Status,  PartKind::Hex,  PartKind::Hex,  PartKind::Integer, PartKind::Integer,
-    PartKind::Integer, PartKind::Real, PartKind::Real, PartKind::Real,    PartKind::Real,
-    PartKind::Hex,     PartKind::Hex,  PartKind::Hex,  PartKind::Hex,     PartKind::Hex,
-    PartKind::Hex,     PartKind::Hex,  PartKind::Hex,
-};
-
-void ReadPart(int k, const char* first, const char* last, FloorSums& sums)
-{
-    if (k >= rp_Count)
-        return;
-    switch (kPartKinds[static_cast<std::size_t>(k)]) {
-    case PartKind::Status:
-        if (const void* star = std::memchr(first, '*', static_cast<std::size_t>(last - first)))
-            ReadNumber(static_cast<const char*>(star) + 1, last, sums.integers, 16);
-        break;
-    case PartKind::Hex: ReadNumber(first, last, sums.integers, 16); break;
-    case PartKind::Integer: ReadNumber(first, last, sums.integers); break;
-    case PartKind::Real: ReadNumber(first, last, sums.reals); break;
-    }
-}
-
 // Cuts the bytes into lines at "||" and into parts at TAB and line breaks,
 // reading every numeric part.
 void BM_SplitFromCharsFloor(benchmark::State& state)
@@ -239,29 +197,8 @@ void BM_SplitFromCharsFloor(benchmark::State& state)
     const History& h = TheHistory();
     const char* begin = h.bytes.constData();
     const char* end = begin + h.bytes.size();
-    for (auto _ : state) {
-        FloorSums sums;
-        int part = 0;
-        const char* start = begin;
-        for (const char* p = begin;; ++p) {
-            const bool atEnd = p == end;
-            const char c = atEnd ? '\0' : *p;
-            const bool lineEnd = !atEnd && c == '|' && p + 1 < end && p[1] == '|';
-            if (!atEnd && !lineEnd && c != '\t' && c != '\r' && c != '\n')
-                continue;
-            ReadPart(part, start, p, sums);
-            if (atEnd)
-                break;
-            if (lineEnd) {
-                ++p;
-                part = 0;
-            } else {
-                ++part;
-            }
-            start = p + 1;
-        }
-        benchmark::DoNotOptimize(sums);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SplitFromChars(begin, end));
     CountLines(state, h);
 }
 BENCHMARK(BM_SplitFromCharsFloor)->Unit(benchmark::kMicrosecond);
