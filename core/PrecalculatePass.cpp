@@ -1,0 +1,568 @@
+#include "core/PrecalculatePass.h"
+
+#include "core/Geo.h"
+#include "core/HistoryInterpretation.h"
+#include "core/TrackChecker.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace precalc;
+
+void TPrecalculatePass::Point(int p)
+{
+    TCarCoordinates& pt = bulk.gps[static_cast<std::size_t>(p)];
+    const int ce = pt.ce_index;
+    TBulkSubStructure& cur = ev(ce);
+    const TBulkSubStructure& prev = ev(ce > 0 ? ce - 1 : ce);
+    TCarEvent& e = cur.CarEvents;
+    const TCarEvent& ep = prev.CarEvents;
+    const bool engine = cur.EngineStatus;
+
+    // 1-3.
+    double lat = pt.r_lat, lon = pt.r_lon;
+    const double speed = pt.r_speed;
+    double d = 0, dWrong = 0;
+    bool distValid = false;
+    std::int64_t s = 0;
+    if (e.addedDT != prevTime)
+        posFlag = true;
+    if (c.mainViewInvalidGPS) {
+        speedFlag = true;
+    } else if (speed > ui.max_speed) {
+        speedFlag = !speedFlag;
+        if (c.OnNotesAdd)
+            c.OnNotesAdd(speedFlag ? e.added + QStringLiteral(" - скоростта е по-голяма, Коригирано")
+                                   : e.added + QStringLiteral(" - Скоростта е по-висока от възможната (")
+                                         + IntToStr(Round(speed)) + QLatin1Char(')'));
+    } else {
+        // One over-speed run must not reject every later point.
+        speedFlag = true;
+    }
+
+    if (ce < Y1) {
+        // 4.
+        lat0 = lat;
+        lon0 = lon;
+    } else {
+        // 5.1
+        if (e.gps.valid == QLatin1String("V") && (c.CalcOnlyValidGPS || !OnlyTimer(e.generated_by))) {
+            lat = lon = 0;
+            posFlag = false;
+        }
+        // 5.2
+        if (IsGoodGpsPoint(ui, lat, lon, e.r_speed) && lat0 != 0 && lon0 != 0 && JumpAllowed(e, ep)) {
+            if (engine || c.ViewEngineOff) {
+                d = DistanceKm(lat, lon, lat0, lon0);
+                distValid = true;
+            }
+        } else {
+            d = 0;
+            lat = lon = 0;
+            posFlag = false;
+        }
+        // 5.3
+        if ((lat != 0 || lon != 0) && (engine || c.ViewEngineOff)) {
+            lat0 = lat;
+            lon0 = lon;
+        }
+        // 5.4, 5.5
+        s = SecondsBetween(e.addedDT, ep.addedDT);
+        if (c.DistanceFilter && ui.canbus_ver != 4 && d > kJumpMinKm
+            && d > static_cast<double>(s) * ui.max_speed_per_sec && s > 0
+            && !OnlyTimer(ep.generated_by) && !OnlyTimer(e.generated_by)) {
+            if (c.OnProblemEvent)
+                c.OnProblemEvent(prGPS, ce,
+                                 QStringLiteral("Грешни координати от GPS, изминати ") + FloatToStrF(d, 2)
+                                     + QStringLiteral(" km за  ") + IntToStr(s)
+                                     + QStringLiteral(" секунди"),
+                                 d);
+            dWrong = d;
+            d = 0;
+            lat = lon = 0;
+            distValid = false;
+            posFlag = false;
+        }
+        // 5.6
+        prevTime = e.addedDT;
+        if (ui._fuel_type == 2)
+            c.real_fuelOutCalc += static_cast<double>(s) * ep.r_fuel;  // kept without /3600: stored reports
+    }
+
+    // 6.
+    if (ui.distance_calc_when_engine_on && !prev.EngineStatus)
+        d = 0;
+    const bool inputs[3] = {cur.Dig1Status, cur.ArmStatus, cur.TamperStat};
+    for (int n = 0; n < 3; ++n)
+        if (ui.digIN[static_cast<std::size_t>(n)].on_distance_calc && !inputs[n])
+            d = 0;
+    // 7.
+    c.DistSum += d;
+    c.wrDistSum += dWrong + d;
+    kmSinceTown += d;
+    pt.r_path_km = d;
+    // 8.
+    const bool gpsOk = IsGoodGpsPoint(ui, lat, lon, e.r_speed);
+    bool townNow = false;
+    // 9.
+    if (cur.ArmStatus) {
+        if (!armOn) {
+            armStart = e.addedDT;
+            ++c.armCounter;
+            armOn = true;
+            if (c.OnDig2Status)
+                c.OnDig2Status(true, e);
+        }
+        armDist += d;
+        armDistWr += dWrong;
+        c.totalPath_arm += d;
+    } else if (armOn) {
+        armOn = false;
+        c.armMinutes += static_cast<int>(SecondsBetween(armStart, e.addedDT));
+        ++c.disarmCounter;
+        armEnded = true;
+        if (c.OnDig2Status)
+            c.OnDig2Status(false, e);
+    }
+    // 10.
+    if (cur.Dig1Status && !dig1On) {
+        dig1Start = e.addedDT;
+        dig1On = true;
+        if (c.OnDig1Status)
+            c.OnDig1Status(true, e);
+    } else if (!cur.Dig1Status && dig1On) {
+        dig1On = false;
+        dig1Ended = true;
+        if (c.OnDig1Status)
+            c.OnDig1Status(false, e);
+    }
+    // 11.
+    if (cur.TamperStat) {
+        if (!haveTamperStart) {
+            tamperStart = e.addedDT;
+            haveTamperStart = true;
+        }
+        if (!tamperOn) {
+            tamperStart = e.addedDT;
+            ++c.tamperOnCounter;
+            tamperOn = true;
+            if (c.OnDig3Status)
+                c.OnDig3Status(true, e);
+        }
+        tamperDist += d;
+        c.totalPath_tamper += d;
+    } else if (tamperOn) {
+        tamperOn = false;
+        tamperEnded = true;
+        c.tamperMinutes += static_cast<int>(SecondsBetween(tamperStart, e.addedDT));
+        ++c.tamperOffCounter;
+        if (c.OnDig3Status)
+            c.OnDig3Status(false, e);
+    }
+    // 12.
+    if (distValid && posFlag) {
+        if (c.InOutCityChecker) {
+            townNow = c.InOutCityChecker->InCity(lat, lon);
+            if (townNow) {
+                e.inCity = true;
+                const int obj = c.InOutCityChecker->CurrentObj;
+                if (obj >= 0 && obj < static_cast<int>(c.InOutCityChecker->Polygons.size()))
+                    e.inCitySTR = c.InOutCityChecker->Polygons[static_cast<std::size_t>(obj)].title;
+                lastTownName = e.inCitySTR;
+                c._path_gradsko += d;
+            } else {
+                c._path_izwangradsko += d;
+            }
+            if (c.OnCityEvent && e.inCity != prevTown) {
+                const double km = kmSinceTown * (1 + c.distanceFactor());
+                c.OnCityEvent(ce, static_cast<int>(SecondsBetween(lastTownChange, e.addedDT)), km);
+                lastTownChange = e.addedDT;
+                prevTown = e.inCity;
+                lastTownName = e.inCitySTR;
+                kmSinceTown = 0;
+            }
+        } else if (e.r_speed < kTownSpeed) {
+            e.inCity = true;
+            townNow = true;
+            c._path_gradsko += d;
+        } else {
+            c._path_izwangradsko += d;
+        }
+    } else {
+        e.inCity = prevTown;
+        e.inCitySTR = lastTownName;
+    }
+    // 14.
+    if (e.r_speed < ui.max_speed && e.gps.valid == QLatin1String("A")) {
+        if (townNow) {
+            if (e.r_speed > c._speed_max_in_city)
+                c._speed_max_in_city = e.r_speed;
+            if (e.r_speed > c.maxSPInCity) {
+                c.maxSPInCity = e.r_speed;
+                c.maxSPInCity_Index = ce;
+            }
+        } else {
+            if (e.r_speed > c._speed_max)
+                c._speed_max = e.r_speed;
+            if (e.r_speed > c.maxSPOutCity) {
+                c.maxSPOutCity = e.r_speed;
+                c.maxSP_Index = ce;
+            }
+        }
+    }
+    // 13, 15.
+    if (speedFlag && gpsOk && posFlag) {
+        if (c.OnAddPointToObject)
+            c.OnAddPointToObject(p);
+        if (c.TrackChecker) {
+            TPBGTrackEvent re;
+            re.index = ce;
+            re.lat = lat;
+            re.lon = lon;
+            re.speed = e.r_speed;
+            re.happens = e.addedDT;
+            re.driverRemote = e.driverREMOTE;
+            re.driverName = e.driverNAME;
+            re.driverDBDID = StrToIntDef(e.driverDBID, -1);
+            re.path_km = 0;
+            re.cb_kmmeter = 0;
+            re.cb_path_km = 0;
+            re.cb_total_fuel = e.cb_fuel;
+            re.cb_total_engtime = RoundToInt(e.cb_total_time);
+            c.TrackChecker->checkStatus(ui, re, d, s);
+        }
+    } else {
+        if (speedFlag && c.OnNotesAdd)
+            c.OnNotesAdd(e.added + QStringLiteral(" - Проблем с разстоянието"));
+        if (c.ViewInvalidSpeed && c.OnAddPointToObject)
+            c.OnAddPointToObject(p);
+    }
+
+    if (pt.zipped)
+        return;
+    lastTime = e.addedDT;
+    SecondPart(ce, cur, prev, s);
+}
+
+void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSubStructure& prev, std::int64_t s)
+{
+    TCarEvent& e = cur.CarEvents;
+    const TCarEvent& ep = prev.CarEvents;
+    const bool charts = static_cast<bool>(c.OnChartAdd);
+    // 16, 17.
+    if (c.OnNewEvent)
+        c.OnNewEvent(ce);
+    const double v = e.r_speed;
+    if (v > 0 && v < ui.max_speed) {
+        c.minSP = std::min(c.minSP, v);
+        c.maxSP = std::max(c.maxSP, v);
+        ++c.speedCNT;
+        c.spSum += v;
+    }
+    // 18.
+    if (ui.analog2_type == 0) {
+        if (e.r_temp > ui.temperature_max || e.r_temp < ui.temperature_min) {
+            if (tempInRange) {
+                if (c.OnProblemEvent)
+                    c.OnProblemEvent(prTemperature, ce,
+                                     QStringLiteral("Извън работния интервал ") + Num(e.r_temp)
+                                         + QStringLiteral("C, интервал: [") + IntToStr(ui.temperature_min)
+                                         + QStringLiteral("..") + IntToStr(ui.temperature_max) + QLatin1Char(']'),
+                                     e.r_temp);
+                tempInRange = false;
+            }
+        } else {
+            tempInRange = true;
+        }
+    }
+    // 19.
+    if (ui.HAS_CANBUS)
+        cb.Track(e.cb_tank_liters, e.addedDT);
+    if (ui.analog2_type == 1)
+        an2.Track(e.r_fuel_AN2, e.addedDT);
+    fuel.Track(e.r_fuel, e.addedDT);
+    if (ui.connected_tanks) {
+        e.r_analog3 = TPrecalculate::getFuel3forEvent(ui, e);
+        an3.Track(e.r_analog3, e.addedDT);
+    }
+    // 20.
+    if (e.r_speed >= ui.inPlaceSpeed && cur.EngineStatus)
+        c.drivingSec += static_cast<int>(s);
+    // 21.
+    const bool flow = e.generated_by.Has(evr_mk2_Debitomer)
+                      || (ce > 0 && e.generated_by.Has(evr_mk2_DebitomerMY));
+    if (flow && (ui.debitomer_who_inout == 1 || ui.debitomer_who_inout == 2)) {
+        if (!haveFlowTime) {
+            lastFlowTime = e.addedDT;
+            haveFlowTime = true;
+        }
+        const double delta = e.d_fuel_IN - e.d_fuel_OUT;
+        rowOut += delta;
+        if (ui.inPlaceSpeed > e.r_speed) {
+            rowInPlaceOut += delta;
+            c.fuelOutInPlace += delta;
+            c.fuelDebit.f_out_inplace = c.fuelOutInPlace;
+        }
+    } else if (flow && ui.debitomer_who_inout == 3 && ce > 0) {
+        if (!haveFlowTime) {
+            lastFlowTime = e.addedDT;
+            haveFlowTime = true;
+        }
+        const std::int64_t gap = SecondsBetween(e.addedDT, lastFlowTime);
+        const double m = static_cast<double>(gap) / 60;
+        const double out = e.d_fuel_OUT_lm * m, in = e.d_fuel_IN_lm * m;
+        const double cout = e.d_fuel_OUT_Correct_lm * m, cin = e.d_fuel_IN_Correct_lm * m;
+        if (refuelOpen && gap > kRefuelGapSec) {
+            if (c.OnRefuelDebit && (refIn > 0 || refOut > 0))
+                c.OnRefuelDebit(refuelStart, lastFlowIndex, refIn, refOut, refCorrIn, refCorrOut);
+            ev(lastFlowIndex).CarEvents.generated_by.Include(evr_Debitomer_RefStop);
+            if (charts)
+                Chart(ct_Debit_Refuel, lastFlowIndex,
+                      Interval(ev(refuelStart).CarEvents.addedDT, lastFlowTime));
+            refuelOpen = false;
+            refIn = refOut = refCorrIn = refCorrOut = 0;
+        }
+        if (!refuelOpen && e.d_fuel_OUT_lm + e.d_fuel_IN_lm > 0) {
+            refuelOpen = true;
+            refuelStart = ce;
+            e.generated_by.Include(evr_Debitomer_RefStart);
+        }
+        rowOut += out;
+        rowIn += in;
+        rowCorrOut += cout;
+        rowCorrIn += cin;
+        refOut += out;
+        refIn += in;
+        refCorrOut += cout;
+        refCorrIn += cin;
+        lastFlowTime = e.addedDT;
+        lastFlowIndex = ce;
+    }
+    // 22-26, each failure of which would skip only the rest of these.
+    // 22.
+    if (e.generated_by.Has(evr_mk2_NewDriver) && e.driverREMOTE != lastDriverCode) {
+        if (charts && haveDriverChange && engineOn) {
+            DriverChart(ce, e, e.driverREMOTE, e.driverNAME);
+            periodOpen = true;
+        }
+        if (c.OnDriverPeriod && havePeriodStart && periodOpen) {
+            c.OnDriverPeriod(periodStartIndex, ce, periodStart, e.addedDT);
+            periodOpen = false;
+        }
+        lastDriverChange = e.addedDT;
+        haveDriverChange = true;
+        periodStart = e.addedDT;
+        havePeriodStart = true;
+        lastDriverCode = e.driverREMOTE;
+        lastDriverName = e.driverNAME;
+        if (c.OnNewDriver)
+            c.OnNewDriver(ce);
+    }
+    if (c.OnDriverPeriod) {
+        if (cur.EngineStatus && !periodOpen) {
+            periodOpen = true;
+            if (havePeriodStart) {
+                periodStart = e.addedDT;
+                periodStartIndex = ce;
+            }
+        } else if (!cur.EngineStatus && periodOpen && havePeriodStart) {
+            c.OnDriverPeriod(periodStartIndex, ce, periodStart, e.addedDT);
+            periodOpen = false;
+        }
+    }
+    // 23.
+    if (e.generated_by.Has(evr_mk2_Debitomer)) {
+        chartCorrIn += e.d_fuel_IN_Correct;
+        chartCorrOut += e.d_fuel_OUT_Correct;
+        pbCorrIn += e.d_fuel_IN_Correct;
+        pbCorrOut += e.d_fuel_OUT_Correct;
+    }
+    // 24.
+    if (charts) {
+        Chart(ct_Speed, ce, Num(e.r_speed));
+        Chart(ct_Fuel, ce, Num(e.r_fuel_org));
+        Chart(ct_Oboroti, ce, IntToStr(cur.EngineStatus ? e.cb_oboroti_calc : 0));
+        if (ui._fuel_type == 1)
+            Chart(ct_FuelAverage, ce, IntToStr(Round(e.r_fuel)));
+        if (ui.analog2_type == 1) {
+            Chart(ct_AN2_Tank_ORG, ce, Num(e.r_fuel_org_AN2));
+            Chart(ct_AN2_Tank, ce, IntToStr(Round(e.r_fuel_AN2)));
+        }
+        if (ui.HAS_CANBUS) {
+            Chart(ct_CB_Temp1, ce, IntToStr(e.cb_tmpr_1));
+            Chart(ct_CB_Temp2, ce, IntToStr(e.cb_tmpr_2));
+            Chart(ct_CB_Tank, ce, IntToStr(Round(e.cb_tank_liters)));
+            Chart(ct_CB_Tank_ORG, ce, IntToStr(Round(e.cb_tank_liters_org)));
+            Chart(ct_CB_Consumption, ce, Num(std::max(0.0, e.cb_fuel - cb.fuelStartValue)));
+        }
+        Chart(ct_Themperature, ce, Num(e.r_temp));
+        Chart(ct_Accumilator, ce, Num(e.r_acc));
+        if (ui.connected_tanks)
+            Chart(ct_SumTanks, ce, Num(e.r_analog3));
+        if (ui.HAS_DEBITOMER && (ui.debitomer_who_inout == 1 || ui.debitomer_who_inout == 2)) {
+            Chart(ct_Debitomer_Consumption, ce, Num(std::max(0.0, e.d_fuel_IN - e.d_fuel_OUT)));
+            Chart(ct_Debitomer_In, ce, Num(e.d_fuel_IN));
+            Chart(ct_Debitomer_Out, ce, Num(e.d_fuel_OUT));
+            Chart(ct_Debitomer_Total, ce, Num(rowOut));
+            Chart(ct_DebitTemperature_DIFF, ce, Num(std::max(0.0, e.d_fuel_TempOUT - e.d_fuel_TempIN)));
+            Chart(ct_DebitCorrectIN, ce, Num(e.d_fuel_IN_Correct));
+            Chart(ct_DebitCorrectOUT, ce, Num(e.d_fuel_OUT_Correct));
+            Chart(ct_DebitCorrectIN_SUM, ce, Num(chartCorrIn));
+            Chart(ct_DebitCorrectOUT_SUM, ce, Num(chartCorrOut));
+            Chart(ct_DebitTemperature_IN, ce, Num(e.d_fuel_TempIN));
+            Chart(ct_DebitTemperature_OUT, ce, Num(e.d_fuel_TempOUT));
+        } else if (ui.HAS_DEBITOMER && ui.debitomer_who_inout == 3) {
+            Chart(ct_Debitomer_Consumption, ce, Num(std::max(0.0, e.d_fuel_IN_lm + e.d_fuel_OUT_lm)));
+            Chart(ct_Debitomer_In, ce, Num(e.d_fuel_IN_lm));
+            Chart(ct_Debitomer_Out, ce, Num(e.d_fuel_OUT_lm));
+            Chart(ct_Debitomer_Total, ce, Num(rowIn + rowOut));
+            Chart(ct_DebitCorrectIN, ce, Num(rowIn));
+            Chart(ct_DebitCorrectOUT, ce, Num(rowOut));
+            Chart(ct_DebitTemperature_IN, ce, Num(e.d_fuel_TempIN));
+            Chart(ct_DebitTemperature_OUT, ce, Num(e.d_fuel_TempOUT));
+        }
+        const int thermometers = std::min<int>(ui.termoSensorsCount, kTermoSensorsMax);
+        if (thermometers > 0) {
+            double sum = 0;
+            for (int i = 0; i < thermometers; ++i) {
+                const double t = e.termometer[static_cast<std::size_t>(i)];
+                sum += t;
+                Chart(ct_TermoSensor, ce,
+                      IntToStr(i + 1) + QLatin1Char('|') + ui.termoSensor[static_cast<std::size_t>(i)].caption
+                          + QLatin1Char('|') + Num(t));
+            }
+            Chart(ct_TermoSensor, ce, QStringLiteral("0|Осреднено|") + Num(sum / thermometers));
+        }
+    }
+    // 25.
+    if (cur.EngineStatus && !engineOn) {
+        engineOnTime = e.addedDT;
+        enginePeriodStart = (prev.EngineStatus && ce > 0) ? ep.addedDT : e.addedDT;
+        engineOn = true;
+        if (!haveFirstStart) {
+            firstStart = e.addedDT;
+            haveFirstStart = true;
+        }
+        if (haveDriverChange)
+            lastDriverChange = e.addedDT;
+    } else if (!cur.EngineStatus) {
+        if (charts && haveDriverChange && engineOn)
+            DriverChart(ce, e, e.driverREMOTE, e.driverNAME);
+        if (engineOn) {
+            if (charts)
+                Chart(ct_Engine, ce, Interval(enginePeriodStart, e.addedDT)
+                                         + ApplicationTexts().label_track_Engine());
+            c.engMinutes += static_cast<int>(SecondsBetween(e.addedDT, enginePeriodStart)
+                                             - std::llabs(Round(static_cast<double>(SecondsBetween(
+                                                                    enginePeriodStart, engineOnTime))
+                                                                / 2)));
+            engineOn = false;
+            lastStop = e.addedDT;
+            haveLastStop = true;
+        }
+    }
+    // 26.
+    if (charts) {
+        if (dig1Ended && ui.digIN[0].graph)
+            Chart(ct_Dig1, ce, Interval(dig1Start, e.addedDT) + GetDig1Caption(ui, false, false));
+        if (armEnded && ui.digIN[1].graph)
+            Chart(ct_Arm, ce, Interval(armStart, e.addedDT) + GetDig2Caption(ui, false, false));
+        if (tamperEnded && ui.digIN[2].graph)
+            Chart(ct_Tamper, ce, Interval(tamperStart, e.addedDT) + GetDig3Caption(ui, false, false));
+    }
+    dig1Ended = armEnded = tamperEnded = false;
+    // 27. The history's last event has no next: no day change there.
+    dayChanged = false;
+    const int count = static_cast<int>(bulk.bss.size());
+    if (ce + 1 < count && DayOfMonthOf(e.addedDT) != DayOfMonthOf(ev(ce + 1).CarEvents.addedDT)) {
+        if (engineOn) {
+            if (charts)
+                Chart(ct_Engine, ce, Interval(enginePeriodStart, e.addedDT)
+                                         + ApplicationTexts().label_track_Engine());
+            c.engMinutes += static_cast<int>(SecondsBetween(e.addedDT, enginePeriodStart));
+            lastStop = e.addedDT;
+            haveLastStop = true;
+        }
+        if (haveFirstStart) {
+            if (!haveLastStop) {
+                lastStop = e.addedDT;
+                haveLastStop = true;
+            }
+            c.totalWorkTime_Sec = static_cast<int>(SecondsBetween(firstStart, lastStop));
+        }
+        if (armOn) {
+            if (charts && ui.digIN[1].graph)
+                Chart(ct_Arm, ce, Interval(armStart, e.addedDT) + GetDig2Caption(ui, false, false));
+            c.armMinutes += static_cast<int>(SecondsBetween(armStart, e.addedDT));
+        }
+        engineOn = dig1On = armOn = false;
+        haveFirstStart = false;
+        dayChanged = true;
+    }
+    // 28.
+    TPathBookArgs a = PathBookArgs(false);
+    const bool written = c.ParseForPathBook(bulk, ui, ce, a);
+    rowOut = a.debitFuelOut;
+    pbNewDay = a.newDay;
+    firstRow = false;
+    if (written) {
+        cb.Restart(e.cb_tank_liters, e.addedDT);
+        an2.Restart(e.r_fuel_AN2, e.addedDT);
+        fuel.Restart(e.r_fuel, e.addedDT);
+        an3.Restart(ui.connected_tanks ? e.r_analog3 : 0, e.addedDT);
+        cb.fuelStartValue = e.cb_fuel;
+        cb.pathKmStartValue = e.cb_kmmeter;
+        cb.engTime = e.cb_total_time;
+        cb.tank_liters = e.cb_tank_liters;
+        armDist = armDistWr = tamperDist = 0;
+        totalFlowOut += rowOut;
+        totalFlowIn += rowIn;
+        rowOut = rowIn = rowCorrOut = rowCorrIn = rowInPlaceOut = 0;
+        pbCorrIn = pbCorrOut = 0;
+        c._path_gradsko = c._path_izwangradsko = 0;
+        c.drivingSec = 0;
+        c._drivingSec = 0;
+        if (pbNewDay && armOn)
+            armStart = e.addedDT;
+    }
+}
+
+void TPrecalculatePass::Close()
+{
+    const bool charts = static_cast<bool>(c.OnChartAdd);
+    const int lastEv = Y2 - 1;
+    const TDateTime endTime = ev(lastEv).CarEvents.addedDT;
+    if (tamperOn && ui.digIN[2].graph && charts)
+        Chart(ct_Tamper, lastEv, Interval(tamperStart, lastTime) + GetDig3Caption(ui, false, false));
+    if (dayChanged)
+        return;
+    if (engineOn) {
+        if (charts)
+            Chart(ct_Engine, lastEv, Interval(enginePeriodStart, endTime) + ApplicationTexts().label_track_Engine());
+        c.engMinutes += static_cast<int>(SecondsBetween(enginePeriodStart, lastTime));
+        lastStop = lastTime;
+        haveLastStop = true;
+    }
+    if (haveFirstStart) {
+        if (!haveLastStop)
+            lastStop = lastTime;
+        c.totalWorkTime_Sec = static_cast<int>(SecondsBetween(firstStart, lastStop));
+    }
+    if (armOn) {
+        if (charts && ui.digIN[1].graph)
+            Chart(ct_Arm, lastEv, Interval(armStart, endTime) + GetDig2Caption(ui, false, false));
+        c.armMinutes += static_cast<int>(SecondsBetween(armStart, lastTime));
+    }
+    TPathBookArgs a = PathBookArgs(true);
+    c.ParseForPathBook(bulk, ui, lastEv, a);
+    rowOut = a.debitFuelOut;
+    if (refuelOpen) {
+        if (c.OnRefuelDebit)
+            c.OnRefuelDebit(refuelStart, lastEv, refIn, refOut, refCorrIn, refCorrOut);
+        ev(lastEv).CarEvents.generated_by.Include(evr_Debitomer_RefStop);
+        if (charts)
+            Chart(ct_Debit_Refuel, lastFlowIndex, Interval(ev(refuelStart).CarEvents.addedDT, endTime));
+    }
+    totalFlowOut += rowOut;
+    totalFlowIn += rowIn;
+}

@@ -1,0 +1,175 @@
+#pragma once
+// The state of one main pass of the trip calculator between its points, and
+// the per-point steps. Used only by TPrecalculate.
+
+#include "core/InOutCityChecker.h"
+#include "core/Precalculate.h"
+#include "core/uLabels.h"
+#include "platform/Numbers.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace precalc {
+
+constexpr double kFarSentinel = 10000;  // start of the lowest and highest speeds
+constexpr double kTownSpeed = 40;        // km/h: without town polygons, slower counts as in town
+constexpr double kJumpMinKm = 0.01;      // shorter steps are never jumps
+constexpr std::int64_t kRefuelGapSec = 50;  // a longer flow-meter gap closes a refuel
+constexpr double kSecondsPerHour = 3600;
+
+inline bool OnlyTimer(const TSetLogreason& r)
+{
+    return r == TSetLogreason{evr_Timer};
+}
+
+inline int DayOfMonthOf(TDateTime t)
+{
+    return DecodeDateTime(t).day;
+}
+
+inline QString Num(double v)
+{
+    return FloatToStr(std::isfinite(v) ? v : 0.0);
+}
+
+inline QString Interval(TDateTime a, TDateTime b)
+{
+    return ChartDateTimeText(a) + QLatin1Char('\t') + ChartDateTimeText(b) + QLatin1Char('\t');
+}
+
+}  // namespace precalc
+
+struct TPrecalculatePass {
+    TPrecalculatePass(TPrecalculate& calc, TBulkEventsStructure& b, TUserInfo& profile)
+        : c(calc), bulk(b), ui(profile)
+    {
+    }
+    TPrecalculate& c;
+    TBulkEventsStructure& bulk;
+    TUserInfo& ui;
+    int Y1 = 1, Y2 = 1;
+
+    double lat0 = 0, lon0 = 0;
+    TDateTime prevTime = 0;
+    bool posFlag = true, speedFlag = true, tempInRange = true;
+    bool engineOn = false;
+    TDateTime engineOnTime = 0, enginePeriodStart = 0;
+    bool haveFirstStart = false, haveLastStop = false;
+    TDateTime firstStart = 0, lastStop = 0;
+    bool armOn = false;
+    TDateTime armStart = 0;
+    double armDist = 0, armDistWr = 0;
+    bool dig1On = false;
+    TDateTime dig1Start = 0;
+    bool tamperOn = false, haveTamperStart = false;
+    TDateTime tamperStart = 0;
+    double tamperDist = 0;
+    bool armEnded = false, dig1Ended = false, tamperEnded = false;
+    bool prevTown = false;
+    TDateTime lastTownChange = 0;
+    double kmSinceTown = 0;
+    QString lastTownName;
+    TCANBUSItem cb;
+    TFuelRecItem an2, fuel, an3;
+    // Flow meter.
+    bool haveFlowTime = false;
+    TDateTime lastFlowTime = 0;
+    int lastFlowIndex = 0;
+    bool refuelOpen = false;
+    int refuelStart = 0;
+    double rowOut = 0, rowIn = 0, rowCorrOut = 0, rowCorrIn = 0, rowInPlaceOut = 0;
+    double refIn = 0, refOut = 0, refCorrIn = 0, refCorrOut = 0;
+    double chartCorrIn = 0, chartCorrOut = 0, pbCorrIn = 0, pbCorrOut = 0;
+    double totalFlowOut = 0, totalFlowIn = 0;
+    // Drivers.
+    QString lastDriverCode, lastDriverName;
+    bool haveDriverChange = false;
+    TDateTime lastDriverChange = 0;
+    bool havePeriodStart = false;
+    TDateTime periodStart = 0;
+    int periodStartIndex = 0;
+    bool periodOpen = false;
+    QStringList driverCodes;
+    bool firstRow = true, pbNewDay = false, dayChanged = false;
+    TDateTime lastTime = 0;  // time of the last processed event
+
+    TBulkSubStructure& ev(int i) { return bulk.bss[static_cast<std::size_t>(i)]; }
+
+    void Chart(TWhichChart k, int index, const QString& text)
+    {
+        c.OnChartAdd(k, index, text);
+    }
+
+    void Start()
+    {
+        const TBulkSubStructure& s = ev(Y1 - 1);
+        const TCarEvent& se = s.CarEvents;
+        prevTime = se.addedDT;
+        engineOn = s.EngineStatus;
+        engineOnTime = enginePeriodStart = se.addedDT;
+        armOn = s.ArmStatus;
+        armStart = dig1Start = se.addedDT;
+        tamperOn = s.TamperStat;
+        haveTamperStart = tamperOn;
+        tamperStart = se.addedDT;
+        lastTownChange = se.addedDT;
+        cb.Restart(se.cb_tank_liters, se.addedDT);
+        cb.fuelStartValue = se.cb_fuel;
+        cb.pathKmStartValue = se.cb_kmmeter;
+        cb.engTime = se.cb_total_time;
+        cb.tank_liters = se.cb_tank_liters;
+        an2.Restart(se.r_fuel_AN2, se.addedDT);
+        fuel.Restart(se.r_fuel, se.addedDT);
+        an3.Restart(ui.connected_tanks ? TPrecalculate::getFuel3forEvent(ui, se) : 0, se.addedDT);
+        lastTime = se.addedDT;
+    }
+
+    void DriverChart(int index, const TCarEvent& e, const QString& code, const QString& rawName)
+    {
+        QString name = rawName.isEmpty() ? QLatin1Char('(') + code + QLatin1Char(')') : rawName;
+        qsizetype pos = driverCodes.indexOf(code);
+        if (pos < 0) {
+            driverCodes << code;
+            pos = driverCodes.size() - 1;
+        } else {
+            name.clear();
+        }
+        Chart(ct_DriversChart, index,
+              precalc::Interval(lastDriverChange, e.addedDT) + IntToStr(pos) + QLatin1Char('|') + name);
+    }
+
+    TPathBookArgs PathBookArgs(bool last)
+    {
+        TPathBookArgs a;
+        a.fDistance = c.DistSum;
+        a.fDistanceWr = 0;
+        a.fArmDistance = armDist;
+        a.fArmDistanceWr = armDistWr;
+        a.fTamperDistance = tamperDist;
+        a.engineSec = c.engMinutes;
+        a.armSec = c.armMinutes;
+        a.dig2Sec = c.dig2Minutes;
+        a.tamperSec = c.tamperMinutes;
+        a.drivingSec = c.drivingSec;
+        a.fuel = fuel;
+        a.debitFuelOut = rowOut;
+        a.debit_FuelOut_InPlace = rowInPlaceOut;
+        a.debitFuelIN = rowIn;
+        a.pb_d_fuel_IN_Correct = pbCorrIn;
+        a.pb_d_fuel_OUT_Correct = pbCorrOut;
+        a.debit_correct_FuelIn = rowCorrIn;
+        a.debit_correct_FuelOut = rowCorrOut;
+        a.cb = cb;
+        a.an2 = an2;
+        a.an3 = an3;
+        a.isValid = true;
+        a.first = firstRow;
+        a.last = last;
+        return a;
+    }
+
+    void Point(int p);
+    void SecondPart(int ce, TBulkSubStructure& cur, const TBulkSubStructure& prev, std::int64_t s);
+    void Close();
+};
