@@ -21,6 +21,8 @@ PACKAGES=(
   xvfb xauth
   # GNU time: the measured run's peak memory
   time
+  # printed pages turned into text and pictures in the print tests
+  poppler-utils
 )
 
 missing=()
