@@ -443,7 +443,9 @@ QString TimeTickText(double t, double step)
     static const TDateNames names;
     if (step * kSecondsPerDay < 60 - 1e-6)
         return FormatDateTime(QStringLiteral("hh:nn:ss"), t, names);
-    if (step < 1 - 1e-9)
+    // Midnight names its day, so a report over several days shows where each begins.
+    const double msOfDay = std::fabs(t - std::floor(t + 0.5 / kMSecsPerDay)) * kMSecsPerDay;
+    if (step < 1 - 1e-9 && msOfDay >= 0.5)
         return FormatDateTime(QStringLiteral("hh:nn"), t, names);
     return FormatDateTime(QStringLiteral("dd.mm"), t, names);
 }

@@ -163,7 +163,7 @@ TChartTicks ValueTicks(TChartRange r, double pixels, double minPixels);
 // Time ticks at whole seconds, minutes, hours or days, at least minPixels apart.
 TChartTicks TimeTicks(TChartRange r, double pixels, double minPixels);
 // The label of a time tick: "hh:nn:ss" below a minute's step, "hh:nn" below a
-// day's, else "dd.mm".
+// day's, else (and at midnight) "dd.mm".
 QString TimeTickText(double t, double step);
 // The label of a value tick with as many decimals as the step needs.
 QString ValueTickText(double v, double step);

@@ -76,6 +76,8 @@ void DrawSeries(QPainter& p, const TChartSeries& s, const TChartMapper& map, con
             QRectF box(pt.x() - w / 2, pt.y() - kPointMark - 4 - h, w, h);
             if (box.top() < map.Plot().top())
                 box.moveTop(pt.y() + kPointMark + 4);
+            // A mark at the edge of the plot keeps its whole label inside it.
+            box.moveLeft(std::max(map.Plot().left() + 1, std::min(box.left(), map.Plot().right() - w - 1)));
             p.setPen(QPen(Qt::black, 1));
             p.setBrush(QColor(255, 255, 225));
             p.drawRect(box);

@@ -319,6 +319,8 @@ TEST(ChartAxisTicks, StepsAndLabelsFitTheRange)
     EXPECT_EQ(TimeTickText(days.values.front(), days.step), QStringLiteral("09:00"));
     EXPECT_EQ(TimeTickText(kT0 + 30.0 / kSecondsPerDay, 10.0 / kSecondsPerDay), QStringLiteral("08:00:30"));
     EXPECT_EQ(TimeTickText(kT0, 2), QStringLiteral("05.03"));
+    EXPECT_EQ(TimeTickText(EncodeDate(2024, 3, 6), 3 * kHour), QStringLiteral("06.03")) << "midnight names its day";
+    EXPECT_EQ(TimeTickText(EncodeDateTime(2024, 3, 6, 0, 1, 0), kMinute), QStringLiteral("00:01"));
 
     const TChartTicks values = ValueTicks({-5, 12}, 200, 20);
     EXPECT_EQ(values.step, 2);
