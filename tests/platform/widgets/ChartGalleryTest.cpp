@@ -109,7 +109,7 @@ TEST(ChartGallery, EachSeriesKindIsDrawn)
         TemperatureChart(chart);
         const QImage image = chart.ToImage(QSize(900, 320));
         SavePng(image, QStringLiteral("stair-temperatures.png"));
-        for (const QColor c : {QColor(Qt::green), QColor(Qt::blue), QColor(Qt::cyan), QColor(Qt::magenta)}) {
+        for (const QColor& c : {QColor(Qt::green), QColor(Qt::blue), QColor(Qt::cyan), QColor(Qt::magenta)}) {
             SCOPED_TRACE(c.name().toStdString());
             EXPECT_GT(PixelsOf(image, c), 100);
         }
