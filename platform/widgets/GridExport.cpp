@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <zip.h>
 
 namespace {
@@ -54,73 +55,108 @@ bool HoldsNumber(const QVariant& value)
 
 // XML and HTML allow no control characters but TAB and the line ends; any
 // other is shown as the replacement character.
-bool IsForbiddenControl(char16_t c)
+bool IsForbiddenControl(char32_t c)
 {
-    return c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';
+    return c < 0x20 && c != U'\t' && c != U'\n' && c != U'\r';
 }
 
-constexpr char16_t kReplacementCharacter = 0xFFFD;
+constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 // Calls `onLineBreak` for every line end (CR LF, CR or LF) and `onChar` for
-// every other character of the text.
+// every other code point of the text; a lone surrogate is U+FFFD.
 template <typename OnChar, typename OnLineBreak>
 void ForEachCharacter(const QString& text, OnChar onChar, OnLineBreak onLineBreak)
 {
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c == u'\r') {
-            if (i + 1 < n && text[i + 1] == u'\n')
-                ++i;
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* const end = p + text.size();
+    for (; p < end; ++p) {
+        char32_t c = *p;
+        if (c == U'\r') {
+            if (p + 1 < end && p[1] == u'\n')
+                ++p;
             onLineBreak();
-        } else if (c == u'\n') {
-            onLineBreak();
-        } else {
-            onChar(c);
+            continue;
         }
+        if (c == U'\n') {
+            onLineBreak();
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1])) {
+            c = QChar::surrogateToUcs4(static_cast<char16_t>(c), p[1]);
+            ++p;
+        } else if (QChar::isSurrogate(c)) {
+            c = kReplacementCharacter;
+        }
+        onChar(c);
     }
 }
 
-void AppendHtmlEscaped(QString& out, const QString& text)
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+void AppendHtmlEscaped(std::string& out, const QString& text)
 {
     ForEachCharacter(
         text,
-        [&out](char16_t c) {
+        [&out](char32_t c) {
             switch (c) {
-            case u'&': out += QLatin1String("&amp;"); break;
-            case u'<': out += QLatin1String("&lt;"); break;
-            case u'>': out += QLatin1String("&gt;"); break;
-            case u'"': out += QLatin1String("&quot;"); break;
-            case u'\'': out += QLatin1String("&#39;"); break;
-            default: out += QChar(IsForbiddenControl(c) ? kReplacementCharacter : c); break;
+            case U'&': out += "&amp;"; break;
+            case U'<': out += "&lt;"; break;
+            case U'>': out += "&gt;"; break;
+            case U'"': out += "&quot;"; break;
+            case U'\'': out += "&#39;"; break;
+            default: AppendUtf8(out, IsForbiddenControl(c) ? kReplacementCharacter : c); break;
             }
         },
-        [&out] { out += QLatin1String("<br>"); });
+        [&out] { out += "<br>"; });
 }
 
 // ---- .txt ------------------------------------------------------------------
 
 // A text holding a TAB, a line end or a quote is quoted, its quotes doubled,
 // as spreadsheet programs read and write TAB-separated text.
-void AppendTextField(QString& out, const QString& text)
+void AppendTextField(std::string& out, const QString& text)
 {
     const bool quote = std::any_of(text.begin(), text.end(), [](QChar c) {
         return c == u'\t' || c == u'\n' || c == u'\r' || c == u'"';
     });
-    if (!quote) {
-        out += text;
-        return;
+    if (quote)
+        out += '"';
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* const end = p + text.size();
+    for (; p < end; ++p) {
+        char32_t c = *p;
+        if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1])) {
+            c = QChar::surrogateToUcs4(static_cast<char16_t>(c), p[1]);
+            ++p;
+        } else if (QChar::isSurrogate(c)) {
+            c = kReplacementCharacter;
+        } else if (c == U'"') {
+            out += '"';
+        }
+        AppendUtf8(out, c);
     }
-    out += u'"';
-    for (QChar c : text) {
-        if (c == u'"')
-            out += u'"';
-        out += c;
-    }
-    out += u'"';
+    if (quote)
+        out += '"';
 }
 
-constexpr QLatin1String kTextLineEnd("\r\n");
+constexpr char kTextLineEnd[] = "\r\n";
 
 // ---- .rtf ------------------------------------------------------------------
 
@@ -130,26 +166,34 @@ constexpr int kRtfMinColumnTwips = 700;
 constexpr int kRtfMaxColumnTwips = 4500;
 constexpr int kRtfCellPaddingTwips = 240;
 
+void AppendRtfUnicode(QByteArray& out, char16_t unit)
+{
+    // \uN takes a signed 16-bit number; "?" is what readers without Unicode
+    // show instead (one character, \uc1).
+    out += "\\u";
+    out += QByteArray::number(static_cast<int>(static_cast<std::int16_t>(unit)));
+    out += '?';
+}
+
 void AppendRtfEscaped(QByteArray& out, const QString& text)
 {
     ForEachCharacter(
         text,
-        [&out](char16_t c) {
-            if (c == u'\\' || c == u'{' || c == u'}') {
+        [&out](char32_t c) {
+            if (c == U'\\' || c == U'{' || c == U'}') {
                 out += '\\';
                 out += static_cast<char>(c);
-            } else if (c == u'\t') {
+            } else if (c == U'\t') {
                 out += "\\tab ";
             } else if (c < 0x20) {
                 out += '?';
             } else if (c < 0x80) {
                 out += static_cast<char>(c);
+            } else if (c < 0x10000) {
+                AppendRtfUnicode(out, static_cast<char16_t>(c));
             } else {
-                // \uN takes a signed 16-bit number; "?" is what readers
-                // without Unicode show instead (one character, \uc1).
-                out += "\\u";
-                out += QByteArray::number(static_cast<int>(static_cast<std::int16_t>(c)));
-                out += '?';
+                AppendRtfUnicode(out, QChar::highSurrogate(c));
+                AppendRtfUnicode(out, QChar::lowSurrogate(c));
             }
         },
         [&out] { out += "\\line "; });
@@ -239,32 +283,35 @@ constexpr char kOdsMimeType[] = "application/vnd.oasis.opendocument.spreadsheet"
 
 // `count` blanks as a <text:s/> element, which readers keep where they would
 // fold or drop plain blanks.
-void AppendOdsSpaces(QString& out, int count)
+void AppendOdsSpaces(std::string& out, int count)
 {
-    out += QLatin1String("<text:s");
-    if (count > 1)
-        out += QLatin1String(" text:c=\"") + QString::number(count) + u'"';
-    out += QLatin1String("/>");
+    out += "<text:s";
+    if (count > 1) {
+        out += " text:c=\"";
+        out += std::to_string(count);
+        out += '"';
+    }
+    out += "/>";
 }
 
 // A text as <text:p> paragraphs: a line end starts a new paragraph, a TAB is
 // <text:tab/>, and of a run of blanks only a single blank between other
 // characters is written as it is.
-void AppendOdsParagraphs(QString& out, const QString& text)
+void AppendOdsParagraphs(std::string& out, const QString& text)
 {
-    out += QLatin1String("<text:p>");
-    int blanks = 0;         // blanks read but not yet written
-    bool atStart = true;    // nothing written yet in this paragraph
+    out += "<text:p>";
+    int blanks = 0;       // blanks read but not yet written
+    bool atStart = true;  // nothing written yet in this paragraph
     ForEachCharacter(
         text,
-        [&](char16_t c) {
-            if (c == u' ') {
+        [&](char32_t c) {
+            if (c == U' ') {
                 ++blanks;
                 return;
             }
             if (blanks > 0) {
                 if (!atStart) {
-                    out += u' ';
+                    out += ' ';
                     --blanks;
                 }
                 if (blanks > 0)
@@ -273,11 +320,11 @@ void AppendOdsParagraphs(QString& out, const QString& text)
             }
             atStart = false;
             switch (c) {
-            case u'&': out += QLatin1String("&amp;"); break;
-            case u'<': out += QLatin1String("&lt;"); break;
-            case u'>': out += QLatin1String("&gt;"); break;
-            case u'\t': out += QLatin1String("<text:tab/>"); break;
-            default: out += QChar(IsForbiddenControl(c) ? kReplacementCharacter : c); break;
+            case U'&': out += "&amp;"; break;
+            case U'<': out += "&lt;"; break;
+            case U'>': out += "&gt;"; break;
+            case U'\t': out += "<text:tab/>"; break;
+            default: AppendUtf8(out, IsForbiddenControl(c) ? kReplacementCharacter : c); break;
             }
         },
         [&] {
@@ -285,60 +332,60 @@ void AppendOdsParagraphs(QString& out, const QString& text)
                 AppendOdsSpaces(out, blanks);
             blanks = 0;
             atStart = true;
-            out += QLatin1String("</text:p><text:p>");
+            out += "</text:p><text:p>";
         });
     if (blanks > 0)
         AppendOdsSpaces(out, blanks);
-    out += QLatin1String("</text:p>");
+    out += "</text:p>";
 }
 
-void AppendOdsCell(QString& out, const TGridExportCell& cell)
+void AppendOdsCell(std::string& out, const TGridExportCell& cell)
 {
     if (cell.isNumber) {
-        const QString value = FloatToStr(cell.number);
-        out += QLatin1String("<table:table-cell office:value-type=\"float\" office:value=\"");
-        out += value;
-        out += QLatin1String("\"><text:p>");
-        out += value;
-        out += QLatin1String("</text:p></table:table-cell>");
+        TNumberChars value;
+        FloatToStr(cell.number, value);
+        out += "<table:table-cell office:value-type=\"float\" office:value=\"";
+        out.append(value.constData(), value.size());
+        out += "\"><text:p>";
+        out.append(value.constData(), value.size());
+        out += "</text:p></table:table-cell>";
     } else if (cell.text.isEmpty()) {
-        out += QLatin1String("<table:table-cell/>");
+        out += "<table:table-cell/>";
     } else {
-        out += QLatin1String("<table:table-cell office:value-type=\"string\">");
+        out += "<table:table-cell office:value-type=\"string\">";
         AppendOdsParagraphs(out, cell.text);
-        out += QLatin1String("</table:table-cell>");
+        out += "</table:table-cell>";
     }
 }
 
 QByteArray OdsContent(const TGridExportTable& grid)
 {
-    QString out;
-    out.reserve(static_cast<qsizetype>(grid.cells.size()) * 64 + 1024);
-    out += QLatin1String(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<office:document-content"
-        " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
-        " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
-        " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
-        " office:version=\"1.2\">\n"
-        "<office:body><office:spreadsheet><table:table table:name=\"Sheet1\">\n");
+    std::string out;
+    out.reserve(grid.cells.size() * 100 + 1024);
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<office:document-content"
+           " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+           " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
+           " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
+           " office:version=\"1.2\">\n"
+           "<office:body><office:spreadsheet><table:table table:name=\"Sheet1\">\n";
     if (grid.ColumnCount() > 0) {
-        out += QLatin1String("<table:table-column table:number-columns-repeated=\"");
-        out += QString::number(grid.ColumnCount());
-        out += QLatin1String("\"/>\n");
+        out += "<table:table-column table:number-columns-repeated=\"";
+        out += std::to_string(grid.ColumnCount());
+        out += "\"/>\n";
     }
-    out += QLatin1String("<table:table-row>");
+    out += "<table:table-row>";
     for (const QString& title : grid.titles)
         AppendOdsCell(out, TGridExportCell{title, false, 0.0});
-    out += QLatin1String("</table:table-row>\n");
+    out += "</table:table-row>\n";
     for (int row = 0; row < grid.RowCount(); ++row) {
-        out += QLatin1String("<table:table-row>");
+        out += "<table:table-row>";
         for (int column = 0; column < grid.ColumnCount(); ++column)
             AppendOdsCell(out, grid.Cell(row, column));
-        out += QLatin1String("</table:table-row>\n");
+        out += "</table:table-row>\n";
     }
-    out += QLatin1String("</table:table></office:spreadsheet></office:body></office:document-content>\n");
-    return out.toUtf8();
+    out += "</table:table></office:spreadsheet></office:body></office:document-content>\n";
+    return QByteArray::fromStdString(out);
 }
 
 const QByteArray& OdsManifest()
@@ -519,52 +566,51 @@ std::optional<TGridExportFormat> GridExportFormatOfFile(const QString& path)
 
 QByteArray GridToText(const TGridExportTable& grid)
 {
-    QString out;
-    out.reserve(static_cast<qsizetype>(grid.cells.size()) * 12 + 256);
+    std::string out;
+    out.reserve(grid.cells.size() * 12 + 256);
     for (int column = 0; column < grid.ColumnCount(); ++column) {
         if (column > 0)
-            out += u'\t';
+            out += '\t';
         AppendTextField(out, grid.titles[column]);
     }
     out += kTextLineEnd;
     for (int row = 0; row < grid.RowCount(); ++row) {
         for (int column = 0; column < grid.ColumnCount(); ++column) {
             if (column > 0)
-                out += u'\t';
+                out += '\t';
             AppendTextField(out, grid.Cell(row, column).text);
         }
         out += kTextLineEnd;
     }
-    return out.toUtf8();
+    return QByteArray::fromStdString(out);
 }
 
 QByteArray GridToHtml(const TGridExportTable& grid)
 {
-    QString out;
-    out.reserve(static_cast<qsizetype>(grid.cells.size()) * 24 + 512);
+    std::string out;
+    out.reserve(grid.cells.size() * 24 + 512);
     // One line per table row, the table's start on a line of its own: callers
     // insert a title line before it.
-    out += QLatin1String(
-        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title></title>\n</head>\n<body>\n"
-        "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n<tr>");
+    out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title></title>\n</head>\n<body>\n"
+           "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n<tr>";
     for (const QString& title : grid.titles) {
-        out += QLatin1String("<th>");
+        out += "<th>";
         AppendHtmlEscaped(out, title);
-        out += QLatin1String("</th>");
+        out += "</th>";
     }
-    out += QLatin1String("</tr>\n");
+    out += "</tr>\n";
     for (int row = 0; row < grid.RowCount(); ++row) {
-        out += QLatin1String("<tr>");
+        out += "<tr>";
         for (int column = 0; column < grid.ColumnCount(); ++column) {
             const TGridExportCell& cell = grid.Cell(row, column);
-            out += cell.isNumber ? QLatin1String("<td align=\"right\">") : QLatin1String("<td>");
+            out += cell.isNumber ? "<td align=\"right\">" : "<td>";
             AppendHtmlEscaped(out, cell.text);
-            out += QLatin1String("</td>");
+            out += "</td>";
         }
-        out += QLatin1String("</tr>\n");
+        out += "</tr>\n";
     }
-    out += QLatin1String("</table>\n</body>\n</html>\n");
-    return out.toUtf8();
+    out += "</table>\n</body>\n</html>\n";
+    return QByteArray::fromStdString(out);
 }
 
 QByteArray GridToRtf(const TGridExportTable& grid)
