@@ -18,7 +18,7 @@ PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # LibreOffice Calc without a GUI: the export tests let it read our files
-  libreoffice-calc-nogui
+  libreoffice-calc-nogui libreoffice-draw-nogui
   # fonts and the comma-decimal locale the number tests run under
   fonts-dejavu-core locales
   # a virtual display for the demo on machines without one
