@@ -17,7 +17,8 @@ PACKAGES=(
   libpq-dev postgresql-15 postgresql-client-15
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  # LibreOffice Calc without a GUI: the export tests let it read our files
+  # LibreOffice Calc and Draw without a GUI: the export and metafile tests let
+  # them read our files
   libreoffice-calc-nogui libreoffice-draw-nogui
   # fonts and the comma-decimal locale the number tests run under
   fonts-dejavu-core locales
