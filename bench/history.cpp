@@ -7,6 +7,7 @@
 #include "app/login/LoginSession.h"
 #include "app/net/ZelkNetLib.h"
 #include "bench/RecordFloor.h"
+#include "bench/RunTimesReporter.h"
 #include "core/DeviceRecordParser.h"
 #include "core/GpsCorrection.h"
 #include "core/HistoryFixture.h"
@@ -216,20 +217,8 @@ void SetClientState()
 
 // The console report, then the shares of this run: the interpretation's
 // time beside the parser's, and the parser's beside the floor's.
-class ShareReporter : public benchmark::ConsoleReporter {
+class ShareReporter : public TRunTimesReporter {
 public:
-    // Coloured on a terminal only, as the library's own report.
-    ShareReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Color : OO_None) {}
-
-    void ReportRuns(const std::vector<Run>& reports) override
-    {
-        for (const Run& run : reports)
-            if (!run.error_occurred && run.iterations > 0)
-                seconds_[run.benchmark_name()] =
-                    run.cpu_accumulated_time / static_cast<double>(run.iterations);
-        ConsoleReporter::ReportRuns(reports);
-    }
-
     void Finalize() override
     {
         ConsoleReporter::Finalize();
@@ -244,15 +233,6 @@ public:
         if (parse > 0 && floor > 0)
             std::printf("record parser / split+from_chars floor: %.1fx\n", parse / floor);
     }
-
-private:
-    double Seconds(const std::string& name) const
-    {
-        const auto it = seconds_.find(name);
-        return it == seconds_.end() ? 0 : it->second;
-    }
-
-    std::map<std::string, double> seconds_;
 };
 
 }  // namespace

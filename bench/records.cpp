@@ -7,6 +7,7 @@
 #include "app/login/LoginSession.h"
 #include "app/net/ZelkNetLib.h"
 #include "bench/RecordFloor.h"
+#include "bench/RunTimesReporter.h"
 #include "core/DeviceRecordBuilder.h"
 #include "core/DeviceRecordParser.h"
 #include "core/RecordParts.h"
@@ -111,32 +112,16 @@ void SetClientLanguage()
 
 // The console report, then the parser's time over the split+from_chars
 // floor's time for the same bytes, both of this run.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public TRunTimesReporter {
 public:
-    // Coloured on a terminal only, as the library's own report.
-    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Color : OO_None) {}
-
-    void ReportRuns(const std::vector<Run>& reports) override
-    {
-        for (const Run& run : reports)
-            if (!run.error_occurred && run.iterations > 0)
-                seconds_[run.benchmark_name()] =
-                    run.cpu_accumulated_time / static_cast<double>(run.iterations);
-        ConsoleReporter::ReportRuns(reports);
-    }
-
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const auto parser = seconds_.find("BM_ParseRecordByType");
-        const auto floor = seconds_.find("BM_SplitFromCharsFloor");
-        if (parser != seconds_.end() && floor != seconds_.end() && floor->second > 0)
-            std::printf("record parser / split+from_chars floor: %.1fx\n",
-                        parser->second / floor->second);
+        const double parser = Seconds("BM_ParseRecordByType");
+        const double floor = Seconds("BM_SplitFromCharsFloor");
+        if (parser > 0 && floor > 0)
+            std::printf("record parser / split+from_chars floor: %.1fx\n", parser / floor);
     }
-
-private:
-    std::map<std::string, double> seconds_;
 };
 
 }  // namespace

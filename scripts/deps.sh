@@ -9,18 +9,25 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # Qt 6 (Core, Gui, Widgets, PrintSupport, Svg) and its offscreen/xcb platforms
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
+  # the spreadsheet exports' zip container
+  libzip-dev
   # HTTP with TLS, the server's HTTP library and database
   libcurl4-openssl-dev libssl-dev openssl ca-certificates libcpp-httplib-dev libsqlite3-dev
   # the PostgreSQL store: its client library, and a server for its tests
   libpq-dev postgresql-15 postgresql-client-15
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # LibreOffice Calc and Draw without a GUI: the export and metafile tests let
+  # them read our files
+  libreoffice-calc-nogui libreoffice-draw-nogui
   # fonts and the comma-decimal locale the number tests run under
   fonts-dejavu-core locales
   # a virtual display for the demo on machines without one
   xvfb xauth
   # GNU time: the measured run's peak memory
   time
+  # printed pages turned into text and pictures in the print tests
+  poppler-utils
 )
 
 missing=()

@@ -150,6 +150,7 @@ private:
         std::size_t outPos = 0;
         std::uint32_t events = 0;
         bool registered = false;
+        std::size_t held = 0;  // request bytes counted in heldBytes_
     };
     struct TFinished {
         std::uint64_t key;
@@ -170,6 +171,9 @@ private:
     bool SetEvents(TConnection& c, std::uint32_t events);
     void Unregister(TConnection& c);
     void Close(TConnection& c);
+    // Counts the bytes the connection's parser holds now; false when all
+    // connections together hold more than the limit.
+    bool CountHeld(TConnection& c);
 
     const THttpService service_;
     const THttpLimits limits_;
@@ -188,6 +192,9 @@ private:
     std::vector<char> readBuffer_;
     std::mutex finishedMutex_;
     std::vector<TFinished> finished_;
+    // Request bytes of all connections (I/O thread only); a request handed
+    // to a worker stays counted until its reply has been written.
+    std::size_t heldBytes_ = 0;
 };
 
 THttpFrontEnd::TServer::TServer(THttpService service, const THttpLimits& limits)
@@ -436,6 +443,13 @@ void THttpFrontEnd::TServer::ReadRequests(TConnection& c)
         switch (read.status) {
         case THttpConnection::TStatus::Done:
             c.parser.Feed(readBuffer_.data(), read.bytes);
+            if (!CountHeld(c)) {
+                // Nothing more is read from it: its bytes go at once.
+                c.parser = THttpRequestParser();
+                CountHeld(c);
+                Refuse(c, 503, kBusyText);
+                return;
+            }
             continue;
         case THttpConnection::TStatus::WantRead:
             SetEvents(c, EPOLLIN | (c.outPos < c.out.size() ? std::uint32_t{EPOLLOUT} : 0u));
@@ -555,6 +569,7 @@ void THttpFrontEnd::TServer::TakeFinished()
             continue;
         }
         ++c.served;
+        CountHeld(c);
         c.phase = TPhase::Reading;
         c.started = false;
         c.headDone = false;
@@ -596,8 +611,17 @@ void THttpFrontEnd::TServer::Unregister(TConnection& c)
     c.registered = false;
 }
 
+bool THttpFrontEnd::TServer::CountHeld(TConnection& c)
+{
+    const std::size_t now = c.parser.HeldBytes();
+    heldBytes_ = heldBytes_ - c.held + now;
+    c.held = now;
+    return heldBytes_ <= limits_.heldRequestBytes;
+}
+
 void THttpFrontEnd::TServer::Close(TConnection& c)
 {
+    heldBytes_ -= c.held;
     Unregister(c);
     const auto count = perAddress_.find(c.io->RemoteAddress());
     if (count != perAddress_.end() && --count->second <= 0)

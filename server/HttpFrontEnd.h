@@ -39,6 +39,10 @@ struct THttpLimits {
     int connections = 4096;  // open at once; fewer when the process may not open that many files
     int connectionsPerAddress = 512;  // a load balancer in front of us is one address
     int requestsPerConnection = 1000;
+    // Request bytes held at once, over all connections: read and not yet
+    // answered. A connection whose bytes would pass it is answered 503 and
+    // closed, so many bodies arriving together cannot exhaust memory.
+    std::size_t heldRequestBytes = std::size_t{256} << 20;
     std::chrono::milliseconds headDeadline{10000};  // from the connection's start or the first byte
     std::chrono::milliseconds bodyDeadline{30000};  // from the end of the head
     std::chrono::milliseconds idleLimit{5000};      // a kept-alive connection between requests

@@ -59,6 +59,8 @@ public:
     bool HeadDone() const { return state_ != TPart::Head && state_ != TPart::Refused; }
     // The client waits for "100 Continue" before it sends the body.
     bool ExpectsContinue() const { return expectContinue_; }
+    // Bytes held for requests not yet taken: unread input and the body so far.
+    std::size_t HeldBytes() const { return buffer_.size() - pos_ + request_.body.size(); }
 
 private:
     enum class TPart { Head, Body, ChunkSize, ChunkData, ChunkDataEnd, Trailer, Complete, Refused };

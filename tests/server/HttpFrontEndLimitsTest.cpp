@@ -4,6 +4,7 @@
 #include "HttpFrontEndFixture.h"
 #include "ServerTestData.h"
 #include "core/RequestCodec.h"
+#include "server/HttpRequestParser.h"
 #include "server/RequestHandler.h"
 #include "tests/support/lib/RawHttpConnection.h"
 
@@ -300,6 +301,42 @@ TEST(HttpFrontEndLimitsTest, AKeptAliveConnectionIsClosedAfterItsRequestCap)
                   i == 3 ? std::optional<std::string>("close") : std::nullopt);
     }
     EXPECT_TRUE(connection.ClosedByPeer());
+}
+
+TEST(HttpFrontEndLimitsTest, BodiesPastTheHeldBytesAreRefused503WhileTheOthersAreServed)
+{
+    THttpLimits limits;
+    limits.heldRequestBytes = 5 * kMaxHttpBodyBytes / 2;
+    TServedFrontEnd server(EchoReply, limits);
+    const std::string head = "POST / HTTP/1.1\r\nHost: a\r\nContent-Length: " +
+                             std::to_string(kMaxHttpBodyBytes) + "\r\n\r\n";
+    // Three bodies of 900,000 bytes so far pass the limit: one is refused,
+    // whichever crossed it, and its bytes are let go, so the two others fit.
+    constexpr std::size_t kFirstPart = 900000;
+    std::vector<std::unique_ptr<RawHttpConnection>> connections;
+    for (int i = 0; i < 3; ++i) {
+        connections.push_back(std::make_unique<RawHttpConnection>(server.Port()));
+        ASSERT_TRUE(connections.back()->Send(head + std::string(kFirstPart, 'x')));
+    }
+    RawHttpConnection* refused = nullptr;
+    for (const auto giveUp = Clock::now() + 10s; !refused && Clock::now() < giveUp;)
+        for (auto& connection : connections)
+            if (!refused && connection->Readable(10ms))
+                refused = connection.get();
+    ASSERT_TRUE(refused);
+    const std::optional<TRawHttpReply> reply = refused->ReadReply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 503);
+    EXPECT_FALSE(reply->body.empty());
+    EXPECT_TRUE(refused->ClosedByPeer());
+    for (auto& connection : connections) {
+        if (connection.get() == refused)
+            continue;
+        ASSERT_TRUE(connection->Send(std::string(kMaxHttpBodyBytes - kFirstPart, 'x')));
+        const std::optional<TRawHttpReply> served = connection->ReadReply();
+        ASSERT_TRUE(served);
+        EXPECT_EQ(served->status, 200);
+    }
 }
 
 }  // namespace

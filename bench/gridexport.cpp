@@ -1,0 +1,172 @@
+// Exporting a trip report's sensor table of 26,000 rows (time, four
+// thermometers, their mean, the position) to a file in each form, read from
+// its grid model each time, beside the floor: the same cell texts read from
+// the model and joined with TAB and line ends into UTF-8 in memory. The goal
+// is at most 200 ms a form.
+#include "platform/MemTable.h"
+#include "platform/Numbers.h"
+#include "platform/TDateTime.h"
+#include "platform/widgets/GridExport.h"
+#include "platform/widgets/MemTableModel.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kRows = 26000;
+
+// The grid of the benchmark: the table, its model and the columns a grid shows.
+struct SensorGrid {
+    SensorGrid()
+        : table(QStringLiteral("kbmTempSensors"),
+                {
+                    {QStringLiteral("index"), TFieldType::Integer},
+                    {QStringLiteral("added"), TFieldType::DateTime, 0, QStringLiteral("Време")},
+                    {QStringLiteral("sensor1"), TFieldType::Float, 0, QStringLiteral("Хладилник 1")},
+                    {QStringLiteral("sensor2"), TFieldType::Float, 0, QStringLiteral("Хладилник 2")},
+                    {QStringLiteral("sensor3"), TFieldType::Float, 0, QStringLiteral("Фризер")},
+                    {QStringLiteral("sensor4"), TFieldType::Float, 0, QStringLiteral("Кабина")},
+                    {QStringLiteral("Avg"), TFieldType::Float, 0, QStringLiteral("Осреднена")},
+                    {QStringLiteral("latlon"), TFieldType::String, 30, QStringLiteral("GPS")},
+                }),
+          model(&table, {QStringLiteral("added"), QStringLiteral("sensor1"), QStringLiteral("sensor2"),
+                         QStringLiteral("sensor3"), QStringLiteral("sensor4"), QStringLiteral("Avg"),
+                         QStringLiteral("latlon")})
+    {
+        for (const char* name : {"sensor1", "sensor2", "sensor3", "sensor4", "Avg"}) {
+            table.FieldByName(QString::fromLatin1(name)).SetOnGetText([](const TFieldValue& v) {
+                return FloatToStrF(v.AsFloat(), 1) + QStringLiteral("   ");
+            });
+        }
+        const TDateTime start = EncodeDateTime(2024, 3, 1, 18, 0, 0, 0);
+        table.DisableControls();
+        for (int i = 0; i < kRows; ++i) {
+            table.Append();
+            table.FieldByName(QStringLiteral("index")).SetAsInteger(i);
+            table.FieldByName(QStringLiteral("added")).SetAsDateTime(start + i * 10.0 / 86400.0);
+            double sum = 0;
+            for (int s = 1; s <= 4; ++s) {
+                const double reading = -18.0 + s * 3.5 + (i % 37) * 0.125;
+                sum += reading;
+                table.FieldByName(QStringLiteral("sensor") + QString::number(s)).SetAsFloat(reading);
+            }
+            table.FieldByName(QStringLiteral("Avg")).SetAsFloat(sum / 4);
+            table.FieldByName(QStringLiteral("latlon"))
+                .SetAsString(FloatToStrF(42.6 + i * 1e-5, 4) + QStringLiteral(" / ") + FloatToStrF(23.3, 4));
+            table.Post();
+        }
+        table.EnableControls();
+        for (int c = 0; c < model.columnCount(); ++c)
+            columns.push_back(c);
+    }
+
+    MemTable table;
+    MemTableModel model;
+    std::vector<int> columns;
+};
+
+SensorGrid& Grid()
+{
+    static SensorGrid grid;
+    return grid;
+}
+
+void ReportRows(benchmark::State& state, qsizetype bytes)
+{
+    state.SetItemsProcessed(state.iterations() * kRows);
+    state.counters["file_bytes"] = static_cast<double>(bytes);
+}
+
+// The floor: every shown cell text read from the model, joined with TAB and
+// line ends, made UTF-8; nothing escaped, nothing written to a file.
+void BM_Floor_JoinCellTextsWithTab(benchmark::State& state)
+{
+    SensorGrid& grid = Grid();
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        QString text;
+        text.reserve(kRows * 64);
+        for (int row = 0; row < kRows; ++row) {
+            for (size_t c = 0; c < grid.columns.size(); ++c) {
+                if (c > 0)
+                    text += u'\t';
+                text += grid.model.data(grid.model.index(row, grid.columns[c])).toString();
+            }
+            text += QLatin1String("\r\n");
+        }
+        const QByteArray utf8 = text.toUtf8();
+        bytes = utf8.size();
+        benchmark::DoNotOptimize(utf8.constData());
+    }
+    ReportRows(state, bytes);
+}
+BENCHMARK(BM_Floor_JoinCellTextsWithTab)->Unit(benchmark::kMillisecond);
+
+// Reading the grid for export alone: texts and typed numbers of every cell.
+void BM_ReadGridForExport(benchmark::State& state)
+{
+    SensorGrid& grid = Grid();
+    for (auto _ : state) {
+        const TGridExportTable table = ReadGridForExport(grid.model, grid.columns);
+        benchmark::DoNotOptimize(table.cells.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_ReadGridForExport)->Unit(benchmark::kMillisecond);
+
+// One form's bytes alone, from a grid read beforehand.
+void BM_GridBytes(benchmark::State& state, TGridExportFormat format)
+{
+    SensorGrid& grid = Grid();
+    const TGridExportTable table = ReadGridForExport(grid.model, grid.columns);
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        std::optional<QByteArray> out;
+        switch (format) {
+        case TGridExportFormat::Xls: out = GridToXls(table); break;
+        case TGridExportFormat::Ods: out = GridToOds(table); break;
+        case TGridExportFormat::Text: out = GridToText(table); break;
+        case TGridExportFormat::Html: out = GridToHtml(table); break;
+        case TGridExportFormat::Rtf: out = GridToRtf(table); break;
+        }
+        if (!out) {
+            state.SkipWithError("the form could not be made");
+            return;
+        }
+        bytes = out->size();
+        benchmark::DoNotOptimize(out->constData());
+    }
+    ReportRows(state, bytes);
+}
+BENCHMARK_CAPTURE(BM_GridBytes, xls, TGridExportFormat::Xls)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GridBytes, ods, TGridExportFormat::Ods)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GridBytes, txt, TGridExportFormat::Text)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GridBytes, html, TGridExportFormat::Html)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GridBytes, rtf, TGridExportFormat::Rtf)->Unit(benchmark::kMillisecond);
+
+// The whole export as the user asks for it: read the grid, write the file.
+void BM_ExportGrid(benchmark::State& state, TGridExportFormat format, const char* fileName)
+{
+    SensorGrid& grid = Grid();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QString::fromLatin1(fileName));
+    for (auto _ : state) {
+        QString error;
+        if (!ExportGrid(ReadGridForExport(grid.model, grid.columns), format, path, &error)) {
+            state.SkipWithError(error.toUtf8().constData());
+            return;
+        }
+    }
+    ReportRows(state, QFileInfo(path).size());
+}
+BENCHMARK_CAPTURE(BM_ExportGrid, xls, TGridExportFormat::Xls, "grid.xls")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExportGrid, ods, TGridExportFormat::Ods, "grid.ods")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExportGrid, txt, TGridExportFormat::Text, "grid.txt")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExportGrid, html, TGridExportFormat::Html, "grid.html")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExportGrid, rtf, TGridExportFormat::Rtf, "grid.rtf")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,224 @@
+// Mouse events go through the window system's path, so a drag's moves reach
+// the widget that holds the grab, as they do on a desktop.
+#define QTEST_QPA_MOUSE_HANDLING
+
+#include "app/report/mover.h"
+
+#include "core/ui/FeCapPnl.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFrame>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// A shown window with a free caption panel on it, counting the panel's clicks.
+struct Window {
+    QWidget form;
+    TFECaptionPanel* panel;
+    int clicks = 0;
+
+    explicit Window(QRect bounds = QRect(10, 40, 300, 180))
+    {
+        form.resize(400, 500);
+        panel = new TFECaptionPanel(&form);
+        panel->setGeometry(bounds);
+        QObject::connect(panel, &TFECustomCaptionPanel::clicked, [this] { ++clicks; });
+        form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+    }
+};
+
+// Drags from `from` through `path`, all in the coordinates of `space`,
+// pressing on `target`.
+void Drag(QWidget* target, QWidget* space, QPoint from, const std::vector<QPoint>& path,
+          const std::function<void(size_t)>& afterStep = {})
+{
+    QTest::mouseMove(space, from);
+    QTest::mousePress(target, Qt::LeftButton, {}, target->mapFrom(space, from));
+    for (size_t i = 0; i < path.size(); ++i) {
+        QTest::mouseMove(space, path[i]);
+        if (afterStep)
+            afterStep(i);
+    }
+    QTest::mouseRelease(target, Qt::LeftButton, {}, target->mapFrom(space, path.empty() ? from : path.back()));
+}
+
+int NodeTop(const TMover& mover, int node)
+{
+    return mover.Node(node)->geometry().top();
+}
+
+}  // namespace
+
+TEST(Mover, NodesAreStripsAcrossTheParentAtTheReferencePoints)
+{
+    struct Case {
+        const char* name;
+        QRect bounds;
+        int top;     // nodes 0, 1, 2
+        int middle;  // nodes 3, 7: top + height div 2 - 5
+        int bottom;  // nodes 4, 5, 6: top + height - 5
+    };
+    const Case cases[] = {
+        {"even size", {10, 40, 300, 180}, 40, 125, 215},
+        {"odd size", {10, 40, 301, 181}, 40, 125, 216},
+        {"at the origin", {0, 0, 50, 30}, 0, 10, 25},
+        {"beyond the parent", {-20, 480, 100, 60}, 480, 505, 535},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w(c.bounds);
+        TMover mover;
+        mover.PositionNodes(w.panel);
+        EXPECT_EQ(mover.CurrentNodeControl(), w.panel);
+        const int expectedTop[TMover::kNodeCount] = {c.top,    c.top,    c.top,    c.middle,
+                                                     c.bottom, c.bottom, c.bottom, c.middle};
+        for (int i = 0; i < TMover::kNodeCount; ++i) {
+            SCOPED_TRACE(i);
+            QFrame* node = mover.Node(i);
+            EXPECT_EQ(node->objectName(), QStringLiteral("Node%1").arg(i));
+            EXPECT_EQ(node->parentWidget(), &w.form);
+            EXPECT_EQ(node->geometry(), QRect(1, expectedTop[i], 398, TMover::kNodeHeight));
+            EXPECT_EQ(node->isVisible(), i == TMover::kBottomNode);
+        }
+    }
+}
+
+TEST(Mover, LowerHandleSetsTheHeightButNeverTwentyOrLess)
+{
+    Window w;
+    TMover mover;
+    mover.Add(w.panel);
+    mover.SetEnabled(true);
+    mover.PositionNodes(w.panel);
+    QFrame* handle = mover.Node(TMover::kBottomNode);
+    ASSERT_TRUE(handle->isVisible());
+
+    struct Step {
+        int y;  // the cursor, below the panel's top
+        int height;
+    };
+    const std::vector<Step> steps = {
+        {100, 100}, {30, 30}, {21, 21}, {15, 21}, {20, 21}, {0, 21}, {-40, 21}, {60, 60}, {250, 250},
+    };
+    std::vector<QPoint> path;
+    for (const Step& s : steps)
+        path.push_back(QPoint(200, 40 + s.y));
+    Drag(handle, &w.form, QPoint(200, 40 + 178), path, [&](size_t i) {
+        SCOPED_TRACE(steps[i].y);
+        EXPECT_EQ(w.panel->geometry(), QRect(10, 40, 300, steps[i].height));
+        EXPECT_EQ(NodeTop(mover, TMover::kBottomNode), 40 + steps[i].height - 5);
+    });
+    EXPECT_EQ(w.panel->height(), 250);
+    const QString pictures = QStringLiteral(HALVETORN_BINARY_DIR "/pictures/mover");
+    QDir().mkpath(pictures);
+    w.form.grab().save(pictures + QStringLiteral("/handle-after-drag.png"));
+    // The drag was the handle's: the panel saw no click.
+    EXPECT_EQ(w.clicks, 0);
+}
+
+TEST(Mover, DraggingAControlMovesItAndItsHandle)
+{
+    Window w;
+    TMover mover;
+    mover.Add(w.panel);
+    mover.SetEnabled(true);
+    Drag(w.panel, &w.form, QPoint(100, 100), {QPoint(110, 95), QPoint(130, 160)});
+    EXPECT_EQ(w.panel->geometry(), QRect(40, 100, 300, 180));
+    EXPECT_EQ(mover.CurrentNodeControl(), w.panel);
+    EXPECT_EQ(NodeTop(mover, TMover::kBottomNode), 100 + 180 - 5);
+    EXPECT_EQ(w.clicks, 0);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);  // the move cursor is gone again
+}
+
+TEST(Mover, AControlInALayoutKeepsItsPlaceButTakesTheHeight)
+{
+    QWidget form;
+    form.resize(400, 600);
+    auto* layout = new QVBoxLayout(&form);
+    auto* panel = new TFECaptionPanel;
+    auto* below = new TFECaptionPanel;
+    panel->setFixedHeight(180);
+    below->setFixedHeight(100);
+    layout->addWidget(panel);
+    layout->addWidget(below);
+    layout->addStretch();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QPoint place = panel->pos();
+
+    TMover mover;
+    mover.Add(panel);
+    mover.Add(below);
+    mover.SetEnabled(true);
+    Drag(panel, &form, place + QPoint(50, 50), {place + QPoint(90, 120)});
+    layout->activate();
+    EXPECT_EQ(panel->pos(), place);
+
+    QFrame* handle = mover.Node(TMover::kBottomNode);
+    ASSERT_EQ(NodeTop(mover, TMover::kBottomNode), place.y() + 175);
+    Drag(handle, &form, QPoint(200, place.y() + 177), {QPoint(200, place.y() + 80)});
+    layout->activate();
+    EXPECT_EQ(panel->pos(), place);
+    EXPECT_EQ(panel->height(), 80);
+    EXPECT_EQ(below->y(), place.y() + 80 + layout->spacing());
+}
+
+TEST(Mover, EnablingTwiceChangesNothingAndDisablingGivesTheClicksBack)
+{
+    Window w;
+    TMover mover;
+    mover.Add(w.panel);
+    // Before any positioning no node shows, not even as a window of its own.
+    mover.SetEnabled(true);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->isVisible() && top->objectName().startsWith(QStringLiteral("Node")));
+
+    const QPoint caption(60, 100);
+    QTest::mouseClick(w.panel, Qt::LeftButton, {}, caption);
+    EXPECT_EQ(w.clicks, 0);
+    mover.SetEnabled(true);
+    QTest::mouseClick(w.panel, Qt::LeftButton, {}, caption);
+    EXPECT_EQ(w.clicks, 0);
+
+    mover.SetEnabled(false);
+    QTest::mouseClick(w.panel, Qt::LeftButton, {}, caption);
+    EXPECT_EQ(w.clicks, 1);
+    // The handle stays shown but no longer drags.
+    QFrame* handle = mover.Node(TMover::kBottomNode);
+    EXPECT_TRUE(handle->isVisible());
+    Drag(handle, &w.form, QPoint(200, 40 + 177), {QPoint(200, 100)});
+    EXPECT_EQ(w.panel->height(), 180);
+
+    // Disabling twice keeps the clicks; a control added while on is taken too.
+    mover.SetEnabled(false);
+    QTest::mouseClick(w.panel, Qt::LeftButton, {}, caption);
+    EXPECT_EQ(w.clicks, 2);
+    mover.Clear();
+    mover.SetEnabled(true);
+    QTest::mouseClick(w.panel, Qt::LeftButton, {}, caption);
+    EXPECT_EQ(w.clicks, 3);
+    mover.Add(w.panel);
+    QTest::mouseClick(w.panel, Qt::LeftButton, {}, caption);
+    EXPECT_EQ(w.clicks, 3);
+}
+
+TEST(Mover, OutlivesTheWindowItsNodesStandOn)
+{
+    TMover mover;
+    {
+        Window w;
+        mover.Add(w.panel);
+        mover.SetEnabled(true);
+        mover.PositionNodes(w.panel);
+    }
+    EXPECT_EQ(mover.Node(TMover::kBottomNode), nullptr);
+    EXPECT_EQ(mover.CurrentNodeControl(), nullptr);
+    mover.SetEnabled(false);
+    mover.PositionNodes(nullptr);
+}

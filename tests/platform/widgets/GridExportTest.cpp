@@ -1,0 +1,605 @@
+#include "platform/widgets/GridExport.h"
+
+#include "platform/CodePage1251.h"
+#include "platform/MemTable.h"
+#include "platform/Numbers.h"
+#include "platform/TDateTime.h"
+#include "platform/widgets/MemTableModel.h"
+#include "tests/support/lib/QtPrinters.h"
+#include "tests/support/lib/ScratchFolder.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QProcess>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <optional>
+#include <zip.h>
+
+namespace {
+
+// ---- the grid every format is checked with ----------------------------------
+
+// A trip-report-like table: numbers shown with one decimal and trailing blanks,
+// date-times, texts with Cyrillic, quotes, TABs, markup characters and blanks.
+class SampleGrid {
+public:
+    SampleGrid()
+        : table_(QStringLiteral("kbmTempSensors"),
+                 {
+                     {QStringLiteral("index"), TFieldType::Integer, 0, QStringLiteral("№")},
+                     {QStringLiteral("added"), TFieldType::DateTime, 0, QStringLiteral("Време")},
+                     {QStringLiteral("sensor1"), TFieldType::Float, 0, QStringLiteral("Хладилник \"1\"")},
+                     {QStringLiteral("name"), TFieldType::String, 40, QStringLiteral("Име <&>")},
+                     {QStringLiteral("code"), TFieldType::String, 10, QStringLiteral("Код")},
+                     {QStringLiteral("latlon"), TFieldType::String, 30, QStringLiteral("GPS")},
+                 }),
+          model_(&table_)
+    {
+        table_.FieldByName(QStringLiteral("sensor1")).SetOnGetText([](const TFieldValue& v) {
+            return v.IsNull() ? QString() : FloatToStrF(v.AsFloat(), 1) + QStringLiteral("   ");
+        });
+        Add(1, EncodeDateTime(2024, 3, 1, 8, 30, 0, 0), 12.5, QStringLiteral("Иван Петров"),
+            QStringLiteral("007"));
+        Add(-42, EncodeDateTime(2024, 3, 1, 9, 0, 15, 0), -3.25, QStringLiteral("таб\tслед \"кавички\""),
+            QStringLiteral("<&>"));
+        Add(2147483647, EncodeDateTime(2024, 12, 31, 23, 59, 59, 0), 0.0,
+            QStringLiteral("'единични' & <b>двойни</b>"), QString());
+        Add(0, EncodeDateTime(2025, 1, 2, 0, 0, 0, 0), 1234567.891, QStringLiteral("две  празни накрая  "),
+            QStringLiteral("Ёё Ђђ №"));
+        // A row of nulls: shown empty, written as empty cells.
+        table_.Append();
+        table_.Post();
+
+        view_.setModel(&model_);
+        // The view shows the name first and hides the position column.
+        view_.horizontalHeader()->moveSection(3, 0);
+        view_.setColumnHidden(5, true);
+    }
+
+    const QTableView& View() const { return view_; }
+    MemTableModel& Model() { return model_; }
+
+private:
+    void Add(int index, TDateTime added, double sensor, const QString& name, const QString& code)
+    {
+        table_.Append();
+        table_.FieldByName(QStringLiteral("index")).SetAsInteger(index);
+        table_.FieldByName(QStringLiteral("added")).SetAsDateTime(added);
+        table_.FieldByName(QStringLiteral("sensor1")).SetAsFloat(sensor);
+        table_.FieldByName(QStringLiteral("name")).SetAsString(name);
+        if (!code.isNull())
+            table_.FieldByName(QStringLiteral("code")).SetAsString(code);
+        table_.FieldByName(QStringLiteral("latlon")).SetAsString(QStringLiteral("42.6977 / 23.3219"));
+        table_.Post();
+    }
+
+    MemTable table_;
+    MemTableModel model_;
+    QTableView view_;
+};
+
+// ---- LibreOffice as the reader ----------------------------------------------
+
+// One CSV field as LibreOffice wrote it: text cells are quoted, numbers not.
+struct CsvField {
+    QString text;
+    bool quoted = false;
+};
+using CsvRows = std::vector<std::vector<CsvField>>;
+
+CsvRows ParseCsv(const QString& csv)
+{
+    CsvRows rows;
+    std::vector<CsvField> row;
+    CsvField field;
+    bool inQuotes = false;
+    bool fieldStarted = false;
+    for (qsizetype i = 0; i < csv.size(); ++i) {
+        const QChar c = csv[i];
+        if (inQuotes) {
+            if (c == u'"' && i + 1 < csv.size() && csv[i + 1] == u'"') {
+                field.text += u'"';
+                ++i;
+            } else if (c == u'"') {
+                inQuotes = false;
+            } else {
+                field.text += c;
+            }
+        } else if (c == u'"') {
+            inQuotes = true;
+            field.quoted = true;
+            fieldStarted = true;
+        } else if (c == u',') {
+            row.push_back(field);
+            field = CsvField();
+            fieldStarted = true;
+        } else if (c == u'\n' || c == u'\r') {
+            if (c == u'\r' && i + 1 < csv.size() && csv[i + 1] == u'\n')
+                ++i;
+            row.push_back(field);
+            rows.push_back(row);
+            row.clear();
+            field = CsvField();
+            fieldStarted = false;
+        } else {
+            field.text += c;
+            fieldStarted = true;
+        }
+    }
+    if (fieldStarted || !row.empty()) {
+        row.push_back(field);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The import filter LibreOffice needs for each form (it would open text,
+// HTML and RTF as a text document otherwise).
+QString ImportFilter(TGridExportFormat format)
+{
+    switch (format) {
+    case TGridExportFormat::Text:
+        // TAB, quote, UTF-8, from line 1, all columns standard, English; no
+        // dates or other special numbers are guessed from the text.
+        return QStringLiteral("Text - txt - csv (StarCalc):9,34,76,1,,1033,false,false");
+    case TGridExportFormat::Html: return QStringLiteral("HTML (StarCalc)");
+    case TGridExportFormat::Rtf: return QStringLiteral("Rich Text Format (StarCalc)");
+    case TGridExportFormat::Xls:
+    case TGridExportFormat::Ods: return QString();
+    }
+    return QString();
+}
+
+// Runs LibreOffice headless on `input` and returns its CSV of the first sheet:
+// comma, quote, UTF-8, text cells quoted, cells as shown. Each call has its own
+// profile and home in the scratch folder, so runs in parallel do not meet.
+std::optional<CsvRows> ConvertWithLibreOffice(const ScratchFolder& scratch, const QString& input,
+                                              TGridExportFormat format)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty()) {
+        ADD_FAILURE() << "LibreOffice (soffice) is not installed: scripts/deps.sh installs it";
+        return std::nullopt;
+    }
+    const QString home = scratch.PathOf(QStringLiteral("home"));
+    const QString outDir = scratch.PathOf(QStringLiteral("csv"));
+    QDir().mkpath(home);
+    QDir().mkpath(outDir);
+
+    QStringList arguments{
+        QStringLiteral("-env:UserInstallation=")
+            + QUrl::fromLocalFile(scratch.PathOf(QStringLiteral("profile"))).toString(),
+        QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--nologo")};
+    const QString filter = ImportFilter(format);
+    if (!filter.isEmpty())
+        arguments << QStringLiteral("--infilter=") + filter;
+    arguments << QStringLiteral("--convert-to")
+              << QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,true,true,true")
+              << QStringLiteral("--outdir") << outDir << input;
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(soffice, arguments);
+    constexpr int kConversionTimeoutMs = 180000;
+    if (!process.waitForFinished(kConversionTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "LibreOffice did not finish converting " << input.toStdString();
+        return std::nullopt;
+    }
+    const QString output = QString::fromUtf8(process.readAll());
+    const QString csvPath = QDir(outDir).filePath(QFileInfo(input).completeBaseName() + QStringLiteral(".csv"));
+    const std::optional<QByteArray> csv = ScratchFolder::Contents(csvPath);
+    if (process.exitCode() != 0 || !csv) {
+        ADD_FAILURE() << "LibreOffice did not convert " << input.toStdString() << " (exit "
+                      << process.exitCode() << "): " << output.toStdString();
+        return std::nullopt;
+    }
+    return ParseCsv(QString::fromUtf8(*csv));
+}
+
+// What a reader makes of a text cell in each form: HTML folds blanks and TABs
+// into one blank; the spreadsheet's RTF reader shows a TAB or a line break as
+// a blank; the .xls form holds Windows-1251 texts; LibreOffice's CSV writer
+// drops a TAB inside a cell it read from an OpenDocument file (its own files
+// too: the TAB itself is checked in the file's content below).
+QString AsReadBack(const QString& text, TGridExportFormat format)
+{
+    switch (format) {
+    case TGridExportFormat::Html: {
+        QString out;
+        bool blank = false;
+        for (QChar c : text) {
+            if (c == u' ' || c == u'\t') {
+                if (!blank)
+                    out += u' ';
+                blank = true;
+            } else {
+                out += c;
+                blank = false;
+            }
+        }
+        return out;
+    }
+    case TGridExportFormat::Rtf: {
+        QString out = text;
+        out.replace(u'\t', u' ').replace(u'\n', u' ');
+        return out;
+    }
+    case TGridExportFormat::Xls: return DecodeCp1251(EncodeCp1251(text));
+    case TGridExportFormat::Ods: return QString(text).remove(u'\t');
+    case TGridExportFormat::Text: return text;
+    }
+    return text;
+}
+
+struct FormatCase {
+    const char* name;
+    TGridExportFormat format;
+    const char* fileName;
+    bool typedCells;  // the file says which cells are numbers (not guessed by the reader)
+};
+
+const FormatCase kFormats[] = {
+    {"xls", TGridExportFormat::Xls, "grid.xls", true},
+    {"ods", TGridExportFormat::Ods, "grid.ods", true},
+    {"text", TGridExportFormat::Text, "grid.txt", false},
+    {"html", TGridExportFormat::Html, "grid.html", false},
+    {"rtf", TGridExportFormat::Rtf, "grid.rtf", false},
+};
+
+void ExpectReadBackEqualsGrid(const CsvRows& csv, const TGridExportTable& grid, const FormatCase& format)
+{
+    // The reader leaves out empty rows at the end.
+    ASSERT_LE(static_cast<int>(csv.size()), grid.RowCount() + 1);
+    ASSERT_FALSE(csv.empty());
+    for (int column = 0; column < grid.ColumnCount(); ++column) {
+        ASSERT_LT(column, static_cast<int>(csv[0].size()));
+        EXPECT_EQ(csv[0][static_cast<size_t>(column)].text, AsReadBack(grid.titles[column], format.format))
+            << "title " << column;
+    }
+    for (int row = 0; row < grid.RowCount(); ++row) {
+        const std::vector<CsvField> none;
+        const std::vector<CsvField>& fields =
+            static_cast<size_t>(row) + 1 < csv.size() ? csv[static_cast<size_t>(row) + 1] : none;
+        for (int column = 0; column < grid.ColumnCount(); ++column) {
+            SCOPED_TRACE(testing::Message() << "row " << row << ", column " << column);
+            const TGridExportCell& cell = grid.Cell(row, column);
+            const CsvField empty;
+            const CsvField& field = column < static_cast<int>(fields.size()) ? fields[static_cast<size_t>(column)]
+                                                                             : empty;
+            if (cell.isNumber) {
+                double read = 0.0;
+                ASSERT_TRUE(TryStrToFloat(field.text, read)) << field.text.toStdString();
+                EXPECT_DOUBLE_EQ(read, cell.number);
+                if (format.typedCells) {
+                    EXPECT_FALSE(field.quoted) << "a number cell came back as text";
+                }
+            } else if (double guessed = 0.0; !format.typedCells && TryStrToFloat(cell.text, guessed)) {
+                // A form without types leaves the reader to guess: "007" reads as 7.
+                EXPECT_EQ(field.text, FloatToStr(guessed));
+            } else {
+                EXPECT_EQ(field.text, AsReadBack(cell.text, format.format));
+                if (format.typedCells && !cell.text.isEmpty()) {
+                    EXPECT_TRUE(field.quoted) << "a text cell came back as a number";
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// ---- reading a grid -----------------------------------------------------------
+
+TEST(GridExport, ReadsTheVisibleColumnsInTheirShownOrderWithTypedNumbers)
+{
+    SampleGrid sample;
+    const TGridExportTable grid = ReadGridForExport(sample.View());
+
+    EXPECT_EQ(grid.titles, (QStringList{QStringLiteral("Име <&>"), QStringLiteral("№"), QStringLiteral("Време"),
+                                        QStringLiteral("Хладилник \"1\""), QStringLiteral("Код")}));
+    ASSERT_EQ(grid.RowCount(), 5);
+    const TGridExportCell& name = grid.Cell(0, 0);
+    EXPECT_EQ(name.text, QStringLiteral("Иван Петров"));
+    EXPECT_FALSE(name.isNumber);
+    EXPECT_TRUE(grid.Cell(1, 1).isNumber);
+    EXPECT_EQ(grid.Cell(1, 1).number, -42);
+    // The number is the one the grid shows, blanks around it ignored.
+    EXPECT_EQ(grid.Cell(1, 3).text, QStringLiteral("-3.3   "));
+    EXPECT_TRUE(grid.Cell(1, 3).isNumber);
+    EXPECT_EQ(grid.Cell(1, 3).number, -3.3);
+    // A date-time is a number inside the table but a text on the screen.
+    EXPECT_EQ(grid.Cell(0, 2).text, QStringLiteral("2024-03-01 08:30:00"));
+    EXPECT_FALSE(grid.Cell(0, 2).isNumber);
+    // A text field that looks like a number stays a text: its leading zeros count.
+    EXPECT_EQ(grid.Cell(0, 4).text, QStringLiteral("007"));
+    EXPECT_FALSE(grid.Cell(0, 4).isNumber);
+    // Nulls are empty texts.
+    for (int column = 0; column < grid.ColumnCount(); ++column) {
+        EXPECT_TRUE(grid.Cell(4, column).text.isEmpty());
+        EXPECT_FALSE(grid.Cell(4, column).isNumber);
+    }
+}
+
+TEST(GridExport, FindsTheTypedValuesBehindAProxyAndTakesDisplayedNumbersOfOtherModels)
+{
+    SampleGrid sample;
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(&sample.Model());
+    const TGridExportTable behindProxy = ReadGridForExport(proxy, {0, 4});
+    ASSERT_EQ(behindProxy.RowCount(), 5);
+    EXPECT_TRUE(behindProxy.Cell(2, 0).isNumber);
+    EXPECT_EQ(behindProxy.Cell(2, 0).number, 2147483647);
+    EXPECT_EQ(behindProxy.Cell(0, 1).text, QStringLiteral("007"));
+    EXPECT_FALSE(behindProxy.Cell(0, 1).isNumber);
+
+    QStandardItemModel plain(2, 2);
+    plain.setHorizontalHeaderLabels({QStringLiteral("a"), QStringLiteral("b")});
+    plain.setData(plain.index(0, 0), 2.5);
+    plain.setData(plain.index(0, 1), QStringLiteral("2.5"));
+    plain.setData(plain.index(1, 0), 7);
+    const TGridExportTable read = ReadGridForExport(plain, {0, 1});
+    EXPECT_TRUE(read.Cell(0, 0).isNumber);
+    EXPECT_EQ(read.Cell(0, 0).number, 2.5);
+    EXPECT_FALSE(read.Cell(0, 1).isNumber);  // a text, whatever it looks like
+    EXPECT_TRUE(read.Cell(1, 0).isNumber);
+    EXPECT_FALSE(read.Cell(1, 1).isNumber);
+}
+
+TEST(GridExport, TellsTheFormFromTheFileNameInAnyLetterCase)
+{
+    const struct {
+        const char* name;
+        std::optional<TGridExportFormat> format;
+    } cases[] = {
+        {"/tmp/report.xls", TGridExportFormat::Xls},   {"R.XLS", TGridExportFormat::Xls},
+        {"a.Txt", TGridExportFormat::Text},            {"a.html", TGridExportFormat::Html},
+        {"a.HTM", TGridExportFormat::Html},            {"a.rtf", TGridExportFormat::Rtf},
+        {"a.b.ODS", TGridExportFormat::Ods},           {"a.csv", std::nullopt},
+        {"no_extension", std::nullopt},                {"xls", std::nullopt},
+        {"/tmp/dir.xls/file", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(GridExportFormatOfFile(QString::fromUtf8(c.name)), c.format);
+    }
+}
+
+// ---- the bytes of each form ----------------------------------------------------
+
+namespace {
+
+TGridExportTable SmallGrid(const QStringList& titles, std::vector<TGridExportCell> cells)
+{
+    TGridExportTable grid;
+    grid.titles = titles;
+    grid.cells = std::move(cells);
+    return grid;
+}
+
+TGridExportCell Text(const QString& text)
+{
+    return TGridExportCell{text, false, 0.0};
+}
+
+TGridExportCell Number(const QString& text, double value)
+{
+    return TGridExportCell{text, true, value};
+}
+
+}  // namespace
+
+TEST(GridExport, TextQuotesOnlyCellsThatWouldBreakTheLayout)
+{
+    const TGridExportTable grid =
+        SmallGrid({QStringLiteral("Име"), QStringLiteral("t\"x")},
+                  {Text(QStringLiteral("a\tb")), Number(QStringLiteral("1.5"), 1.5),
+                   Text(QStringLiteral("ред1\nред2")), Text(QStringLiteral("<&> 'x'"))});
+    EXPECT_EQ(GridToText(grid), QStringLiteral("Име\t\"t\"\"x\"\r\n"
+                                               "\"a\tb\"\t1.5\r\n"
+                                               "\"ред1\nред2\"\t<&> 'x'\r\n")
+                                    .toUtf8());
+}
+
+TEST(GridExport, HtmlIsUtf8WithEveryCellEscaped)
+{
+    const TGridExportTable grid =
+        SmallGrid({QStringLiteral("<Име>")}, {Text(QStringLiteral("a&b \"c\" 'd'\r\nнов\x01")),
+                                              Number(QStringLiteral("12"), 12)});
+    const QString html = QString::fromUtf8(GridToHtml(grid));
+    EXPECT_TRUE(html.contains(QStringLiteral("<meta charset=\"utf-8\">")));
+    EXPECT_TRUE(html.contains(QStringLiteral("\n<table ")));  // the title goes in before this line
+    EXPECT_TRUE(html.contains(QStringLiteral("<tr><th>&lt;Име&gt;</th></tr>\n")));
+    EXPECT_TRUE(html.contains(
+        QStringLiteral("<tr><td>a&amp;b &quot;c&quot; &#39;d&#39;<br>нов\uFFFD</td></tr>\n")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<tr><td align=\"right\">12</td></tr>\n")));
+}
+
+TEST(GridExport, RtfEscapesItsSpecialCharactersAndWritesNonAsciiAsUnicode)
+{
+    const TGridExportTable grid = SmallGrid(
+        {QStringLiteral("{Ив}")}, {Text(QStringLiteral("a\\b\tc\nd €") + QString::fromUtf8("\xF0\x9F\x98\x80"))});
+    const QByteArray rtf = GridToRtf(grid);
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1251"));
+    EXPECT_TRUE(rtf.contains("{\\b \\{\\u1048?\\u1074?\\}}\\cell"));
+    // U+1F600 is two UTF-16 units, each a signed \u number.
+    EXPECT_TRUE(rtf.contains("\\ql a\\\\b\\tab c\\line d \\u8364?\\u-10179?\\u-8704?\\cell"));
+    for (char c : rtf)
+        EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+}
+
+TEST(GridExport, XlsIsABiffStreamOfLabelsAndNumbersInWindows1251)
+{
+    const TGridExportTable grid =
+        SmallGrid({QStringLiteral("Я"), QString()}, {Number(QStringLiteral("1.5"), 1.5), Text(QStringLiteral("ab"))});
+    const std::optional<QByteArray> xls = GridToXls(grid);
+    ASSERT_TRUE(xls);
+    const QByteArray expected = QByteArray::fromHex(
+        "0900 0400 0200 1000"                  // BOF: BIFF2 worksheet
+        "4200 0200 e304"                       // CODEPAGE 1251
+        "0400 0900 0000 0000 000000 01 df"     // LABEL A1 "Я"; the empty title writes nothing
+        "0300 0f00 0100 0000 000000 000000000000f83f"  // NUMBER A2 1.5
+        "0400 0a00 0100 0100 000000 02 6162"   // LABEL B2 "ab"
+        "0a00 0000");                          // EOF
+    EXPECT_EQ(xls->toHex(' '), expected.toHex(' '));
+}
+
+TEST(GridExport, XlsCutsLongTextsAndRefusesGridsBeyondItsLimits)
+{
+    const TGridExportTable longText = SmallGrid({QStringLiteral("t")}, {Text(QString(300, u'ж'))});
+    const std::optional<QByteArray> xls = GridToXls(longText);
+    ASSERT_TRUE(xls);
+    EXPECT_TRUE(xls->contains(QByteArray(1, '\xff') + QByteArray(255, '\xe6')));
+    EXPECT_FALSE(xls->contains(QByteArray(256, '\xe6')));
+
+    QString error;
+    TGridExportTable tall = SmallGrid({QStringLiteral("t")}, std::vector<TGridExportCell>(65536));
+    EXPECT_FALSE(GridToXls(tall, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("65537"))) << error.toStdString();
+    tall.cells.pop_back();
+    EXPECT_TRUE(GridToXls(tall));
+
+    TGridExportTable wide;
+    for (int i = 0; i < 257; ++i)
+        wide.titles.append(QStringLiteral("c"));
+    EXPECT_FALSE(GridToXls(wide, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("257"))) << error.toStdString();
+}
+
+TEST(GridExport, OdsStartsWithItsMimeTypeStoredUncompressed)
+{
+    const std::optional<QByteArray> ods = GridToOds(SmallGrid({QStringLiteral("a")}, {Text(QStringLiteral("b"))}));
+    ASSERT_TRUE(ods);
+    // The first local file header: signature, compression method 0 at offset 8,
+    // the name at 30 and the uncompressed content right after it.
+    ASSERT_GT(ods->size(), 100);
+    EXPECT_EQ(ods->left(4), QByteArray("PK\x03\x04", 4));
+    EXPECT_EQ(ods->at(8), 0);
+    EXPECT_EQ(ods->at(9), 0);
+    EXPECT_EQ(ods->mid(30, 8), QByteArray("mimetype"));
+    EXPECT_EQ(ods->mid(38, 46), QByteArray("application/vnd.oasis.opendocument.spreadsheet"));
+}
+
+namespace {
+
+// One member of a zip archive held in memory, or nothing when it is missing.
+std::optional<QByteArray> ZipMember(const QByteArray& archive, const char* name)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(archive.constData(), static_cast<zip_uint64_t>(archive.size()),
+                                                    0, &error);
+    zip_t* zip = source != nullptr ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    zip_error_fini(&error);
+    if (zip == nullptr) {
+        zip_source_free(source);
+        return std::nullopt;
+    }
+    std::optional<QByteArray> member;
+    zip_stat_t stat;
+    if (zip_stat(zip, name, 0, &stat) == 0) {
+        if (zip_file_t* file = zip_fopen(zip, name, 0)) {
+            QByteArray bytes(static_cast<qsizetype>(stat.size), '\0');
+            if (zip_fread(file, bytes.data(), stat.size) == static_cast<zip_int64_t>(stat.size))
+                member = bytes;
+            zip_fclose(file);
+        }
+    }
+    zip_discard(zip);
+    return member;
+}
+
+}  // namespace
+
+TEST(GridExport, OdsKeepsTabsBlanksAndLineBreaksAsOpenDocumentText)
+{
+    const TGridExportTable grid = SmallGrid(
+        {QStringLiteral("<Т&>")}, {Text(QStringLiteral("  a\tb  c \nd ")), Number(QStringLiteral("-3.3   "), -3.3),
+                                   Text(QString()), Text(QStringLiteral("x\x02"))});
+    const std::optional<QByteArray> ods = GridToOds(grid);
+    ASSERT_TRUE(ods);
+    const std::optional<QByteArray> content = ZipMember(*ods, "content.xml");
+    ASSERT_TRUE(content);
+    const QString xml = QString::fromUtf8(*content);
+    const QString cells[] = {
+        QStringLiteral("<table:table-cell office:value-type=\"string\"><text:p>&lt;Т&amp;&gt;</text:p>"),
+        QStringLiteral("<text:p><text:s text:c=\"2\"/>a<text:tab/>b <text:s/>c<text:s/></text:p>"
+                       "<text:p>d<text:s/></text:p>"),
+        QStringLiteral("<table:table-cell office:value-type=\"float\" office:value=\"-3.3\"><text:p>-3.3</text:p>"),
+        QStringLiteral("<table:table-row><table:table-cell/></table:table-row>"),
+        QStringLiteral("<text:p>x\uFFFD</text:p>"),
+    };
+    for (const QString& cell : cells)
+        EXPECT_TRUE(xml.contains(cell)) << cell.toStdString() << "\n" << xml.toStdString();
+    const std::optional<QByteArray> manifest = ZipMember(*ods, "META-INF/manifest.xml");
+    ASSERT_TRUE(manifest);
+    EXPECT_TRUE(manifest->contains("manifest:full-path=\"content.xml\""));
+}
+
+// ---- files ---------------------------------------------------------------------
+
+TEST(GridExport, EveryFormReadsBackInLibreOfficeAsTheGrid)
+{
+    SampleGrid sample;
+    const TGridExportTable grid = ReadGridForExport(sample.View());
+    for (const FormatCase& format : kFormats) {
+        SCOPED_TRACE(format.name);
+        ScratchFolder scratch;
+        const QString path = scratch.PathOf(QString::fromUtf8(format.fileName));
+        QString error;
+        ASSERT_TRUE(ExportGrid(grid, path, &error)) << error.toStdString();
+        const std::optional<CsvRows> csv = ConvertWithLibreOffice(scratch, path, format.format);
+        ASSERT_TRUE(csv);
+        ExpectReadBackEqualsGrid(*csv, grid, format);
+    }
+}
+
+TEST(GridExport, AFailedWriteLeavesNoFileAndNamesIt)
+{
+    SampleGrid sample;
+    const TGridExportTable grid = ReadGridForExport(sample.View());
+    for (const FormatCase& format : kFormats) {
+        SCOPED_TRACE(format.name);
+        ScratchFolder scratch;
+        const QString kept = scratch.Put(QStringLiteral("kept") + QString::fromUtf8(format.fileName),
+                                         QByteArray("old content"));
+        if (!scratch.SetFolderWritable(false))
+            GTEST_SKIP() << "this user writes into read-only folders";
+        const QString fresh = scratch.PathOf(QString::fromUtf8(format.fileName));
+        for (const QString& path : {fresh, kept}) {
+            QString error;
+            EXPECT_FALSE(ExportGrid(grid, format.format, path, &error));
+            EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        }
+        scratch.SetFolderWritable(true);
+        EXPECT_EQ(scratch.Entries(), QStringList{QFileInfo(kept).fileName()});
+        EXPECT_EQ(ScratchFolder::Contents(kept), QByteArray("old content"));
+    }
+}
+
+TEST(GridExport, RefusesANameOfNoKnownFormAndATooLargeGridNamingTheFile)
+{
+    ScratchFolder scratch;
+    const TGridExportTable grid = SmallGrid({QStringLiteral("a")}, {Text(QStringLiteral("b"))});
+    const QString csv = scratch.PathOf(QStringLiteral("grid.csv"));
+    QString error;
+    EXPECT_FALSE(ExportGrid(grid, csv, &error));
+    EXPECT_TRUE(error.contains(csv)) << error.toStdString();
+
+    const QString xls = scratch.PathOf(QStringLiteral("big.xls"));
+    const TGridExportTable tall = SmallGrid({QStringLiteral("t")}, std::vector<TGridExportCell>(70000));
+    EXPECT_FALSE(ExportGrid(tall, xls, &error));
+    EXPECT_TRUE(error.contains(xls)) << error.toStdString();
+    EXPECT_TRUE(scratch.Entries().isEmpty());
+}
