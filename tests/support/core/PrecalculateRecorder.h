@@ -90,9 +90,56 @@ struct PrecalculateRecorder {
     }
     void CheckRow(const TPBEvents& r)
     {
-        for (double v : {r.path_km, r.path_wrong, r.fuel_in, r.fuel_out, r.inplace_fuel_out, r.fuel100km,
-                         r.speed_ave, r.fuel_out_calc_total, r.cb_path_km, r.cb_inplace_fuel_out_fuel,
-                         r.an2_inplace_fuel_out, r.an3_inplace_fuel_out})
+        for (double v : {r.path_km, r.path_wrong, r.path_gradsko, r.path_izwangradsko, r.path_arm,
+                         r.path_arm_wrong, r.path_tamper, r.fuel, r.fuel_in, r.fuel_out, r.inplace_fuel_out,
+                         r.fuel100km, r.speed_max, r.speed_min, r.speed_ave, r.speed_max_in_city,
+                         r.temperature_min, r.temperature_max, r.fuel_out_calc_total, r.fuel_out_calc_engine,
+                         r.fuel_out_calc_distance, r.debit_fuel_out, r.debit_fuel_in, r.debit_correct_fuel_out,
+                         r.debit_correct_fuel_in, r.inplace_debit_fuel_out, r.pb_d_fuel_IN_Correct,
+                         r.pb_d_fuel_OUT_Correct, r.inplace_fuel, r.cb_fuel_in_tank, r.cb_fuel_out_fuel,
+                         r.cb_fuel_out_tank, r.cb_inplace_fuel_out_fuel, r.cb_inplace_fuel_out_tank,
+                         r.cb_eng_time, r.cb_tank_liters, r.cb_kilometer, r.cb_totaltime, r.cb_total_fuel,
+                         r.cb_path_km, r.cb_temperat_1_min, r.cb_temperat_1_max, r.cb_temperat_2_min,
+                         r.cb_temperat_2_max, r.an2_fuel_in, r.an2_fuel_out, r.an2_inplace_fuel_out,
+                         r.an3_fuel_in, r.an3_fuel_out, r.an3_inplace_fuel_out, r.start_dt, r.added})
             Check(v);
     }
 };
+
+// The names of the calculator's real-valued results that are NaN or infinite.
+inline QStringList NonFiniteResults(const TPrecalculate& c)
+{
+    QStringList bad;
+    const auto check = [&](const char* name, double v) {
+        if (!std::isfinite(v))
+            bad << QLatin1String(name);
+    };
+    check("spSum", c.spSum);
+    check("minSP", c.minSP);
+    check("maxSP", c.maxSP);
+    check("maxSPInCity", c.maxSPInCity);
+    check("maxSPOutCity", c.maxSPOutCity);
+    check("aveSP", c.aveSP);
+    check("cb_DistSum", c.cb_DistSum);
+    check("DistSum", c.DistSum);
+    check("wrDistSum", c.wrDistSum);
+    check("cb_engMinutes", c.cb_engMinutes);
+    check("real_fuelOutCalc", c.real_fuelOutCalc);
+    check("cb_Total_tank_fuel_in", c.cb_Total_tank_fuel_in);
+    check("cb_Total_tank_fuel_out", c.cb_Total_tank_fuel_out);
+    check("totalFuelOut", c.totalFuelOut);
+    check("totalFuelIn", c.totalFuelIn);
+    check("fuelOut100km", c.fuelOut100km);
+    check("fuelOutInPlace", c.fuelOutInPlace);
+    check("fuelOut100kmOnMove", c.fuelOut100kmOnMove);
+    check("totalPath_arm", c.totalPath_arm);
+    check("totalPath_tamper", c.totalPath_tamper);
+    const std::pair<const char*, const TFuelRecord*> records[] = {
+        {"fuelCalcAn2", &c.fuelCalcAn2}, {"fuelCalcAn3", &c.fuelCalcAn3}, {"fuelCalc", &c.fuelCalc},
+        {"fuelDebit", &c.fuelDebit},     {"fuelSensor", &c.fuelSensor},   {"fuelCompSensor", &c.fuelCompSensor},
+        {"fuelComp", &c.fuelComp}};
+    for (const auto& [name, f] : records)
+        for (double v : {f->f_in, f->f_out, f->f_out_inplace, f->f_100km, f->f_1h})
+            check(name, v);
+    return bad;
+}
