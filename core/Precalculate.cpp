@@ -194,6 +194,8 @@ void TPrecalculate::CalcForRegeonOnlyTrack(TBulkEventsStructure& bulk, const TUs
     for (int p = range.first; p <= range.last; ++p) {
         TCarCoordinates& pt = bulk.gps[static_cast<std::size_t>(p)];
         const int ce = pt.ce_index;
+        if (ce < 0 || ce >= count)
+            continue;  // names no event of the history
         const TBulkSubStructure& cur = bulk.bss[static_cast<std::size_t>(ce)];
         const TCarEvent& e = cur.CarEvents;
         const TCarEvent& ep = bulk.bss[static_cast<std::size_t>(ce > 0 ? ce - 1 : ce)].CarEvents;

@@ -13,6 +13,9 @@ void TPrecalculatePass::Point(int p)
 {
     TCarCoordinates& pt = bulk.gps[static_cast<std::size_t>(p)];
     const int ce = pt.ce_index;
+    // A point naming no event of the history is skipped like any point that fails.
+    if (ce < 0 || ce >= static_cast<int>(bulk.bss.size()))
+        return;
     TBulkSubStructure& cur = ev(ce);
     const TBulkSubStructure& prev = ev(ce > 0 ? ce - 1 : ce);
     TCarEvent& e = cur.CarEvents;

@@ -470,4 +470,34 @@ TEST(PrecalculateSteps, ThermometersAreChartedInOrderThenTheirMeanAndPackedPoint
     EXPECT_EQ(rec.nonFinite, 0);
 }
 
+TEST(PrecalculateSteps, APointNamingAnEventOutsideTheHistoryIsSkippedAndThePassGoesOn)
+{
+    struct Case {
+        const char* name;
+        int strayEvent;
+    };
+    const Case cases[] = {{"past the last event", 9}, {"before the first event", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrecalculateHistory h;
+        h.Add(0, kLat, 40);
+        h.Add(10, kLat + kStepLat, 40);
+        TCarCoordinates stray = h.bulk.gps.back();
+        stray.ce_index = c.strayEvent;
+        h.bulk.gps.push_back(stray);
+        h.Add(20, kLat + 2 * kStepLat, 40);
+        TUserInfo ui = PlainPrecalculateProfile();
+        TPrecalculate calc;
+        PrecalculateRecorder rec;
+        rec.Attach(calc, {QStringLiteral("point"), QStringLiteral("event")});
+        calc.CalcForRegeon(h.bulk, ui, 1, 3);
+        EXPECT_EQ(rec.lines, (QStringList{"point 1", "event 1", "point 3", "event 2"}));
+        const double step = Km(kLat + 2 * kStepLat, kLat + kStepLat);
+        EXPECT_NEAR(calc.DistSum, step, 1e-9);
+        // The route-only pass walks the same points and adds to the distance it does not reset.
+        calc.CalcForRegeonOnlyTrack(h.bulk, ui, 1, 3);
+        EXPECT_NEAR(calc.DistSum, 2 * step, 1e-9);
+    }
+}
+
 }  // namespace
