@@ -8,6 +8,7 @@
 
 #include "../support/core/PrecalculateHistory.h"
 #include "../support/core/PrecalculateRecorder.h"
+#include "tests/support/lib/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
