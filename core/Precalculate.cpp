@@ -76,6 +76,8 @@ void TPrecalculate::CalcForRegeon(TBulkEventsStructure& bulk, TUserInfo& ui, int
     cb_Total_tank_fuel_in = cb_Total_tank_fuel_out = 0;
     totalWorkTime_Sec = tamperMinutes = drivingSec = dig2Minutes = 0;
     _path_gradsko = _path_izwangradsko = 0;
+    // The path book's sums feed the totals: a pass that writes no row must not show the last pass's.
+    _sumFuelOutDebitomer = _sumFuelOut = _sumFuelIn = _sumFuelOutDistance = _sumFuelOutEngine = 0;
     minSP = kFarSentinel;
     maxSP = maxSPInCity = maxSPOutCity = -kFarSentinel;
     maxSP_Index = maxSPInCity_Index = Y1;

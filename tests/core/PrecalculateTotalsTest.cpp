@@ -194,8 +194,8 @@ TEST(PrecalculateTotals, WindowTotalsCountFromTheEventBeforeTheWindow)
     }
 }
 
-// Every result field as "name=value", to compare two calculators.
-QStringList Results(const TPrecalculate& c)
+// Every result field as "name=value", one a line, to compare two calculators.
+std::string Results(const TPrecalculate& c)
 {
     QStringList out;
     const auto add = [&](const char* name, double v) {
@@ -241,7 +241,7 @@ QStringList Results(const TPrecalculate& c)
           {"dig2OnCounter", c.dig2OnCounter}, {"dig2OffCounter", c.dig2OffCounter},
           {"tamperOnCounter", c.tamperOnCounter}, {"tamperOffCounter", c.tamperOffCounter}})
         add(name, v);
-    return out;
+    return out.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(PrecalculateTotals, ASecondPassOnTheSameCalculatorLeavesWhatAFreshCalculatorLeaves)
@@ -255,6 +255,8 @@ TEST(PrecalculateTotals, ASecondPassOnTheSameCalculatorLeavesWhatAFreshCalculato
     first.Ev(4).r_fuel = 59;
     for (int i = 2; i < first.Count(); ++i)
         first[i].ArmStatus = true;
+    PrecalculateHistory withoutPoints = TotalsHistory();
+    withoutPoints.bulk.gps.clear();
     struct Case {
         const char* name;
         const TBulkEventsStructure* other;  // null: the history the first pass left
@@ -265,6 +267,7 @@ TEST(PrecalculateTotals, ASecondPassOnTheSameCalculatorLeavesWhatAFreshCalculato
         {"the same window again", nullptr, 1, 5},
         {"a window inside the first", nullptr, 2, 4},
         {"one event", nullptr, 3, 3},
+        {"a history without track points", &withoutPoints.bulk, 1, 5},
         {"an empty history", &empty, 1, 0},
     };
     for (const Case& c : cases) {
@@ -288,7 +291,8 @@ TEST(PrecalculateTotals, ASecondPassOnTheSameCalculatorLeavesWhatAFreshCalculato
         freshRec.Attach(fresh);
         fresh.CalcForRegeon(secondFresh, ui, c.Y1, c.Y2);
         EXPECT_EQ(Results(reused), Results(fresh));
-        EXPECT_EQ(reusedRec.lines, freshRec.lines);
+        EXPECT_EQ(reusedRec.lines.join(QLatin1Char('\n')).toStdString(),
+                  freshRec.lines.join(QLatin1Char('\n')).toStdString());
     }
 }
 
