@@ -297,6 +297,14 @@ TEST(PrecalculateSteps, AFlowMeterGapOfMoreThanFiftySecondsClosesTheRefuelAndMar
         EXPECT_EQ(h.Ev(2).generated_by.Has(evr_Debitomer_RefStop), c.stopAt2);
         EXPECT_EQ(h.Ev(3).generated_by.Has(evr_Debitomer_RefStart), c.startAt3);
         EXPECT_TRUE(h.Ev(3).generated_by.Has(evr_Debitomer_RefStop));
+
+        // A second pass over the history as the first left it, marks and all, reports the same refuels.
+        const TBulkEventsStructure marked = h.bulk;
+        rec.lines.clear();
+        calc.CalcForRegeon(h.bulk, ui, 1, 4);
+        EXPECT_EQ(Matching(rec, {"refuel", "chart 36 "}), c.lines);
+        for (int i = 0; i < h.Count(); ++i)
+            EXPECT_EQ(h.Ev(i).generated_by, marked.bss[static_cast<std::size_t>(i)].CarEvents.generated_by) << i;
     }
 }
 
