@@ -96,9 +96,13 @@ struct TPrecalculatePass {
 
     TBulkSubStructure& ev(int i) { return bulk.bss[static_cast<std::size_t>(i)]; }
 
-    void Chart(TWhichChart k, int index, const QString& text)
+    // Sends a chart text when the chart sink takes its kind: `text` makes
+    // it, and is only called then.
+    template <typename Text>
+    void Chart(TWhichChart k, int index, Text&& text)
     {
-        c.OnChartAdd(k, index, text);
+        if (c.ChartKinds.test(static_cast<std::size_t>(k)))
+            c.OnChartAdd(k, index, text());
     }
 
     void Start()
@@ -135,8 +139,10 @@ struct TPrecalculatePass {
         } else {
             name.clear();
         }
-        Chart(ct_DriversChart, index,
-              precalc::Interval(lastDriverChange, e.addedDT) + IntToStr(pos) + QLatin1Char('|') + name);
+        Chart(ct_DriversChart, index, [&] {
+            return precalc::Interval(lastDriverChange, e.addedDT) + IntToStr(pos) +
+                   QLatin1Char('|') + name;
+        });
     }
 
     TPathBookArgs PathBookArgs(bool last)

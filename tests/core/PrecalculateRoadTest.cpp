@@ -303,4 +303,42 @@ TEST(PrecalculateRoad, TheThermometerChartsCarryTheGeneratorsReadings)
     }
 }
 
+// The trip report takes only the thermometer texts: a sink that says so gets
+// exactly those of a sink that takes every kind, and the pass's results and
+// rows stay the same.
+TEST(PrecalculateRoad, AChartSinkOfOneKindGetsTheSameTextsAndTheSameResults)
+{
+    ScratchFolder scratch;
+    ScopedCurrentFolder folder(scratch.Path());
+    Road road;
+    Drive(road, Plan(kPlans[0].end, kPlans[0].variant, kPlans[0].twoChambers));
+    ASSERT_TRUE(road.passes.secondPassRan);
+    const TPrecalculate& all = road.passes.calc;
+    QStringList wanted;
+    for (const TripReportPasses::Chart& chart : road.passes.SecondPass(ct_TermoSensor))
+        wanted << QString::number(chart.index) + u' ' + chart.text;
+
+    TPrecalculate calc;
+    calc.CalcOnlyValidGPS = calc.DistanceFilter = calc.ViewEngineOff = calc.mainViewInvalidGPS =
+        calc.ViewInvalidSpeed = true;
+    calc.ChartKinds.reset();
+    calc.ChartKinds.set(ct_TermoSensor);
+    QStringList texts;
+    calc.OnChartAdd = [&texts](TWhichChart kind, int index, const QString& text) {
+        EXPECT_EQ(kind, ct_TermoSensor);
+        texts << QString::number(index) + u' ' + text;
+    };
+    int rows = 0;
+    calc.OnPBEvent = [&rows](int, const TPBEvents&) { ++rows; };
+    calc.CalcForRegeon(road.bulk, road.ui, road.passes.search.beginInterval, road.passes.search.endInterval);
+    EXPECT_EQ(texts, wanted);
+    EXPECT_EQ(rows, static_cast<int>(road.passes.rows.size()));
+    EXPECT_EQ(calc.DistSum, all.DistSum);
+    EXPECT_EQ(calc.engMinutes, all.engMinutes);
+    EXPECT_EQ(calc.totalFuelOut, all.totalFuelOut);
+    EXPECT_EQ(calc.totalFuelIn, all.totalFuelIn);
+    EXPECT_EQ(calc.speedCNT, all.speedCNT);
+    EXPECT_EQ(calc.maxSP, all.maxSP);
+}
+
 }  // namespace
