@@ -488,7 +488,7 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
     // 27. The history's last event has no next: no day change there.
     dayChanged = false;
     const int count = static_cast<int>(bulk.bss.size());
-    if (ce + 1 < count && DayOfMonthOf(e.addedDT) != DayOfMonthOf(ev(ce + 1).CarEvents.addedDT)) {
+    if (ce + 1 < count && DayOfMonthDiffers(e.addedDT, ev(ce + 1).CarEvents.addedDT)) {
         if (engineOn) {
             if (charts)
                 Chart(ct_Engine, ce, [&] {

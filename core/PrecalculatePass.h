@@ -23,9 +23,12 @@ inline bool OnlyTimer(const TSetLogreason& r)
     return r == TSetLogreason{evr_Timer};
 }
 
-inline int DayOfMonthOf(TDateTime t)
+// Whether two times fall on different days of the month. Times of one date
+// (the same whole number of days) are not decoded: most points share their
+// neighbour's date.
+inline bool DayOfMonthDiffers(TDateTime a, TDateTime b)
 {
-    return DecodeDateTime(t).day;
+    return std::trunc(a) != std::trunc(b) && DecodeDateTime(a).day != DecodeDateTime(b).day;
 }
 
 inline QString Num(double v)
