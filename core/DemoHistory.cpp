@@ -47,7 +47,7 @@ constexpr double kCruiseSwing = 9;
 constexpr double kStartSpeeds[] = {22, 41};  // the first minutes after departure
 
 // Fuel: litres per km on the road, the start level, the refuel and the drop.
-constexpr double kLitresPerKm = 0.31;
+constexpr double kLitresPerKm = kDemoLitresPerKm;
 constexpr double kStartLitres = 150;
 constexpr double kRefuelLitres = 120;
 constexpr double kTankReserve = 12;  // a refuel stops this short of the brim

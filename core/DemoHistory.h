@@ -31,6 +31,8 @@ inline constexpr int kDemoFuelEmptyReading = 10;
 inline constexpr int kDemoFuelMiddleReading = 120;
 inline constexpr int kDemoFuelFullReading = 230;
 inline constexpr double kDemoTankLitres = 300;
+// What a demo vehicle burns on the road.
+inline constexpr double kDemoLitresPerKm = 0.31;
 
 // One history's plan.
 struct TDemoHistoryPlan {

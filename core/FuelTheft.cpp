@@ -88,7 +88,7 @@ bool TPrecalculate::FuelTheft(const TBulkEventsStructure& bulk, const TUserInfo&
                            ApplicationTexts().label_uLogisticFunctions_HigherFuelComsumption_HigherThan()
                                + IntToStr(rounded) + QStringLiteral("л."),
                            drop);
-        if (OnChartAdd)
+        if (OnChartAdd && ChartKinds.test(static_cast<std::size_t>(cha)))
             OnChartAdd(cha, i,
                        FuelTheftChartText(bulk.bss[static_cast<std::size_t>(i - 1)].CarEvents.addedDT,
                                           bulk.bss[static_cast<std::size_t>(i)].CarEvents.addedDT));
@@ -153,7 +153,7 @@ bool TPrecalculate::FuelTheft_OK(const TBulkEventsStructure& bulk, const TUserIn
                                            + SecondsToDurationText(SecondsBetween(from, to), false, false),
                                        static_cast<double>(drop));
                     }
-                    if (OnChartAdd)
+                    if (OnChartAdd && ChartKinds.test(static_cast<std::size_t>(cha)))
                         OnChartAdd(cha, i, FuelTheftChartText(from, to));
                 }
             }

@@ -23,9 +23,11 @@ constexpr double kOdometerWrapDrop = 800000;
 constexpr double kOdometerWrapKm = 1000000;
 constexpr double kDefaultFuelThreshold = 0.5;
 
-int DayOfMonth(TDateTime t)
+// Whether two times fall on different days of the month; times of one date
+// are not decoded.
+bool DayOfMonthDiffers(TDateTime a, TDateTime b)
 {
-    return DecodeDateTime(t).day;
+    return std::trunc(a) != std::trunc(b) && DecodeDateTime(a).day != DecodeDateTime(b).day;
 }
 
 std::int64_t MillisecondOfDay(TDateTime t)
@@ -179,13 +181,13 @@ bool TPrecalculate::ParseForPathBook(const TBulkEventsStructure& bulk, TUserInfo
         rowEnds = true;
     } else if (reasons.Has(evr_stat_MyEngineStart) || reasons.Has(evr_stat_MyEngineStop)) {
         rowEnds = true;
-    } else if (index + 1 < count
-               && DayOfMonth(e.addedDT)
-                      != DayOfMonth(bulk.bss[static_cast<std::size_t>(index + 1)].CarEvents.addedDT)) {
+    } else if (index + 1 < count &&
+               DayOfMonthDiffers(e.addedDT,
+                                 bulk.bss[static_cast<std::size_t>(index + 1)].CarEvents.addedDT)) {
         // At the last event of the history there is no next day to end.
         reasons.Include(evr_EndDay);
         rowEnds = true;
-    } else if (DayOfMonth(e.addedDT) != DayOfMonth(ep.addedDT)) {
+    } else if (DayOfMonthDiffers(e.addedDT, ep.addedDT)) {
         reasons.Include(evr_NewDay);
         a.newDay = true;
         rowEnds = true;

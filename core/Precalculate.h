@@ -19,6 +19,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <bitset>
 #include <functional>
 #include <vector>
 
@@ -214,6 +215,10 @@ public:
     TCalcCallBack_DriverPeriod OnDriverPeriod;
     TPathBookAddDebitRefill OnRefuelDebit;
     TCalcStatusChanged OnDig1Status, OnDig2Status, OnDig3Status;
+
+    // The chart kinds OnChartAdd takes (all unless the sink says less): the
+    // texts of the other kinds are never composed.
+    std::bitset<kWhichChartCount> ChartKinds = std::bitset<kWhichChartCount>().set();
 
     TMyTrackChecker* TrackChecker = nullptr;          // not owned
     TInOutCityChecker* InOutCityChecker = nullptr;    // not owned

@@ -321,7 +321,7 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
             ev(lastFlowIndex).CarEvents.generated_by.Include(evr_Debitomer_RefStop);
             if (charts)
                 Chart(ct_Debit_Refuel, lastFlowIndex,
-                      Interval(ev(refuelStart).CarEvents.addedDT, lastFlowTime));
+                      [&] { return Interval(ev(refuelStart).CarEvents.addedDT, lastFlowTime); });
             refuelOpen = false;
             refIn = refOut = refCorrIn = refCorrOut = 0;
         }
@@ -382,47 +382,51 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
     }
     // 24.
     if (charts) {
-        Chart(ct_Speed, ce, Num(e.r_speed));
-        Chart(ct_Fuel, ce, Num(e.r_fuel_org));
-        Chart(ct_Oboroti, ce, IntToStr(cur.EngineStatus ? e.cb_oboroti_calc : 0));
+        Chart(ct_Speed, ce, [&] { return Num(e.r_speed); });
+        Chart(ct_Fuel, ce, [&] { return Num(e.r_fuel_org); });
+        Chart(ct_Oboroti, ce, [&] { return IntToStr(cur.EngineStatus ? e.cb_oboroti_calc : 0); });
         if (ui._fuel_type == 1)
-            Chart(ct_FuelAverage, ce, IntToStr(Round(e.r_fuel)));
+            Chart(ct_FuelAverage, ce, [&] { return IntToStr(Round(e.r_fuel)); });
         if (ui.analog2_type == 1) {
-            Chart(ct_AN2_Tank_ORG, ce, Num(e.r_fuel_org_AN2));
-            Chart(ct_AN2_Tank, ce, IntToStr(Round(e.r_fuel_AN2)));
+            Chart(ct_AN2_Tank_ORG, ce, [&] { return Num(e.r_fuel_org_AN2); });
+            Chart(ct_AN2_Tank, ce, [&] { return IntToStr(Round(e.r_fuel_AN2)); });
         }
         if (ui.HAS_CANBUS) {
-            Chart(ct_CB_Temp1, ce, IntToStr(e.cb_tmpr_1));
-            Chart(ct_CB_Temp2, ce, IntToStr(e.cb_tmpr_2));
-            Chart(ct_CB_Tank, ce, IntToStr(Round(e.cb_tank_liters)));
-            Chart(ct_CB_Tank_ORG, ce, IntToStr(Round(e.cb_tank_liters_org)));
-            Chart(ct_CB_Consumption, ce, Num(std::max(0.0, e.cb_fuel - cb.fuelStartValue)));
+            Chart(ct_CB_Temp1, ce, [&] { return IntToStr(e.cb_tmpr_1); });
+            Chart(ct_CB_Temp2, ce, [&] { return IntToStr(e.cb_tmpr_2); });
+            Chart(ct_CB_Tank, ce, [&] { return IntToStr(Round(e.cb_tank_liters)); });
+            Chart(ct_CB_Tank_ORG, ce, [&] { return IntToStr(Round(e.cb_tank_liters_org)); });
+            Chart(ct_CB_Consumption, ce,
+                  [&] { return Num(std::max(0.0, e.cb_fuel - cb.fuelStartValue)); });
         }
-        Chart(ct_Themperature, ce, Num(e.r_temp));
-        Chart(ct_Accumilator, ce, Num(e.r_acc));
+        Chart(ct_Themperature, ce, [&] { return Num(e.r_temp); });
+        Chart(ct_Accumilator, ce, [&] { return Num(e.r_acc); });
         if (ui.connected_tanks)
-            Chart(ct_SumTanks, ce, Num(e.r_analog3));
+            Chart(ct_SumTanks, ce, [&] { return Num(e.r_analog3); });
         if (ui.HAS_DEBITOMER && (ui.debitomer_who_inout == 1 || ui.debitomer_who_inout == 2)) {
-            Chart(ct_Debitomer_Consumption, ce, Num(std::max(0.0, e.d_fuel_IN - e.d_fuel_OUT)));
-            Chart(ct_Debitomer_In, ce, Num(e.d_fuel_IN));
-            Chart(ct_Debitomer_Out, ce, Num(e.d_fuel_OUT));
-            Chart(ct_Debitomer_Total, ce, Num(rowOut));
-            Chart(ct_DebitTemperature_DIFF, ce, Num(std::max(0.0, e.d_fuel_TempOUT - e.d_fuel_TempIN)));
-            Chart(ct_DebitCorrectIN, ce, Num(e.d_fuel_IN_Correct));
-            Chart(ct_DebitCorrectOUT, ce, Num(e.d_fuel_OUT_Correct));
-            Chart(ct_DebitCorrectIN_SUM, ce, Num(chartCorrIn));
-            Chart(ct_DebitCorrectOUT_SUM, ce, Num(chartCorrOut));
-            Chart(ct_DebitTemperature_IN, ce, Num(e.d_fuel_TempIN));
-            Chart(ct_DebitTemperature_OUT, ce, Num(e.d_fuel_TempOUT));
+            Chart(ct_Debitomer_Consumption, ce,
+                  [&] { return Num(std::max(0.0, e.d_fuel_IN - e.d_fuel_OUT)); });
+            Chart(ct_Debitomer_In, ce, [&] { return Num(e.d_fuel_IN); });
+            Chart(ct_Debitomer_Out, ce, [&] { return Num(e.d_fuel_OUT); });
+            Chart(ct_Debitomer_Total, ce, [&] { return Num(rowOut); });
+            Chart(ct_DebitTemperature_DIFF, ce,
+                  [&] { return Num(std::max(0.0, e.d_fuel_TempOUT - e.d_fuel_TempIN)); });
+            Chart(ct_DebitCorrectIN, ce, [&] { return Num(e.d_fuel_IN_Correct); });
+            Chart(ct_DebitCorrectOUT, ce, [&] { return Num(e.d_fuel_OUT_Correct); });
+            Chart(ct_DebitCorrectIN_SUM, ce, [&] { return Num(chartCorrIn); });
+            Chart(ct_DebitCorrectOUT_SUM, ce, [&] { return Num(chartCorrOut); });
+            Chart(ct_DebitTemperature_IN, ce, [&] { return Num(e.d_fuel_TempIN); });
+            Chart(ct_DebitTemperature_OUT, ce, [&] { return Num(e.d_fuel_TempOUT); });
         } else if (ui.HAS_DEBITOMER && ui.debitomer_who_inout == 3) {
-            Chart(ct_Debitomer_Consumption, ce, Num(std::max(0.0, e.d_fuel_IN_lm + e.d_fuel_OUT_lm)));
-            Chart(ct_Debitomer_In, ce, Num(e.d_fuel_IN_lm));
-            Chart(ct_Debitomer_Out, ce, Num(e.d_fuel_OUT_lm));
-            Chart(ct_Debitomer_Total, ce, Num(rowIn + rowOut));
-            Chart(ct_DebitCorrectIN, ce, Num(rowIn));
-            Chart(ct_DebitCorrectOUT, ce, Num(rowOut));
-            Chart(ct_DebitTemperature_IN, ce, Num(e.d_fuel_TempIN));
-            Chart(ct_DebitTemperature_OUT, ce, Num(e.d_fuel_TempOUT));
+            Chart(ct_Debitomer_Consumption, ce,
+                  [&] { return Num(std::max(0.0, e.d_fuel_IN_lm + e.d_fuel_OUT_lm)); });
+            Chart(ct_Debitomer_In, ce, [&] { return Num(e.d_fuel_IN_lm); });
+            Chart(ct_Debitomer_Out, ce, [&] { return Num(e.d_fuel_OUT_lm); });
+            Chart(ct_Debitomer_Total, ce, [&] { return Num(rowIn + rowOut); });
+            Chart(ct_DebitCorrectIN, ce, [&] { return Num(rowIn); });
+            Chart(ct_DebitCorrectOUT, ce, [&] { return Num(rowOut); });
+            Chart(ct_DebitTemperature_IN, ce, [&] { return Num(e.d_fuel_TempIN); });
+            Chart(ct_DebitTemperature_OUT, ce, [&] { return Num(e.d_fuel_TempOUT); });
         }
         const int thermometers = std::min<int>(ui.termoSensorsCount, kTermoSensorsMax);
         if (thermometers > 0) {
@@ -430,11 +434,14 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
             for (int i = 0; i < thermometers; ++i) {
                 const double t = e.termometer[static_cast<std::size_t>(i)];
                 sum += t;
-                Chart(ct_TermoSensor, ce,
-                      IntToStr(i + 1) + QLatin1Char('|') + ui.termoSensor[static_cast<std::size_t>(i)].caption
-                          + QLatin1Char('|') + Num(t));
+                Chart(ct_TermoSensor, ce, [&] {
+                    return IntToStr(i + 1) + QLatin1Char('|') +
+                           ui.termoSensor[static_cast<std::size_t>(i)].caption + QLatin1Char('|') +
+                           Num(t);
+                });
             }
-            Chart(ct_TermoSensor, ce, QStringLiteral("0|Осреднено|") + Num(sum / thermometers));
+            Chart(ct_TermoSensor, ce,
+                  [&] { return QStringLiteral("0|Осреднено|") + Num(sum / thermometers); });
         }
     }
     // 25.
@@ -453,8 +460,10 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
             DriverChart(ce, e, e.driverREMOTE, e.driverNAME);
         if (engineOn) {
             if (charts)
-                Chart(ct_Engine, ce, Interval(enginePeriodStart, e.addedDT)
-                                         + ApplicationTexts().label_track_Engine());
+                Chart(ct_Engine, ce, [&] {
+                    return Interval(enginePeriodStart, e.addedDT) +
+                           ApplicationTexts().label_track_Engine();
+                });
             c.engMinutes += static_cast<int>(SecondsBetween(e.addedDT, enginePeriodStart)
                                              - std::llabs(Round(static_cast<double>(SecondsBetween(
                                                                     enginePeriodStart, engineOnTime))
@@ -467,21 +476,28 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
     // 26.
     if (charts) {
         if (dig1Ended && ui.digIN[0].graph)
-            Chart(ct_Dig1, ce, Interval(dig1Start, e.addedDT) + GetDig1Caption(ui, false, false));
+            Chart(ct_Dig1, ce, [&] {
+                return Interval(dig1Start, e.addedDT) + GetDig1Caption(ui, false, false);
+            });
         if (armEnded && ui.digIN[1].graph)
-            Chart(ct_Arm, ce, Interval(armStart, e.addedDT) + GetDig2Caption(ui, false, false));
+            Chart(ct_Arm, ce,
+                  [&] { return Interval(armStart, e.addedDT) + GetDig2Caption(ui, false, false); });
         if (tamperEnded && ui.digIN[2].graph)
-            Chart(ct_Tamper, ce, Interval(tamperStart, e.addedDT) + GetDig3Caption(ui, false, false));
+            Chart(ct_Tamper, ce, [&] {
+                return Interval(tamperStart, e.addedDT) + GetDig3Caption(ui, false, false);
+            });
     }
     dig1Ended = armEnded = tamperEnded = false;
     // 27. The history's last event has no next: no day change there.
     dayChanged = false;
     const int count = static_cast<int>(bulk.bss.size());
-    if (ce + 1 < count && DayOfMonthOf(e.addedDT) != DayOfMonthOf(ev(ce + 1).CarEvents.addedDT)) {
+    if (ce + 1 < count && DayOfMonthDiffers(e.addedDT, ev(ce + 1).CarEvents.addedDT)) {
         if (engineOn) {
             if (charts)
-                Chart(ct_Engine, ce, Interval(enginePeriodStart, e.addedDT)
-                                         + ApplicationTexts().label_track_Engine());
+                Chart(ct_Engine, ce, [&] {
+                    return Interval(enginePeriodStart, e.addedDT) +
+                           ApplicationTexts().label_track_Engine();
+                });
             c.engMinutes += static_cast<int>(SecondsBetween(e.addedDT, enginePeriodStart));
             lastStop = e.addedDT;
             haveLastStop = true;
@@ -495,7 +511,9 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
         }
         if (armOn) {
             if (charts && ui.digIN[1].graph)
-                Chart(ct_Arm, ce, Interval(armStart, e.addedDT) + GetDig2Caption(ui, false, false));
+                Chart(ct_Arm, ce, [&] {
+                    return Interval(armStart, e.addedDT) + GetDig2Caption(ui, false, false);
+                });
             c.armMinutes += static_cast<int>(SecondsBetween(armStart, e.addedDT));
         }
         engineOn = dig1On = armOn = false;
@@ -536,12 +554,16 @@ void TPrecalculatePass::Close()
     const int lastEv = Y2 - 1;
     const TDateTime endTime = ev(lastEv).CarEvents.addedDT;
     if (tamperOn && ui.digIN[2].graph && charts)
-        Chart(ct_Tamper, lastEv, Interval(tamperStart, lastTime) + GetDig3Caption(ui, false, false));
+        Chart(ct_Tamper, lastEv,
+              [&] { return Interval(tamperStart, lastTime) + GetDig3Caption(ui, false, false); });
     if (dayChanged)
         return;
     if (engineOn) {
         if (charts)
-            Chart(ct_Engine, lastEv, Interval(enginePeriodStart, endTime) + ApplicationTexts().label_track_Engine());
+            Chart(ct_Engine, lastEv, [&] {
+                return Interval(enginePeriodStart, endTime) +
+                       ApplicationTexts().label_track_Engine();
+            });
         c.engMinutes += static_cast<int>(SecondsBetween(enginePeriodStart, lastTime));
         lastStop = lastTime;
         haveLastStop = true;
@@ -553,7 +575,8 @@ void TPrecalculatePass::Close()
     }
     if (armOn) {
         if (charts && ui.digIN[1].graph)
-            Chart(ct_Arm, lastEv, Interval(armStart, endTime) + GetDig2Caption(ui, false, false));
+            Chart(ct_Arm, lastEv,
+                  [&] { return Interval(armStart, endTime) + GetDig2Caption(ui, false, false); });
         c.armMinutes += static_cast<int>(SecondsBetween(armStart, lastTime));
     }
     TPathBookArgs a = PathBookArgs(true);
@@ -564,7 +587,8 @@ void TPrecalculatePass::Close()
             c.OnRefuelDebit(refuelStart, lastEv, refIn, refOut, refCorrIn, refCorrOut);
         ev(lastEv).CarEvents.generated_by.Include(evr_Debitomer_RefStop);
         if (charts)
-            Chart(ct_Debit_Refuel, lastFlowIndex, Interval(ev(refuelStart).CarEvents.addedDT, endTime));
+            Chart(ct_Debit_Refuel, lastFlowIndex,
+                  [&] { return Interval(ev(refuelStart).CarEvents.addedDT, endTime); });
     }
     totalFlowOut += rowOut;
     totalFlowIn += rowIn;

@@ -23,9 +23,12 @@ inline bool OnlyTimer(const TSetLogreason& r)
     return r == TSetLogreason{evr_Timer};
 }
 
-inline int DayOfMonthOf(TDateTime t)
+// Whether two times fall on different days of the month. Times of one date
+// (the same whole number of days) are not decoded: most points share their
+// neighbour's date.
+inline bool DayOfMonthDiffers(TDateTime a, TDateTime b)
 {
-    return DecodeDateTime(t).day;
+    return std::trunc(a) != std::trunc(b) && DecodeDateTime(a).day != DecodeDateTime(b).day;
 }
 
 inline QString Num(double v)
@@ -96,9 +99,13 @@ struct TPrecalculatePass {
 
     TBulkSubStructure& ev(int i) { return bulk.bss[static_cast<std::size_t>(i)]; }
 
-    void Chart(TWhichChart k, int index, const QString& text)
+    // Sends a chart text when the chart sink takes its kind: `text` makes
+    // it, and is only called then.
+    template <typename Text>
+    void Chart(TWhichChart k, int index, Text&& text)
     {
-        c.OnChartAdd(k, index, text);
+        if (c.ChartKinds.test(static_cast<std::size_t>(k)))
+            c.OnChartAdd(k, index, text());
     }
 
     void Start()
@@ -135,8 +142,10 @@ struct TPrecalculatePass {
         } else {
             name.clear();
         }
-        Chart(ct_DriversChart, index,
-              precalc::Interval(lastDriverChange, e.addedDT) + IntToStr(pos) + QLatin1Char('|') + name);
+        Chart(ct_DriversChart, index, [&] {
+            return precalc::Interval(lastDriverChange, e.addedDT) + IntToStr(pos) +
+                   QLatin1Char('|') + name;
+        });
     }
 
     TPathBookArgs PathBookArgs(bool last)

@@ -2,84 +2,28 @@
 // server through the request layer and the reply cache, interpreted, and held
 // against what the server's demo generator says it put in.
 
-#include "app/data/HistoryDownload.h"
-#include "app/data/uDataUnit.h"
-#include "app/net/ZelkNetLib.h"
-#include "app/state/AppState.h"
 #include "core/BulkEvents.h"
-#include "core/DemoHistory.h"
-#include "core/EZCrypt.h"
 #include "core/Geo.h"
 #include "core/HistoryInterpretation.h"
-#include "core/String_Routines.h"
-#include "platform/Clock.h"
-#include "server/DemoSeed.h"
-#include "tests/support/app/ScopedProcessState.h"
-#include "tests/support/lib/DemoServer.h"
-#include "tests/support/lib/DialogRules.h"
-#include "tests/support/lib/ScopedCurrentFolder.h"
-#include "tests/support/lib/ScratchFolder.h"
+#include "tests/support/app/DemoHistoryDownload.h"
 
 #include <QHash>
 #include <gtest/gtest.h>
-#include <optional>
 
 namespace {
 
 constexpr int kObjectIndex = 0;  // the first vehicle of the demo fleet
 
-// The demo history the server seeded: its end is the last whole minute of
-// the moment it was seeded, some time before now; the one whose records are
-// the reply's.
-std::optional<TDemoHistory> SeededHistory(const TDemoVehicle& vehicle, const QStringList& lines)
-{
-    const TDateTime now = Now();
-    for (int minutes = 0; minutes <= 30; ++minutes) {
-        TDemoHistory history =
-            MakeDemoHistory(DemoHistoryPlanOf(vehicle, kObjectIndex, IncSecond(now, -60 * minutes)));
-        if (!history.records.isEmpty() && history.records.size() == lines.size() - 1 &&
-            history.records.first().text == lines.first() && history.records.last().text == lines[lines.size() - 2])
-            return history;
-    }
-    return std::nullopt;
-}
-
 TEST(HistoryRoad, ADemoObjectsThreeDaysComeBackAsTheGeneratorMadeThem)
 {
-    DemoServer server;
-    ASSERT_TRUE(server.Start());
-    ScopedDialogRules rules{QByteArray()};
-    ScratchFolder scratch;
-    ScopedProcessState state{scratch};
-    ScopedCurrentFolder folder(scratch.Path());  // the interpretation's timer-rule log
-    RequestContext.LoginRecord = {QStringLiteral("demo"), QStringLiteral("demo"), QStringLiteral("bg")};
-    ScopedProcessState::UseServer(QStringLiteral("http"), server.Port());
-    MainState.offline = false;
-    MainState.crusername = ScrambleToCode(RequestContext.LoginRecord.username);
-
-    TDM dm;
-    dm.ExitProcess = [](int code) { FAIL() << "the load was aborted with " << code; };
-    ASSERT_TRUE(dm.GetAvailableUsers());
-    dm.doCreateUserCache();
-    const TDemoVehicle vehicle = DemoFleet().at(kObjectIndex);
-    TUserInfo profile;
-    ASSERT_TRUE(FindUserInfoByKey(QStringLiteral("id"), QString::number(vehicle.id), *dm.dbUsers,
-                                  dm.UsersCache.get(), profile));
-
-    // Four days back, so the whole history lies in the period.
-    const TDateTime now = Now();
-    const QString period = DateTimeToIsoText(IncDay(now, -4)) + u'\t' + DateTimeToIsoText(IncSecond(now, 1200));
-    QString cacheFile;
-    QString reply;
-    DownloadHistoryData(cacheFile, QStringLiteral("GPRS_AND_PATHBOOK"), QString(), static_cast<int>(vehicle.id),
-                        period, reply);
-    ASSERT_NE(reply, QStringLiteral("-error-"));
-    EXPECT_EQ(rules.Log(), QString());
-    const QStringList lines = reply.split(QStringLiteral("||"));
-    ASSERT_GT(lines.size(), 2);
-    const std::optional<TDemoHistory> seeded = SeededHistory(vehicle, lines);
-    ASSERT_TRUE(seeded) << "the reply's records are not a seeded history";
-    const TDemoHistory& truth = *seeded;
+    DemoHistoryDownload demo;
+    ASSERT_TRUE(demo.Start());
+    DemoHistoryDownload::Object object;
+    ASSERT_TRUE(demo.Download(kObjectIndex, object));
+    EXPECT_EQ(demo.rules.Log(), QString());
+    const TUserInfo& profile = object.profile;
+    const QStringList& lines = object.lines;
+    const TDemoHistory& truth = object.truth;
 
     TBulkEventsStructure bulk;
     InterpretEvents(1, profile, bulk, lines, false, {}, {});

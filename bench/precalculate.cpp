@@ -1,0 +1,308 @@
+// The trip report's two calculation passes over three days of one vehicle,
+// a record every 10 s with packed lines between them, beside the
+// interpretation of the same history, in one run. The first pass walks the
+// whole history with the route checker attached and the trip search
+// listening; the second walks the trip found, from the departure place at
+// the history's start to the arrival place near its end. Both have the sinks
+// the report attaches: a chart handler that keeps only the thermometer texts.
+// The floor: a plain C++ walk over the same points that sums their distances
+// and reads the values the passes chart, without making a text.
+#include "core/Precalculate.h"
+#include "bench/RunTimesReporter.h"
+#include "core/Geo.h"
+#include "core/GpsCorrection.h"
+#include "core/HistoryFixture.h"
+#include "core/HistoryInterpretation.h"
+#include "core/ProfileTokens.h"
+#include "core/TrackChecker.h"
+#include "core/TripSearch.h"
+#include "core/UserInfo.h"
+#include "core/uLabels.h"
+#include "platform/Numbers.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kDays = 3;
+constexpr int kSecondsPerRecord = 10;
+// The arrival place lies where the vehicle is this long before the end.
+constexpr int kArrivalBeforeEndSeconds = 3600;
+// Both places are point objects reaching this far either side of their centre.
+constexpr double kPlaceHalfWidth = 0.01;  // degrees
+const QString kDepart = QStringLiteral("Път|Тръгване");
+const QString kArrive = QStringLiteral("Път|Пристигане");
+
+struct History {
+    TUserInfo profile;
+    QStringList lines;
+    QString routeList;
+    TBulkEventsStructure bulk;  // interpreted once, for the passes
+    int points = 0;
+};
+
+QString PointItem(int id, double lat, double lon, const QString& title)
+{
+    return IntToStr(id) + QStringLiteral("|PNT|") +
+           QStringList{FloatToStr(lat),
+                       FloatToStr(lon),
+                       FloatToStr(kPlaceHalfWidth),
+                       FloatToStr(kPlaceHalfWidth),
+                       title,
+                       IntToStr(0),
+                       IntToStr(200),
+                       IntToStr(0)}
+               .join(u'|');
+}
+
+// A timer record every minute, position records between them, a packed
+// line after every sixth record, two chamber thermometers in the profile.
+History& TheHistory()
+{
+    static History h = [] {
+        History h;
+        h.profile = ParseUserInfoLine(
+            HistoryFixtureProfile()
+                .Token(pt_termoSensors, QStringLiteral("1A05;Камера 1|3C05;Камера 2"))
+                .Text());
+        THistoryFixtureOptions o;
+        o.records = kDays * 86400 / kSecondsPerRecord;
+        o.secondsPerRecord = kSecondsPerRecord;
+        o.timerEvery = 6;
+        o.packedEvery = 6;
+        o.temperatureGaps = true;
+        o.startFuelTrailer = true;
+        o.startFuel = 180;
+        h.lines = MakeHistoryFixture(o).lines;
+        double lat = 0;
+        double lon = 0;
+        HistoryFixturePosition(o, kDays * 86400 - kArrivalBeforeEndSeconds, lat, lon);
+        h.routeList = QStringLiteral("1\t2\tПът\t0\t200\t0::") +
+                      PointItem(1, o.latitude, o.longitude, kDepart.section(u'|', 1)) + u'\t' +
+                      PointItem(2, lat, lon, kArrive.section(u'|', 1));
+        InterpretEvents(1, h.profile, h.bulk, h.lines, true);
+        h.points = static_cast<int>(h.bulk.gps.size());
+        return h;
+    }();
+    return h;
+}
+
+// What the report keeps of a pass: the thermometer texts.
+struct ThermometerTexts {
+    std::vector<std::pair<int, QString>> texts;
+    void Attach(TPrecalculate& calc)
+    {
+        calc.ChartKinds.reset();
+        calc.ChartKinds.set(ct_TermoSensor);
+        calc.OnChartAdd = [this](TWhichChart kind, int index, const QString& data) {
+            if (kind == ct_TermoSensor)
+                texts.emplace_back(index, data);
+        };
+    }
+};
+
+void SetOptions(TPrecalculate& calc)
+{
+    calc.CalcOnlyValidGPS = calc.DistanceFilter = calc.ViewEngineOff = calc.mainViewInvalidGPS =
+        calc.ViewInvalidSpeed = true;
+}
+
+// The first pass with a fresh route checker; the trip it found.
+std::pair<int, int> FirstPass(History& h, TPrecalculate& calc, ThermometerTexts& sink)
+{
+    std::unique_ptr<TMyTrackChecker> checker =
+        TrackCheckerFromReply(h.routeList, QStringLiteral("2"));
+    TTripSearch search;
+    search.SetPlaces(kDepart, kArrive);
+    checker->OnRouteEvent = [&search](TPBGTrackEvent& re) { search.track_OnTrackEvent(re); };
+    calc.TrackChecker = checker.get();
+    sink.Attach(calc);
+    calc.CalcForRegeon(h.bulk, h.profile, 1, static_cast<int>(h.bulk.bss.size()));
+    calc.TrackChecker = nullptr;
+    return {search.beginInterval, search.endInterval};
+}
+
+const std::pair<int, int>& TheTrip()
+{
+    static const std::pair<int, int> trip = [] {
+        TPrecalculate calc;
+        SetOptions(calc);
+        ThermometerTexts sink;
+        return FirstPass(TheHistory(), calc, sink);
+    }();
+    return trip;
+}
+
+int PointsOf(const History& h, int Y1, int Y2)
+{
+    const TPrecalculate::TPointRange r = TPrecalculate::findBedEnd(h.bulk, Y1, Y2);
+    return r.empty() ? 0 : r.last - r.first + 1;
+}
+
+void Count(benchmark::State& state, int points)
+{
+    state.SetItemsProcessed(state.iterations() * points);
+    state.counters["points"] = points;
+}
+
+void BM_InterpretEvents(benchmark::State& state)
+{
+    const History& h = TheHistory();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto bulk = std::make_unique<TBulkEventsStructure>();
+        state.ResumeTiming();
+        InterpretEvents(1, h.profile, *bulk, h.lines, true);
+        benchmark::DoNotOptimize(bulk->gps.data());
+        state.PauseTiming();
+        bulk.reset();
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = static_cast<double>(h.lines.size());
+}
+BENCHMARK(BM_InterpretEvents)->Unit(benchmark::kMillisecond);
+
+// The search over the whole history.
+void BM_FirstPass(benchmark::State& state)
+{
+    History& h = TheHistory();
+    TPrecalculate calc;
+    SetOptions(calc);
+    ThermometerTexts sink;
+    for (auto _ : state) {
+        sink.texts.clear();
+        const std::pair<int, int> trip = FirstPass(h, calc, sink);
+        if (trip.first < 0 || trip.second < 0)
+            state.SkipWithError("no trip found");
+    }
+    Count(state, h.points);
+}
+BENCHMARK(BM_FirstPass)->Unit(benchmark::kMillisecond);
+
+// The calculation over the trip.
+void BM_SecondPass(benchmark::State& state)
+{
+    History& h = TheHistory();
+    const auto [Y1, Y2] = TheTrip();
+    if (Y1 < 0) {
+        state.SkipWithError("no trip found");
+        return;
+    }
+    TPrecalculate calc;
+    SetOptions(calc);
+    ThermometerTexts sink;
+    sink.Attach(calc);
+    for (auto _ : state) {
+        sink.texts.clear();
+        calc.CalcForRegeon(h.bulk, h.profile, Y1, Y2);
+        benchmark::DoNotOptimize(calc.DistSum);
+    }
+    Count(state, PointsOf(h, Y1, Y2));
+}
+BENCHMARK(BM_SecondPass)->Unit(benchmark::kMillisecond);
+
+// What the report runs: both passes, one calculator.
+void BM_BothPasses(benchmark::State& state)
+{
+    History& h = TheHistory();
+    TPrecalculate calc;
+    SetOptions(calc);
+    ThermometerTexts sink;
+    for (auto _ : state) {
+        sink.texts.clear();
+        const auto [Y1, Y2] = FirstPass(h, calc, sink);
+        if (Y1 < 0) {
+            state.SkipWithError("no trip found");
+            break;
+        }
+        sink.texts.clear();
+        calc.CalcForRegeon(h.bulk, h.profile, Y1, Y2);
+        benchmark::DoNotOptimize(calc.DistSum);
+    }
+    const auto [Y1, Y2] = TheTrip();
+    Count(state, h.points + PointsOf(h, Y1, Y2));
+}
+BENCHMARK(BM_BothPasses)->Unit(benchmark::kMillisecond);
+
+// The floor of one pass: each point's distance from the last, written back,
+// the speed statistics and the thermometers' mean, in plain C++.
+void BM_PointsFloor(benchmark::State& state)
+{
+    History& h = TheHistory();
+    for (auto _ : state) {
+        double sum = 0, minSpeed = 1e9, maxSpeed = 0, mean = 0;
+        double lat0 = h.bulk.gps.empty() ? 0 : h.bulk.gps.front().r_lat;
+        double lon0 = h.bulk.gps.empty() ? 0 : h.bulk.gps.front().r_lon;
+        for (TCarCoordinates& p : h.bulk.gps) {
+            const double d = DistanceKm(p.r_lat, p.r_lon, lat0, lon0);
+            p.r_path_km = d;
+            sum += d;
+            lat0 = p.r_lat;
+            lon0 = p.r_lon;
+            const TCarEvent& e = h.bulk.bss[static_cast<std::size_t>(p.ce_index)].CarEvents;
+            minSpeed = std::min(minSpeed, e.r_speed);
+            maxSpeed = std::max(maxSpeed, e.r_speed);
+            mean += (e.termometer[0] + e.termometer[1]) / 2;
+        }
+        benchmark::DoNotOptimize(sum + minSpeed + maxSpeed + mean);
+    }
+    Count(state, h.points);
+}
+BENCHMARK(BM_PointsFloor)->Unit(benchmark::kMillisecond);
+
+class PassesReporter : public TRunTimesReporter {
+public:
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const History& h = TheHistory();
+        const auto [Y1, Y2] = TheTrip();
+        const double first = Seconds("BM_FirstPass");
+        const double second = Seconds("BM_SecondPass");
+        const double both = Seconds("BM_BothPasses");
+        const double interpret = Seconds("BM_InterpretEvents");
+        const double floor = Seconds("BM_PointsFloor");
+        if (first > 0 && second > 0)
+            std::printf(
+                "first pass: %d points, %.2f ms, %.2f M points/s; second pass: %d points, %.2f ms, "
+                "%.2f M points/s\n",
+                h.points, first * 1e3, h.points / first / 1e6, PointsOf(h, Y1, Y2), second * 1e3,
+                PointsOf(h, Y1, Y2) / second / 1e6);
+        if (both > 0 && interpret > 0)
+            std::printf(
+                "both passes: %.2f ms (goal 25 ms); interpretation of the same history: %.2f ms\n",
+                both * 1e3, interpret * 1e3);
+        if (first > 0 && floor > 0)
+            std::printf("first pass / plain C++ points floor: %.1fx\n", first / floor);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ApplicationTexts().InitVars();
+    FixInvalidGpsCoordinates = true;
+    // The interpretation writes its timer-rule log into the current folder.
+    QTemporaryDir folder;
+    if (!folder.isValid() || !QDir::setCurrent(folder.path())) {
+        std::fprintf(stderr, "no temporary folder to run in\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    PassesReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

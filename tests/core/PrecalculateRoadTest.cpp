@@ -1,0 +1,344 @@
+// The trip report's two passes over the demo histories our server seeds:
+// the trip search over the whole history, then the calculation over the trip
+// found, held against what the demo generator put in.
+
+#include "core/DemoHistory.h"
+#include "core/DeviceRecordBuilder.h"
+#include "core/Geo.h"
+#include "core/HistoryInterpretation.h"
+#include "core/ProfileTokens.h"
+#include "core/String_Routines.h"
+#include "core/TrackChecker.h"
+#include "core/UserInfo.h"
+#include "platform/Numbers.h"
+#include "tests/support/core/TripReportPasses.h"
+#include "tests/support/lib/QtPrinters.h"
+#include "tests/support/lib/ScopedCurrentFolder.h"
+#include "tests/support/lib/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QHash>
+#include <memory>
+
+namespace {
+
+// The demo route "База": a point object around each place, reaching 0.01° of
+// latitude and 0.0136° of longitude either side of its centre.
+constexpr double kDepotLat = 42.652, kDepotLon = 23.326;
+constexpr double kShopLat = 42.15, kShopLon = 24.75;
+constexpr double kPlaceHalfLat = 0.01, kPlaceHalfLon = 0.0136;
+const QString kRouteList = QStringLiteral(
+    "1\t2\tБаза\t0\t200\t0::11|PNT|42.652|23.326|0.0136|0.01|Склад|0|200|0\t"
+    "12|PNT|42.15|24.75|0.0136|0.01|Магазин|0|200|0\r\n");
+const QString kDepot = QStringLiteral("База|Склад");
+const QString kShop = QStringLiteral("База|Магазин");
+
+constexpr int kThermometer1 = 0x1A05;
+constexpr int kThermometer2 = 0x3C05;
+
+// The demo objects' profile as our server writes it.
+TUserInfo DemoProfile(bool twoChambers)
+{
+    return ParseUserInfoLine(
+        ProfileLineBuilder()
+            .Token(pt_id, QStringLiteral("1001"))
+            .Token(pt_ACC_FACTOR, FloatToStr(kDemoAccumulatorVoltsPerStep))
+            .Token(pt_ENGINE_MIN, QStringLiteral("13.2"))
+            .Token(pt_ENGINE_HIS, QStringLiteral("12.8"))
+            .Token(pt_inPlaceSpeed, QStringLiteral("5"))
+            .Token(pt_termoSensors, twoChambers ? QStringLiteral("1A05;Камера 1|3C05;Камера 2")
+                                                : QStringLiteral("1A05;Камера 1"))
+            .Token(pt_termosensor_min, QStringLiteral("-30"))
+            .Token(pt_termosensor_max, QStringLiteral("30"))
+            .Token(pt_max_speed, QStringLiteral("300"))
+            .Token(pt_ANALOG_EMPTY, IntToStr(kDemoFuelEmptyReading))
+            .Token(pt_ANALOG_MIDDLE, IntToStr(kDemoFuelMiddleReading))
+            .Token(pt_ANALOG_FULL, IntToStr(kDemoFuelFullReading))
+            .Token(pt_ANALOG_MAX, FloatToStr(kDemoTankLitres))
+            .Token(pt_HAS_FUELSENSOR, QStringLiteral("1"))
+            .Token(pt_fuel_type, QStringLiteral("1"))
+            .Text());
+}
+
+TDemoHistoryPlan Plan(TDateTime end, int variant, bool twoChambers)
+{
+    TDemoHistoryPlan plan;
+    plan.end = end;
+    plan.departLatitude = kDepotLat;
+    plan.departLongitude = kDepotLon;
+    plan.arriveLatitude = kShopLat;
+    plan.arriveLongitude = kShopLon;
+    plan.variant = variant;
+    plan.thermometer1 = kThermometer1;
+    plan.thermometer2 = twoChambers ? kThermometer2 : 0;
+    plan.chamber1 = 3.5;
+    plan.chamber2 = -18.5;
+    return plan;
+}
+
+const DemoPlaceBox kDepotBox{kDepotLat, kDepotLon, kPlaceHalfLat, kPlaceHalfLon};
+const DemoPlaceBox kShopBox{kShopLat, kShopLon, kPlaceHalfLat, kPlaceHalfLon};
+
+struct Road {
+    TDemoHistory truth;
+    TUserInfo ui;
+    TBulkEventsStructure bulk;
+    std::unique_ptr<TMyTrackChecker> checker;
+    TripReportPasses passes;
+};
+
+// A demo history interpreted with the demo profile, and both passes over it.
+void Drive(Road& road, const TDemoHistoryPlan& plan)
+{
+    road.truth = MakeDemoHistory(plan);
+    QStringList lines;
+    for (const TDemoHistoryRecord& r : road.truth.records)
+        lines << r.text;
+    road.ui = DemoProfile(plan.thermometer2 != 0);
+    InterpretEvents(1, road.ui, road.bulk, lines, false);
+    road.checker = TrackCheckerFromReply(kRouteList, QStringLiteral("2"));
+    road.passes.Run(road.bulk, road.ui, *road.checker, kDepot, kShop);
+}
+
+int IndexAt(const TBulkEventsStructure& bulk, TDateTime t)
+{
+    for (std::size_t i = 0; i < bulk.bss.size(); ++i)
+        if (bulk.bss[i].CarEvents.addedDT == t)
+            return static_cast<int>(i);
+    return -1;
+}
+
+TDateTime TimeOf(const TBulkEventsStructure& bulk, int i)
+{
+    return bulk.bss[static_cast<std::size_t>(i)].CarEvents.addedDT;
+}
+
+struct PlanCase {
+    const char* name;
+    TDateTime end;
+    int variant;
+    bool twoChambers;
+    bool overMidnight;  // the stop on the way spans midnight
+};
+
+// Ends chosen so that the first trip leaves at 23:00 (the history's first
+// moment is three days before its end, the first departure 26 h after it):
+// its stop spans midnight.
+const PlanCase kPlans[] = {
+    {"a trip whose stop spans midnight, two chambers", EncodeDateTime(2026, 3, 29, 21, 0, 0), 0,
+     true, true},
+    {"a daytime trip, one chamber", EncodeDateTime(2026, 3, 29, 14, 37, 41), 13, false, false},
+};
+
+TEST(PrecalculateRoad, TheFirstPassFindsTheDemoTripAndTheSecondMeasuresIt)
+{
+    ScratchFolder scratch;
+    ScopedCurrentFolder folder(scratch.Path());  // the interpretation's timer-rule log
+    for (const PlanCase& c : kPlans) {
+        SCOPED_TRACE(c.name);
+        Road road;
+        Drive(road, Plan(c.end, c.variant, c.twoChambers));
+        ExpectTheDemoTrip(road.bulk, road.ui, road.passes, road.truth, kDepotBox, kShopBox);
+        // The first pass saw the whole history: both trips, corrected.
+        const double bothTrips = road.truth.trips[0].distanceKm + road.truth.trips[1].distanceKm;
+        EXPECT_NEAR(road.passes.firstPassDistSum, bothTrips * 1.1, bothTrips * 1.1 / 100);
+        // Route events: the depot is left, the shop reached and left for the customer.
+        QStringList events;
+        for (const TPBGTrackEvent& re : road.passes.routeEvents)
+            events << QString::number(re.generated) + re.obj_name;
+        EXPECT_EQ(events, (QStringList{QStringLiteral("1") + kDepot, QStringLiteral("0") + kDepot,
+                                       QStringLiteral("1") + kShop, QStringLiteral("0") + kShop}));
+    }
+}
+
+// The stop: the engine periods of the second pass end at the stop and start
+// again after it; the pass starts from the event before the trip and closes
+// the open period at the event before the arrival (its time), counting the
+// engine time to the arrival itself.
+TEST(PrecalculateRoad, TheStopSplitsTheEnginePeriodsAndThePathBookRows)
+{
+    ScratchFolder scratch;
+    ScopedCurrentFolder folder(scratch.Path());
+    for (const PlanCase& c : kPlans) {
+        SCOPED_TRACE(c.name);
+        Road road;
+        Drive(road, Plan(c.end, c.variant, c.twoChambers));
+        ASSERT_TRUE(road.passes.secondPassRan);
+        const int Y1 = road.passes.search.beginInterval;
+        const int Y2 = road.passes.search.endInterval;
+        const TDemoStop& stop = road.truth.stop;
+        const int stopIndex = IndexAt(road.bulk, stop.start);
+        const int againIndex = IndexAt(road.bulk, stop.end);
+        ASSERT_GT(stopIndex, Y1);
+        ASSERT_LT(againIndex, Y2);
+        const QString engine = QStringLiteral("\tДвигател");
+        std::vector<QString> periods;
+        for (const TripReportPasses::Chart& chart : road.passes.SecondPass(ct_Engine))
+            periods.push_back(QString::number(chart.index) + u' ' + chart.text);
+        const std::vector<QString> wanted{
+            QString::number(stopIndex) + u' ' + ChartDateTimeText(TimeOf(road.bulk, Y1 - 1)) +
+                u'\t' + ChartDateTimeText(stop.start) + engine,
+            QString::number(Y2 - 1) + u' ' + ChartDateTimeText(stop.end) + u'\t' +
+                ChartDateTimeText(TimeOf(road.bulk, Y2 - 1)) + engine,
+        };
+        EXPECT_EQ(periods, wanted);
+        EXPECT_EQ(road.passes.calc.engMinutes,
+                  SecondsBetween(TimeOf(road.bulk, Y1 - 1), stop.start) +
+                      SecondsBetween(stop.end, TimeOf(road.bulk, Y2)));
+
+        // Path-book rows: the opening one, the engine stop at the stop, the
+        // day's end and the new day when the stop spans midnight, the engine
+        // start after it and the history's end.
+        std::vector<std::pair<int, int>> rows;  // (kind, index)
+        for (const TPBEvents& row : road.passes.rows)
+            rows.emplace_back(row.generated, row.index);
+        std::vector<std::pair<int, int>> wantedRows{{kRowOpening, Y1}, {kRowEngineStop, stopIndex}};
+        if (c.overMidnight) {
+            int lastOfDay = stopIndex;
+            while (DecodeDateTime(TimeOf(road.bulk, lastOfDay + 1)).day ==
+                   DecodeDateTime(stop.start).day)
+                ++lastOfDay;
+            wantedRows.emplace_back(kRowEndDay, lastOfDay);
+            wantedRows.emplace_back(kRowNewDay, lastOfDay + 1);
+        }
+        wantedRows.emplace_back(kRowEngineStart, againIndex);
+        wantedRows.emplace_back(kRowHistoryEnd, Y2 - 1);
+        EXPECT_EQ(rows, wantedRows);
+    }
+}
+
+// Fuel: the refuel at the stop is fuel filled, not a theft; what is burnt is
+// the road's consumption; the drop while parked at the shop is a theft of
+// the main fuel sensor. The demo profile smooths the level (main type 1): the
+// smoothed level holds while the engine is off, catches up once the vehicle
+// moves and lags behind the reading by a few litres at the arrival. So the
+// refuel is found to within a tenth, the burn to within a fifth, and what
+// the tank gained to within four sensor steps.
+TEST(PrecalculateRoad, TheRefuelIsFilledFuelAndTheDropIsATheft)
+{
+    ScratchFolder scratch;
+    ScopedCurrentFolder folder(scratch.Path());
+    constexpr double kSensorStep =
+        kDemoTankLitres / 2 / (kDemoFuelMiddleReading - kDemoFuelEmptyReading);
+    for (const PlanCase& c : kPlans) {
+        SCOPED_TRACE(c.name);
+        Road road;
+        Drive(road, Plan(c.end, c.variant, c.twoChambers));
+        ASSERT_TRUE(road.passes.secondPassRan);
+        const TPrecalculate& calc = road.passes.calc;
+        const double km = calc.DistSum / 1.1;
+        const double burnt = km * kDemoLitresPerKm;
+        const double filled = road.truth.refuel.litres;
+        EXPECT_NEAR(calc.totalFuelIn, filled, filled / 10);
+        EXPECT_NEAR(calc.totalFuelOut, burnt, burnt / 5 + kSensorStep);
+        EXPECT_NEAR(calc.totalFuelIn - calc.totalFuelOut, filled - burnt, 4 * kSensorStep);
+        EXPECT_NEAR(calc.fuelOut100km, calc.totalFuelOut / calc.DistSum * 100, 1e-9);
+
+        // The drop: one theft of the main sensor from the drop until the
+        // end of the next drive, with its chart at the event after.
+        const int dropIndex = IndexAt(road.bulk, road.truth.drop.time);
+        const int nextArrival = IndexAt(road.bulk, road.truth.trips[1].end);
+        ASSERT_GT(dropIndex, 0);
+        int thefts = 0;
+        for (const TripReportPasses::Problem& p : road.passes.problems[0]) {
+            if (p.kind != prFuel || p.index < dropIndex - 1 || p.index > nextArrival)
+                continue;
+            ++thefts;
+            EXPECT_TRUE(p.text.startsWith(QStringLiteral("Повишен разход на гориво - повече от ")))
+                << p.text.toStdString();
+            bool charted = false;
+            for (const TripReportPasses::Chart& chart : road.passes.charts[0])
+                charted = charted || (chart.kind == ct_FuelTheft && chart.index == p.index + 1);
+            EXPECT_TRUE(charted);
+        }
+        EXPECT_EQ(thefts, 1);
+        // The refuel is no theft.
+        const int stopIndex = IndexAt(road.bulk, road.truth.stop.start);
+        const int againIndex = IndexAt(road.bulk, road.truth.stop.end);
+        for (const TripReportPasses::Problem& p : road.passes.problems[1])
+            EXPECT_FALSE(p.kind == prFuel && p.index >= stopIndex && p.index <= againIndex)
+                << p.index;
+    }
+}
+
+// Every event of the trip sends the thermometer texts, each thermometer's
+// reading in the generator's steps of half a degree and then their mean;
+// the events the generator wrote a reading into carry it.
+TEST(PrecalculateRoad, TheThermometerChartsCarryTheGeneratorsReadings)
+{
+    ScratchFolder scratch;
+    ScopedCurrentFolder folder(scratch.Path());
+    for (const PlanCase& c : kPlans) {
+        SCOPED_TRACE(c.name);
+        Road road;
+        Drive(road, Plan(c.end, c.variant, c.twoChambers));
+        ASSERT_TRUE(road.passes.secondPassRan);
+        const int Y1 = road.passes.search.beginInterval;
+        const int Y2 = road.passes.search.endInterval;
+        const int perEvent = c.twoChambers ? 3 : 2;
+        QHash<int, QStringList> texts;
+        for (const TripReportPasses::Chart& chart : road.passes.SecondPass(ct_TermoSensor))
+            texts[chart.index] << chart.text;
+        EXPECT_EQ(texts.size(), Y2 - Y1 + 1);
+        int readings = 0;
+        for (const TDemoThermometerReading& r : road.truth.thermometers) {
+            const int i = IndexAt(road.bulk, r.time);
+            if (i < Y1 || i > Y2)
+                continue;
+            ++readings;
+            QStringList wanted{QStringLiteral("1|Камера 1|") + FloatToStr(r.chamber1)};
+            double mean = r.chamber1;
+            if (c.twoChambers) {
+                wanted << QStringLiteral("2|Камера 2|") + FloatToStr(r.chamber2);
+                mean = (r.chamber1 + r.chamber2) / 2;
+            }
+            wanted << QStringLiteral("0|Осреднено|") + FloatToStr(mean);
+            EXPECT_EQ(texts.value(i), wanted) << i;
+        }
+        // A reading every five minutes over a trip of more than two hours.
+        EXPECT_GT(readings, 24);
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+            EXPECT_EQ(it.value().size(), perEvent) << it.key();
+    }
+}
+
+// The trip report takes only the thermometer texts: a sink that says so gets
+// exactly those of a sink that takes every kind, and the pass's results and
+// rows stay the same.
+TEST(PrecalculateRoad, AChartSinkOfOneKindGetsTheSameTextsAndTheSameResults)
+{
+    ScratchFolder scratch;
+    ScopedCurrentFolder folder(scratch.Path());
+    Road road;
+    Drive(road, Plan(kPlans[0].end, kPlans[0].variant, kPlans[0].twoChambers));
+    ASSERT_TRUE(road.passes.secondPassRan);
+    const TPrecalculate& all = road.passes.calc;
+    QStringList wanted;
+    for (const TripReportPasses::Chart& chart : road.passes.SecondPass(ct_TermoSensor))
+        wanted << QString::number(chart.index) + u' ' + chart.text;
+
+    TPrecalculate calc;
+    calc.CalcOnlyValidGPS = calc.DistanceFilter = calc.ViewEngineOff = calc.mainViewInvalidGPS =
+        calc.ViewInvalidSpeed = true;
+    calc.ChartKinds.reset();
+    calc.ChartKinds.set(ct_TermoSensor);
+    QStringList texts;
+    calc.OnChartAdd = [&texts](TWhichChart kind, int index, const QString& text) {
+        EXPECT_EQ(kind, ct_TermoSensor);
+        texts << QString::number(index) + u' ' + text;
+    };
+    int rows = 0;
+    calc.OnPBEvent = [&rows](int, const TPBEvents&) { ++rows; };
+    calc.CalcForRegeon(road.bulk, road.ui, road.passes.search.beginInterval, road.passes.search.endInterval);
+    EXPECT_EQ(texts, wanted);
+    EXPECT_EQ(rows, static_cast<int>(road.passes.rows.size()));
+    EXPECT_EQ(calc.DistSum, all.DistSum);
+    EXPECT_EQ(calc.engMinutes, all.engMinutes);
+    EXPECT_EQ(calc.totalFuelOut, all.totalFuelOut);
+    EXPECT_EQ(calc.totalFuelIn, all.totalFuelIn);
+    EXPECT_EQ(calc.speedCNT, all.speedCNT);
+    EXPECT_EQ(calc.maxSP, all.maxSP);
+}
+
+}  // namespace
