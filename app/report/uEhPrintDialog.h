@@ -68,7 +68,9 @@ QString ReportPropsToText(const TGridPrinter& printer);
 // "1". Fields missing at the end read as empty.
 void ApplyReportProps(TGridPrinter& printer, const QString& text);
 
-// The save request of a report's properties for all users.
+// The save request of a report's properties for all users. Like every value
+// the client sends, both are percent-encoded over Windows-1251 bytes, which
+// our server decodes; a letter the code page lacks arrives as "?".
 QString SaveReportPropsRequest(const QString& reportName, const QString& text);
 // Sends the save until the server's reply holds "Done." or the user answers
 // No to the offer to try again; the progress window shows
