@@ -16,6 +16,8 @@ const QString kApplication = QStringLiteral("halvetorn");
 // pg_advisory_xact_lock's first key: making the tables of a schema, or a
 // partition, is done by one server process at a time.
 constexpr int kLayoutLockKey = 0x4856544E;
+// Its first key for saving report properties, one server process at a time per schema.
+constexpr int kReportPropertiesLockKey = kLayoutLockKey + 1;
 
 const char* const kSchema = R"sql(
 CREATE TABLE store_layout(
@@ -653,4 +655,31 @@ void TPgServerStore::RecordTrackView(std::int64_t adminId, std::int64_t objectId
 {
     db_.Run("INSERT INTO track_views(admin_id, object_id, ts) VALUES($1, $2, $3)",
             TPgParams().Add(adminId).Add(objectId).Add(DateTimeToIsoText(now)));
+}
+
+void TPgServerStore::SaveReportProperties(const QString& reportName, const QString& properties)
+{
+    // A new name takes the next id as SQLite's INTEGER PRIMARY KEY gives it;
+    // the lock keeps two servers saving new names at once from taking the same.
+    const auto save = [&] {
+        db_.Run("SELECT pg_advisory_xact_lock($1::int, hashtext(current_schema()))",
+                TPgParams().Add(kReportPropertiesLockKey));
+        db_.Run("INSERT INTO report_properties(id, report_name, report_properties) "
+                "VALUES((SELECT coalesce(max(id), 0) + 1 FROM report_properties), $1, convert_to($2::text, 'UTF8')) "
+                "ON CONFLICT(report_name) DO UPDATE SET report_properties = excluded.report_properties",
+                TPgParams().Add(reportName).Add(properties));
+    };
+    if (inTransaction_) {
+        save();
+        return;
+    }
+    TPgTransaction tx(db_);
+    save();
+    tx.Commit();
+}
+
+std::unique_ptr<IStoreRows> TPgServerStore::ReportPropertyRows()
+{
+    // The properties are kept as UTF-8 bytes and sent as the text they are.
+    return db_.Rows("SELECT id, report_name, report_properties FROM report_properties ORDER BY id");
 }

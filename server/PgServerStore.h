@@ -46,6 +46,8 @@ public:
     void SetRouteObjects(std::int64_t routeId, const QList<std::int64_t>& objectIds) override;
     QList<TRoute> RoutesOf(std::int64_t objectId) override;
     void RecordTrackView(std::int64_t adminId, std::int64_t objectId, TDateTime now) override;
+    void SaveReportProperties(const QString& reportName, const QString& properties) override;
+    std::unique_ptr<IStoreRows> ReportPropertyRows() override;
 
     // The monthly partition of device records for the month of `when`, made
     // (with the records the default partition holds for it) unless it is there.

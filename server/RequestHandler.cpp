@@ -19,6 +19,9 @@ const QString kActionLogin = QStringLiteral("login");
 const QString kActionUsers = QStringLiteral("ab_get_users");
 const QString kActionCategories = QStringLiteral("ab_get_category");
 const QString kActionOnlineAdmins = QStringLiteral("am_get_online_admins");
+const QString kActionSaveReportProperties = QStringLiteral("ab_save_report_properties");
+const QString kActionReportProperties = QStringLiteral("ab_get_report_properties");
+const QString kDone = QStringLiteral("Done.");
 // The hidden page of server functions: a plain GET that nothing reads.
 const QString kActionFunctionsShell = QStringLiteral("ab_functions_shell");
 // The software updater's list; a plain GET like the files it names.
@@ -30,7 +33,8 @@ constexpr qsizetype kMaxEchoedLength = 80;
 bool IsServedAction(const QString& action)
 {
     return action == kActionLogin || action == kActionUsers || action == kActionCategories ||
-           action == kActionOnlineAdmins || action == kActionFunctionsShell || IsHistoryAction(action);
+           action == kActionOnlineAdmins || action == kActionFunctionsShell ||
+           action == kActionSaveReportProperties || action == kActionReportProperties || IsHistoryAction(action);
 }
 
 // A client's text as a refusal may repeat it: one line, no TAB, not too long.
@@ -143,6 +147,26 @@ THttpReply TableReply(TStorePool::Lease& store, std::unique_ptr<IStoreRows> rows
         return send();
     };
     return reply;
+}
+
+// Keeps a report's properties for every administrator. The client offers the
+// save only to administrators of the main type, and only they may make it;
+// both values come percent-encoded over Windows-1251 bytes.
+THttpReply SaveReportProperties(IServerStore& store, const TAdminAccount& account, const TRequestQuery& query)
+{
+    if (account.type != kAdminTypeMain)
+        return TextReply(QStringLiteral("Refused: only a main administrator saves report properties for all users"));
+    const QString name = DecodePercentCp1251(query.params.value(QStringLiteral("report_name")));
+    if (name.isEmpty())
+        return TextReply(QStringLiteral("Refused: the request names no report"));
+    if (!query.params.contains(QStringLiteral("report_properties")))
+        return TextReply(QStringLiteral("Refused: the request carries no report properties"));
+    const QString properties = DecodePercentCp1251(query.params.value(QStringLiteral("report_properties")));
+    // PostgreSQL keeps no NUL in a text; neither store takes one, so both answer alike.
+    if (name.contains(QChar(0)) || properties.contains(QChar(0)))
+        return TextReply(QStringLiteral("Refused: a report name or its properties cannot hold a NUL character"));
+    store.SaveReportProperties(name, properties);
+    return TextReply(kDone);
 }
 
 }  // namespace
@@ -388,6 +412,10 @@ THttpReply TRequestHandler::RunAction(TStorePool::Lease& store, const QString& a
         return TableReply(store, store->CategoryRows(account.id), fields);
     if (action == kActionOnlineAdmins)
         return TableReply(store, store->OnlineAdminRows(account, Now()), {});
+    if (action == kActionReportProperties)
+        return TableReply(store, store->ReportPropertyRows(), fields);
+    if (action == kActionSaveReportProperties)
+        return SaveReportProperties(*store, account, query);
     if (IsHistoryAction(action))
         return RunHistoryAction(store, action, account, query, Now());
     return HtmlReply(QStringLiteral("Halvetorn server functions"));

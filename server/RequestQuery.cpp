@@ -1,5 +1,7 @@
 #include "server/RequestQuery.h"
 
+#include "platform/CodePage1251.h"
+
 #include <QUrl>
 #include <algorithm>
 
@@ -196,4 +198,40 @@ QList<QPair<QString, QString>> CredentialReadings(const TRequestQuery& q, int li
         ++choice[k];
     }
     return pairs;
+}
+
+QString DecodePercentCp1251(const QString& value)
+{
+    const auto hexDigit = [](QChar c) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9')
+            return u - u'0';
+        if (u >= u'A' && u <= u'F')
+            return u - u'A' + 10;
+        if (u >= u'a' && u <= u'f')
+            return u - u'a' + 10;
+        return -1;
+    };
+    QString out;
+    out.reserve(value.size());
+    QByteArray bytes;
+    const auto flush = [&] {
+        if (!bytes.isEmpty())
+            out += DecodeCp1251(bytes);
+        bytes.clear();
+    };
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (c == u'%' && i + 2 < value.size() && hexDigit(value[i + 1]) >= 0 && hexDigit(value[i + 2]) >= 0) {
+            bytes.append(static_cast<char>(hexDigit(value[i + 1]) * 16 + hexDigit(value[i + 2])));
+            i += 2;
+        } else if (c.unicode() < 0x80) {
+            bytes.append(static_cast<char>(c.unicode()));
+        } else {
+            flush();
+            out += c;
+        }
+    }
+    flush();
+    return out;
 }

@@ -47,3 +47,10 @@ QList<QPair<QString, QString>> CredentialReadings(const TRequestQuery& query, in
 // Text a user of the system types: printable Latin-1 and the Cyrillic letters
 // U+0400-U+045F.
 bool IsTypedText(const QString& text);
+
+// A value the client percent-encoded over Windows-1251 bytes inside a
+// scrambled query (the query's code does not percent-decode it): each "%XX"
+// is one byte of Windows-1251, other characters up to 0x7F are their own
+// bytes and characters above it stay as they are; a "%" not followed by two
+// hex digits stays "%".
+QString DecodePercentCp1251(const QString& value);

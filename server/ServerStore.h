@@ -225,6 +225,14 @@ public:
     virtual QList<TRoute> RoutesOf(std::int64_t objectId) = 0;
     // Notes that the administrator looked at the object's track data.
     virtual void RecordTrackView(std::int64_t adminId, std::int64_t objectId, TDateTime now) = 0;
+
+    // Keeps a report's printing properties under its name for every
+    // administrator of this server, replacing what was kept under that name
+    // (which keeps its id); a new name gets the next id.
+    virtual void SaveReportProperties(const QString& reportName, const QString& properties) = 0;
+    // Every report's properties by id: id, report_name, report_properties.
+    virtual std::unique_ptr<IStoreRows> ReportPropertyRows() = 0;
+    TStoreTable ReportProperties() { return ReadAllRows(*ReportPropertyRows()); }
 };
 
 // The categories an administrator sees, shared by the stores: a category is

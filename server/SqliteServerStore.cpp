@@ -677,3 +677,18 @@ void TSqliteServerStore::RecordTrackView(std::int64_t adminId, std::int64_t obje
     st.Bind(1, adminId).Bind(2, objectId).Bind(3, DateTimeToIsoText(now));
     st.Run();
 }
+
+void TSqliteServerStore::SaveReportProperties(const QString& reportName, const QString& properties)
+{
+    TSqliteStatement st(db_,
+                        "INSERT INTO report_properties(report_name, report_properties) VALUES(?1, ?2) "
+                        "ON CONFLICT(report_name) DO UPDATE SET report_properties = excluded.report_properties");
+    st.Bind(1, reportName).Bind(2, properties);
+    st.Run();
+}
+
+std::unique_ptr<IStoreRows> TSqliteServerStore::ReportPropertyRows()
+{
+    return std::make_unique<TSqliteRows>(
+        db_, "SELECT id, report_name, report_properties FROM report_properties ORDER BY id");
+}

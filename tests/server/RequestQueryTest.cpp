@@ -147,3 +147,30 @@ TEST(RequestQuery, OnlyPasswordsWhoseDigitsReadAsAnotherTypedTextHaveOtherReadin
 }
 
 }  // namespace
+
+// The client's values in a scrambled query are percent-encoded Windows-1251
+// bytes: they read back as the text the client encoded, and a stray "%" or a
+// letter sent unencoded is kept.
+TEST(RequestQuery, ClientValuesReadBackFromWindows1251PercentEscapes)
+{
+    const struct {
+        const char* name;
+        QString sent;
+        QString read;
+    } cases[] = {
+        {"Cyrillic bytes", QStringLiteral("%CE%F2%F7%E5%F2"), QStringLiteral("Отчет")},
+        {"separators the client escapes", QStringLiteral("10%7C10%7C%20a%26b%3Dc%2B"), QStringLiteral("10|10| a&b=c+")},
+        {"lower-case hex digits", QStringLiteral("%7c%ce"), QStringLiteral("|О")},
+        {"plus stays plus", QStringLiteral("a+b"), QStringLiteral("a+b")},
+        {"percent at the end", QStringLiteral("100%"), QStringLiteral("100%")},
+        {"percent with one digit left", QStringLiteral("x%4"), QStringLiteral("x%4")},
+        {"percent before a non-digit", QStringLiteral("%G1%"), QStringLiteral("%G1%")},
+        {"letters sent unencoded", QStringLiteral("Ж%C6ж"), QStringLiteral("ЖЖж")},
+        {"byte the code page leaves undefined", QStringLiteral("%98"), QString(QChar(0x98))},
+        {"empty", QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DecodePercentCp1251(c.sent), c.read);
+    }
+}

@@ -1,0 +1,136 @@
+// Report properties on the server: a main administrator saves a report's
+// printing properties for everyone, and every administrator gets them back
+// as the client's table of report properties, on either store.
+
+#include "ServerTestData.h"
+#include "core/RequestCodec.h"
+#include "tests/support/lib/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kFields = QStringLiteral("id,report_name,report_properties");
+
+class ReportPropertiesTest : public testing::TestWithParam<TStoreKind> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == TStoreKind::Postgres && TestPgUri().isEmpty())
+            GTEST_SKIP() << kNoTestPgText;
+        db_ = std::make_unique<TTestStoreDatabase>(GetParam());
+        store_ = db_->Open();
+        TAdminAccount main = TestAdmin(2, QStringLiteral("main"), QStringLiteral("pw"), kAdminTypeMain);
+        TAdminAccount viewer = TestAdmin(3, QStringLiteral("viewer"), QStringLiteral("pw"));
+        ASSERT_TRUE(store_->SaveAdmin(main));
+        ASSERT_TRUE(store_->SaveAdmin(viewer));
+        stores_ = std::make_unique<TStorePool>([this] { return db_->Open(TStoreOpening::Existing); });
+        handler_ = std::make_unique<TRequestHandler>(*stores_, credentials_);
+    }
+
+    // The reply to a scrambled request of the administrator, as the client sends it.
+    QString Ask(const QString& username, const QString& params)
+    {
+        THttpRequest r;
+        r.method = QStringLiteral("POST");
+        r.target = QStringLiteral("/script.php");
+        r.body = (QStringLiteral("m:") +
+                  ScrambleRequestQuery(params + QStringLiteral("&username=") + username +
+                                       QStringLiteral("&password=pw&user_agent=HALVETORN1&lang=bg&app_ver=6.98"
+                                                      "&app=halvetorn&text_only=yes")))
+                     .toUtf8();
+        const THttpReply reply = handler_->Handle(r);
+        EXPECT_EQ(reply.status, 200);
+        return QString::fromUtf8(WholeBody(reply));
+    }
+
+    std::unique_ptr<TTestStoreDatabase> db_;
+    std::unique_ptr<IServerStore> store_;
+    std::unique_ptr<TStorePool> stores_;
+    TCredentialCache credentials_;
+    std::unique_ptr<TRequestHandler> handler_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, ReportPropertiesTest, testing::Values(TStoreKind::Sqlite, TStoreKind::Postgres),
+                         [](const testing::TestParamInfo<TStoreKind>& info) {
+                             return info.param == TStoreKind::Sqlite ? "SQLite" : "PostgreSQL";
+                         });
+
+}  // namespace
+
+// A name saved again keeps its row and id; every text comes back exactly,
+// whatever characters it holds.
+TEST_P(ReportPropertiesTest, PropertiesAreKeptByReportNameAndComeBackExactly)
+{
+    const QString awkward = QStringLiteral("10|10|15|15|Шрифт 🚚 \\ #0x9 'x' \"y\"\t\r\n|1|1|1|1|1|1|");
+    store_->SaveReportProperties(QStringLiteral("Trip"), QStringLiteral("1|2|3|4|Verdana|0|1|1|1|0|0|"));
+    store_->SaveReportProperties(QStringLiteral("Отчет за пътуване"), awkward);
+    store_->SaveReportProperties(QStringLiteral("Empty"), QString());
+    store_->SaveReportProperties(QStringLiteral("Trip"), QStringLiteral("10|10|15|15||1|0|0|0|0|0|"));
+
+    const TStoreTable table = store_->ReportProperties();
+    EXPECT_EQ(table.columns, (QStringList{"id", "report_name", "report_properties"}));
+    ASSERT_EQ(table.rows.size(), 3);
+    EXPECT_EQ(table.rows[0], (QStringList{"1", "Trip", "10|10|15|15||1|0|0|0|0|0|"}));
+    EXPECT_EQ(table.rows[1], (QStringList{"2", QStringLiteral("Отчет за пътуване"), awkward}));
+    EXPECT_EQ(table.rows[2], (QStringList{"3", "Empty", ""}));
+}
+
+// The client's save: both values percent-encoded over Windows-1251 bytes in
+// the scrambled query, answered "Done."; any administrator's load then gets
+// the row in the reply-table form the client's data module reads.
+TEST_P(ReportPropertiesTest, AMainAdministratorsSaveIsAnsweredDoneAndListedToEveryone)
+{
+    EXPECT_EQ(Ask(QStringLiteral("main"),
+                  QStringLiteral("action=ab_save_report_properties&report_name=%CE%F2%F7%E5%F2"
+                                 "&report_properties=10%7C10%7C15%7C15%7CArial%7C1%7C0%7C0%7C0%7C0%7C0%7C")),
+              QStringLiteral("Done."));
+    EXPECT_EQ(Ask(QStringLiteral("main"),
+                  QStringLiteral("action=ab_save_report_properties&report_name=%CE%F2%F7%E5%F2"
+                                 "&report_properties=10%7C10%7C15.5%7C15%7C%D8%F0%E8%F4%F2%20%B9%201%7C0%7C1"
+                                 "%7C1%7C1%7C0%7C0%7C")),
+              QStringLiteral("Done."));
+    EXPECT_EQ(Ask(QStringLiteral("main"), QStringLiteral("action=ab_save_report_properties&report_name=Trip"
+                                                         "&report_properties=")),
+              QStringLiteral("Done."));
+
+    const QString expected = QStringLiteral("1\tОтчет\t10|10|15.5|15|Шрифт № 1|0|1|1|1|0|0|\n"
+                                            "2\tTrip\t\n");
+    EXPECT_EQ(Ask(QStringLiteral("viewer"), QStringLiteral("action=ab_get_report_properties&fields=") + kFields),
+              expected);
+    EXPECT_EQ(Ask(QStringLiteral("main"), QStringLiteral("action=ab_get_report_properties&fields=") + kFields),
+              expected);
+    // The columns come in the order the client asks for them.
+    EXPECT_EQ(Ask(QStringLiteral("viewer"),
+                  QStringLiteral("action=ab_get_report_properties&fields=report_name,\"\",id")),
+              QStringLiteral("Отчет\t\t1\nTrip\t\t2\n"));
+}
+
+// A refused save stores nothing and is answered with a text the client never
+// takes for "Done." or a table.
+TEST_P(ReportPropertiesTest, SavesThatAreRefusedStoreNothing)
+{
+    const struct {
+        const char* name;
+        QString username;
+        QString params;
+    } cases[] = {
+        {"an administrator of another type", QStringLiteral("viewer"),
+         QStringLiteral("report_name=Trip&report_properties=1%7C")},
+        {"no report name", QStringLiteral("main"), QStringLiteral("report_properties=1%7C")},
+        {"an empty report name", QStringLiteral("main"), QStringLiteral("report_name=&report_properties=1%7C")},
+        {"no properties", QStringLiteral("main"), QStringLiteral("report_name=Trip")},
+        {"a NUL in the properties", QStringLiteral("main"), QStringLiteral("report_name=Trip&report_properties=a%00b")},
+        {"a NUL in the name", QStringLiteral("main"), QStringLiteral("report_name=T%00&report_properties=1%7C")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString reply = Ask(c.username, QStringLiteral("action=ab_save_report_properties&") + c.params);
+        EXPECT_TRUE(reply.startsWith(QStringLiteral("Refused: "))) << reply.toStdString();
+        EXPECT_FALSE(reply.contains(QStringLiteral("Done.")));
+        EXPECT_FALSE(reply.contains(u'\t'));
+    }
+    EXPECT_TRUE(store_->ReportProperties().rows.isEmpty());
+    EXPECT_EQ(Ask(QStringLiteral("viewer"), QStringLiteral("action=ab_get_report_properties&fields=") + kFields),
+              QString());
+}
