@@ -1,0 +1,39 @@
+#pragma once
+// The thermometer readings the trip calculation hands the report as chart
+// texts, put onto the report's temperature chart and its four sensor charts.
+
+#include "core/BulkEvents.h"
+#include "core/UserInfo.h"
+#include "platform/widgets/ChartModel.h"
+
+#include <QString>
+#include <array>
+#include <optional>
+
+// One thermometer chart text of the trip calculation: "series|title|value".
+// Series 0 is the mean of the thermometers, 1 .. 4 the thermometers.
+struct TTermoSensorChartText {
+    int series = -1;
+    QString title;
+    double value = 0;  // degrees C; 0 when the text is not a number
+};
+
+// Reads a chart text; empty when the series is not a number or below 0. The
+// value is read with "." as the decimal separator.
+std::optional<TTermoSensorChartText> ParseTermoSensorChartText(const QString& data);
+
+// The charts the readings go to: the temperature chart, whose series 0 .. 4
+// are the mean and the four thermometers, and the four sensor charts of one
+// series each. A null chart is left out.
+struct TTempSensorCharts {
+    TChartModel* temperature = nullptr;
+    std::array<TChartModel*, kTermoSensorsMax> sensors{};
+};
+
+// Puts one chart text of event `index` (into bulk.bss) onto the charts: the
+// temperature chart's series of that number takes the title and a point at
+// the event's time; thermometers 1 .. 4 also get the point on their sensor
+// chart. Returns false, changing nothing, for an unreadable text, a series
+// above the thermometers or an event the history does not hold.
+bool AddTermoSensorChartText(const TTempSensorCharts& charts, const TBulkEventsStructure& bulk,
+                             int index, const QString& data);

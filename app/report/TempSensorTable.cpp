@@ -1,0 +1,150 @@
+#include "app/report/TempSensorTable.h"
+
+#include "app/report/TripReportTexts.h"
+#include "core/String_Routines.h"
+#include "platform/DelphiFormat.h"
+#include "platform/Numbers.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+constexpr int kReadingDecimals = 1;
+// The readings' display format ends in three blanks, which keep the numbers
+// off the grid's right edge.
+const QString kReadingTail = QStringLiteral("   ");
+const QString kLatLonFormat = QStringLiteral("%.4f / %.4f");
+
+enum Field { fIndex, fAdded, fLat, fLon, fSensor1, fLatLon = fSensor1 + kTermoSensorsMax, fAvg };
+
+QString ReadingText(const TFieldValue& value)
+{
+    if (value.IsNull())
+        return QString();
+    return FloatToStrF(value.AsFloat(), kReadingDecimals) + kReadingTail;
+}
+
+int ThermometerCount(const TUserInfo& userInfo)
+{
+    return std::min<int>(userInfo.termoSensorsCount, kTermoSensorsMax);
+}
+
+// The readings of a record as the compressed view compares them.
+QString ReadingsKey(const TCarEvent& event, int count)
+{
+    QString key;
+    for (int j = 0; j < count; ++j)
+        key += u'|' + FloatToStr(event.termometer[static_cast<size_t>(j)]);
+    return key;
+}
+
+void AppendRow(MemTable& table, int index, const TCarEvent& event, int count,
+               std::array<TTempSensorExtremes, kTermoSensorsMax>& extremes)
+{
+    table.Append();
+    table.Fields(fIndex).SetAsInteger(index);
+    table.Fields(fAdded).SetAsDateTime(event.addedDT);
+    table.Fields(fLat).SetAsFloat(event.r_lat);
+    table.Fields(fLon).SetAsFloat(event.r_lon);
+    table.Fields(fLatLon).SetAsString(Format(kLatLonFormat, {event.r_lat, event.r_lon}));
+    double sum = 0;
+    for (int j = 0; j < count; ++j) {
+        const double reading = event.termometer[static_cast<size_t>(j)];
+        table.Fields(fSensor1 + j).SetAsFloat(reading);
+        sum += reading;
+        TTempSensorExtremes& e = extremes[static_cast<size_t>(j)];
+        // Strict comparisons: a later equal reading keeps the first one's index.
+        if (reading > e.maxValue) {
+            e.maxValue = reading;
+            e.maxIndex = index;
+        }
+        if (reading < e.minValue) {
+            e.minValue = reading;
+            e.minIndex = index;
+        }
+    }
+    table.Fields(fAvg).SetAsFloat(sum / count);
+    table.Post();
+}
+
+void AddMark(const TBulkEventsStructure& bulk, int index, const QString& label,
+             std::vector<TIntervalMark>& marks)
+{
+    if (index >= 0 && static_cast<size_t>(index) < bulk.bss.size())
+        marks.push_back({bulk.bss[static_cast<size_t>(index)].CarEvents.addedDT, label});
+}
+
+}  // namespace
+
+QString TempSensorExtremesText(const TTempSensorExtremes& e)
+{
+    QString text;
+    if (e.minIndex != -1)
+        text = FloatToStr(e.minValue);
+    if (e.maxIndex != -1)
+        text = JoinWithSeparator(text, FloatToStr(e.maxValue), QStringLiteral(" / "));
+    return text;
+}
+
+void DefineTempSensorFields(MemTable& table, const TUserInfo& userInfo)
+{
+    const int count = ThermometerCount(userInfo);
+    QList<TFieldDef> defs{
+        {QStringLiteral("index"), TFieldType::Integer},
+        {QStringLiteral("added"), TFieldType::DateTime, 0, QStringLiteral("Време")},
+        {QStringLiteral("lat"), TFieldType::Float},
+        {QStringLiteral("lon"), TFieldType::Float},
+    };
+    for (int j = 0; j < kTermoSensorsMax; ++j) {
+        const QString caption = j < count ? userInfo.termoSensor[static_cast<size_t>(j)].caption
+                                          : u'-' + IntToStr(j + 1) + u'-';
+        defs.append({QStringLiteral("sensor") + IntToStr(j + 1), TFieldType::Float, 0, caption});
+    }
+    defs.append({QStringLiteral("latlon"), TFieldType::String, 0, QStringLiteral("GPS")});
+    defs.append({QStringLiteral("Avg"), TFieldType::Float, 0, QStringLiteral("Осреднена")});
+    table.DefineFields(defs);
+    for (int f = fSensor1; f < fSensor1 + kTermoSensorsMax; ++f)
+        table.Fields(f).SetOnGetText(ReadingText);
+    table.Fields(fAvg).SetOnGetText(ReadingText);
+}
+
+TTempSensorFill FilltemSensorData(MemTable& table, const TBulkEventsStructure& bulk,
+                                  const TUserInfo& userInfo, const TAdminOptions& admin, int y1,
+                                  int y2, bool compressed)
+{
+    TTempSensorFill fill;
+    table.DisableControls();
+    DefineTempSensorFields(table, userInfo);
+    const int count = ThermometerCount(userInfo);
+    if (count >= 1) {
+        const int first = std::max(y1 - 1, 0);
+        const int events = static_cast<int>(std::min<size_t>(bulk.bss.size(), INT_MAX));
+        const int last = std::min(y2, events) - 1;
+        QString previous;
+        for (int i = first; i <= last; ++i) {
+            const TCarEvent& event = bulk.bss[static_cast<size_t>(i)].CarEvents;
+            if (!event.generated_by.Has(evr_mk2_TERMOSENSORS))
+                continue;
+            const QString key = compressed ? ReadingsKey(event, count) : QString();
+            if (!compressed || key != previous)
+                AppendRow(table, i, event, count, fill.extremes);
+            previous = key;
+        }
+        AddMark(bulk, y1, PlaceDisplayName(admin.adminOBJ1), fill.marks);
+        AddMark(bulk, y2, PlaceDisplayName(admin.adminOBJ2), fill.marks);
+        for (int j = 0; j < count; ++j)
+            fill.footers[static_cast<size_t>(j)] =
+                TempSensorExtremesText(fill.extremes[static_cast<size_t>(j)]);
+    }
+    table.First();
+    table.EnableControls();
+    return fill;
+}
+
+void SetIntervalMarks(TChartSeries& strip, const std::vector<TIntervalMark>& marks)
+{
+    strip.Clear();
+    for (const TIntervalMark& m : marks)
+        strip.AddXY(m.time, 0, m.label);
+}

@@ -1,0 +1,136 @@
+#include "app/report/TempSensorCharts.h"
+
+#include "tests/support/lib/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kEvents = 3;
+
+TDateTime EventTime(int index)
+{
+    return EncodeDateTime(2024, 5, 13, 10, index, 0, 0);
+}
+
+TBulkEventsStructure History()
+{
+    TBulkEventsStructure bulk;
+    for (int i = 0; i < kEvents; ++i) {
+        TBulkSubStructure e;
+        e.CarEvents.addedDT = EventTime(i);
+        bulk.bss.push_back(e);
+    }
+    return bulk;
+}
+
+// The report's charts: the temperature chart with the mean, the four
+// thermometers and the interval strip, and four sensor charts.
+struct ReportCharts {
+    TChartModel temperature;
+    std::array<TChartModel, kTermoSensorsMax> sensors;
+    ReportCharts()
+    {
+        temperature.AddSeries(QStringLiteral("tsch_avg"), QStringLiteral("Avg"),
+                              TChartSeriesKind::Stair, Qt::red);
+        for (int i = 1; i <= kTermoSensorsMax; ++i)
+            temperature.AddSeries(QStringLiteral("tsch%1").arg(i), QString::number(i),
+                                  TChartSeriesKind::Stair, Qt::blue);
+        temperature.AddSeries(QStringLiteral("tp1"), QStringLiteral("Интервал"),
+                              TChartSeriesKind::Line, Qt::green);
+        for (TChartModel& s : sensors)
+            s.AddSeries(QStringLiteral("Series1"), QString(), TChartSeriesKind::Stair, Qt::green);
+    }
+    TTempSensorCharts Targets()
+    {
+        TTempSensorCharts t;
+        t.temperature = &temperature;
+        for (int i = 0; i < kTermoSensorsMax; ++i)
+            t.sensors[static_cast<size_t>(i)] = &sensors[static_cast<size_t>(i)];
+        return t;
+    }
+};
+
+}  // namespace
+
+TEST(TempSensorCharts, ReadingGoesToItsSeriesAndSensorChart)
+{
+    struct Case {
+        const char* name;
+        const char* data;
+        int index;
+        int series;  // -1: nothing is added anywhere
+        const char* title;
+        double value;
+    } cases[] = {
+        {"thermometer", "2|Камера 2|4.5", 1, 2, "Камера 2", 4.5},
+        {"mean", "0|Осреднено|3.25", 2, 0, "Осреднено", 3.25},
+        {"last thermometer below zero", "4|Камера 4|-18.75", 0, 4, "Камера 4", -18.75},
+        {"value not a number", "1|Камера 1|abc", 1, 1, "Камера 1", 0},
+        {"decimal comma is not read", "1|Камера 1|4,5", 1, 1, "Камера 1", 0},
+        {"value missing", "3|Камера 3", 1, 3, "Камера 3", 0},
+        {"series below 0", "-1|x|3", 1, -1, "", 0},
+        {"series not a number", "x|y|3", 1, -1, "", 0},
+        {"empty text", "", 1, -1, "", 0},
+        {"series of the interval strip", "5|x|3", 1, -1, "", 0},
+        {"event before the history", "2|Камера 2|4.5", -1, -1, "", 0},
+        {"event past the history", "2|Камера 2|4.5", kEvents, -1, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportCharts charts;
+        const TBulkEventsStructure bulk = History();
+        EXPECT_EQ(
+            AddTermoSensorChartText(charts.Targets(), bulk, c.index, QString::fromUtf8(c.data)),
+            c.series >= 0);
+        for (int s = 0; s < static_cast<int>(charts.temperature.series.size()); ++s) {
+            SCOPED_TRACE(s);
+            const TChartSeries& series = charts.temperature.series[static_cast<size_t>(s)];
+            if (s != c.series) {
+                EXPECT_EQ(series.Count(), 0);
+                continue;
+            }
+            EXPECT_EQ(series.title, QString::fromUtf8(c.title));
+            ASSERT_EQ(series.Count(), 1);
+            EXPECT_EQ(series.xs[0], EventTime(c.index));
+            EXPECT_EQ(series.ys[0], c.value);
+        }
+        for (int k = 1; k <= kTermoSensorsMax; ++k) {
+            SCOPED_TRACE(k);
+            const TChartSeries& series = charts.sensors[static_cast<size_t>(k - 1)].series.front();
+            if (k != c.series) {
+                EXPECT_EQ(series.Count(), 0);
+                continue;
+            }
+            ASSERT_EQ(series.Count(), 1);
+            EXPECT_EQ(series.xs[0], EventTime(c.index));
+            EXPECT_EQ(series.ys[0], c.value);
+        }
+    }
+}
+
+TEST(TempSensorCharts, ReadingsOfOneSeriesFollowEachOther)
+{
+    ReportCharts charts;
+    const TBulkEventsStructure bulk = History();
+    AddTermoSensorChartText(charts.Targets(), bulk, 0, QStringLiteral("1|Т1|2"));
+    AddTermoSensorChartText(charts.Targets(), bulk, 2, QStringLiteral("1|Камера 1|3.5"));
+    const TChartSeries& s = charts.temperature.series[1];
+    EXPECT_EQ(s.title, QStringLiteral("Камера 1"));
+    EXPECT_EQ(s.xs, (std::vector<double>{EventTime(0), EventTime(2)}));
+    EXPECT_EQ(s.ys, (std::vector<double>{2, 3.5}));
+    EXPECT_EQ(charts.sensors[0].series.front().ys, (std::vector<double>{2, 3.5}));
+}
+
+TEST(TempSensorCharts, MissingChartsAreLeftOut)
+{
+    ReportCharts charts;
+    const TBulkEventsStructure bulk = History();
+    TTempSensorCharts onlySensors = charts.Targets();
+    onlySensors.temperature = nullptr;
+    EXPECT_TRUE(AddTermoSensorChartText(onlySensors, bulk, 1, QStringLiteral("2|Камера 2|4.5")));
+    EXPECT_EQ(charts.sensors[1].series.front().Count(), 1);
+    EXPECT_FALSE(AddTermoSensorChartText(onlySensors, bulk, 1, QStringLiteral("0|Осреднено|4.5")));
+    EXPECT_FALSE(
+        AddTermoSensorChartText(TTempSensorCharts{}, bulk, 1, QStringLiteral("2|Камера 2|4.5")));
+}
