@@ -49,6 +49,11 @@ struct TGridPrintMargins {
     double right = 10.0;
 };
 
+// A column title "top|bottom" is printed on two levels: adjacent columns
+// whose titles have the same top text share one cell above their own bottom
+// texts, and a title without "|" takes both levels.
+constexpr QChar kGridTitleLevelSeparator = u'|';
+
 // A page text with the placeholders replaced: "&[Page] of &[Pages]" → "2 of 5".
 QString ExpandGridPageText(const QString& text, int page, int pageCount);
 
@@ -75,7 +80,7 @@ public:
 
     TGridPrintMargins margins;
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
-    unsigned options = 0;     // TGridPrintOption flags
+    unsigned options = 0;     // TGridPrintOption flags; coloured prints the model's background and text colours
     QString printFontName;    // empty: the default font
     double printFontPointSize = 8.0;
     QFont pageHeaderFont;
