@@ -2,13 +2,13 @@
 
 #include "platform/Numbers.h"
 #include "platform/widgets/GridExport.h"
+#include "platform/widgets/GridPreview.h"
 
 #include <QAbstractItemModel>
 #include <QBrush>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTableView>
 #include <algorithm>
@@ -401,9 +401,17 @@ bool TGridPrinter::Paint(QPrinter* printer, QString* error) const
 void TGridPrinter::Preview(QWidget* parent) const
 {
     QPrinter printer(QPrinter::HighResolution);
-    ApplyPageSettings(&printer);
-    QPrintPreviewDialog dialog(&printer, parent);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [this](QPrinter* target) { Paint(target); });
-    dialog.exec();
+    Preview(&printer, parent, false);
+}
+
+void TGridPrinter::Preview(QPrinter* printer, QWidget* parent, bool stayOnTop) const
+{
+    ApplyPageSettings(printer);
+    TGridPreview preview(*this, printer, parent);
+    if (stayOnTop)
+        preview.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    preview.show();
+    preview.raise();
+    preview.activateWindow();
+    preview.exec();
 }

@@ -1,16 +1,22 @@
 #include "platform/widgets/GridPrinter.h"
 
+#include "platform/widgets/GridPreview.h"
+
 #include "platform/Numbers.h"
 #include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QImage>
+#include <QLabel>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QProcess>
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -283,6 +289,53 @@ TEST(GridPrinter, ColouredPrintUsesTheModelsColoursMonochromeDoesNot)
         EXPECT_EQ(count(page, red) > 10, coloured);
         EXPECT_EQ(count(page, blue) > 10, coloured);
     }
+}
+
+TEST(GridPreview, PagesThroughAndRedrawsOnlyWhenTheSetUpHookChangedSomething)
+{
+    SampleGrid grid(150);
+    TGridPrinter printer;
+    printer.SetGrid(&grid.Model(), {0, 1, 2, 3, 4, 5}, {120, 100, 60, 60, 60, 300});
+    printer.options = gpoFitToPageWidth;
+    QPrinter target(QPrinter::HighResolution);
+    printer.ApplyPageSettings(&target);
+    int hookCalls = 0;
+    bool changes = false;
+    printer.printerSetupHook = [&] {
+        ++hookCalls;
+        printer.orientation = QPageLayout::Landscape;
+        return changes;
+    };
+
+    TGridPreview preview(printer, &target);
+    preview.show();
+    const int pages = preview.PreviewBox->pageCount();
+    ASSERT_GT(pages, 1);
+    EXPECT_EQ(preview.PageText->text(), QStringLiteral("1 of %1").arg(pages));
+    EXPECT_FALSE(preview.PrevPage->isEnabled());
+    EXPECT_TRUE(preview.NextPage->isEnabled());
+    QTest::mouseClick(preview.NextPage, Qt::LeftButton);
+    EXPECT_EQ(preview.PageText->text(), QStringLiteral("2 of %1").arg(pages));
+    EXPECT_TRUE(preview.PrevPage->isEnabled());
+    EXPECT_EQ(preview.PreviewBox->currentPage(), 2);
+
+    // A set-up that was cancelled changes nothing on the page.
+    QTest::mouseClick(preview.bPrinterSetupDialog, Qt::LeftButton);
+    EXPECT_EQ(hookCalls, 1);
+    EXPECT_EQ(target.pageLayout().orientation(), QPageLayout::Portrait);
+    EXPECT_EQ(preview.CurrentPage(), 2);
+
+    // A confirmed one draws the pages again with the new settings, from the first.
+    changes = true;
+    QTest::mouseClick(preview.bPrinterSetupDialog, Qt::LeftButton);
+    EXPECT_EQ(hookCalls, 2);
+    EXPECT_EQ(target.pageLayout().orientation(), QPageLayout::Landscape);
+    // The pages shown are those of a landscape print.
+    ScratchFolder dir;
+    PrintToPdf(printer, dir, QStringLiteral("landscape.pdf"));
+    ASSERT_NE(printer.LastPageCount(), pages) << "the case does not tell the orientations apart";
+    EXPECT_EQ(preview.PreviewBox->pageCount(), printer.LastPageCount());
+    EXPECT_EQ(preview.PageText->text(), QStringLiteral("1 of %1").arg(printer.LastPageCount()));
 }
 
 TEST(GridPrinter, ExpandsPagePlaceholders)
