@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QTableView>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -410,8 +411,11 @@ void TGridPrinter::Preview(QPrinter* printer, QWidget* parent, bool stayOnTop) c
     TGridPreview preview(*this, printer, parent);
     if (stayOnTop)
         preview.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    preview.show();
-    preview.raise();
-    preview.activateWindow();
+    // Brought to the front once exec() has shown it: a dialog shown before
+    // exec() would not become modal.
+    QTimer::singleShot(0, &preview, [&preview] {
+        preview.raise();
+        preview.activateWindow();
+    });
     preview.exec();
 }

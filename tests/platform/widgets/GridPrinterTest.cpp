@@ -6,6 +6,7 @@
 #include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/ScratchFolder.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPrintPreviewWidget>
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -336,6 +338,39 @@ TEST(GridPreview, PagesThroughAndRedrawsOnlyWhenTheSetUpHookChangedSomething)
     ASSERT_NE(printer.LastPageCount(), pages) << "the case does not tell the orientations apart";
     EXPECT_EQ(preview.PreviewBox->pageCount(), printer.LastPageCount());
     EXPECT_EQ(preview.PageText->text(), QStringLiteral("1 of %1").arg(printer.LastPageCount()));
+}
+
+TEST(GridPreview, OpensModalAndOnTopWhenAsked)
+{
+    SampleGrid grid(3);
+    TGridPrinter printer;
+    printer.SetGrid(&grid.Model(), {0, 1});
+    QPrinter target(QPrinter::HighResolution);
+    for (bool onTop : {true, false}) {
+        SCOPED_TRACE(onTop);
+        bool modal = false;
+        bool flag = !onTop;
+        // Waits turn by turn of the event loop for the preview to run modal.
+        std::function<void(int)> whenShown = [&](int turnsLeft) {
+            auto* preview = qobject_cast<TGridPreview*>(QApplication::activeModalWidget());
+            if (preview == nullptr && turnsLeft > 0) {
+                QTimer::singleShot(0, [&, turnsLeft] { whenShown(turnsLeft - 1); });
+                return;
+            }
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* shown = qobject_cast<TGridPreview*>(window)) {
+                    modal = shown == preview;
+                    flag = shown->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                    shown->reject();
+                }
+            }
+        };
+        constexpr int kTurns = 1000;
+        QTimer::singleShot(0, [&] { whenShown(kTurns); });
+        printer.Preview(&target, nullptr, onTop);
+        EXPECT_TRUE(modal);
+        EXPECT_EQ(flag, onTop);
+    }
 }
 
 TEST(GridPrinter, ExpandsPagePlaceholders)
