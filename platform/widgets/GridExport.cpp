@@ -416,9 +416,9 @@ std::optional<QByteArray> GridToXls(const TGridExportTable& grid, QString* error
     return out;
 }
 
-std::optional<QByteArray> GridToOds(const TGridExportTable& grid, QString* error)
+std::optional<QByteArray> GridToOds(const TGridExportTable& grid, QString* error, const QStringList& titleLines)
 {
-    return GridToOdsDocument(grid, error);
+    return GridToOdsDocument(grid, error, titleLines);
 }
 
 // ---- files -------------------------------------------------------------------

@@ -88,7 +88,7 @@ void AppendOdsCell(std::string& out, const TGridExportCell& cell)
     }
 }
 
-QByteArray OdsContent(const TGridExportTable& grid)
+QByteArray OdsContent(const TGridExportTable& grid, const QStringList& titleLines)
 {
     std::string out;
     out.reserve(grid.cells.size() * 100 + 1024);
@@ -103,6 +103,11 @@ QByteArray OdsContent(const TGridExportTable& grid)
         out += "<table:table-column table:number-columns-repeated=\"";
         out += std::to_string(grid.ColumnCount());
         out += "\"/>\n";
+    }
+    for (const QString& line : titleLines) {
+        out += "<table:table-row>";
+        AppendOdsCell(out, TGridExportCell{line, false, 0.0});
+        out += "</table:table-row>\n";
     }
     out += "<table:table-row>";
     for (const QString& title : grid.titles)
@@ -231,11 +236,12 @@ void SetError(QString* error, const QString& text)
 
 }  // namespace
 
-std::optional<QByteArray> GridToOdsDocument(const TGridExportTable& grid, QString* error)
+std::optional<QByteArray> GridToOdsDocument(const TGridExportTable& grid, QString* error,
+                                            const QStringList& titleLines)
 {
     // The content must outlive the archive, which reads it when it is closed.
     const QByteArray mimeType(kOdsMimeType);
-    const QByteArray content = OdsContent(grid);
+    const QByteArray content = OdsContent(grid, titleLines);
     ZipInMemory zip;
     if (!zip.IsOpen()) {
         SetError(error, QStringLiteral("cannot start a zip archive in memory"));
