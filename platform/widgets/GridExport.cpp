@@ -3,7 +3,9 @@
 #include "platform/CodePage1251.h"
 #include "platform/Numbers.h"
 #include "platform/SafeFile.h"
+#include "platform/widgets/ExportText.h"
 #include "platform/widgets/MemTableModel.h"
+#include "platform/widgets/OdsWriter.h"
 
 #include <QAbstractProxyModel>
 #include <QFileInfo>
@@ -12,7 +14,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <zip.h>
 
 namespace {
 
@@ -48,65 +49,6 @@ bool HoldsNumber(const QVariant& value)
         return true;
     default:
         return false;
-    }
-}
-
-// ---- shared text helpers -------------------------------------------------
-
-// XML and HTML allow no control characters but TAB and the line ends; any
-// other is shown as the replacement character.
-bool IsForbiddenControl(char32_t c)
-{
-    return c < 0x20 && c != U'\t' && c != U'\n' && c != U'\r';
-}
-
-constexpr char32_t kReplacementCharacter = 0xFFFD;
-
-// Calls `onLineBreak` for every line end (CR LF, CR or LF) and `onChar` for
-// every other code point of the text; a lone surrogate is U+FFFD.
-template <typename OnChar, typename OnLineBreak>
-void ForEachCharacter(const QString& text, OnChar onChar, OnLineBreak onLineBreak)
-{
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
-    const char16_t* const end = p + text.size();
-    for (; p < end; ++p) {
-        char32_t c = *p;
-        if (c == U'\r') {
-            if (p + 1 < end && p[1] == u'\n')
-                ++p;
-            onLineBreak();
-            continue;
-        }
-        if (c == U'\n') {
-            onLineBreak();
-            continue;
-        }
-        if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1])) {
-            c = QChar::surrogateToUcs4(static_cast<char16_t>(c), p[1]);
-            ++p;
-        } else if (QChar::isSurrogate(c)) {
-            c = kReplacementCharacter;
-        }
-        onChar(c);
-    }
-}
-
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
 
@@ -276,222 +218,6 @@ void AppendBiffNumber(QByteArray& out, int row, int column, double value)
     for (int i = 0; i < 8; ++i)
         out += static_cast<char>((bits >> (8 * i)) & 0xFF);
 }
-
-// ---- .ods ------------------------------------------------------------------
-
-constexpr char kOdsMimeType[] = "application/vnd.oasis.opendocument.spreadsheet";
-
-// `count` blanks as a <text:s/> element, which readers keep where they would
-// fold or drop plain blanks.
-void AppendOdsSpaces(std::string& out, int count)
-{
-    out += "<text:s";
-    if (count > 1) {
-        out += " text:c=\"";
-        out += std::to_string(count);
-        out += '"';
-    }
-    out += "/>";
-}
-
-// A text as <text:p> paragraphs: a line end starts a new paragraph, a TAB is
-// <text:tab/>, and of a run of blanks only a single blank between other
-// characters is written as it is.
-void AppendOdsParagraphs(std::string& out, const QString& text)
-{
-    out += "<text:p>";
-    int blanks = 0;       // blanks read but not yet written
-    bool atStart = true;  // nothing written yet in this paragraph
-    ForEachCharacter(
-        text,
-        [&](char32_t c) {
-            if (c == U' ') {
-                ++blanks;
-                return;
-            }
-            if (blanks > 0) {
-                if (!atStart) {
-                    out += ' ';
-                    --blanks;
-                }
-                if (blanks > 0)
-                    AppendOdsSpaces(out, blanks);
-                blanks = 0;
-            }
-            atStart = false;
-            switch (c) {
-            case U'&': out += "&amp;"; break;
-            case U'<': out += "&lt;"; break;
-            case U'>': out += "&gt;"; break;
-            case U'\t': out += "<text:tab/>"; break;
-            default: AppendUtf8(out, IsForbiddenControl(c) ? kReplacementCharacter : c); break;
-            }
-        },
-        [&] {
-            if (blanks > 0)
-                AppendOdsSpaces(out, blanks);
-            blanks = 0;
-            atStart = true;
-            out += "</text:p><text:p>";
-        });
-    if (blanks > 0)
-        AppendOdsSpaces(out, blanks);
-    out += "</text:p>";
-}
-
-void AppendOdsCell(std::string& out, const TGridExportCell& cell)
-{
-    if (cell.isNumber) {
-        TNumberChars value;
-        FloatToStr(cell.number, value);
-        out += "<table:table-cell office:value-type=\"float\" office:value=\"";
-        out.append(value.constData(), value.size());
-        out += "\"><text:p>";
-        out.append(value.constData(), value.size());
-        out += "</text:p></table:table-cell>";
-    } else if (cell.text.isEmpty()) {
-        out += "<table:table-cell/>";
-    } else {
-        out += "<table:table-cell office:value-type=\"string\">";
-        AppendOdsParagraphs(out, cell.text);
-        out += "</table:table-cell>";
-    }
-}
-
-QByteArray OdsContent(const TGridExportTable& grid)
-{
-    std::string out;
-    out.reserve(grid.cells.size() * 100 + 1024);
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<office:document-content"
-           " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
-           " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
-           " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
-           " office:version=\"1.2\">\n"
-           "<office:body><office:spreadsheet><table:table table:name=\"Sheet1\">\n";
-    if (grid.ColumnCount() > 0) {
-        out += "<table:table-column table:number-columns-repeated=\"";
-        out += std::to_string(grid.ColumnCount());
-        out += "\"/>\n";
-    }
-    out += "<table:table-row>";
-    for (const QString& title : grid.titles)
-        AppendOdsCell(out, TGridExportCell{title, false, 0.0});
-    out += "</table:table-row>\n";
-    for (int row = 0; row < grid.RowCount(); ++row) {
-        out += "<table:table-row>";
-        for (int column = 0; column < grid.ColumnCount(); ++column)
-            AppendOdsCell(out, grid.Cell(row, column));
-        out += "</table:table-row>\n";
-    }
-    out += "</table:table></office:spreadsheet></office:body></office:document-content>\n";
-    return QByteArray::fromStdString(out);
-}
-
-const QByteArray& OdsManifest()
-{
-    static const QByteArray manifest = QByteArray(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\""
-        " manifest:version=\"1.2\">\n"
-        " <manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.2\" manifest:media-type=\"")
-        + kOdsMimeType
-        + "\"/>\n"
-          " <manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>\n"
-          "</manifest:manifest>\n";
-    return manifest;
-}
-
-// A zip archive built in memory with libzip, read back as bytes.
-class ZipInMemory {
-public:
-    ZipInMemory()
-    {
-        zip_error_init(&error_);
-        source_ = zip_source_buffer_create(nullptr, 0, 0, &error_);
-        if (source_ == nullptr)
-            return;
-        archive_ = zip_open_from_source(source_, ZIP_TRUNCATE, &error_);
-        if (archive_ == nullptr) {
-            zip_source_free(source_);
-            source_ = nullptr;
-            return;
-        }
-        zip_source_keep(source_);  // it outlives the archive: the bytes are read from it
-    }
-    ~ZipInMemory()
-    {
-        if (archive_ != nullptr)
-            zip_discard(archive_);
-        if (source_ != nullptr)
-            zip_source_free(source_);
-        zip_error_fini(&error_);
-    }
-    ZipInMemory(const ZipInMemory&) = delete;
-    ZipInMemory& operator=(const ZipInMemory&) = delete;
-
-    bool IsOpen() const { return archive_ != nullptr; }
-
-    // The data must live until Finish(). `compress` false stores the bytes as they are.
-    bool Add(const char* name, const QByteArray& data, bool compress)
-    {
-        zip_source_t* entry = zip_source_buffer(archive_, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
-        if (entry == nullptr)
-            return Fail(zip_get_error(archive_));
-        const zip_int64_t index = zip_file_add(archive_, name, entry, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(entry);
-            return Fail(zip_get_error(archive_));
-        }
-        // Level 1: the content is repetitive markup, and a larger level costs
-        // far more time than it saves bytes.
-        if (zip_set_file_compression(archive_, static_cast<zip_uint64_t>(index),
-                                     compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, compress ? 1 : 0) != 0)
-            return Fail(zip_get_error(archive_));
-        return true;
-    }
-
-    std::optional<QByteArray> Finish()
-    {
-        if (zip_close(archive_) != 0)
-            return FailWith(zip_get_error(archive_));
-        archive_ = nullptr;
-        if (zip_source_open(source_) != 0)
-            return FailWith(zip_source_error(source_));
-        QByteArray bytes;
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_source_stat(source_, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
-            zip_source_close(source_);
-            return FailWith(zip_source_error(source_));
-        }
-        bytes.resize(static_cast<qsizetype>(stat.size));
-        const zip_int64_t read = zip_source_read(source_, bytes.data(), stat.size);
-        zip_source_close(source_);
-        if (read != static_cast<zip_int64_t>(stat.size))
-            return FailWith(zip_source_error(source_));
-        return bytes;
-    }
-
-    QString Error() const { return message_; }
-
-private:
-    bool Fail(zip_error_t* error)
-    {
-        message_ = QString::fromUtf8(zip_error_strerror(error));
-        return false;
-    }
-    std::optional<QByteArray> FailWith(zip_error_t* error)
-    {
-        Fail(error);
-        return std::nullopt;
-    }
-
-    zip_error_t error_;
-    zip_source_t* source_ = nullptr;
-    zip_t* archive_ = nullptr;
-    QString message_;
-};
 
 void SetError(QString* error, const QString& text)
 {
@@ -690,27 +416,9 @@ std::optional<QByteArray> GridToXls(const TGridExportTable& grid, QString* error
     return out;
 }
 
-std::optional<QByteArray> GridToOds(const TGridExportTable& grid, QString* error)
+std::optional<QByteArray> GridToOds(const TGridExportTable& grid, QString* error, const QStringList& titleLines)
 {
-    // The content must outlive the archive, which reads it when it is closed.
-    const QByteArray mimeType(kOdsMimeType);
-    const QByteArray content = OdsContent(grid);
-    ZipInMemory zip;
-    if (!zip.IsOpen()) {
-        SetError(error, QStringLiteral("cannot start a zip archive in memory"));
-        return std::nullopt;
-    }
-    // The mime type comes first and uncompressed, so that programs can tell
-    // the file's kind from its first bytes.
-    if (!zip.Add("mimetype", mimeType, false) || !zip.Add("content.xml", content, true)
-        || !zip.Add("META-INF/manifest.xml", OdsManifest(), true)) {
-        SetError(error, QStringLiteral("cannot add to the zip archive: ") + zip.Error());
-        return std::nullopt;
-    }
-    std::optional<QByteArray> bytes = zip.Finish();
-    if (!bytes)
-        SetError(error, QStringLiteral("cannot write the zip archive: ") + zip.Error());
-    return bytes;
+    return GridToOdsDocument(grid, error, titleLines);
 }
 
 // ---- files -------------------------------------------------------------------

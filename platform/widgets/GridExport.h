@@ -64,7 +64,9 @@ QByteArray GridToText(const TGridExportTable& grid);
 QByteArray GridToHtml(const TGridExportTable& grid);
 QByteArray GridToRtf(const TGridExportTable& grid);
 std::optional<QByteArray> GridToXls(const TGridExportTable& grid, QString* error = nullptr);
-std::optional<QByteArray> GridToOds(const TGridExportTable& grid, QString* error = nullptr);
+// The .ods form puts each of `titleLines` in a row of its own above the titles.
+std::optional<QByteArray> GridToOds(const TGridExportTable& grid, QString* error = nullptr,
+                                    const QStringList& titleLines = {});
 
 // Writes the grid in the given form, whole or not at all: on failure the file
 // keeps what it had and `error` names the file and what failed.

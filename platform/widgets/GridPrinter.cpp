@@ -2,14 +2,16 @@
 
 #include "platform/Numbers.h"
 #include "platform/widgets/GridExport.h"
+#include "platform/widgets/GridPreview.h"
 
 #include <QAbstractItemModel>
+#include <QBrush>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTableView>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -42,6 +44,34 @@ int PageTextsHeight(const TGridPageTexts& texts, const QFont& font, QPaintDevice
     const QFontMetricsF fm(font, device);
     const int lines = std::max({LineCount(texts.left), LineCount(texts.center), LineCount(texts.right)});
     return static_cast<int>(std::ceil(fm.lineSpacing() * lines * 1.5));  // half a line apart from the grid
+}
+
+// A colour the model gives for a role, as a QColor or a QBrush; invalid for none.
+QColor ColorOf(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QBrush) {
+        const QBrush brush = value.value<QBrush>();
+        return brush.style() == Qt::NoBrush ? QColor() : brush.color();
+    }
+    if (value.typeId() == QMetaType::QColor)
+        return value.value<QColor>();
+    return QColor();
+}
+
+// The part of a column title printed under its shared upper cell, or the
+// whole title when it has one level.
+QString LowerTitle(const QString& title)
+{
+    const qsizetype split = title.indexOf(kGridTitleLevelSeparator);
+    return split < 0 ? title : title.mid(split + 1);
+}
+
+double WidestLine(const QFontMetricsF& fm, const QString& text)
+{
+    double widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    return widest;
 }
 
 QFont WithPointSize(QFont font, double points, bool bold = false)
@@ -139,8 +169,7 @@ bool TGridPrinter::Paint(QPrinter* printer, QString* error) const
         for (int c = 0; c < columnCount; ++c) {
             double widest = 0;
             if (optimal) {
-                for (const QString& line : grid.titles[c].split(QLatin1Char('\n')))
-                    widest = std::max(widest, bold.horizontalAdvance(line));
+                widest = WidestLine(bold, LowerTitle(grid.titles[c]));
                 for (int r = 0; r < rowCount; ++r)
                     widest = std::max(widest, fm.horizontalAdvance(grid.Cell(r, c).text));
                 if (columns_[static_cast<size_t>(c)] < footerRow.size())
@@ -149,6 +178,21 @@ bool TGridPrinter::Paint(QPrinter* printer, QString* error) const
             } else {
                 natural[static_cast<size_t>(c)] =
                     RoundToInt(screenWidths_[static_cast<size_t>(c)] * dpi / screenDpi_);
+            }
+        }
+        // A shared upper title wider than its columns widens them evenly.
+        if (optimal) {
+            for (const TGridTitleCell& cell :
+                 SplitGridTitles(grid.titles, TGridColumnBand{0, columnCount}, kGridTitleLevelSeparator)) {
+                if (cell.row != 0 || cell.rows != 1)
+                    continue;
+                int sum = 0;
+                for (int c = cell.begin; c < cell.end; ++c)
+                    sum += natural[static_cast<size_t>(c)];
+                const int missing = static_cast<int>(std::ceil(WidestLine(bold, cell.text))) + 2 * pad - sum;
+                const int span = cell.end - cell.begin;
+                for (int c = cell.begin; missing > 0 && c < cell.end; ++c)
+                    natural[static_cast<size_t>(c)] += missing / span + (c - cell.begin < missing % span ? 1 : 0);
             }
         }
     }
@@ -191,7 +235,36 @@ bool TGridPrinter::Paint(QPrinter* printer, QString* error) const
         heights.title += lineHeight;  // a blank line under the title
     heights.beforeGrid = beforeGrid.isEmpty() ? 0 : TextHeight(printFont, printer, beforeGrid, pageWidth, textFlags) + pad;
     heights.afterGrid = afterGrid.isEmpty() ? 0 : TextHeight(printFont, printer, afterGrid, pageWidth, textFlags) + pad;
-    heights.columnHeader = rowHeightOf([&](int c) { return grid.titles[c]; }, headFont, Qt::TextWordWrap);
+    // The column header: one level, or an upper level of `headerTop` and the lower one.
+    const int titleLevels = GridTitleLevels(grid.titles, kGridTitleLevelSeparator);
+    std::vector<std::vector<TGridTitleCell>> headerCells;
+    for (const TGridColumnBand& band : bands)
+        headerCells.push_back(SplitGridTitles(grid.titles, band, kGridTitleLevelSeparator));
+    auto spanWidth = [&](const TGridTitleCell& cell) {
+        int width = 0;
+        for (int c = cell.begin; c < cell.end; ++c)
+            width += fit.widths[static_cast<size_t>(c)];
+        return width;
+    };
+    int headerTop = 0;
+    if (titleLevels == 1) {
+        heights.columnHeader = rowHeightOf([&](int c) { return grid.titles[c]; }, headFont, Qt::TextWordWrap);
+    } else {
+        int top = lineHeight;
+        int lower = lineHeight;
+        int whole = 0;
+        for (const auto& cells : headerCells) {
+            for (const TGridTitleCell& cell : cells) {
+                const int h =
+                    TextHeight(headFont, printer, cell.text, spanWidth(cell) - 2 * cellPad, Qt::TextWordWrap) +
+                    2 * cellPad;
+                int& level = cell.rows == 2 ? whole : (cell.row == 0 ? top : lower);
+                level = std::max(level, h);
+            }
+        }
+        headerTop = top;
+        heights.columnHeader = std::max(top + lower, whole);
+    }
     auto footerText = [&](int c) {
         const int column = columns_[static_cast<size_t>(c)];
         return column < footerRow.size() ? footerRow[column] : QString();
@@ -226,22 +299,47 @@ bool TGridPrinter::Paint(QPrinter* printer, QString* error) const
         painter.drawText(band, Qt::AlignHCenter | vertical, ExpandGridPageText(texts.center, page, pageCount));
         painter.drawText(band, Qt::AlignRight | vertical, ExpandGridPageText(texts.right, page, pageCount));
     };
+    auto drawCell = [&](const QRect& cell, const QColor& fill, const QColor& text, int flags, const QString& value) {
+        if (fill.isValid())
+            painter.fillRect(cell, fill);
+        painter.setPen(gridPen);
+        painter.drawRect(cell);
+        painter.setPen(text.isValid() ? text : ink);
+        painter.drawText(cell.adjusted(cellPad, cellPad, -cellPad, -cellPad), flags, value);
+    };
     auto drawRow = [&](const TGridColumnBand& band, int y, int h, const QFont& font, const auto& textOf,
-                       const auto& alignOf, const auto& fillOf) {
+                       const auto& alignOf, const auto& fillOf, const auto& inkOf) {
         int x = 0;
         painter.setFont(font);
         for (int c = band.begin; c < band.end; ++c) {
             const QRect cell(x, y, fit.widths[static_cast<size_t>(c)], h);
-            const QColor fill = fillOf(c);
-            if (fill.isValid())
-                painter.fillRect(cell, fill);
-            painter.setPen(gridPen);
-            painter.drawRect(cell);
-            painter.setPen(ink);
-            painter.drawText(cell.adjusted(cellPad, cellPad, -cellPad, -cellPad),
-                             alignOf(c) | Qt::AlignVCenter | (stretch ? Qt::TextWordWrap : 0), textOf(c));
+            drawCell(cell, fillOf(c), inkOf(c), alignOf(c) | Qt::AlignVCenter | (stretch ? Qt::TextWordWrap : 0),
+                     textOf(c));
             x += cell.width();
         }
+    };
+    auto drawHeader = [&](int bandIndex, int y) {
+        const TGridColumnBand& band = bands[static_cast<size_t>(bandIndex)];
+        painter.setFont(headFont);
+        for (const TGridTitleCell& title : headerCells[static_cast<size_t>(bandIndex)]) {
+            int x = 0;
+            for (int c = band.begin; c < title.begin; ++c)
+                x += fit.widths[static_cast<size_t>(c)];
+            int top = y;
+            int h = heights.columnHeader;
+            if (title.rows == 1 && titleLevels == 2) {
+                top = title.row == 0 ? y : y + headerTop;
+                h = title.row == 0 ? headerTop : heights.columnHeader - headerTop;
+            }
+            drawCell(QRect(x, top, spanWidth(title), h), colored ? kHeaderFill : QColor(), QColor(),
+                     Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap, title.text);
+        }
+    };
+    // The model's colours of a cell, when colours are printed.
+    auto modelColor = [&](int r, int c, Qt::ItemDataRole role) {
+        if (!colored || model_ == nullptr)
+            return QColor();
+        return ColorOf(model_->index(r, columns_[static_cast<size_t>(c)]).data(role));
     };
     for (int p = 0; p < pageCount; ++p) {
         if (p > 0)
@@ -273,26 +371,20 @@ bool TGridPrinter::Paint(QPrinter* printer, QString* error) const
             y += heights.beforeGrid;
         }
         if (page.grid) {
-            drawRow(band, y, heights.columnHeader, headFont, [&](int c) { return grid.titles[c]; },
-                    [](int) { return Qt::AlignHCenter; },
-                    [&](int) { return colored ? kHeaderFill : QColor(); });
+            drawHeader(page.band, y);
             y += heights.columnHeader;
             for (int r = page.rowBegin; r < page.rowEnd; ++r) {
                 const int h = heights.rows[static_cast<size_t>(r)];
                 drawRow(
                     band, y, h, cellFont, [&](int c) { return grid.Cell(r, c).text; },
                     [&](int c) { return grid.Cell(r, c).isNumber ? Qt::AlignRight : Qt::AlignLeft; },
-                    [&](int c) {
-                        if (!colored || model_ == nullptr)
-                            return QColor();
-                        const QVariant v = model_->index(r, columns_[static_cast<size_t>(c)]).data(Qt::BackgroundRole);
-                        return v.canConvert<QColor>() ? v.value<QColor>() : QColor();
-                    });
+                    [&](int c) { return modelColor(r, c, Qt::BackgroundRole); },
+                    [&](int c) { return modelColor(r, c, Qt::ForegroundRole); });
                 y += h;
             }
             if (page.footerRow) {
                 drawRow(band, y, heights.footerRow, headFont, footerText, [](int) { return Qt::AlignRight; },
-                        [&](int) { return colored ? kFooterFill : QColor(); });
+                        [&](int) { return colored ? kFooterFill : QColor(); }, [](int) { return QColor(); });
                 y += heights.footerRow;
             }
         }
@@ -310,9 +402,20 @@ bool TGridPrinter::Paint(QPrinter* printer, QString* error) const
 void TGridPrinter::Preview(QWidget* parent) const
 {
     QPrinter printer(QPrinter::HighResolution);
-    ApplyPageSettings(&printer);
-    QPrintPreviewDialog dialog(&printer, parent);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [this](QPrinter* target) { Paint(target); });
-    dialog.exec();
+    Preview(&printer, parent, false);
+}
+
+void TGridPrinter::Preview(QPrinter* printer, QWidget* parent, bool stayOnTop) const
+{
+    ApplyPageSettings(printer);
+    TGridPreview preview(*this, printer, parent);
+    if (stayOnTop)
+        preview.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // Brought to the front once exec() has shown it: a dialog shown before
+    // exec() would not become modal.
+    QTimer::singleShot(0, &preview, [&preview] {
+        preview.raise();
+        preview.activateWindow();
+    });
+    preview.exec();
 }

@@ -11,6 +11,7 @@
 #include <QPageLayout>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class QAbstractItemModel;
@@ -49,6 +50,11 @@ struct TGridPrintMargins {
     double right = 10.0;
 };
 
+// A column title "top|bottom" is printed on two levels: adjacent columns
+// whose titles have the same top text share one cell above their own bottom
+// texts, and a title without "|" takes both levels.
+constexpr QChar kGridTitleLevelSeparator = u'|';
+
 // A page text with the placeholders replaced: "&[Page] of &[Pages]" → "2 of 5".
 QString ExpandGridPageText(const QString& text, int page, int pageCount);
 
@@ -75,7 +81,7 @@ public:
 
     TGridPrintMargins margins;
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
-    unsigned options = 0;     // TGridPrintOption flags
+    unsigned options = 0;     // TGridPrintOption flags; coloured prints the model's background and text colours
     QString printFontName;    // empty: the default font
     double printFontPointSize = 8.0;
     QFont pageHeaderFont;
@@ -90,6 +96,16 @@ public:
     bool Print(QPrinter* printer, QString* error = nullptr) const;
     // Opens the print preview for the grid; returns when the preview closes.
     void Preview(QWidget* parent = nullptr) const;
+    // The same on the given printer, set up with ApplyPageSettings first; on
+    // top of the other windows when asked.
+    void Preview(QPrinter* printer, QWidget* parent, bool stayOnTop) const;
+
+    // The preview's "Printer Setup" button: true when it changed the settings,
+    // and the preview then draws the pages again with them. Empty: the
+    // printer's own page set-up dialog.
+    std::function<bool()> printerSetupHook;
+    // Where the preview reports a print that failed (the caller's message box).
+    std::function<void(const QString& error)> reportError;
     // The pages the last Print() produced (for callers and tests).
     int LastPageCount() const { return lastPageCount_; }
 

@@ -103,3 +103,40 @@ std::vector<TGridPage> LayoutGridPages(const TGridPageHeights& heights, int band
     }
     return pages;
 }
+
+int GridTitleLevels(const QStringList& titles, QChar separator)
+{
+    for (const QString& title : titles) {
+        if (title.contains(separator))
+            return 2;
+    }
+    return 1;
+}
+
+std::vector<TGridTitleCell> SplitGridTitles(const QStringList& titles, TGridColumnBand band, QChar separator)
+{
+    std::vector<TGridTitleCell> cells;
+    const int end = std::min(band.end, static_cast<int>(titles.size()));
+    if (GridTitleLevels(titles, separator) == 1) {
+        for (int c = band.begin; c < end; ++c)
+            cells.push_back(TGridTitleCell{c, c + 1, 0, 1, titles[c]});
+        return cells;
+    }
+    std::vector<TGridTitleCell> lower;
+    for (int c = band.begin; c < end; ++c) {
+        const qsizetype split = titles[c].indexOf(separator);
+        if (split < 0) {
+            cells.push_back(TGridTitleCell{c, c + 1, 0, 2, titles[c]});
+            continue;
+        }
+        const QString top = titles[c].left(split);
+        lower.push_back(TGridTitleCell{c, c + 1, 1, 1, titles[c].mid(split + 1)});
+        TGridTitleCell* previous = cells.empty() ? nullptr : &cells.back();
+        if (previous != nullptr && previous->rows == 1 && previous->end == c && previous->text == top)
+            previous->end = c + 1;
+        else
+            cells.push_back(TGridTitleCell{c, c + 1, 0, 1, top});
+    }
+    cells.insert(cells.end(), lower.begin(), lower.end());
+    return cells;
+}

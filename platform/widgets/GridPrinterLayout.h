@@ -4,6 +4,8 @@
 // columns that share a page when the grid is wider than the page, and which
 // rows and texts each page carries. All sizes are in the page's device units.
 
+#include <QString>
+#include <QStringList>
 #include <vector>
 
 // How a grid too wide for the page is made to fit when fitting is asked for.
@@ -76,3 +78,24 @@ std::vector<TGridColumnBand> SplitColumnBands(const std::vector<int>& widths, in
 // the grid follows the last band and goes to a page of its own when it does
 // not fit. A grid without rows still prints one page per band.
 std::vector<TGridPage> LayoutGridPages(const TGridPageHeights& heights, int bandCount);
+
+// One cell of a printed column header: columns [begin, end) of the grid, on
+// level `row` (0 the upper one) over `rows` levels.
+struct TGridTitleCell {
+    int begin = 0;
+    int end = 0;
+    int row = 0;
+    int rows = 1;
+    QString text;
+    bool operator==(const TGridTitleCell&) const = default;
+};
+
+// The header cells of a band of columns. With no title holding `separator`
+// the header has one level and each column its own cell. Otherwise it has
+// two: a title "top|bottom" gives its bottom text a cell of its own on the
+// lower level and shares the upper cell with the adjacent columns of the band
+// whose titles have the same top text; a title without the separator takes
+// both levels. Cells come level by level, left to right.
+std::vector<TGridTitleCell> SplitGridTitles(const QStringList& titles, TGridColumnBand band, QChar separator);
+// 2 when some title holds the separator, else 1.
+int GridTitleLevels(const QStringList& titles, QChar separator);

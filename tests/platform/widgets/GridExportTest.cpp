@@ -5,6 +5,7 @@
 #include "platform/Numbers.h"
 #include "platform/TDateTime.h"
 #include "platform/widgets/MemTableModel.h"
+#include "tests/support/lib/LibreOffice.h"
 #include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/ScratchFolder.h"
 
@@ -83,61 +84,6 @@ private:
     QTableView view_;
 };
 
-// ---- LibreOffice as the reader ----------------------------------------------
-
-// One CSV field as LibreOffice wrote it: text cells are quoted, numbers not.
-struct CsvField {
-    QString text;
-    bool quoted = false;
-};
-using CsvRows = std::vector<std::vector<CsvField>>;
-
-CsvRows ParseCsv(const QString& csv)
-{
-    CsvRows rows;
-    std::vector<CsvField> row;
-    CsvField field;
-    bool inQuotes = false;
-    bool fieldStarted = false;
-    for (qsizetype i = 0; i < csv.size(); ++i) {
-        const QChar c = csv[i];
-        if (inQuotes) {
-            if (c == u'"' && i + 1 < csv.size() && csv[i + 1] == u'"') {
-                field.text += u'"';
-                ++i;
-            } else if (c == u'"') {
-                inQuotes = false;
-            } else {
-                field.text += c;
-            }
-        } else if (c == u'"') {
-            inQuotes = true;
-            field.quoted = true;
-            fieldStarted = true;
-        } else if (c == u',') {
-            row.push_back(field);
-            field = CsvField();
-            fieldStarted = true;
-        } else if (c == u'\n' || c == u'\r') {
-            if (c == u'\r' && i + 1 < csv.size() && csv[i + 1] == u'\n')
-                ++i;
-            row.push_back(field);
-            rows.push_back(row);
-            row.clear();
-            field = CsvField();
-            fieldStarted = false;
-        } else {
-            field.text += c;
-            fieldStarted = true;
-        }
-    }
-    if (fieldStarted || !row.empty()) {
-        row.push_back(field);
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 // The import filter LibreOffice needs for each form (it would open text,
 // HTML and RTF as a text document otherwise).
 QString ImportFilter(TGridExportFormat format)
@@ -153,59 +99,6 @@ QString ImportFilter(TGridExportFormat format)
     case TGridExportFormat::Ods: return QString();
     }
     return QString();
-}
-
-// Runs LibreOffice headless on `input` and returns its CSV of the first sheet:
-// comma, quote, UTF-8, text cells quoted, cells as shown. Each call has its own
-// profile and home in the scratch folder, so runs in parallel do not meet.
-std::optional<CsvRows> ConvertWithLibreOffice(const ScratchFolder& scratch, const QString& input,
-                                              TGridExportFormat format)
-{
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty()) {
-        ADD_FAILURE() << "LibreOffice (soffice) is not installed: scripts/deps.sh installs it";
-        return std::nullopt;
-    }
-    const QString home = scratch.PathOf(QStringLiteral("home"));
-    const QString outDir = scratch.PathOf(QStringLiteral("csv"));
-    QDir().mkpath(home);
-    QDir().mkpath(outDir);
-
-    QStringList arguments{
-        QStringLiteral("-env:UserInstallation=")
-            + QUrl::fromLocalFile(scratch.PathOf(QStringLiteral("profile"))).toString(),
-        QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--nologo")};
-    const QString filter = ImportFilter(format);
-    if (!filter.isEmpty())
-        arguments << QStringLiteral("--infilter=") + filter;
-    arguments << QStringLiteral("--convert-to")
-              << QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,true,true,true")
-              << QStringLiteral("--outdir") << outDir << input;
-
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(soffice, arguments);
-    constexpr int kConversionTimeoutMs = 180000;
-    if (!process.waitForFinished(kConversionTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        ADD_FAILURE() << "LibreOffice did not finish converting " << input.toStdString();
-        return std::nullopt;
-    }
-    const QString output = QString::fromUtf8(process.readAll());
-    const QString csvPath = QDir(outDir).filePath(QFileInfo(input).completeBaseName() + QStringLiteral(".csv"));
-    const std::optional<QByteArray> csv = ScratchFolder::Contents(csvPath);
-    if (process.exitCode() != 0 || !csv) {
-        ADD_FAILURE() << "LibreOffice did not convert " << input.toStdString() << " (exit "
-                      << process.exitCode() << "): " << output.toStdString();
-        return std::nullopt;
-    }
-    return ParseCsv(QString::fromUtf8(*csv));
 }
 
 // What a reader makes of a text cell in each form: HTML folds blanks and TABs
@@ -559,7 +452,7 @@ TEST(GridExport, EveryFormReadsBackInLibreOfficeAsTheGrid)
         const QString path = scratch.PathOf(QString::fromUtf8(format.fileName));
         QString error;
         ASSERT_TRUE(ExportGrid(grid, path, &error)) << error.toStdString();
-        const std::optional<CsvRows> csv = ConvertWithLibreOffice(scratch, path, format.format);
+        const std::optional<CsvRows> csv = ConvertWithLibreOffice(scratch, path, ImportFilter(format.format));
         ASSERT_TRUE(csv);
         ExpectReadBackEqualsGrid(*csv, grid, format);
     }

@@ -172,3 +172,70 @@ TEST(GridPrinterLayout, BreaksRowsIntoPages)
 }
 
 }  // namespace
+
+static void PrintTo(const TGridTitleCell& c, std::ostream* os)
+{
+    *os << "{columns " << c.begin << ".." << c.end << " level " << c.row << "/" << c.rows << " \""
+        << c.text.toStdString() << "\"}";
+}
+
+TEST(GridPrinterLayout, TitlesWithASeparatorShareTheirUpperCell)
+{
+    using Cells = std::vector<TGridTitleCell>;
+    struct Case {
+        const char* name;
+        QStringList titles;
+        TGridColumnBand band;
+        Cells expected;
+    };
+    const QStringList route = {QStringLiteral("Обект"), QStringLiteral("Час на|влизане"),
+                               QStringLiteral("Час на|напускане"), QStringLiteral("Водач"),
+                               QStringLiteral("Изминато разстояние|в обекта"),
+                               QStringLiteral("Изминато разстояние|до обекта"), QStringLiteral("Време|в обекта")};
+    const Case cases[] = {
+        {"one level: a cell per column", {QStringLiteral("a"), QStringLiteral("b")}, {0, 2},
+         {{0, 1, 0, 1, QStringLiteral("a")}, {1, 2, 0, 1, QStringLiteral("b")}}},
+        {"the route table",
+         route,
+         {0, 7},
+         {{0, 1, 0, 2, QStringLiteral("Обект")},
+          {1, 3, 0, 1, QStringLiteral("Час на")},
+          {3, 4, 0, 2, QStringLiteral("Водач")},
+          {4, 6, 0, 1, QStringLiteral("Изминато разстояние")},
+          {6, 7, 0, 1, QStringLiteral("Време")},
+          {1, 2, 1, 1, QStringLiteral("влизане")},
+          {2, 3, 1, 1, QStringLiteral("напускане")},
+          {4, 5, 1, 1, QStringLiteral("в обекта")},
+          {5, 6, 1, 1, QStringLiteral("до обекта")},
+          {6, 7, 1, 1, QStringLiteral("в обекта")}}},
+        {"a band boundary splits a shared cell",
+         route,
+         {2, 5},
+         {{2, 3, 0, 1, QStringLiteral("Час на")},
+          {3, 4, 0, 2, QStringLiteral("Водач")},
+          {4, 5, 0, 1, QStringLiteral("Изминато разстояние")},
+          {2, 3, 1, 1, QStringLiteral("напускане")},
+          {4, 5, 1, 1, QStringLiteral("в обекта")}}},
+        {"a band without a separator still has two levels when the grid has",
+         route,
+         {3, 4},
+         {{3, 4, 0, 2, QStringLiteral("Водач")}}},
+        {"equal upper texts apart are not joined",
+         {QStringLiteral("A|1"), QStringLiteral("B"), QStringLiteral("A|2")},
+         {0, 3},
+         {{0, 1, 0, 1, QStringLiteral("A")},
+          {1, 2, 0, 2, QStringLiteral("B")},
+          {2, 3, 0, 1, QStringLiteral("A")},
+          {0, 1, 1, 1, QStringLiteral("1")},
+          {2, 3, 1, 1, QStringLiteral("2")}}},
+        {"only the first separator splits; empty parts stay",
+         {QStringLiteral("|x|y"), QStringLiteral("|z")},
+         {0, 2},
+         {{0, 2, 0, 1, QString()}, {0, 1, 1, 1, QStringLiteral("x|y")}, {1, 2, 1, 1, QStringLiteral("z")}}},
+        {"no columns", {}, {0, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SplitGridTitles(c.titles, c.band, u'|'), c.expected);
+    }
+}

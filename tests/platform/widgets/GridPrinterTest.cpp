@@ -1,15 +1,24 @@
 #include "platform/widgets/GridPrinter.h"
 
+#include "platform/widgets/GridPreview.h"
+
 #include "platform/Numbers.h"
 #include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/ScratchFolder.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,6 +51,54 @@ QSize PageImageSize(const ScratchFolder& dir, const QString& pdf, int page)
                                          QStringLiteral("-singlefile"), QStringLiteral("-f"), IntToStr(page),
                                          QStringLiteral("-l"), IntToStr(page), pdf, stem});
     return QImage(stem + QStringLiteral(".png")).size();
+}
+
+// A word pdftotext found on a page, with its box in points.
+struct PdfWord {
+    QString text;
+    double xMin = 0;
+    double yMin = 0;
+    double xMax = 0;
+    double yMax = 0;
+    double xMid() const { return (xMin + xMax) / 2; }
+    double yMid() const { return (yMin + yMax) / 2; }
+};
+
+std::vector<PdfWord> PageWords(const QString& pdf)
+{
+    const QString html = QString::fromUtf8(RunTool(QStringLiteral("pdftotext"),
+                                                   {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}));
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    std::vector<PdfWord> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        words.push_back(PdfWord{m.captured(5), StrToFloatDef(m.captured(1), -1), StrToFloatDef(m.captured(2), -1),
+                                StrToFloatDef(m.captured(3), -1), StrToFloatDef(m.captured(4), -1)});
+    }
+    return words;
+}
+
+// The words with this text.
+std::vector<PdfWord> Find(const std::vector<PdfWord>& words, const QString& text)
+{
+    std::vector<PdfWord> found;
+    for (const PdfWord& w : words) {
+        if (w.text == text)
+            found.push_back(w);
+    }
+    return found;
+}
+
+QString PrintToPdf(const TGridPrinter& printer, const ScratchFolder& dir, const QString& name)
+{
+    QPrinter target(QPrinter::HighResolution);
+    target.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = dir.PathOf(name);
+    target.setOutputFileName(pdf);
+    QString error;
+    EXPECT_TRUE(printer.Print(&target, &error)) << error.toStdString();
+    return pdf;
 }
 
 // A trip-report-like grid: time, four thermometers, a wide text column.
@@ -136,6 +193,183 @@ TEST(GridPrinter, PrintsTitlesPageTextsAndPageNumbersOnEveryPage)
         const QString all = QString::fromUtf8(RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
         EXPECT_TRUE(all.contains(QStringLiteral("ред %1 ").arg(c.rows)));
         EXPECT_FALSE(all.contains(QStringLiteral("ред %1 ").arg(c.rows + 1)));
+    }
+}
+
+TEST(GridPrinter, TwoLevelTitlesShareTheirUpperCell)
+{
+    ScratchFolder dir;
+    QStandardItemModel model(2, 5);
+    model.setHorizontalHeaderLabels({QStringLiteral("Обект"), QStringLiteral("Час на|влизане"),
+                                     QStringLiteral("Час на|напускане"), QStringLiteral("Изминато разстояние|в обекта"),
+                                     QStringLiteral("Изминато разстояние|до обекта")});
+    for (int r = 0; r < 2; ++r) {
+        model.setItem(r, 0, new QStandardItem(QStringLiteral("Склад %1").arg(r + 1)));
+        for (int c = 1; c < 5; ++c)
+            model.setItem(r, c, new QStandardItem(IntToStr(10 * r + c)));
+    }
+    for (unsigned options : {0u, unsigned(gpoOptimalColumnWidths)}) {
+        SCOPED_TRACE(options);
+        TGridPrinter printer;
+        printer.SetGrid(&model, {0, 1, 2, 3, 4}, {100, 90, 90, 60, 60});
+        printer.options = options;
+        printer.printFontName = QStringLiteral("DejaVu Sans");
+        const std::vector<PdfWord> words = PageWords(PrintToPdf(printer, dir, QStringLiteral("titles.pdf")));
+
+        for (const PdfWord& w : words)
+            EXPECT_FALSE(w.text.contains(u'|')) << w.text.toStdString();
+        const auto hour = Find(words, QStringLiteral("Час"));
+        const auto covered = Find(words, QStringLiteral("Изминато"));
+        const auto in = Find(words, QStringLiteral("влизане"));
+        const auto out = Find(words, QStringLiteral("напускане"));
+        const auto inObject = Find(words, QStringLiteral("в"));
+        const auto toObject = Find(words, QStringLiteral("до"));
+        const auto object = Find(words, QStringLiteral("Обект"));
+        ASSERT_EQ(hour.size(), 1u);
+        ASSERT_EQ(covered.size(), 1u);
+        ASSERT_EQ(in.size(), 1u);
+        ASSERT_EQ(out.size(), 1u);
+        ASSERT_EQ(inObject.size(), 1u);
+        ASSERT_EQ(toObject.size(), 1u);
+        ASSERT_EQ(object.size(), 1u);
+        // The upper text is above its columns' own texts, centred over both.
+        EXPECT_LT(hour[0].yMax, in[0].yMin);
+        EXPECT_LT(in[0].xMax, out[0].xMin);
+        EXPECT_GT(hour[0].xMin, in[0].xMin);
+        EXPECT_LT(hour[0].xMax, out[0].xMax);
+        EXPECT_LT(covered[0].yMax, inObject[0].yMin);
+        EXPECT_LT(covered[0].xMin, toObject[0].xMin);
+        EXPECT_GT(covered[0].xMax, inObject[0].xMax);
+        EXPECT_NEAR(in[0].yMid(), out[0].yMid(), 1.0);
+        // A one-level title takes both levels: its middle is between them.
+        EXPECT_GT(object[0].yMid(), hour[0].yMax);
+        EXPECT_LT(object[0].yMid(), in[0].yMin);
+    }
+}
+
+TEST(GridPrinter, ColouredPrintUsesTheModelsColoursMonochromeDoesNot)
+{
+    ScratchFolder dir;
+    QStandardItemModel model(2, 2);
+    model.setHorizontalHeaderLabels({QStringLiteral("a"), QStringLiteral("b")});
+    auto* warm = new QStandardItem(QStringLiteral("ЖЖЖЖЖЖ"));
+    warm->setBackground(QBrush(QColor(255, 255, 0)));
+    warm->setForeground(QBrush(QColor(255, 0, 0)));
+    model.setItem(0, 0, warm);
+    model.setItem(1, 1, new QStandardItem(QStringLiteral("ЖЖЖЖЖЖ")));
+    // A plain colour works as well as a brush.
+    model.setData(model.index(1, 1), QColor(0, 255, 255), Qt::BackgroundRole);
+    model.setData(model.index(1, 1), QColor(0, 0, 255), Qt::ForegroundRole);
+
+    auto count = [](const QImage& page, auto isColour) {
+        int n = 0;
+        for (int y = 0; y < page.height(); ++y) {
+            for (int x = 0; x < page.width(); ++x)
+                n += isColour(page.pixel(x, y)) ? 1 : 0;
+        }
+        return n;
+    };
+    auto yellow = [](QRgb c) { return qRed(c) > 220 && qGreen(c) > 220 && qBlue(c) < 60; };
+    auto cyan = [](QRgb c) { return qRed(c) < 60 && qGreen(c) > 220 && qBlue(c) > 220; };
+    auto red = [](QRgb c) { return qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90; };
+    auto blue = [](QRgb c) { return qRed(c) < 90 && qGreen(c) < 90 && qBlue(c) > 180; };
+    for (bool coloured : {true, false}) {
+        SCOPED_TRACE(coloured ? "coloured" : "monochrome");
+        TGridPrinter printer;
+        printer.SetGrid(&model, {0, 1}, {200, 200});
+        printer.options = coloured ? gpoColored : 0u;
+        printer.printFontName = QStringLiteral("DejaVu Sans");
+        printer.printFontPointSize = 24;
+        const QString pdf = PrintToPdf(printer, dir, QStringLiteral("colours.pdf"));
+        const QString stem = dir.PathOf(QStringLiteral("colours"));
+        RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                                             QStringLiteral("-singlefile"), pdf, stem});
+        const QImage page(stem + QStringLiteral(".png"));
+        ASSERT_FALSE(page.isNull());
+        EXPECT_EQ(count(page, yellow) > 100, coloured);
+        EXPECT_EQ(count(page, cyan) > 100, coloured);
+        EXPECT_EQ(count(page, red) > 10, coloured);
+        EXPECT_EQ(count(page, blue) > 10, coloured);
+    }
+}
+
+TEST(GridPreview, PagesThroughAndRedrawsOnlyWhenTheSetUpHookChangedSomething)
+{
+    SampleGrid grid(150);
+    TGridPrinter printer;
+    printer.SetGrid(&grid.Model(), {0, 1, 2, 3, 4, 5}, {120, 100, 60, 60, 60, 300});
+    printer.options = gpoFitToPageWidth;
+    QPrinter target(QPrinter::HighResolution);
+    printer.ApplyPageSettings(&target);
+    int hookCalls = 0;
+    bool changes = false;
+    printer.printerSetupHook = [&] {
+        ++hookCalls;
+        printer.orientation = QPageLayout::Landscape;
+        return changes;
+    };
+
+    TGridPreview preview(printer, &target);
+    preview.show();
+    const int pages = preview.PreviewBox->pageCount();
+    ASSERT_GT(pages, 1);
+    EXPECT_EQ(preview.PageText->text(), QStringLiteral("1 of %1").arg(pages));
+    EXPECT_FALSE(preview.PrevPage->isEnabled());
+    EXPECT_TRUE(preview.NextPage->isEnabled());
+    QTest::mouseClick(preview.NextPage, Qt::LeftButton);
+    EXPECT_EQ(preview.PageText->text(), QStringLiteral("2 of %1").arg(pages));
+    EXPECT_TRUE(preview.PrevPage->isEnabled());
+    EXPECT_EQ(preview.PreviewBox->currentPage(), 2);
+
+    // A set-up that was cancelled changes nothing on the page.
+    QTest::mouseClick(preview.bPrinterSetupDialog, Qt::LeftButton);
+    EXPECT_EQ(hookCalls, 1);
+    EXPECT_EQ(target.pageLayout().orientation(), QPageLayout::Portrait);
+    EXPECT_EQ(preview.CurrentPage(), 2);
+
+    // A confirmed one draws the pages again with the new settings, from the first.
+    changes = true;
+    QTest::mouseClick(preview.bPrinterSetupDialog, Qt::LeftButton);
+    EXPECT_EQ(hookCalls, 2);
+    EXPECT_EQ(target.pageLayout().orientation(), QPageLayout::Landscape);
+    // The pages shown are those of a landscape print.
+    ScratchFolder dir;
+    PrintToPdf(printer, dir, QStringLiteral("landscape.pdf"));
+    ASSERT_NE(printer.LastPageCount(), pages) << "the case does not tell the orientations apart";
+    EXPECT_EQ(preview.PreviewBox->pageCount(), printer.LastPageCount());
+    EXPECT_EQ(preview.PageText->text(), QStringLiteral("1 of %1").arg(printer.LastPageCount()));
+}
+
+TEST(GridPreview, OpensModalAndOnTopWhenAsked)
+{
+    SampleGrid grid(3);
+    TGridPrinter printer;
+    printer.SetGrid(&grid.Model(), {0, 1});
+    QPrinter target(QPrinter::HighResolution);
+    for (bool onTop : {true, false}) {
+        SCOPED_TRACE(onTop);
+        bool modal = false;
+        bool flag = !onTop;
+        // Waits turn by turn of the event loop for the preview to run modal.
+        std::function<void(int)> whenShown = [&](int turnsLeft) {
+            auto* preview = qobject_cast<TGridPreview*>(QApplication::activeModalWidget());
+            if (preview == nullptr && turnsLeft > 0) {
+                QTimer::singleShot(0, [&, turnsLeft] { whenShown(turnsLeft - 1); });
+                return;
+            }
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* shown = qobject_cast<TGridPreview*>(window)) {
+                    modal = shown == preview;
+                    flag = shown->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                    shown->reject();
+                }
+            }
+        };
+        constexpr int kTurns = 1000;
+        QTimer::singleShot(0, [&] { whenShown(kTurns); });
+        printer.Preview(&target, nullptr, onTop);
+        EXPECT_TRUE(modal);
+        EXPECT_EQ(flag, onTop);
     }
 }
 
