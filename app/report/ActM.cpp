@@ -1,5 +1,7 @@
 #include "app/report/ActM.h"
 
+#include "app/report/uEhPrintDialog.h"
+
 #include "app/data/uDataUnit.h"
 #include "core/ui/Dialogs.h"
 #include "platform/MemTable.h"
@@ -127,6 +129,10 @@ TActM::TActM(QObject* parent) : QObject(parent), printer_(std::make_unique<QPrin
         return dialog->selectedFiles().first();
     };
     OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    ApplyReportPropsHook = [](TGridPrinter& printer, const QString& text) { ApplyReportProps(printer, text); };
+    ShowGridPrintSetupHook = [](TGridPrinter& printer, const QString& reportName) {
+        return ShowGridPrintSetup(printer, reportName);
+    };
 }
 
 TActM::~TActM()

@@ -78,9 +78,9 @@ public:
     // The report whose properties the last print used.
     QString CurrentReportName;
 
-    // The grid print dialog's operations on report properties; empty until
-    // the shell connects them: no properties are applied and the preview's
-    // printer set-up is the printer's own dialog.
+    // The grid print dialog's operations on report properties: by default
+    // ApplyReportProps and ShowGridPrintSetup. Emptied, no properties are
+    // applied and the preview's printer set-up is the printer's own dialog.
     std::function<void(TGridPrinter& printer, const QString& text)> ApplyReportPropsHook;
     std::function<bool(TGridPrinter& printer, const QString& reportName)> ShowGridPrintSetupHook;
     // The save dialog: gives the chosen file, empty when cancelled. By

@@ -372,6 +372,24 @@ TEST(ActM, GridOpensInTheSpreadsheetProgramFromTheFileWritten)
     }
 }
 
+TEST(ActM, StoredPropertiesReachThePrinterThroughTheGridPrintDialogsReader)
+{
+    ScopedProcessState state;
+    ScratchFolder dir;
+    Grid grid;
+    TActM actm;
+    ReportsPropTable stored({{QStringLiteral("TableForm"), QStringLiteral("12.5|11|14|13|Verdana|1|0|0|1|0|0|")}});
+    actm.ReportsProp = stored.Table();
+    actm.Printer()->setOutputFormat(QPrinter::PdfFormat);
+    actm.Printer()->setOutputFileName(dir.PathOf(QStringLiteral("stored.pdf")));
+    TEhPrintTextElement texts;
+    texts.ReportName = QStringLiteral("TableForm");
+    actm.PrintGridWithReportProps(grid.View(), texts, QString(), true, 0);
+    EXPECT_EQ(actm.PrintDBGrid.margins.top, 12.5);
+    EXPECT_EQ(actm.PrintDBGrid.margins.right, 13);
+    EXPECT_EQ(actm.PrintDBGrid.printFontName, QStringLiteral("Verdana"));
+}
+
 TEST(ActM, PrintNowAppliesStoredThenGivenPropertiesAndTheTexts)
 {
     ScopedProcessState state;
