@@ -78,7 +78,7 @@ void TPrecalculate::CalcForRegeon(TBulkEventsStructure& bulk, TUserInfo& ui, int
     _path_gradsko = _path_izwangradsko = 0;
     minSP = kFarSentinel;
     maxSP = maxSPInCity = maxSPOutCity = -kFarSentinel;
-    maxSP_Index = maxSPInCity_Index = Y1;
+    maxSP_Index = maxSPInCity_Index = 0;
     for (TFuelRecord* f : {&fuelCalcAn2, &fuelCalcAn3, &fuelCalc, &fuelDebit, &fuelSensor, &fuelCompSensor, &fuelComp})
         zeroFuel(*f);
     aveSP = totalFuelOut = totalFuelIn = fuelOut100km = fuelOut100kmOnMove = 0;
@@ -94,6 +94,8 @@ void TPrecalculate::CalcForRegeon(TBulkEventsStructure& bulk, TUserInfo& ui, int
     }
     Y1 = std::clamp(Y1, 1, count);
     Y2 = std::clamp(Y2, Y1, count);
+    // The window's start as walked: an index of the history, whatever was asked.
+    maxSP_Index = maxSPInCity_Index = Y1;
 
     TPrecalculatePass pass(*this, bulk, ui);
     pass.Y1 = Y1;
