@@ -142,7 +142,8 @@ void TPrecalculate::CalcForRegeon(TBulkEventsStructure& bulk, TUserInfo& ui, int
                      : ui.path_field == QLatin1String("can") ? cb_DistSum : 0;
     const double t = ui.engine_field == QLatin1String("calc") ? engMinutes
                      : ui.engine_field == QLatin1String("can") ? cb_engMinutes : 0;
-    totalSelTime_Sec = static_cast<int>(SecondsBetween(bulk.bss[static_cast<std::size_t>(Y1 - 1)].CarEvents.addedDT, pass.lastTime));
+    totalSelTime_Sec = SecondsField(SecondsBetween(
+        bulk.bss[static_cast<std::size_t>(Y1 - 1)].CarEvents.addedDT, pass.lastTime));
     TFuelRecord* others[] = {&fuelCalcAn2, &fuelCalcAn3, &fuelDebit, &fuelCompSensor, &fuelComp};
     if (p != 0) {
         totalFuelOut = ui._fuel_type == 0 ? _sumFuelOutDistance + _sumFuelOutEngine : _sumFuelOut;

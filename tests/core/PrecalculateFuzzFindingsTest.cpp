@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 constexpr TDateTime kMonday10 = 45418 + 10.0 / 24;
@@ -56,6 +58,36 @@ TEST(PrecalculateFuzzFindings, TheFastestEventStartsAtTheWindowAsWalkedWhateverW
         calc.CalcForRegeon(bulk, ui, c.Y1, c.Y2);
         EXPECT_EQ(calc.maxSP_Index, c.expected);
         EXPECT_EQ(calc.maxSPInCity_Index, c.expected);
+    }
+}
+
+TEST(PrecalculateFuzzFindings, EngineTimeOverDecadesOfADeviceClockSaturatesItsSeconds)
+{
+    // A device clock that jumps by forty years between records, to the same
+    // day of the month: two engine runs of forty years are more seconds than
+    // the result fields hold.
+    const auto at = [](int year, int second) {
+        return (EncodeDateTime(year, 5, 6, 10, 0, second) - kMonday10) * kSecondsPerDay;
+    };
+    TBulkEventsStructure bulk = Events({{at(2024, 0), false},
+                                        {at(2024, 10), true},
+                                        {at(2064, 10), false},
+                                        {at(2064, 20), true},
+                                        {at(2104, 20), false}});
+    TUserInfo ui;
+    ui.max_speed = 200;
+    ui.engine_field = QStringLiteral("calc");
+    TPrecalculate calc;
+    PrecalculateRecorder rec;
+    rec.Attach(calc);
+    calc.CalcForRegeon(bulk, ui, 1, 5);
+    EXPECT_EQ(calc.engMinutes, std::numeric_limits<int>::max());
+    EXPECT_EQ(calc.totalWorkTime_Sec, std::numeric_limits<int>::max());
+    EXPECT_EQ(rec.nonFinite, 0);
+    ASSERT_FALSE(rec.rows.empty());
+    for (const TPBEvents& row : rec.rows) {
+        EXPECT_GE(row.engine_time, 0);
+        EXPECT_GE(row.total_time, 0);
     }
 }
 
