@@ -1,6 +1,7 @@
 #include "core/PathBook.h"
 
 #include "core/Precalculate.h"
+#include "core/PrecalculatePass.h"
 #include "platform/Numbers.h"
 
 #include <cmath>
@@ -227,11 +228,11 @@ bool TPrecalculate::ParseForPathBook(const TBulkEventsStructure& bulk, TUserInfo
     if (cur.EngineStatus) {
         if (ui.calc_inplace == QLatin1String("speed")) {
             if ((runs || s < kInPlaceGapSec) && (e.r_speed < ui.inPlaceSpeed || !ui.HAS_GPS))
-                _inplaceSec += static_cast<int>(s);
+                precalc::AddSeconds(_inplaceSec, s);
         } else if (ui.calc_inplace == QLatin1String("oboroti")) {
             if ((runs || s < kInPlaceGapSec) && ui.inplace_oboroti >= e.cb_oboroti_calc
                 && e.r_speed < kInPlaceNoSpeed)
-                _inplaceSec += static_cast<int>(s);
+                precalc::AddSeconds(_inplaceSec, s);
         } else {
             _inplaceSec = 0;
         }
@@ -280,12 +281,12 @@ bool TPrecalculate::ParseForPathBook(const TBulkEventsStructure& bulk, TUserInfo
         dRow = (a.fDistance - _lastDistance) * kf;
         dWr = (a.fDistanceWr - _lastDistanceWrong) * kf;
         dWr += std::fabs(dWr - dRow) * w_;
-        totalTime = static_cast<int>(SecondsBetween(_pb_lastAddedDT, e.addedDT));
-        engineDelta = a.engineSec - _engineSec;
-        armDelta = a.armSec - _armSec;
-        dig2Delta = a.dig2Sec - _dig2Sec;
-        tamperDelta = a.tamperSec - _tamperSec;
-        drivingDelta = a.drivingSec - _drivingSec;
+        totalTime = precalc::SecondsField(SecondsBetween(_pb_lastAddedDT, e.addedDT));
+        engineDelta = precalc::SecondsField(std::int64_t{a.engineSec} - _engineSec);
+        armDelta = precalc::SecondsField(std::int64_t{a.armSec} - _armSec);
+        dig2Delta = precalc::SecondsField(std::int64_t{a.dig2Sec} - _dig2Sec);
+        tamperDelta = precalc::SecondsField(std::int64_t{a.tamperSec} - _tamperSec);
+        drivingDelta = precalc::SecondsField(std::int64_t{a.drivingSec} - _drivingSec);
         _engineSec = a.engineSec;
         _armSec = a.armSec;
         _dig2Sec = a.dig2Sec;
@@ -470,7 +471,7 @@ bool TPrecalculate::ParseForPathBook(const TBulkEventsStructure& bulk, TUserInfo
         OnPBEvent(index, row);
 
     // 9.14
-    InPlaceSec += _inplaceSec;
+    precalc::AddSeconds(InPlaceSec, _inplaceSec);
     ResetRowExtremes(ui);
     _validCNT = _invalidCNT = 0;
     _fuelOut = 0;

@@ -80,7 +80,7 @@ void TPrecalculate::CalcForRegeon(TBulkEventsStructure& bulk, TUserInfo& ui, int
     _sumFuelOutDebitomer = _sumFuelOut = _sumFuelIn = _sumFuelOutDistance = _sumFuelOutEngine = 0;
     minSP = kFarSentinel;
     maxSP = maxSPInCity = maxSPOutCity = -kFarSentinel;
-    maxSP_Index = maxSPInCity_Index = Y1;
+    maxSP_Index = maxSPInCity_Index = 0;
     for (TFuelRecord* f : {&fuelCalcAn2, &fuelCalcAn3, &fuelCalc, &fuelDebit, &fuelSensor, &fuelCompSensor, &fuelComp})
         zeroFuel(*f);
     aveSP = totalFuelOut = totalFuelIn = fuelOut100km = fuelOut100kmOnMove = 0;
@@ -96,6 +96,8 @@ void TPrecalculate::CalcForRegeon(TBulkEventsStructure& bulk, TUserInfo& ui, int
     }
     Y1 = std::clamp(Y1, 1, count);
     Y2 = std::clamp(Y2, Y1, count);
+    // The window's start as walked: an index of the history, whatever was asked.
+    maxSP_Index = maxSPInCity_Index = Y1;
 
     TPrecalculatePass pass(*this, bulk, ui);
     pass.Y1 = Y1;
@@ -142,7 +144,8 @@ void TPrecalculate::CalcForRegeon(TBulkEventsStructure& bulk, TUserInfo& ui, int
                      : ui.path_field == QLatin1String("can") ? cb_DistSum : 0;
     const double t = ui.engine_field == QLatin1String("calc") ? engMinutes
                      : ui.engine_field == QLatin1String("can") ? cb_engMinutes : 0;
-    totalSelTime_Sec = static_cast<int>(SecondsBetween(bulk.bss[static_cast<std::size_t>(Y1 - 1)].CarEvents.addedDT, pass.lastTime));
+    totalSelTime_Sec = SecondsField(SecondsBetween(
+        bulk.bss[static_cast<std::size_t>(Y1 - 1)].CarEvents.addedDT, pass.lastTime));
     TFuelRecord* others[] = {&fuelCalcAn2, &fuelCalcAn3, &fuelDebit, &fuelCompSensor, &fuelComp};
     if (p != 0) {
         totalFuelOut = ui._fuel_type == 0 ? _sumFuelOutDistance + _sumFuelOutEngine : _sumFuelOut;

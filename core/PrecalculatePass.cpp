@@ -121,7 +121,7 @@ void TPrecalculatePass::Point(int p)
         c.totalPath_arm += d;
     } else if (armOn) {
         armOn = false;
-        c.armMinutes += static_cast<int>(SecondsBetween(armStart, e.addedDT));
+        AddSeconds(c.armMinutes, SecondsBetween(armStart, e.addedDT));
         ++c.disarmCounter;
         armEnded = true;
         if (c.OnDig2Status)
@@ -157,7 +157,7 @@ void TPrecalculatePass::Point(int p)
     } else if (tamperOn) {
         tamperOn = false;
         tamperEnded = true;
-        c.tamperMinutes += static_cast<int>(SecondsBetween(tamperStart, e.addedDT));
+        AddSeconds(c.tamperMinutes, SecondsBetween(tamperStart, e.addedDT));
         ++c.tamperOffCounter;
         if (c.OnDig3Status)
             c.OnDig3Status(false, e);
@@ -178,7 +178,7 @@ void TPrecalculatePass::Point(int p)
             }
             if (c.OnCityEvent && e.inCity != prevTown) {
                 const double km = kmSinceTown * (1 + c.distanceFactor());
-                c.OnCityEvent(ce, static_cast<int>(SecondsBetween(lastTownChange, e.addedDT)), km);
+                c.OnCityEvent(ce, SecondsField(SecondsBetween(lastTownChange, e.addedDT)), km);
                 lastTownChange = e.addedDT;
                 prevTown = e.inCity;
                 lastTownName = e.inCitySTR;
@@ -290,7 +290,7 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
     }
     // 20.
     if (e.r_speed >= ui.inPlaceSpeed && cur.EngineStatus)
-        c.drivingSec += static_cast<int>(s);
+        AddSeconds(c.drivingSec, s);
     // 21.
     const bool flow = e.generated_by.Has(evr_mk2_Debitomer)
                       || (ce > 0 && e.generated_by.Has(evr_mk2_DebitomerMY));
@@ -464,10 +464,11 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
                     return Interval(enginePeriodStart, e.addedDT) +
                            ApplicationTexts().label_track_Engine();
                 });
-            c.engMinutes += static_cast<int>(SecondsBetween(e.addedDT, enginePeriodStart)
-                                             - std::llabs(Round(static_cast<double>(SecondsBetween(
-                                                                    enginePeriodStart, engineOnTime))
-                                                                / 2)));
+            AddSeconds(
+                c.engMinutes,
+                SecondsBetween(e.addedDT, enginePeriodStart) -
+                    std::llabs(Round(
+                        static_cast<double>(SecondsBetween(enginePeriodStart, engineOnTime)) / 2)));
             engineOn = false;
             lastStop = e.addedDT;
             haveLastStop = true;
@@ -498,7 +499,7 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
                     return Interval(enginePeriodStart, e.addedDT) +
                            ApplicationTexts().label_track_Engine();
                 });
-            c.engMinutes += static_cast<int>(SecondsBetween(e.addedDT, enginePeriodStart));
+            AddSeconds(c.engMinutes, SecondsBetween(e.addedDT, enginePeriodStart));
             lastStop = e.addedDT;
             haveLastStop = true;
         }
@@ -507,14 +508,14 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
                 lastStop = e.addedDT;
                 haveLastStop = true;
             }
-            c.totalWorkTime_Sec = static_cast<int>(SecondsBetween(firstStart, lastStop));
+            c.totalWorkTime_Sec = SecondsField(SecondsBetween(firstStart, lastStop));
         }
         if (armOn) {
             if (charts && ui.digIN[1].graph)
                 Chart(ct_Arm, ce, [&] {
                     return Interval(armStart, e.addedDT) + GetDig2Caption(ui, false, false);
                 });
-            c.armMinutes += static_cast<int>(SecondsBetween(armStart, e.addedDT));
+            AddSeconds(c.armMinutes, SecondsBetween(armStart, e.addedDT));
         }
         engineOn = dig1On = armOn = false;
         haveFirstStart = false;
@@ -564,20 +565,20 @@ void TPrecalculatePass::Close()
                 return Interval(enginePeriodStart, endTime) +
                        ApplicationTexts().label_track_Engine();
             });
-        c.engMinutes += static_cast<int>(SecondsBetween(enginePeriodStart, lastTime));
+        AddSeconds(c.engMinutes, SecondsBetween(enginePeriodStart, lastTime));
         lastStop = lastTime;
         haveLastStop = true;
     }
     if (haveFirstStart) {
         if (!haveLastStop)
             lastStop = lastTime;
-        c.totalWorkTime_Sec = static_cast<int>(SecondsBetween(firstStart, lastStop));
+        c.totalWorkTime_Sec = SecondsField(SecondsBetween(firstStart, lastStop));
     }
     if (armOn) {
         if (charts && ui.digIN[1].graph)
             Chart(ct_Arm, lastEv,
                   [&] { return Interval(armStart, endTime) + GetDig2Caption(ui, false, false); });
-        c.armMinutes += static_cast<int>(SecondsBetween(armStart, lastTime));
+        AddSeconds(c.armMinutes, SecondsBetween(armStart, lastTime));
     }
     TPathBookArgs a = PathBookArgs(true);
     c.ParseForPathBook(bulk, ui, lastEv, a);

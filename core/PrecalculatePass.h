@@ -7,8 +7,10 @@
 #include "core/uLabels.h"
 #include "platform/Numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace precalc {
 
@@ -17,6 +19,19 @@ constexpr double kTownSpeed = 40;        // km/h: without town polygons, slower 
 constexpr double kJumpMinKm = 0.01;      // shorter steps are never jumps
 constexpr std::int64_t kRefuelGapSec = 50;  // a longer flow-meter gap closes a refuel
 constexpr double kSecondsPerHour = 3600;
+
+// Seconds as the result fields and path-book rows hold them (int): a history
+// whose clock jumps by decades, or runs backwards, saturates them instead of
+// overflowing.
+inline int SecondsField(std::int64_t seconds)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(seconds, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
+inline void AddSeconds(int& total, std::int64_t seconds)
+{
+    total = SecondsField(std::int64_t{total} + seconds);
+}
 
 inline bool OnlyTimer(const TSetLogreason& r)
 {

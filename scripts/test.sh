@@ -18,8 +18,9 @@ cmake --build --preset debug-asan
 cmake --preset release >/dev/null
 cmake --build --preset release --target halvetorn halvetorn-server
 
-# The device-record and profile parsers under libFuzzer (clang), about 20 s
-# each from the seeds in fuzz/seeds; any crash, sanitizer report or hang fails.
+# The device-record and profile parsers and the trip calculation under
+# libFuzzer (clang), about 20 s each from the seeds in fuzz/seeds; any crash,
+# sanitizer report, broken contract or hang fails.
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 ctest --preset fuzz --no-tests=error -j "$(nproc)"
