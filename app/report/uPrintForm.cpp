@@ -5,6 +5,7 @@
 #include "core/ui/Dialogs.h"
 #include "platform/Numbers.h"
 #include "platform/SafeFile.h"
+#include "platform/widgets/ToolButton.h"
 
 #include <QBuffer>
 #include <QCloseEvent>
@@ -125,14 +126,8 @@ TPrintForm::TPrintForm(QWidget* parent)
     auto* tools = new QHBoxLayout(Panel1);
     tools->setContentsMargins(2, 0, 2, 0);
     tools->setSpacing(2);
-    auto button = [&](const char* name, const QString& hint, QStyle::StandardPixmap icon) {
-        auto* b = new QToolButton(Panel1);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setToolTip(hint);
-        b->setIcon(style()->standardIcon(icon));
-        b->setAutoRaise(true);
-        tools->addWidget(b);
-        return b;
+    const auto button = [&](const char* name, const QString& hint, QStyle::StandardPixmap icon) {
+        return AddToolButton(tools, name, hint, icon);
     };
     bPrint = button("bPrint", QStringLiteral("Print"), QStyle::SP_DialogSaveButton);
     bPrinterSetupDialog =

@@ -1,6 +1,7 @@
 #include "platform/widgets/GridPreview.h"
 
 #include "platform/widgets/GridPrinter.h"
+#include "platform/widgets/ToolButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,14 +32,8 @@ TGridPreview::TGridPreview(const TGridPrinter& grid, QPrinter* printer, QWidget*
     auto* tools = new QHBoxLayout(toolbar);
     tools->setContentsMargins(2, 0, 2, 0);
     tools->setSpacing(2);
-    auto button = [&](const char* name, const QString& hint, QStyle::StandardPixmap icon) {
-        auto* b = new QToolButton(toolbar);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setToolTip(hint);
-        b->setIcon(style()->standardIcon(icon));
-        b->setAutoRaise(true);
-        tools->addWidget(b);
-        return b;
+    const auto button = [&](const char* name, const QString& hint, QStyle::StandardPixmap icon) {
+        return AddToolButton(tools, name, hint, icon);
     };
     bPrint = button("bPrint", QStringLiteral("Print"), QStyle::SP_DialogSaveButton);
     bPrinterSetupDialog =
