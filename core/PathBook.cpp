@@ -51,50 +51,70 @@ int RoundedInt(double v)
     return RoundToInt(v);
 }
 
+// The level tracker both trackers share: the highest level, the lowest before
+// it and the lowest after it, each with its time.
+struct TLevelRefs {
+    double& max;
+    TDateTime& maxDT;
+    double& minBefore;
+    TDateTime& minBeforeDT;
+    double& minAfter;
+    TDateTime& minAfterDT;
+
+    void Restart(double level, TDateTime time) const
+    {
+        max = minBefore = minAfter = level;
+        maxDT = minBeforeDT = minAfterDT = time;
+    }
+    void Track(double level, TDateTime time) const
+    {
+        if (level > max) {
+            if (minBefore > minAfter) {
+                minBefore = minAfter;
+                minBeforeDT = minAfterDT;
+            }
+            max = minAfter = level;
+            maxDT = minAfterDT = time;
+        }
+        if (minAfter > level) {
+            minAfter = level;
+            minAfterDT = time;
+        }
+    }
+};
+
+TLevelRefs LevelsOf(TFuelRecItem& f)
+{
+    return {f.fuelMaxValue,          f.fuelMaxValue_DT,   f.fuelMinBeforeValue,
+            f.fuelMinBeforeValue_DT, f.fuelMinAfterValue, f.fuelMinAfterValue_DT};
+}
+
+TLevelRefs LevelsOf(TCANBUSItem& c)
+{
+    return {c.tankMaxValue,          c.tankMaxValue_DT,   c.tankMinBeforeValue,
+            c.tankMinBeforeValue_DT, c.tankMinAfterValue, c.tankMinAfterValue_DT};
+}
+
 }  // namespace
 
 void TFuelRecItem::Restart(double level, TDateTime time)
 {
-    fuelMaxValue = fuelMinBeforeValue = fuelMinAfterValue = level;
-    fuelMaxValue_DT = fuelMinBeforeValue_DT = fuelMinAfterValue_DT = time;
+    LevelsOf(*this).Restart(level, time);
 }
 
 void TFuelRecItem::Track(double level, TDateTime time)
 {
-    if (level > fuelMaxValue) {
-        if (fuelMinBeforeValue > fuelMinAfterValue) {
-            fuelMinBeforeValue = fuelMinAfterValue;
-            fuelMinBeforeValue_DT = fuelMinAfterValue_DT;
-        }
-        fuelMaxValue = fuelMinAfterValue = level;
-        fuelMaxValue_DT = fuelMinAfterValue_DT = time;
-    }
-    if (fuelMinAfterValue > level) {
-        fuelMinAfterValue = level;
-        fuelMinAfterValue_DT = time;
-    }
+    LevelsOf(*this).Track(level, time);
 }
 
 void TCANBUSItem::Restart(double level, TDateTime time)
 {
-    tankMaxValue = tankMinBeforeValue = tankMinAfterValue = level;
-    tankMaxValue_DT = tankMinBeforeValue_DT = tankMinAfterValue_DT = time;
+    LevelsOf(*this).Restart(level, time);
 }
 
 void TCANBUSItem::Track(double level, TDateTime time)
 {
-    if (level > tankMaxValue) {
-        if (tankMinBeforeValue > tankMinAfterValue) {
-            tankMinBeforeValue = tankMinAfterValue;
-            tankMinBeforeValue_DT = tankMinAfterValue_DT;
-        }
-        tankMaxValue = tankMinAfterValue = level;
-        tankMaxValue_DT = tankMinAfterValue_DT = time;
-    }
-    if (tankMinAfterValue > level) {
-        tankMinAfterValue = level;
-        tankMinAfterValue_DT = time;
-    }
+    LevelsOf(*this).Track(level, time);
 }
 
 bool IsWorkingTime(TDateTime added, const TWorkingDayArray& wa)
