@@ -15,6 +15,7 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QCloseEvent;
@@ -54,6 +55,15 @@ public:
     bool ExportSensorTable(const QString& fileName, QString* error = nullptr);
     // Prints the sensor table into a PDF file through the grid printer.
     bool PrintSensorTableToPdf(const QString& fileName, QString* error = nullptr);
+
+    // The object's caption the chart titles of a saved or copied chart end
+    // with; the main window sets it with the profile (UserInfoCaption).
+    QString CarCaption;
+    // Where the window's requests to our server go: the text after the
+    // script's address in, the reply or "-error-" out. Empty: the request layer.
+    std::function<QString(const QString& url)> serverRequest;
+    // The event the chart cursor stands on.
+    int TrackBarPosition() const;
 
 signals:
     // The second pass has drawn the report.
