@@ -29,6 +29,8 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -466,6 +468,57 @@ TEST_F(TripReportWindow, CloseDuringAPassWaitsForItsEnd)
         EXPECT_TRUE(progress.busyWhenClosed);
         EXPECT_EQ(shown.size(), c.reportShown ? 1 : 0);
         SetGlobalProgress(nullptr);
+    }
+}
+
+// The sensor table goes to a file in the form its name asks for, and to a
+// PDF through the grid printer; a file that cannot be written is named.
+TEST_F(TripReportWindow, SensorTableExportAndPrint)
+{
+    TDataHistoryForm* form = Report();
+    const QString text = scratch_.PathOf(QStringLiteral("table.txt"));
+    QString error;
+    ASSERT_TRUE(form->ExportSensorTable(text, &error)) << error.toStdString();
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QRegularExpression(QStringLiteral("\r?\n")),
+                                                                       Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), QStringLiteral("Време\tКамера 1\tКамера 2\t-3-\t-4-"));
+    EXPECT_EQ(lines.size(), form->SensorTableTsv().count(u'\n'));
+
+    const QString pdf = scratch_.PathOf(QStringLiteral("table.pdf"));
+    ASSERT_TRUE(form->PrintSensorTableToPdf(pdf, &error)) << error.toStdString();
+    QFile printed(pdf);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printed.read(5) == "%PDF-");
+
+    const QString nowhere = scratch_.PathOf(QStringLiteral("missing/table.html"));
+    for (const bool print : {false, true}) {
+        SCOPED_TRACE(print);
+        error.clear();
+        EXPECT_FALSE(print ? form->PrintSensorTableToPdf(nowhere, &error) : form->ExportSensorTable(nowhere, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("table.html"))) << error.toStdString();
+    }
+}
+
+// A sensor panel's collapse button hides the panel's table column; expanding
+// shows it again.
+TEST_F(TripReportWindow, CollapsingASensorPanelHidesItsColumn)
+{
+    Report();
+    auto* panel = Child<TFECaptionPanel>("PanSen3");
+    QTableView* grid = Child<QTableView>("TempSensGrid");
+    constexpr int kSensor3Column = 3;
+    ASSERT_FALSE(grid->isColumnHidden(kSensor3Column));
+    Child<QScrollArea>("ChartsScrollBox")->ensureWidgetVisible(panel);
+    for (const bool hidden : {true, false}) {
+        SCOPED_TRACE(hidden);
+        panel->grab();  // the button's place is known once painted
+        const QPoint button = panel->BtnRect().ToQRect().center();
+        QTest::mouseClick(panel, Qt::LeftButton, {}, button);
+        EXPECT_EQ(panel->PanelState(), hidden ? psCollapsed : psExpanded);
+        EXPECT_EQ(grid->isColumnHidden(kSensor3Column), hidden);
     }
 }
 
