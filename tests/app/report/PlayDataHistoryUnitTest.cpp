@@ -1,0 +1,539 @@
+// The temperature trip report window over a demo history, with our server
+// replaced by a function: the two passes, what the window then shows, the
+// chart cursor, zoom, synchronised scrolling, the series menu's stored
+// choices, and closing while a pass runs.
+
+#include "app/report/PlayDataHistoryUnit.h"
+
+#include "app/net/ZelkNetLib.h"
+#include "app/settings/uSettings.h"
+#include "app/state/AppState.h"
+#include "app/state/IProgress.h"
+#include "core/DemoHistory.h"
+#include "core/DeviceRecordBuilder.h"
+#include "core/HistoryInterpretation.h"
+#include "core/ProfileTokens.h"
+#include "core/TrackChecker.h"
+#include "core/UserInfo.h"
+#include "core/uLabels.h"
+#include "core/ui/FeCapPnl.h"
+#include "platform/IniFile.h"
+#include "platform/Numbers.h"
+#include "platform/widgets/Chart.h"
+#include "tests/support/app/ScopedProcessState.h"
+#include "tests/support/core/TripReportPasses.h"
+#include "tests/support/lib/DialogRules.h"
+#include "tests/support/lib/QtPrinters.h"
+#include "tests/support/lib/ScopedCurrentFolder.h"
+#include "tests/support/lib/ScratchFolder.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr double kDepotLat = 42.652, kDepotLon = 23.326;
+constexpr double kShopLat = 42.15, kShopLon = 24.75;
+// The demo route "База" with a point object around each place.
+const QString kRouteList = QStringLiteral(
+    "1\t2\tБаза\t0\t200\t0::11|PNT|42.652|23.326|0.0136|0.01|Склад|0|200|0\t"
+    "12|PNT|42.15|24.75|0.0136|0.01|Магазин|0|200|0\r\n");
+// A route whose objects are not the administrator's places.
+const QString kOtherRouteList = QStringLiteral(
+    "1\t2\tДруг\t0\t200\t0::11|PNT|42.652|23.326|0.0136|0.01|Склад|0|200|0\t"
+    "12|PNT|42.15|24.75|0.0136|0.01|Магазин|0|200|0\r\n");
+const QString kDepot = QStringLiteral("База|Склад");
+const QString kShop = QStringLiteral("База|Магазин");
+constexpr int kThermometer1 = 0x1A05;
+constexpr int kThermometer2 = 0x3C05;
+constexpr int kWaitMs = 20000;
+
+TUserInfo DemoProfile()
+{
+    TUserInfo ui = ParseUserInfoLine(
+        ProfileLineBuilder()
+            .Token(pt_id, QStringLiteral("1001"))
+            .Token(pt_ACC_FACTOR, FloatToStr(kDemoAccumulatorVoltsPerStep))
+            .Token(pt_ENGINE_MIN, QStringLiteral("13.2"))
+            .Token(pt_ENGINE_HIS, QStringLiteral("12.8"))
+            .Token(pt_inPlaceSpeed, QStringLiteral("5"))
+            .Token(pt_termoSensors, QStringLiteral("1A05;Камера 1|3C05;Камера 2"))
+            .Token(pt_termosensor_min, QStringLiteral("-30"))
+            .Token(pt_termosensor_max, QStringLiteral("30"))
+            .Token(pt_max_speed, QStringLiteral("300"))
+            .Text());
+    ui.uid = QStringLiteral("U1");
+    return ui;
+}
+
+TDemoHistory DemoTruth()
+{
+    TDemoHistoryPlan plan;
+    plan.end = EncodeDateTime(2026, 3, 29, 14, 37, 41);
+    plan.departLatitude = kDepotLat;
+    plan.departLongitude = kDepotLon;
+    plan.arriveLatitude = kShopLat;
+    plan.arriveLongitude = kShopLon;
+    plan.variant = 13;
+    plan.thermometer1 = kThermometer1;
+    plan.thermometer2 = kThermometer2;
+    plan.chamber1 = 3.5;
+    plan.chamber2 = -18.5;
+    return MakeDemoHistory(plan);
+}
+
+QStringList Lines(const TDemoHistory& truth)
+{
+    QStringList lines;
+    for (const TDemoHistoryRecord& r : truth.records)
+        lines << r.text;
+    return lines;
+}
+
+// What the progress window of a pass is asked to do; on a chosen bar move of
+// a chosen pass it asks the window to close.
+class ClosingProgress : public IProgress {
+public:
+    void ShowMessageMy(const QString&, int, int, bool) override { ++passes; }
+    void UpdateProgress(int) override
+    {
+        if (closeInPass == passes && form && !closed) {
+            closed = true;
+            busyWhenClosed = form->Busy();
+            form->close();
+        }
+    }
+    void Finish() override {}
+
+    QPointer<TDataHistoryForm> form;
+    int closeInPass = 0;  // 1 the search, 2 the trip; 0 never
+    int passes = 0;
+    bool closed = false;
+    bool busyWhenClosed = false;
+};
+
+class TripReportWindow : public testing::Test {
+protected:
+    TripReportWindow() : folder_(scratch_.Path())
+    {
+        QDir(scratch_.Path()).mkpath(QStringLiteral("data"));
+        Process.DataFolder = scratch_.PathOf(QStringLiteral("data")) + u'/';
+        Process.SettingsStem = Process.DataFolder + QStringLiteral("halvetorn");
+        savedAdmin_ = MainState.AdminOptions;
+        savedLogin_ = RequestContext.LoginRecord.username;
+        MainState.AdminOptions.adminOBJ1 = kDepot;
+        MainState.AdminOptions.adminOBJ2 = kShop;
+        RequestContext.LoginRecord.username = QStringLiteral("Demo");
+    }
+    ~TripReportWindow() override
+    {
+        delete form_.data();
+        SetGlobalProgress(nullptr);
+        MainState.AdminOptions = savedAdmin_;
+        RequestContext.LoginRecord.username = savedLogin_;
+    }
+
+    // A window fed with the demo history; our server answers the route list
+    // with `routes` and every other request with "".
+    TDataHistoryForm* Open(const QString& routes = kRouteList, QSize size = QSize(1073, 614))
+    {
+        form_ = new TDataHistoryForm;
+        form_->resize(size);
+        form_->serverRequest = [this, routes](const QString& url) {
+            requests << url;
+            return url.contains(QStringLiteral("action=ab_get_user_tracks&")) ? routes : QString();
+        };
+        form_->show();
+        form_->SetUserInfo(ui_);
+        form_->SetEvents_FromLog(Lines(truth_), false);
+        return form_;
+    }
+    // Opens the window and waits for the second pass.
+    TDataHistoryForm* Report(QSize size = QSize(1073, 614))
+    {
+        TDataHistoryForm* form = Open(kRouteList, size);
+        QSignalSpy shown(form, &TDataHistoryForm::reportShown);
+        EXPECT_TRUE(shown.wait(kWaitMs));
+        QCoreApplication::processEvents();
+        return form;
+    }
+    template <class T>
+    T* Child(const char* name) const
+    {
+        T* child = form_->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    std::vector<TChart*> Charts() const
+    {
+        std::vector<TChart*> out;
+        for (const char* name : {"TempSensorsChart", "TSC1", "TSC2", "TSC3", "TSC4", "TimeChart"})
+            out.push_back(Child<TChart>(name));
+        return out;
+    }
+    // The passes as the report runs them, without the window.
+    TripReportPasses& Reference()
+    {
+        if (!reference_) {
+            reference_ = std::make_unique<TripReportPasses>();
+            TUserInfo ui = ui_;
+            InterpretEvents(1, ui, referenceBulk_, Lines(truth_), false);
+            referenceChecker_ = TrackCheckerFromReply(kRouteList, QStringLiteral("2"));
+            reference_->Run(referenceBulk_, ui, *referenceChecker_, kDepot, kShop);
+        }
+        return *reference_;
+    }
+    // Lets the pending synchronisation of the charts run.
+    void SyncCharts()
+    {
+        QTimer* timer = Child<QTimer>("ChartSyncTimer");
+        if (!timer->isActive())
+            return;
+        QSignalSpy synced(timer, &QTimer::timeout);
+        ASSERT_TRUE(synced.wait(kWaitMs));
+    }
+
+    ScopedProcessState state_;
+    ScratchFolder scratch_;
+    ScopedCurrentFolder folder_;  // the interpretation's timer-rule log
+    ScopedDialogRules dialogs_{QByteArray()};
+    TDemoHistory truth_ = DemoTruth();
+    TUserInfo ui_ = DemoProfile();
+    QPointer<TDataHistoryForm> form_;
+    QStringList requests;
+    TAdminOptions savedAdmin_;
+    QString savedLogin_;
+    std::unique_ptr<TripReportPasses> reference_;
+    TBulkEventsStructure referenceBulk_;
+    std::unique_ptr<TMyTrackChecker> referenceChecker_;
+};
+
+TEST_F(TripReportWindow, FindsTheTripThenDrawsItAfterTheTimer)
+{
+    TDataHistoryForm* form = Open();
+    // The first pass found the trip; the second waits for the timer.
+    EXPECT_EQ(form->beginInterval(), Reference().search.beginInterval);
+    EXPECT_EQ(form->endInterval(), Reference().search.endInterval);
+    EXPECT_GE(form->beginInterval(), 0);
+    EXPECT_TRUE(Child<QTimer>("AfterPrecalcTimer")->isActive());
+    EXPECT_EQ(Child<QTimer>("AfterPrecalcTimer")->interval(), 50);
+    EXPECT_EQ(form->ChartSeriesTsv(), QStringLiteral("chart\tseries\ttitle\tx\ty\n"));
+    EXPECT_EQ(Child<QLabel>("PanelHideOther")->text(), QStringLiteral("Търсене на интервал..."));
+    EXPECT_FALSE(Child<QLabel>("PanelHideOther")->isHidden());
+
+    QSignalSpy shown(form, &TDataHistoryForm::reportShown);
+    ASSERT_TRUE(shown.wait(kWaitMs));
+    EXPECT_TRUE(Child<QLabel>("PanelHideOther")->isHidden());
+    EXPECT_EQ(Child<QLabel>("BigTitle")->text(), QStringLiteral("Справка"));
+    EXPECT_TRUE(Child<QLabel>("Title")->text().startsWith(QStringLiteral("за температурния режим на ")));
+    EXPECT_EQ(Child<TFECaptionPanel>("PanSen2")->Caption(), QStringLiteral("Камера 2"));
+    EXPECT_EQ(Child<TFECaptionPanel>("PanSen3")->Caption(), QStringLiteral("-3-"));
+
+    // The track-data notice went once, whatever the reply.
+    const QStringList notices = requests.filter(QStringLiteral("ab_get_users_track_data"));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.first(),
+              QStringLiteral("?action=ab_get_users_track_data&id=1001&addwhere=message_statistic%3D1"));
+    EXPECT_EQ(requests.filter(QStringLiteral("ab_get_user_tracks&")).size(), 1);
+}
+
+// The sensor table without the compressed view lists every thermometer
+// record of the trip, from event y1 - 1 to y2 - 1, with the generator's readings.
+TEST_F(TripReportWindow, SensorTableAndChartsHoldTheGeneratorsReadings)
+{
+    TDataHistoryForm* form = Report();
+    const TripReportPasses& reference = Reference();
+    const TDateTime from = referenceBulk_.bss[static_cast<size_t>(reference.search.beginInterval - 1)].CarEvents.addedDT;
+    const TDateTime to = referenceBulk_.bss[static_cast<size_t>(reference.search.endInterval - 1)].CarEvents.addedDT;
+    std::vector<TDemoThermometerReading> expected;
+    for (const TDemoThermometerReading& r : truth_.thermometers)
+        if (r.time >= from && r.time <= to)
+            expected.push_back(r);
+    ASSERT_FALSE(expected.empty());
+
+    QCheckBox* compressed = Child<QCheckBox>("compressedCheck");
+    ASSERT_TRUE(compressed->isChecked());
+    const int compressedRows = static_cast<int>(form->SensorTableTsv().count(u'\n')) - 1;
+    QTest::mouseClick(compressed, Qt::LeftButton, {}, QPoint(5, compressed->height() / 2));
+    ASSERT_FALSE(compressed->isChecked());
+    const QStringList lines = form->SensorTableTsv().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), QStringLiteral("added\tsensor1\tsensor2\tsensor3\tsensor4"));
+    ASSERT_EQ(lines.size() - 1, static_cast<int>(expected.size()));
+    EXPECT_LT(compressedRows, lines.size() - 1);  // the chambers hold their temperature
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QStringList cells = lines[static_cast<qsizetype>(i) + 1].split(u'\t');
+        ASSERT_EQ(cells.size(), 5);
+        EXPECT_EQ(cells[1], FloatToStrF(expected[i].chamber1, 1) + QStringLiteral("   "));
+        EXPECT_EQ(cells[2], FloatToStrF(expected[i].chamber2, 1) + QStringLiteral("   "));
+        EXPECT_EQ(cells[3], QString());
+    }
+
+    // Every point of a sensor chart is the generator's last reading at its time.
+    int points = 0;
+    for (const QString& line : form->ChartSeriesTsv().split(u'\n', Qt::SkipEmptyParts).mid(1)) {
+        const QStringList cells = line.split(u'\t');
+        ASSERT_EQ(cells.size(), 5) << line.toStdString();
+        if (cells[0] != QStringLiteral("TSC2"))
+            continue;
+        ++points;
+        const TDemoThermometerReading* last = nullptr;
+        for (const TDemoThermometerReading& r : truth_.thermometers)
+            if (FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), r.time) <= cells[3])
+                last = &r;
+        ASSERT_NE(last, nullptr) << line.toStdString();
+        EXPECT_EQ(StrToFloatDef(cells[4], 999), last->chamber2) << line.toStdString();
+    }
+    EXPECT_GE(points, static_cast<int>(expected.size()));
+    // The interval marks stand at height 0 inside the temperature chart's axis.
+    const TChartModel& temperature = Child<TChart>("TempSensorsChart")->Model();
+    double lo = 0, hi = 0;
+    for (const TDemoThermometerReading& r : expected) {
+        lo = std::min({lo, r.chamber1, r.chamber2});
+        hi = std::max({hi, r.chamber1, r.chamber2});
+    }
+    EXPECT_LT(temperature.HomeY().min, lo);
+    EXPECT_GT(temperature.HomeY().max, hi);
+    const TChartSeries& marks = temperature.series[static_cast<size_t>(temperature.SeriesIndex(QStringLiteral("tp1")))];
+    EXPECT_EQ(marks.labels, QStringList({QStringLiteral("Склад"), QStringLiteral("Магазин")}));
+}
+
+TEST_F(TripReportWindow, RouteListWithoutThePlacesShowsTheMessageAndFreesTheWindow)
+{
+    ScopedDialogRules rules("не се е движил\tOK\n");
+    QPointer<TDataHistoryForm> form = Open(kOtherRouteList);
+    EXPECT_EQ(form->beginInterval(), -1);
+    QSignalSpy closed(form.data(), &TDataHistoryForm::closedWithoutTrip);
+    QSignalSpy destroyed(form.data(), &QObject::destroyed);
+    ASSERT_TRUE(closed.wait(kWaitMs));
+    ASSERT_TRUE(destroyed.wait(kWaitMs));
+    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(rules.Log(), QStringLiteral("Information\tИзбраният автомобил не се е движил по маршрута "
+                                          "\"Склад\" ... \"Магазин\" за последните 3 дни.\tOK\tOK\n"));
+}
+
+// A click on a chart puts the cursor on the first reading at or after the
+// clicked time; the cursor is a red line with yellow lines either side.
+TEST_F(TripReportWindow, ChartClickMovesTheCursorOnEveryChartAndTheGrid)
+{
+    TDataHistoryForm* form = Report();
+    TChart* tsc1 = Child<TChart>("TSC1");
+    const TChartLayout layout = tsc1->Layout();
+    const QPoint at(static_cast<int>(layout.plot.center().x()), static_cast<int>(layout.plot.center().y()));
+    const TChartModel& temperature = Child<TChart>("TempSensorsChart")->Model();
+    const int point = temperature.FirstPointAtOrAfter(0, tsc1->PixelToTime(at.x()));
+    ASSERT_GE(point, 0);
+    QTest::mouseClick(tsc1, Qt::LeftButton, {}, at);
+    const int cursor = point + form->beginInterval();
+    EXPECT_EQ(form->TrackBarPosition(), cursor);
+
+    const QImage picture = tsc1->grab().toImage();
+    Reference();
+    const int x = RoundToInt(tsc1->TimeToPixel(referenceBulk_.bss[static_cast<size_t>(cursor)].CarEvents.addedDT));
+    const int y = static_cast<int>(layout.plot.top()) + 5;
+    EXPECT_EQ(QColor(picture.pixel(x, y)), QColor(Qt::red));
+    EXPECT_EQ(QColor(picture.pixel(x - 1, y)), QColor(Qt::yellow));
+    EXPECT_EQ(QColor(picture.pixel(x + 1, y)), QColor(Qt::yellow));
+
+    // The grid stands on the first row at or after the cursor.
+    QTableView* grid = Child<QTableView>("TempSensGrid");
+    const QModelIndexList selected = grid->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_GT(selected.first().row(), 0);
+
+    // Right of the last reading nothing moves.
+    QTest::mouseClick(tsc1, Qt::LeftButton, {}, QPoint(static_cast<int>(layout.plot.right()) - 1, at.y()));
+    EXPECT_EQ(form->TrackBarPosition(), cursor);
+}
+
+TEST_F(TripReportWindow, HorizontalZoomNarrowsTheViewByATenthOfTheBoxEachSide)
+{
+    Report(QSize(800, 614));
+    ASSERT_EQ(Child<QScrollArea>("ChartsScrollBox")->width(), 800);
+    struct Expected {
+        TChart* chart;
+        double min, max;
+    };
+    std::vector<Expected> expected;
+    for (TChart* c : Charts()) {
+        if (!c->isVisible())
+            continue;
+        const TChartMapper map = c->Mapper();
+        expected.push_back({c, map.PixelToTime(map.Plot().left() + 80), map.PixelToTime(map.Plot().right() - 80)});
+    }
+    ASSERT_EQ(expected.size(), 5u);
+    QTest::mouseClick(Child<QToolButton>("chartsZoomInHorizontalBtn"), Qt::LeftButton);
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.chart->objectName().toStdString());
+        EXPECT_NEAR(e.chart->Model().ViewX().min, e.min, 1e-9);
+        EXPECT_NEAR(e.chart->Model().ViewX().max, e.max, 1e-9);
+    }
+}
+
+TEST_F(TripReportWindow, ZoomButtonsAndResetScaleEveryChart)
+{
+    Report();
+    TChart* tsc1 = Child<TChart>("TSC1");
+    const TChartRange before = tsc1->Model().ViewX();
+    QTest::mouseClick(Child<QToolButton>("chartsZoomInBtn"), Qt::LeftButton);
+    EXPECT_NEAR(tsc1->Model().ViewX().Span(), before.Span() * 100 / 110, before.Span() * 1e-9);
+    QTest::mouseClick(Child<QToolButton>("chartsZoomReset"), Qt::LeftButton);
+    const TChartRange home = tsc1->Model().HomeX();
+    EXPECT_NEAR(tsc1->Model().ViewX().Span(), home.Span() * 100 / 80, home.Span() * 1e-9);
+}
+
+// Dragging one chart moves the others to its time range 10 ms later.
+TEST_F(TripReportWindow, ScrollingOneChartMovesTheOthers)
+{
+    Report();
+    SyncCharts();
+    TChart* tsc2 = Child<TChart>("TSC2");
+    const QPoint from = tsc2->Layout().plot.center().toPoint();
+    QTest::mousePress(tsc2, Qt::RightButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(60, 0)), tsc2->mapToGlobal(QPointF(from + QPoint(60, 0))),
+                     Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tsc2, &move);
+    QTest::mouseRelease(tsc2, Qt::RightButton, {}, from + QPoint(60, 0));
+    const TChartRange moved = tsc2->Model().ViewX();
+    EXPECT_NE(moved, Child<TChart>("TSC1")->Model().ViewX());
+    EXPECT_TRUE(Child<QTimer>("ChartSyncTimer")->isActive());
+    SyncCharts();
+    for (TChart* c : Charts()) {
+        SCOPED_TRACE(c->objectName().toStdString());
+        EXPECT_EQ(c->Model().ViewX(), moved);
+    }
+}
+
+TEST_F(TripReportWindow, SeriesMenuSwitchesASeriesAndStoresTheChoice)
+{
+    Report();
+    TChart* chart = Child<TChart>("TempSensorsChart");
+    const int tsch1 = chart->Model().SeriesIndex(QStringLiteral("tsch1"));
+    ASSERT_FALSE(chart->Series(tsch1).active);
+    for (const char* stored : {"1", "0"}) {
+        SCOPED_TRACE(stored);
+        Child<QToolButton>("SpeedButton31")->click();
+        QMenu* menu = Child<QMenu>("SerieVisInvisMenu");
+        QAction* item = menu->findChild<QAction*>(QStringLiteral("tsch1"));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->isChecked(), chart->Series(tsch1).active);
+        item->trigger();
+        menu->hide();
+        EXPECT_EQ(chart->Series(tsch1).active, QString::fromLatin1(stored) == u'1');
+        IniFile ini(SettingsFileName(QStringLiteral("pa.demo")));
+        EXPECT_EQ(ini.ReadString(QStringLiteral("U1"), QStringLiteral("PDH.TempSensorsChart.tsch1"), QString()),
+                  QString::fromLatin1(stored));
+    }
+}
+
+// A close asked for while a pass runs waits for the pass; the window then
+// closes and is freed.
+TEST_F(TripReportWindow, CloseDuringAPassWaitsForItsEnd)
+{
+    struct Case {
+        const char* name;
+        int pass;
+        bool reportShown;
+    } cases[] = {{"the search", 1, false}, {"the trip", 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClosingProgress progress;
+        progress.closeInPass = c.pass;
+        SetGlobalProgress(&progress);
+        form_ = new TDataHistoryForm;
+        progress.form = form_;
+        QSignalSpy shown(form_.data(), &TDataHistoryForm::reportShown);
+        QSignalSpy destroyed(form_.data(), &QObject::destroyed);
+        form_->serverRequest = [](const QString& url) {
+            return url.contains(QStringLiteral("ab_get_user_tracks&")) ? kRouteList : QString();
+        };
+        form_->show();
+        form_->SetUserInfo(ui_);
+        form_->SetEvents_FromLog(Lines(truth_), false);
+        ASSERT_TRUE(destroyed.wait(kWaitMs));
+        EXPECT_TRUE(progress.closed);
+        EXPECT_TRUE(progress.busyWhenClosed);
+        EXPECT_EQ(shown.size(), c.reportShown ? 1 : 0);
+        SetGlobalProgress(nullptr);
+    }
+}
+
+// The sensor table goes to a file in the form its name asks for, and to a
+// PDF through the grid printer; a file that cannot be written is named.
+TEST_F(TripReportWindow, SensorTableExportAndPrint)
+{
+    TDataHistoryForm* form = Report();
+    const QString text = scratch_.PathOf(QStringLiteral("table.txt"));
+    QString error;
+    ASSERT_TRUE(form->ExportSensorTable(text, &error)) << error.toStdString();
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QRegularExpression(QStringLiteral("\r?\n")),
+                                                                       Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), QStringLiteral("Време\tКамера 1\tКамера 2\t-3-\t-4-"));
+    EXPECT_EQ(lines.size(), form->SensorTableTsv().count(u'\n'));
+
+    const QString pdf = scratch_.PathOf(QStringLiteral("table.pdf"));
+    ASSERT_TRUE(form->PrintSensorTableToPdf(pdf, &error)) << error.toStdString();
+    QFile printed(pdf);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printed.read(5) == "%PDF-");
+
+    const QString nowhere = scratch_.PathOf(QStringLiteral("missing/table.html"));
+    for (const bool print : {false, true}) {
+        SCOPED_TRACE(print);
+        error.clear();
+        EXPECT_FALSE(print ? form->PrintSensorTableToPdf(nowhere, &error) : form->ExportSensorTable(nowhere, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("table.html"))) << error.toStdString();
+    }
+}
+
+// A sensor panel's collapse button hides the panel's table column; expanding
+// shows it again.
+TEST_F(TripReportWindow, CollapsingASensorPanelHidesItsColumn)
+{
+    Report();
+    auto* panel = Child<TFECaptionPanel>("PanSen3");
+    QTableView* grid = Child<QTableView>("TempSensGrid");
+    constexpr int kSensor3Column = 3;
+    ASSERT_FALSE(grid->isColumnHidden(kSensor3Column));
+    Child<QScrollArea>("ChartsScrollBox")->ensureWidgetVisible(panel);
+    for (const bool hidden : {true, false}) {
+        SCOPED_TRACE(hidden);
+        panel->grab();  // the button's place is known once painted
+        const QPoint button = panel->BtnRect().ToQRect().center();
+        QTest::mouseClick(panel, Qt::LeftButton, {}, button);
+        EXPECT_EQ(panel->PanelState(), hidden ? psCollapsed : psExpanded);
+        EXPECT_EQ(grid->isColumnHidden(kSensor3Column), hidden);
+    }
+}
+
+// Not a check: draws the report into the file HALVETORN_TEST_REPORT_PICTURE
+// names, to be looked at.
+TEST_F(TripReportWindow, PictureForTheEye)
+{
+    const QString path = qEnvironmentVariable("HALVETORN_TEST_REPORT_PICTURE");
+    if (path.isEmpty())
+        GTEST_SKIP() << "HALVETORN_TEST_REPORT_PICTURE names no file";
+    TDataHistoryForm* form = Report();
+    ASSERT_TRUE(form->grab().save(path));
+    Child<QToolButton>("SpeedButton3")->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->grab().save(path + QStringLiteral(".table.png")));
+}
+
+}  // namespace
