@@ -9,6 +9,7 @@
 // and reads the values the passes chart, without making a text.
 #include "core/Precalculate.h"
 #include "bench/RunTimesReporter.h"
+#include "bench/TripHistory.h"
 #include "core/Geo.h"
 #include "core/GpsCorrection.h"
 #include "core/HistoryFixture.h"
@@ -33,68 +34,7 @@
 
 namespace {
 
-constexpr int kDays = 3;
-constexpr int kSecondsPerRecord = 10;
-// The arrival place lies where the vehicle is this long before the end.
-constexpr int kArrivalBeforeEndSeconds = 3600;
-// Both places are point objects reaching this far either side of their centre.
-constexpr double kPlaceHalfWidth = 0.01;  // degrees
-const QString kDepart = QStringLiteral("Път|Тръгване");
-const QString kArrive = QStringLiteral("Път|Пристигане");
-
-struct History {
-    TUserInfo profile;
-    QStringList lines;
-    QString routeList;
-    TBulkEventsStructure bulk;  // interpreted once, for the passes
-    int points = 0;
-};
-
-QString PointItem(int id, double lat, double lon, const QString& title)
-{
-    return IntToStr(id) + QStringLiteral("|PNT|") +
-           QStringList{FloatToStr(lat),
-                       FloatToStr(lon),
-                       FloatToStr(kPlaceHalfWidth),
-                       FloatToStr(kPlaceHalfWidth),
-                       title,
-                       IntToStr(0),
-                       IntToStr(200),
-                       IntToStr(0)}
-               .join(u'|');
-}
-
-// A timer record every minute, position records between them, a packed
-// line after every sixth record, two chamber thermometers in the profile.
-History& TheHistory()
-{
-    static History h = [] {
-        History h;
-        h.profile = ParseUserInfoLine(
-            HistoryFixtureProfile()
-                .Token(pt_termoSensors, QStringLiteral("1A05;Камера 1|3C05;Камера 2"))
-                .Text());
-        THistoryFixtureOptions o;
-        o.records = kDays * 86400 / kSecondsPerRecord;
-        o.secondsPerRecord = kSecondsPerRecord;
-        o.timerEvery = 6;
-        o.packedEvery = 6;
-        o.temperatureGaps = true;
-        o.startFuelTrailer = true;
-        o.startFuel = 180;
-        h.lines = MakeHistoryFixture(o).lines;
-        double lat = 0;
-        double lon = 0;
-        HistoryFixturePosition(o, kDays * 86400 - kArrivalBeforeEndSeconds, lat, lon);
-        h.routeList = QStringLiteral("1\t2\tПът\t0\t200\t0::") +
-                      PointItem(1, o.latitude, o.longitude, kDepart.section(u'|', 1)) + u'\t' +
-                      PointItem(2, lat, lon, kArrive.section(u'|', 1));
-        InterpretEvents(1, h.profile, h.bulk, h.lines, true);
-        h.points = static_cast<int>(h.bulk.gps.size());
-        return h;
-    }();
-    return h;
-}
+using namespace trip_history;
 
 // What the report keeps of a pass: the thermometer texts.
 struct ThermometerTexts {

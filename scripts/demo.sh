@@ -5,7 +5,9 @@
 # the user's own (so its updater can replace files there) with a settings
 # template pointing at that server, and runs it. Without a display the client
 # runs on a virtual one, logs in as demo/demo by itself and saves a picture of
-# its main window with the demo fleet listed. The server stops at the end.
+# its main window with the demo fleet listed, then opens the trip report of
+# the first object listed and saves a picture of it. The server stops at the
+# end.
 #
 #   HALVETORN_INSTALL_DIR  where the client goes (default ~/.local/opt/halvetorn)
 #   Arguments are passed on to the client.
@@ -98,3 +100,21 @@ cp "$DUMP/main.png" "$SHOT"
 echo "demo: logged in as demo; $(wc -l <"$DUMP/objects.tsv") objects listed:"
 cut -f2,3 "$DUMP/objects.tsv" | sed 's/^/  /'
 echo "demo: the main window is pictured in $SHOT"
+
+# The trip report of the first object listed, opened by a double click on its row.
+FIRST_ID=$(head -n 1 "$DUMP/objects.tsv" | cut -f1)
+REPORT_SHOT="$ROOT/build/demo-report.png"
+REPORT_DUMP="$DEMO/report"
+rm -rf "$REPORT_DUMP"
+status=0
+HALVETORN_TEST_AUTOLOGIN=1 HALVETORN_TEST_DUMP="$REPORT_DUMP" HALVETORN_TEST_REPORT="$FIRST_ID" \
+HALVETORN_TEST_QUIT_AFTER=report \
+HALVETORN_TEST_DIALOGS="$DEMO/dialogs.rules" HALVETORN_TEST_DIALOG_LOG="$DEMO/dialogs.log" \
+  timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24" "$CLIENT" -Udemo -Pdemo "$@" || status=$?
+if [ "$status" -ne 0 ] || [ ! -f "$REPORT_DUMP/report.png" ]; then
+  echo "demo: the trip report of object $FIRST_ID was not shown (client exit code $status)" >&2
+  [ -s "$DEMO/dialogs.log" ] && { echo "demo: message boxes:" >&2; cat "$DEMO/dialogs.log" >&2; }
+  exit 1
+fi
+cp "$REPORT_DUMP/report.png" "$REPORT_SHOT"
+echo "demo: the trip report of $(head -n 1 "$DUMP/objects.tsv" | cut -f2,3 | tr '\t' ' ') is pictured in $REPORT_SHOT"

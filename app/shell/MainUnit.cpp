@@ -1,10 +1,12 @@
 #include "app/shell/MainUnit.h"
 
+#include "app/data/HistoryDownload.h"
 #include "app/data/uDataUnit.h"
 #include "app/forms/uAboutForm.h"
 #include "app/forms/uDefForm.h"
 #include "app/forms/uProgressForm.h"
 #include "app/net/ZelkNetLib.h"
+#include "app/report/PlayDataHistoryUnit.h"
 #include "app/shell/MainPictures.h"
 #include "app/shell/MainUsersList.h"
 #include "app/shell/StartupSequence.h"
@@ -37,6 +39,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <QVBoxLayout>
 #include <cerrno>
 #include <clocale>
@@ -183,6 +186,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     StartupTimer->setInterval(kStartupDelayMs);
     connect(StartupTimer, &QTimer::timeout, this, &TMainForm::StartupTimerTimer);
     StartupSteps = DefaultStartupSteps(*this);
+    TripReportRequest = [this](const QString& userProp) { downloadAndPlayBulkData_Limited(userProp, false, 0, 0); };
+    NewTripReportWindow = [](QWidget* workArea) -> std::unique_ptr<ITripReportWindow> {
+        return std::make_unique<TTripReportWindow>(workArea);
+    };
     FormCreate();
     StartupTimer->start();
 }
@@ -590,9 +597,9 @@ bool TMainForm::UsersTBLKeyPress(QChar key)
 
 void TMainForm::UsersTBLDblClick()
 {
-    // The request blocks with events let through; a double click meanwhile
-    // is ignored.
-    if (requestRunning_)
+    // The request blocks with events let through, and a report calculates
+    // with events let through; a double click meanwhile is ignored.
+    if (TripReportBusy())
         return;
     const QString userProp = TripReportRequestText(CurrentUserId(), Now());
     if (userProp.isEmpty())
@@ -604,6 +611,101 @@ void TMainForm::UsersTBLDblClick()
     } done{requestRunning_};
     if (TripReportRequest)
         TripReportRequest(userProp);
+}
+
+bool TMainForm::TripReportBusy() const
+{
+    if (requestRunning_)
+        return true;
+    const auto windows = ActionPanel->findChildren<TDataHistoryForm*>(Qt::FindDirectChildrenOnly);
+    return std::any_of(windows.begin(), windows.end(), [](const TDataHistoryForm* w) { return w->Busy(); });
+}
+
+QWidget* TMainForm::downloadAndPlayBulkData_Limited(const QString& userProp, bool timeFilter, TDateTime startDate,
+                                                    TDateTime endDate)
+{
+    QWidget* window = HandOverTripReport(userProp, timeFilter, startDate, endDate);
+    emit TripReportHandedOver(window);
+    return window;
+}
+
+QWidget* TMainForm::HandOverTripReport(const QString& userProp, bool timeFilter, TDateTime startDate,
+                                       TDateTime endDate)
+{
+    const TApplicationTexts& texts = ApplicationTexts();
+    const THandOverFilter filter = HandOverFilter(userProp, timeFilter);
+    const std::optional<THandOverRequest> request = SplitHandOverRequest(userProp);
+    if (!request) {
+        MessageDlg(texts.label_IncorrectInformationFromServer(), mtError, {mbOK});
+        return nullptr;
+    }
+
+    TUserInfo profile;
+    if (DM)
+        FindUserInfoByKey(QStringLiteral("id"), request->idText, *DM->dbUsers, DM->UsersCache.get(), profile);
+    if (profile.uid.isEmpty()) {
+        // Either answer ends the attempt: the objects were loaded at the
+        // login, and looking again would find the same.
+        MessageDlg(texts.label_IncorrectInformationFromServer(), mtError, {mbAbort, mbRetry});
+        return nullptr;
+    }
+
+    QString cacheFile;
+    QString reply;
+    DownloadHistoryData(cacheFile, request->kind, filter.filterText, request->id, request->period, reply);
+    if (reply == QLatin1String("-error-"))
+        return nullptr;
+
+    std::unique_ptr<ITripReportWindow> report = NewTripReportWindow(ActionPanel);
+    QWidget* window = report->Widget();
+    // A child of the work area without a border, filling it; a later one
+    // lies in the same cell on top.
+    window->setWindowFlags(Qt::Widget);
+    if (auto* work = qobject_cast<QGridLayout*>(ActionPanel->layout()))
+        work->addWidget(window, 0, 0);
+    window->raise();
+    window->show();
+    emit TripReportWindowCreated(window);
+    const auto freeWindow = [window] {
+        window->hide();
+        window->deleteLater();
+    };
+
+    if (startDate != 0 && endDate != 0)
+        report->SetInterval(startDate, endDate);
+
+    const QStringList lines = SplitHistoryReply(reply);
+    if (lines.size() <= kEmptyHistoryLines) {
+        MessageDlg(texts.label_TheLogIsEmpty(), mtWarning, {mbOK});
+        freeWindow();
+        return nullptr;
+    }
+    try {
+        report->SetUserInfo(profile);
+    } catch (const std::exception& e) {
+        MessageDlg(texts.label_ProblemSettingUserProperties() + QStringLiteral("\r\r") + QString::fromUtf8(e.what()),
+                   mtWarning, {mbOK});
+    }
+    try {
+        if (const std::optional<int> dataType = HandOverDataType(request->kind))
+            report->SetDataType(*dataType);
+        switch (HandOverFeedOf(request->kind)) {
+        case THandOverFeed::FromLog:
+            report->SetEvents_FromLog(lines, filter.dateFiltering);
+            break;
+        case THandOverFeed::FromData:
+            report->SetEvents_FromData(lines);
+            break;
+        case THandOverFeed::None:
+            break;
+        }
+    } catch (const std::exception& e) {
+        MessageDlg(texts.label_ProblemSettingData() + QStringLiteral("\r\r") + QString::fromUtf8(e.what()),
+                   mtWarning, {mbOK});
+        freeWindow();
+        return nullptr;
+    }
+    return window;
 }
 
 QString TMainForm::getUserReportsCaptionID(int id) const

@@ -7,8 +7,10 @@
 // objects under a search box; a double click or Enter on one asks for its
 // trip report, which is shown in the work area on the right.
 
+#include "app/shell/BulkDataHandOver.h"
 #include "app/shell/StartupSequence.h"
 #include "app/state/AppState.h"
+#include "platform/TDateTime.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -151,13 +153,32 @@ public:
     MemTableModel* FoundUsersModel;
     QSortFilterProxyModel* FoundUsersSort;  // title clicks sort the grid
 
-    // Where a trip-report request goes: the history download and the trip
-    // report window take it from here. Unset, the request goes nowhere.
+    // Where a trip-report request goes: downloadAndPlayBulkData_Limited (with
+    // no time filter and no interval) unless a test puts something else here.
     std::function<void(const QString& userProp)> TripReportRequest;
+
+    // The hand-over of a trip-report request ("kind|period|id|..."): the
+    // object's profile and its history of that kind and period are
+    // downloaded, and a new trip report window, placed without a border over
+    // the whole work area (on top of any report already there), is fed with
+    // them. Gives the window, or null when there is nothing to show: a
+    // message said why, and no window is left behind. With startDate and
+    // endDate both not 0 they become the window's interval.
+    QWidget* downloadAndPlayBulkData_Limited(const QString& userProp, bool timeFilter, TDateTime startDate,
+                                             TDateTime endDate);
+    // Makes the window the hand-over fills, as a child of the work area.
+    std::function<std::unique_ptr<ITripReportWindow>(QWidget* workArea)> NewTripReportWindow;
+    // A trip-report request is running, or a report window in the work area
+    // is calculating: the list then ignores double clicks and Enter.
+    bool TripReportBusy() const;
 
 signals:
     // The object list was refilled.
     void UsersListFilled();
+    // The hand-over made a trip report window; it is fed next.
+    void TripReportWindowCreated(QWidget* window);
+    // The hand-over ended with this window, or with none (null).
+    void TripReportHandedOver(QWidget* window);
 
 protected:
     // Closing the window ends the run.
@@ -183,6 +204,9 @@ private:
     void StartupTimerTimer();
     void FitUsersColumns();
     void UsersTBLCurrentChanged();
+    // The hand-over's steps; downloadAndPlayBulkData_Limited announces the outcome.
+    QWidget* HandOverTripReport(const QString& userProp, bool timeFilter, TDateTime startDate,
+                                TDateTime endDate);
 
     std::unique_ptr<TProgressForm> progressForm_;
     // The exit code closing the window ends the run with.

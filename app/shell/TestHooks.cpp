@@ -1,5 +1,6 @@
 #include "app/shell/TestHooks.h"
 
+#include "app/report/PlayDataHistoryUnit.h"
 #include "app/shell/MainUnit.h"
 #include "platform/MemTable.h"
 #include "platform/Numbers.h"
@@ -7,7 +8,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSortFilterProxyModel>
@@ -25,6 +28,7 @@ constexpr int kPollMs = 100;
 constexpr int kDumpDelayMs = 200;
 constexpr int kScreenshotDelayMs = 1500;
 const QLatin1StringView kQuitAfterLoaded{"loaded"};
+const QLatin1StringView kQuitAfterReport{"report"};
 
 void Note(const QString& text)
 {
@@ -136,6 +140,132 @@ void WriteDump(TMainForm& form, const QString& folder, bool quit)
         QCoreApplication::exit(listed && pictured ? 0 : 1);
 }
 
+// Writes one file of a dump whole; false, with a note naming it, when it cannot.
+bool WriteDumpFile(const QString& folder, const QString& name, const QByteArray& bytes)
+{
+    QString error;
+    if (WriteFileAtomically(QDir(folder).filePath(name), bytes, kPrivateFilePermissions, &error))
+        return true;
+    Note(QStringLiteral("cannot write ") + name + QStringLiteral(": ") + error);
+    return false;
+}
+
+QByteArray PngOf(QWidget& widget)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return widget.grab().save(&buffer, "PNG") ? bytes : QByteArray();
+}
+
+// What the report hooks were asked for.
+struct TReportHooks {
+    int objectId = 0;
+    QString dump;
+    QString exportFile;
+    QString pdfFile;
+    bool quit = false;
+
+    void End(int exitCode) const
+    {
+        if (quit)
+            QCoreApplication::exit(exitCode);
+    }
+
+    // Makes the object's row current and double-clicks it as a user would.
+    void Open(TMainForm& form) const
+    {
+        QTableView* grid = form.UsersTBL;
+        const QAbstractItemModel* shown = grid->model();
+        const TField* id = form.FoundUsersMem->FindField(QStringLiteral("id"));
+        for (int row = 0; id && row < shown->rowCount(); ++row) {
+            const QModelIndex index = shown->index(row, 0);
+            const int record = form.FoundUsersSort->mapToSource(index).row();
+            if (form.FoundUsersMem->Value(record, id->Index()).AsInteger() != objectId)
+                continue;
+            grid->setCurrentIndex(index);
+            grid->scrollTo(index);
+            const QPointF at = grid->visualRect(index).center();
+            QWidget* viewport = grid->viewport();
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                            QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+                const bool down = type != QEvent::MouseButtonRelease;
+                QMouseEvent click(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                                  down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(viewport, &click);
+            }
+            return;
+        }
+        Note(QStringLiteral("object ") + IntToStr(objectId) + QStringLiteral(" is not in the list"));
+        End(kObjectNotListedExitCode);
+    }
+
+    // The report is shown: the dump, the export and the print.
+    void Shown(TDataHistoryForm& report) const
+    {
+        bool written = true;
+        if (!dump.isEmpty()) {
+            QDir().mkpath(dump);
+            written &= WriteDumpFile(dump, QStringLiteral("report-usage.txt"), UsageText().toUtf8());
+            written &= WriteDumpFile(dump, QStringLiteral("sensors.tsv"), report.SensorTableTsv().toUtf8());
+            written &= WriteDumpFile(dump, QStringLiteral("charts.tsv"), report.ChartSeriesTsv().toUtf8());
+            const QByteArray png = PngOf(report);
+            written &= !png.isEmpty() && WriteDumpFile(dump, QStringLiteral("report.png"), png);
+        }
+        QString error;
+        if (!exportFile.isEmpty() && !report.ExportSensorTable(exportFile, &error)) {
+            Note(QStringLiteral("cannot export the sensor table to ") + exportFile + QStringLiteral(": ") + error);
+            written = false;
+        }
+        if (!pdfFile.isEmpty() && !report.PrintSensorTableToPdf(pdfFile, &error)) {
+            Note(QStringLiteral("cannot print the sensor table to ") + pdfFile + QStringLiteral(": ") + error);
+            written = false;
+        }
+        End(written ? 0 : 1);
+    }
+
+    // The hand-over ended: how many report windows the work area holds once
+    // the freed ones are gone.
+    void HandedOver(TMainForm& form, QWidget* window) const
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto left = form.ActionPanel->findChildren<TDataHistoryForm*>(Qt::FindDirectChildrenOnly);
+        if (!dump.isEmpty()) {
+            QDir().mkpath(dump);
+            WriteDumpFile(dump, QStringLiteral("windows.txt"),
+                          (QStringLiteral("report_windows ") + IntToStr(left.size()) + u'\n').toUtf8());
+        }
+        if (!window) {
+            Note(QStringLiteral("the trip report gave no window"));
+            End(kNoReportExitCode);
+        }
+    }
+};
+
+void InstallReportHooks(TMainForm& form, const TReportHooks& hooks)
+{
+    QObject::connect(&form, &TMainForm::TripReportWindowCreated, &form, [hooks](QWidget* window) {
+        auto* report = qobject_cast<TDataHistoryForm*>(window);
+        if (!report)
+            return;
+        auto done = std::make_shared<bool>(false);
+        QObject::connect(report, &TDataHistoryForm::reportShown, report, [hooks, report, done] {
+            if (*done)
+                return;
+            *done = true;
+            // Time for the shown report to lay itself out before it is pictured.
+            QTimer::singleShot(kDumpDelayMs, report, [hooks, report] { hooks.Shown(*report); });
+        });
+        QObject::connect(report, &TDataHistoryForm::closedWithoutTrip, report, [hooks] {
+            Note(QStringLiteral("the trip report found no trip"));
+            hooks.End(kReportWithoutTripExitCode);
+        });
+    });
+    // Queued: the freed window goes first, and a nested request loop is over.
+    QObject::connect(&form, &TMainForm::TripReportHandedOver, &form,
+                     [&form, hooks](QWidget* window) { hooks.HandedOver(form, window); }, Qt::QueuedConnection);
+}
+
 }  // namespace
 
 QString ObjectListDumpText(const TMainForm& form)
@@ -162,21 +292,33 @@ void InstallTestHooks(TMainForm& form)
         new TDialogPresser(&form, login, qEnvironmentVariable("HALVETORN_TEST_LOGIN_RETRY"), update);
 
     const QString quitAfter = qEnvironmentVariable("HALVETORN_TEST_QUIT_AFTER");
-    if (!quitAfter.isEmpty() && quitAfter != kQuitAfterLoaded)
-        Note(QStringLiteral("HALVETORN_TEST_QUIT_AFTER knows only \"loaded\""));
+    if (!quitAfter.isEmpty() && quitAfter != kQuitAfterLoaded && quitAfter != kQuitAfterReport)
+        Note(QStringLiteral("HALVETORN_TEST_QUIT_AFTER knows only \"loaded\" and \"report\""));
     const bool quit = quitAfter == kQuitAfterLoaded;
     const QString dump = qEnvironmentVariable("HALVETORN_TEST_DUMP");
-    if (!dump.isEmpty() || quit) {
+    TReportHooks report;
+    report.objectId = StrToIntDef(qEnvironmentVariable("HALVETORN_TEST_REPORT"), 0);
+    report.dump = dump;
+    report.exportFile = qEnvironmentVariable("HALVETORN_TEST_REPORT_EXPORT");
+    report.pdfFile = qEnvironmentVariable("HALVETORN_TEST_REPORT_PDF");
+    report.quit = quitAfter == kQuitAfterReport;
+    if (qEnvironmentVariableIsSet("HALVETORN_TEST_REPORT") && report.objectId <= 0)
+        Note(QStringLiteral("HALVETORN_TEST_REPORT needs an object id"));
+    if (report.objectId > 0)
+        InstallReportHooks(form, report);
+    if (!dump.isEmpty() || quit || report.objectId > 0) {
         auto done = std::make_shared<bool>(false);
-        QObject::connect(&form, &TMainForm::UsersListFilled, &form, [&form, done, dump, quit] {
+        QObject::connect(&form, &TMainForm::UsersListFilled, &form, [&form, done, dump, quit, report] {
             if (*done)
                 return;
             *done = true;
-            QTimer::singleShot(kDumpDelayMs, &form, [&form, dump, quit] {
+            QTimer::singleShot(kDumpDelayMs, &form, [&form, dump, quit, report] {
                 if (!dump.isEmpty())
                     WriteDump(form, dump, quit);
                 else if (quit)
                     QCoreApplication::exit(0);
+                if (!quit && report.objectId > 0)
+                    report.Open(form);
             });
         });
     }

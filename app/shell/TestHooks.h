@@ -22,6 +22,36 @@
 //                                       "system_us N", "peak_rss_kib N")
 //   HALVETORN_TEST_QUIT_AFTER=loaded    ends the run with exit code 0 once
 //                                       that dump is written
+//   HALVETORN_TEST_REPORT=<object id>   after the first fill of the object
+//                                       list (and its dump) makes that
+//                                       object's row current and double-clicks
+//                                       it, so its trip report opens as a
+//                                       user's would
+//   with HALVETORN_TEST_DUMP, once the report is shown: <dir>/sensors.tsv
+//                                       (the sensor table, SensorTableTsv),
+//                                       <dir>/charts.tsv (every chart's series,
+//                                       ChartSeriesTsv), <dir>/report.png (the
+//                                       report window) and
+//                                       <dir>/report-usage.txt (as usage.txt,
+//                                       with the report open); whenever the
+//                                       hand-over ends, <dir>/windows.txt:
+//                                       "report_windows N", the report windows
+//                                       left in the work area
+//   HALVETORN_TEST_REPORT_EXPORT=<file> once the report is shown, exports its
+//                                       sensor table to <file>, in the format
+//                                       of the extension (.xls, .txt, .html,
+//                                       .rtf)
+//   HALVETORN_TEST_REPORT_PDF=<file>    once the report is shown, prints its
+//                                       sensor table into the PDF <file>
+//   HALVETORN_TEST_QUIT_AFTER=report    ends the run after all that: 0 when
+//                                       everything was written, 1 when
+//                                       something could not be,
+//                                       kNoReportExitCode when the hand-over
+//                                       gave no window,
+//                                       kReportWithoutTripExitCode when the
+//                                       report found no trip and closed,
+//                                       kObjectNotListedExitCode when the list
+//                                       has no such object
 //   HALVETORN_TEST_SCREENSHOT=<file>    saves a picture of the main window
 //                                       1.5 s after the start and ends the run
 //
@@ -30,6 +60,11 @@
 #include <QString>
 
 class TMainForm;
+
+// Exit codes of a run ended by HALVETORN_TEST_QUIT_AFTER=report.
+constexpr int kNoReportExitCode = 4;
+constexpr int kReportWithoutTripExitCode = 5;
+constexpr int kObjectNotListedExitCode = 6;
 
 // The rows of the object list as the dump writes them, in the order shown.
 QString ObjectListDumpText(const TMainForm& form);

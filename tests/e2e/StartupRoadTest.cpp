@@ -6,6 +6,7 @@
 #include "core/RequestCodec.h"
 #include "core/uLabels.h"
 #include "platform/Numbers.h"
+#include "tests/support/lib/ClientRoad.h"
 #include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/LoopbackHttpServer.h"
 #include "tests/support/lib/QtPrinters.h"
@@ -30,84 +31,15 @@
 
 namespace {
 
-const QString kBuild = QStringLiteral(HALVETORN_BINARY_DIR);
-const QString kClientProgram = kBuild + QStringLiteral("/app/halvetorn");
-const QString kUpdateHelper = kBuild + QStringLiteral("/app/halvetorn-update");
 const QString kServerProgram = TServerProcess::Program();
-
-// Sanitizer builds start slowly; the first login hashes the demo password.
-constexpr int kStartMs = 60000;
-constexpr int kRunMs = 180000;
+constexpr int kStartMs = kClientStartMs;
 constexpr std::chrono::milliseconds kRestartWait{120000};
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 bool SetModified(const QString& path, const QDateTime& when)
 {
     QFile file(path);
     return file.open(QIODevice::ReadWrite) && file.setFileTime(when, QFileDevice::FileModificationTime);
 }
-
-// A virtual X display for as long as the object lives: xvfb-run keeps it
-// while its child, a shell waiting on its input, runs.
-class TVirtualDisplay {
-public:
-    bool Start(QString* why)
-    {
-        const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-        if (xvfbRun.isEmpty()) {
-            *why = QStringLiteral("xvfb-run is missing (./scripts/deps.sh installs it)");
-            return false;
-        }
-        process_.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"),
-                                 QStringLiteral("-screen 0 1280x1024x24"), QStringLiteral("sh"),
-                                 QStringLiteral("-c"),
-                                 QStringLiteral("printf '%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\"; exec cat >/dev/null")});
-        if (!process_.waitForStarted(kStartMs)) {
-            *why = QStringLiteral("xvfb-run did not start");
-            return false;
-        }
-        QStringList lines;
-        while (lines.size() < 2) {
-            if (!process_.canReadLine() && !process_.waitForReadyRead(kStartMs)) {
-                *why = QStringLiteral("xvfb-run gave no display: ") + QString::fromUtf8(process_.readAllStandardError());
-                return false;
-            }
-            while (process_.canReadLine() && lines.size() < 2)
-                lines << QString::fromUtf8(process_.readLine()).trimmed();
-        }
-        display_ = lines[0];
-        authority_ = lines[1];
-        return !display_.isEmpty();
-    }
-    ~TVirtualDisplay()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(kStartMs)) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-    const QString& Display() const { return display_; }
-    const QString& Authority() const { return authority_; }
-
-private:
-    QProcess process_;
-    QString display_;
-    QString authority_;
-};
 
 // Passes requests on to the server until the server has accepted a login;
 // from then on nothing listens on its port any more: the server is gone
@@ -139,125 +71,7 @@ private:
     LoopbackHttpServer proxy_;
 };
 
-struct TClientRun {
-    int exitCode = -1;
-    bool finished = false;
-    QString output;
-};
-
-class StartupRoad : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        for (const QString& program : {kClientProgram, kUpdateHelper, kServerProgram})
-            ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
-        QString why;
-        ASSERT_TRUE(display_.Start(&why)) << why.toStdString();
-
-        for (const char* folder : {"prog", "home", "run", "updates", "dump"})
-            ASSERT_TRUE(QDir(root_.path()).mkpath(QLatin1String(folder)));
-        QFile::setPermissions(Path("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        ASSERT_TRUE(QFile::copy(kClientProgram, Path("prog/halvetorn")));
-        ASSERT_TRUE(QFile::copy(kUpdateHelper, Path("prog/halvetorn-update")));
-
-        ASSERT_TRUE(server_.Start({QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--updates"),
-                                   Path("updates")}));
-        WriteTemplate(server_.Port());
-    }
-
-    QString Path(const char* relative) const { return root_.filePath(QLatin1String(relative)); }
-
-    // The settings template beside the program: one profile, at `appPort`,
-    // whose updates come from our server.
-    void WriteTemplate(int appPort)
-    {
-        const QString server = QStringLiteral("127.0.0.1:") + QString::number(appPort);
-        const QString updates = QStringLiteral("http://127.0.0.1:") + QString::number(server_.Port()) +
-                                QStringLiteral("/cgi-bin/software_updater.cgi");
-        const QString profile = QStringLiteral("Demo|e2e|127.0.0.1|9146|3|20|") + server +
-                                QStringLiteral("|cgi-bin/s.cgi|||||") + updates + QStringLiteral("|0||0||0|");
-        ASSERT_TRUE(WriteAll(Path("prog/halvetorn.ini"),
-                             (QStringLiteral("[webserver]\nconnection_0=") + profile +
-                              QStringLiteral("\nactive_connection=e2e\n"))
-                                 .toUtf8()));
-    }
-
-    // Message boxes the run may show: expression, TAB, button, per line.
-    void AnswerDialogs(const QStringList& rules) { WriteAll(Path("dialogs.rules"), rules.join(u'\n').toUtf8()); }
-
-    TClientRun RunClient(const QStringList& args, const QList<QPair<QString, QString>>& hooks)
-    {
-        if (!QFile::exists(Path("dialogs.rules")))
-            AnswerDialogs({});
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.insert(QStringLiteral("DISPLAY"), display_.Display());
-        env.insert(QStringLiteral("XAUTHORITY"), display_.Authority());
-        env.insert(QStringLiteral("HOME"), Path("home"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), Path("home/.local/share"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), Path("home/.config"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path("run"));
-        env.insert(QStringLiteral("HALVETORN_TEST_DIALOGS"), Path("dialogs.rules"));
-        env.insert(QStringLiteral("HALVETORN_TEST_DIALOG_LOG"), Path("dialogs.log"));
-        for (const auto& [name, value] : hooks)
-            env.insert(name, value);
-        QProcess client;
-        client.setProcessEnvironment(env);
-        client.setProcessChannelMode(QProcess::MergedChannels);
-        client.setWorkingDirectory(Path("prog"));
-        client.start(Path("prog/halvetorn"), args);
-        TClientRun run;
-        run.finished = client.waitForFinished(kRunMs);
-        if (!run.finished) {
-            client.kill();
-            client.waitForFinished();
-        }
-        run.output = QString::fromUtf8(client.readAll());
-        run.exitCode = client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
-        return run;
-    }
-
-    static QList<QPair<QString, QString>> LoadedDump(const QString& dump)
-    {
-        return {{QStringLiteral("HALVETORN_TEST_AUTOLOGIN"), QStringLiteral("1")},
-                {QStringLiteral("HALVETORN_TEST_DUMP"), dump},
-                {QStringLiteral("HALVETORN_TEST_QUIT_AFTER"), QStringLiteral("loaded")}};
-    }
-
-    // The actions the server was asked for, in order ("files" for the
-    // updater's list, "download" for a file).
-    QStringList ServerActions() const
-    {
-        QStringList actions;
-        for (const QJsonObject& entry : server_.LoggedRequests()) {
-            const QString path = entry.value(QStringLiteral("path")).toString();
-            const QString action =
-                entry.value(QStringLiteral("params")).toObject().value(QStringLiteral("action")).toString();
-            actions << (path.startsWith(QStringLiteral("/updates/")) ? QStringLiteral("download ") + path.mid(9)
-                                                                     : action);
-        }
-        return actions;
-    }
-
-    // The demo fleet as the server lists it: id, model and plate per line.
-    QString ServerObjects()
-    {
-        httplib::Client client("127.0.0.1", server_.Port());
-        client.set_read_timeout(kStartMs / 1000);
-        const QString query = QStringLiteral("action=ab_get_users&orderby=model&fields=id,model,reg_number"
-                                             "&username=demo&password=demo&user_agent=HALVETORN1");
-        auto reply = client.Post("/cgi-bin/s.cgi", ("m:" + ScrambleRequestQuery(query)).toStdString(),
-                                 "application/x-www-form-urlencoded");
-        return reply ? QString::fromStdString(reply->body) : QString();
-    }
-
-    QString DialogLog() const { return QString::fromUtf8(ReadAll(Path("dialogs.log"))); }
-
-    QTemporaryDir root_;
-    TVirtualDisplay display_;
-    DemoServer server_;
-};
+class StartupRoad : public ClientRoad {};
 
 const QStringList kLoadedRoad = {
     QStringLiteral("files"),          QStringLiteral("login"),         QStringLiteral("ab_functions_shell"),

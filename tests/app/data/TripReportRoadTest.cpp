@@ -1,5 +1,5 @@
-// The trip report's road against our demo server: for every demo object
-// with a history, the login's departure and arrival places, the object's
+// The trip report's road against our demo server: for every object the demo
+// login lists, the login's departure and arrival places, the object's
 // route list and its three days downloaded, interpreted and calculated twice
 // give the trip the server's demo generator put in.
 
@@ -14,6 +14,7 @@
 #include "tests/support/lib/QtPrinters.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 namespace {
 
@@ -37,7 +38,15 @@ TEST(TripReportRoad, EveryDemoObjectsHistoryGivesTheTripTheGeneratorPutIn)
     ASSERT_TRUE(reply && IsLoginSuccess(*reply));
     const TAdminOptions admin = ParseAdminOptions(*reply);
 
-    for (int index = 0; index < kDemoHistoryObjects; ++index) {
+    // Every object the login lists, not only the ones the seed meant to give a history.
+    const QList<TDemoVehicle> fleet = DemoFleet();
+    MemTable& listed = *demo.dm.dbUsers;
+    ASSERT_GT(listed.RecordCount(), 0);
+    for (int record = 0; record < listed.RecordCount(); ++record) {
+        const int id = listed.Value(record, listed.FieldByName(QStringLiteral("id")).Index()).AsInteger();
+        const auto vehicle = std::find_if(fleet.begin(), fleet.end(), [id](const TDemoVehicle& v) { return v.id == id; });
+        ASSERT_NE(vehicle, fleet.end()) << "object " << id << " is not of the demo fleet";
+        const int index = static_cast<int>(vehicle - fleet.begin());
         DemoHistoryDownload::Object object;
         ASSERT_TRUE(demo.Download(index, object));
         SCOPED_TRACE(object.vehicle.regNumber.toStdString());

@@ -1,0 +1,217 @@
+// The double click's road to a drawn trip report, without the network: three
+// days of one vehicle (about 26,000 records) as the server's reply text in
+// memory, cut into lines and handed to a new trip report window in the main
+// window's work area (offscreen) as the hand-over does, up to the window's
+// reportShown: interpretation, the first pass with the trip search, the 50 ms
+// pause the window keeps between its passes, the second pass, the charts and
+// the sensor table. The window's route list and its track-data notice are
+// answered from memory by a server on 127.0.0.1 in this process. Beside it,
+// in the same run, the interpretation of the same lines alone.
+#include "app/net/ZelkNetLib.h"
+#include "app/report/PlayDataHistoryUnit.h"
+#include "app/shell/BulkDataHandOver.h"
+#include "app/shell/MainUnit.h"
+#include "app/state/AppState.h"
+#include "bench/RunTimesReporter.h"
+#include "bench/TripHistory.h"
+#include "core/DialogTestHook.h"
+#include "core/GpsCorrection.h"
+#include "core/uLabels.h"
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+using namespace trip_history;
+
+namespace {
+
+// A report that has not come after this long has failed.
+constexpr int kReportDeadlineMs = 60000;
+// The pause the window keeps between its two passes, part of the road.
+constexpr double kPassPauseMs = 50;
+
+// The history as the server's reply: the lines joined by "||".
+const QString& ReplyText()
+{
+    static const QString reply = TheHistory().lines.join(QStringLiteral("||"));
+    return reply;
+}
+
+// Answers every request with the route list (the notice's reply is not read).
+class RouteListServer {
+public:
+    RouteListServer()
+    {
+        const std::string body = TheHistory().routeList.toStdString();
+        server_.Post(".*", [body](const httplib::Request&, httplib::Response& res) {
+            res.set_content(body, "text/plain; charset=utf-8");
+        });
+        server_.Get(".*", [body](const httplib::Request&, httplib::Response& res) {
+            res.set_content(body, "text/plain; charset=utf-8");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        // Bound and listening already: a request before the loop runs waits in the queue.
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~RouteListServer()
+    {
+        server_.stop();
+        thread_.join();
+    }
+    int Port() const { return port_; }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+TMainForm* TheMainForm()
+{
+    static TMainForm* form = [] {
+        auto* f = new TMainForm;
+        f->StartupTimer->stop();
+        f->resize(1280, 900);
+        f->show();
+        return f;
+    }();
+    return form;
+}
+
+void BM_DoubleClickToReportShown(benchmark::State& state)
+{
+    TMainForm* form = TheMainForm();
+    const TUserInfo& profile = TheHistory().profile;
+    for (auto _ : state) {
+        // As the hand-over: the reply's lines, a window in the work area, fed.
+        const QStringList lines = SplitHistoryReply(ReplyText());
+        TTripReportWindow report(form->ActionPanel);
+        auto* window = static_cast<TDataHistoryForm*>(report.Widget());
+        window->setWindowFlags(Qt::Widget);
+        window->setGeometry(form->ActionPanel->rect());
+        window->show();
+        QEventLoop loop;
+        bool shown = false;
+        QObject::connect(window, &TDataHistoryForm::reportShown, &loop, [&] {
+            shown = true;
+            loop.quit();
+        });
+        QObject::connect(window, &TDataHistoryForm::closedWithoutTrip, &loop, &QEventLoop::quit);
+        QTimer::singleShot(kReportDeadlineMs, &loop, &QEventLoop::quit);
+        report.SetUserInfo(profile);
+        report.SetDataType(0);
+        report.SetEvents_FromLog(lines, false);
+        if (!shown)
+            loop.exec();
+        state.PauseTiming();
+        if (!shown)
+            state.SkipWithError("the report was not shown");
+        delete window;
+        state.ResumeTiming();
+        if (!shown)
+            break;
+    }
+    state.counters["lines"] = static_cast<double>(TheHistory().lines.size());
+}
+BENCHMARK(BM_DoubleClickToReportShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor: the same reply cut into lines and interpreted, nothing more.
+void BM_ParseAlone(benchmark::State& state)
+{
+    const TUserInfo& profile = TheHistory().profile;
+    for (auto _ : state) {
+        const QStringList lines = SplitHistoryReply(ReplyText());
+        auto bulk = std::make_unique<TBulkEventsStructure>();
+        InterpretEvents(1, profile, *bulk, lines, false);
+        benchmark::DoNotOptimize(bulk->gps.data());
+        state.PauseTiming();
+        bulk.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ParseAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class ReportReporter : public TRunTimesReporter {
+public:
+    void ReportRuns(const std::vector<Run>& reports) override
+    {
+        for (const Run& run : reports)
+            if (!run.error_occurred && run.iterations > 0)
+                realSeconds_[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        TRunTimesReporter::ReportRuns(reports);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const double report = Real("BM_DoubleClickToReportShown/real_time");
+        const double parse = Real("BM_ParseAlone/real_time");
+        if (report > 0 && parse > 0)
+            std::printf("double click -> report shown: %.1f ms (goal 100 ms; of it %.0f ms the window's pause "
+                        "between its passes); the parse alone: %.1f ms (%.1fx)\n",
+                        report * 1e3, kPassPauseMs, parse * 1e3, report / parse);
+    }
+
+private:
+    double Real(const std::string& name) const
+    {
+        const auto it = realSeconds_.find(name);
+        return it == realSeconds_.end() ? 0 : it->second;
+    }
+    std::map<std::string, double> realSeconds_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir folder;
+    if (!folder.isValid() || !QDir::setCurrent(folder.path())) {
+        std::fprintf(stderr, "no temporary folder to run in\n");
+        return 1;
+    }
+    // The main window's data folder and settings stay in the temporary folder;
+    // a message box nobody expects ends the run instead of waiting.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("data"))));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder.path()));
+    QFile rules(folder.filePath(QStringLiteral("dialogs.rules")));
+    if (!rules.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(rules.fileName()));
+        return 1;
+    }
+    rules.close();
+    qputenv(kTestDialogsVariable, QFile::encodeName(rules.fileName()));
+
+    QApplication app(argc, argv);
+    ApplicationTexts().InitVars();
+    FixInvalidGpsCoordinates = true;
+    RouteListServer routes;
+    RequestContext.LoginRecord = {QStringLiteral("bench"), QStringLiteral("bench"), QStringLiteral("bg")};
+    TMyProxy& proxy = RequestContext.MyProxy;
+    proxy.remote_server = QStringLiteral("http://127.0.0.1:") + QString::number(routes.Port()) + u'/';
+    proxy.remote_script = QStringLiteral("cgi-bin/s.cgi");
+    proxy.remote_url = proxy.remote_server + proxy.remote_script;
+    MainState.AdminOptions.adminOBJ1 = kDepart;
+    MainState.AdminOptions.adminOBJ2 = kArrive;
+    MainState.offline = false;
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    ReportReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    delete TheMainForm();
+    return 0;
+}
