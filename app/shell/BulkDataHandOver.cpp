@@ -2,6 +2,7 @@
 
 #include "app/data/HistoryDownload.h"
 #include "app/report/PlayDataHistoryUnit.h"
+#include "app/shell/MainUsersList.h"
 #include "platform/Numbers.h"
 
 namespace {
@@ -70,6 +71,8 @@ QWidget* TTripReportWindow::Widget()
 void TTripReportWindow::SetUserInfo(const TUserInfo& profile)
 {
     form_->SetUserInfo(profile);
+    // Saved and copied charts are titled with the object's caption.
+    form_->CarCaption = UserInfoCaption(profile);
 }
 
 void TTripReportWindow::SetDataType(int dataType)
