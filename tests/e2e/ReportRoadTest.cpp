@@ -240,7 +240,9 @@ TEST_F(ReportRoad, ADoubleClickShowsTheGeneratorsTripAndItsThermometerReadings)
 
     const QList<TSensorRow> rows = SensorRows();
     ASSERT_FALSE(rows.isEmpty());
-    EXPECT_LE(rows.first().added.time, begin);
+    // The first row is the first thermometer record from the one before the
+    // departure mark on: the trackers send one every few minutes, so it may
+    // lie on either side of the mark.
     EXPECT_LE(SecondsBetween(rows.first().added.time, begin), kFirstRowSeconds);
     // The rows are the generator's readings from the first row to the
     // arrival, each listed when it differs from the one before.
