@@ -33,9 +33,11 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QResizeEvent>
@@ -309,6 +311,35 @@ struct TDataHistoryForm::TPrivate {
 
 // ---------------------------------------------------------------- layout
 
+namespace {
+
+// A toolbar button's picture: a short glyph drawn in the button's text colour,
+// so the chart toolbar fits a narrow window; the caption stays as its hint.
+QIcon GlyphIcon(const QWidget* owner, const QString& glyph)
+{
+    constexpr int kSide = 20;
+    QPixmap picture(kSide, kSide);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font = owner->font();
+    font.setBold(true);
+    font.setPixelSize(glyph.size() > 1 ? 11 : 16);
+    painter.setFont(font);
+    painter.setPen(owner->palette().color(QPalette::ButtonText));
+    painter.drawText(QRect(0, 0, kSide, kSide), Qt::AlignCenter, glyph);
+    return QIcon(picture);
+}
+
+void ShowAsIcon(QToolButton* button, const QIcon& icon)
+{
+    button->setIcon(icon);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+}
+
+}  // namespace
+
+
 QToolButton* TDataHistoryForm::TPrivate::Button(QWidget* parent, QLayout* layout, const QString& name,
                                                 const QString& text, const QString& hint,
                                                 const std::function<void()>& onClick)
@@ -434,24 +465,36 @@ void TDataHistoryForm::TPrivate::Build()
     ToolBarPanel->setObjectName(QStringLiteral("ToolBarPanel"));
     auto* tools = new QHBoxLayout(ToolBarPanel);
     tools->setContentsMargins(2, 2, 2, 2);
-    Button(ToolBarPanel, tools, QStringLiteral("chartsZoomReset"), QStringLiteral("Начално състояние"), {},
-           [this] { chartsZoomResetClick(); });
-    Button(ToolBarPanel, tools, QStringLiteral("chartsZoomOutBtn"), QStringLiteral("Намали мащаба"), {},
-           [this] { zoomCharts(kZoomOut); });
-    Button(ToolBarPanel, tools, QStringLiteral("chartsZoomInBtn"), QStringLiteral("Увеличи мащаба"), {},
-           [this] { zoomCharts(kZoomIn); });
-    Button(ToolBarPanel, tools, QStringLiteral("chartsZoomOutHorizontalBtn"),
-           QStringLiteral("Намали хоризонтален мащаб"), {},
-           [this] { zoomHorizontalCharts(ChartsScrollBox->width() / -kHorizontalZoomDivisor); });
-    Button(ToolBarPanel, tools, QStringLiteral("chartsZoomInHorizontalBtn"),
-           QStringLiteral("Увеличи хоризонтален мащаб"), {},
-           [this] { zoomHorizontalCharts(ChartsScrollBox->width() / kHorizontalZoomDivisor); });
-    Button(ToolBarPanel, tools, QStringLiteral("SpeedButton3"), QStringLiteral("Табличен вид"), {}, [this] {
-        PageControl->setCurrentWidget(TempSensorTab);
-        TempSensGrid->setFocus();
-    });
-    Button(ToolBarPanel, tools, QStringLiteral("SpeedButton5"), QStringLiteral("Отпечатай графиката"), {},
-           [this] { SpeedButton5Click(); });
+    const auto glyph = [&](QToolButton* b, const QString& g) { ShowAsIcon(b, GlyphIcon(q, g)); };
+    const auto standard = [&](QToolButton* b, QStyle::StandardPixmap p) {
+        ShowAsIcon(b, q->style()->standardIcon(p));
+    };
+    glyph(Button(ToolBarPanel, tools, QStringLiteral("chartsZoomReset"), QStringLiteral("Начално състояние"), {},
+                 [this] { chartsZoomResetClick(); }),
+          QStringLiteral("1:1"));
+    glyph(Button(ToolBarPanel, tools, QStringLiteral("chartsZoomOutBtn"), QStringLiteral("Намали мащаба"), {},
+                 [this] { zoomCharts(kZoomOut); }),
+          QStringLiteral("\u2212"));
+    glyph(Button(ToolBarPanel, tools, QStringLiteral("chartsZoomInBtn"), QStringLiteral("Увеличи мащаба"), {},
+                 [this] { zoomCharts(kZoomIn); }),
+          QStringLiteral("+"));
+    glyph(Button(ToolBarPanel, tools, QStringLiteral("chartsZoomOutHorizontalBtn"),
+                 QStringLiteral("Намали хоризонтален мащаб"), {},
+                 [this] { zoomHorizontalCharts(ChartsScrollBox->width() / -kHorizontalZoomDivisor); }),
+          QStringLiteral("\u2192\u2190"));
+    glyph(Button(ToolBarPanel, tools, QStringLiteral("chartsZoomInHorizontalBtn"),
+                 QStringLiteral("Увеличи хоризонтален мащаб"), {},
+                 [this] { zoomHorizontalCharts(ChartsScrollBox->width() / kHorizontalZoomDivisor); }),
+          QStringLiteral("\u2190\u2192"));
+    standard(Button(ToolBarPanel, tools, QStringLiteral("SpeedButton3"), QStringLiteral("Табличен вид"), {},
+                    [this] {
+                        PageControl->setCurrentWidget(TempSensorTab);
+                        TempSensGrid->setFocus();
+                    }),
+             QStyle::SP_FileDialogDetailedView);
+    standard(Button(ToolBarPanel, tools, QStringLiteral("SpeedButton5"), QStringLiteral("Отпечатай графиката"), {},
+                    [this] { SpeedButton5Click(); }),
+             QStyle::SP_FileDialogContentsView);
     tools->addStretch(1);
     // The buttons may be cut off in a narrow window; the charts never are.
     ToolBarPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
