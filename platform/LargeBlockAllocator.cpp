@@ -1,6 +1,8 @@
 #include "platform/LargeBlockAllocator.h"
 
 #include <cstdint>
+#include <mutex>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -17,6 +19,43 @@ std::size_t RoundUpToLargeBlock(std::size_t bytes)
 
 #if defined(__linux__)
 
+namespace {
+
+// The last freed block is kept for the next allocation: memory the process
+// has already written is not faulted and cleared by the system again, which
+// on a virtual machine costs more than the fill itself. One block at most,
+// and none larger than this.
+constexpr std::size_t kKeptBlockMaxBytes = std::size_t{512} << 20;
+
+struct TKeptBlock {
+    std::mutex lock;
+    void* block = nullptr;
+    std::size_t size = 0;
+};
+
+TKeptBlock& Kept()
+{
+    static TKeptBlock kept;
+    return kept;
+}
+
+// The kept block when it holds `size` bytes, cut to them; null otherwise.
+void* TakeKeptBlock(std::size_t size)
+{
+    TKeptBlock& kept = Kept();
+    const std::lock_guard<std::mutex> guard(kept.lock);
+    if (kept.block == nullptr || kept.size < size)
+        return nullptr;
+    void* block = kept.block;
+    if (kept.size > size)
+        munmap(static_cast<char*>(block) + size, kept.size - size);
+    kept.block = nullptr;
+    kept.size = 0;
+    return block;
+}
+
+}  // namespace
+
 void* AllocateLargeBlock(std::size_t bytes)
 {
     if (bytes < kLargeBlockBytes)
@@ -24,6 +63,8 @@ void* AllocateLargeBlock(std::size_t bytes)
     const std::size_t size = RoundUpToLargeBlock(bytes);
     if (size < bytes || size > SIZE_MAX - kLargeBlockBytes)
         throw std::bad_alloc();
+    if (void* block = TakeKeptBlock(size))
+        return block;
     // One block more than needed, so an aligned start lies inside; the parts
     // before and after it are given back at once.
     const std::size_t mapped = size + kLargeBlockBytes;
@@ -53,7 +94,16 @@ void FreeLargeBlock(void* block, std::size_t bytes) noexcept
         ::operator delete(block);
         return;
     }
-    munmap(block, RoundUpToLargeBlock(bytes));
+    // The block becomes the kept one; the one kept before is given back.
+    std::size_t size = RoundUpToLargeBlock(bytes);
+    if (size <= kKeptBlockMaxBytes) {
+        TKeptBlock& kept = Kept();
+        const std::lock_guard<std::mutex> guard(kept.lock);
+        std::swap(block, kept.block);
+        std::swap(size, kept.size);
+    }
+    if (block != nullptr)
+        munmap(block, size);
 }
 
 #else

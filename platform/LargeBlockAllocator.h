@@ -4,7 +4,9 @@
 // costs a page fault per page on first write; blocks of at least
 // kLargeBlockBytes are mapped on their own, aligned to that size, and offered
 // to the system for huge pages, so a fill faults once per 2 MB instead of
-// once per 4 KB. Smaller blocks come from the ordinary heap.
+// once per 4 KB. Smaller blocks come from the ordinary heap. The last large
+// block freed is kept (up to 512 MB) and handed out again, cut to size, so a
+// history opened after another reuses memory already faulted in.
 
 #include <cstddef>
 #include <limits>

@@ -32,4 +32,30 @@ TEST(LargeBlockAllocatorTest, VectorKeepsItsValuesAcrossBlockKinds)
     EXPECT_EQ(copy.back(), (kLarge - 1) * 7);
 }
 
+// A freed large block is handed out again for a request it can hold, cut to
+// that request's size; the cut block and a block too small to serve are each
+// freed on their own without harm (the sanitizers and the kernel would object).
+TEST(LargeBlockAllocatorTest, AFreedBlockServesTheNextRequestItCanHold)
+{
+    const std::size_t big = 4 * kLargeBlockBytes;
+    void* first = AllocateLargeBlock(big);
+    static_cast<char*>(first)[big - 1] = 1;
+    FreeLargeBlock(first, big);
+
+    void* again = AllocateLargeBlock(2 * kLargeBlockBytes + 100);
+    EXPECT_EQ(again, first);
+    static_cast<char*>(again)[2 * kLargeBlockBytes + 99] = 2;
+
+    // Nothing is kept now: a new request gets fresh memory.
+    void* other = AllocateLargeBlock(kLargeBlockBytes);
+    EXPECT_NE(other, first);
+    FreeLargeBlock(again, 2 * kLargeBlockBytes + 100);
+    // The kept block is too small for this one.
+    void* larger = AllocateLargeBlock(8 * kLargeBlockBytes);
+    EXPECT_NE(larger, first);
+    static_cast<char*>(larger)[8 * kLargeBlockBytes - 1] = 3;
+    FreeLargeBlock(larger, 8 * kLargeBlockBytes);
+    FreeLargeBlock(other, kLargeBlockBytes);
+}
+
 }  // namespace
