@@ -11,6 +11,7 @@
 #include "core/TrackChecker.h"
 #include "core/UserInfo.h"
 #include "platform/Numbers.h"
+#include "tests/support/core/DemoTripPlaces.h"
 #include "tests/support/core/TripReportPasses.h"
 #include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/ScopedCurrentFolder.h"
@@ -23,19 +24,7 @@
 
 namespace {
 
-// The demo route "База": a point object around each place, reaching 0.01° of
-// latitude and 0.0136° of longitude either side of its centre.
-constexpr double kDepotLat = 42.652, kDepotLon = 23.326;
-constexpr double kShopLat = 42.15, kShopLon = 24.75;
-constexpr double kPlaceHalfLat = 0.01, kPlaceHalfLon = 0.0136;
-const QString kRouteList = QStringLiteral(
-    "1\t2\tБаза\t0\t200\t0::11|PNT|42.652|23.326|0.0136|0.01|Склад|0|200|0\t"
-    "12|PNT|42.15|24.75|0.0136|0.01|Магазин|0|200|0\r\n");
-const QString kDepot = QStringLiteral("База|Склад");
-const QString kShop = QStringLiteral("База|Магазин");
-
-constexpr int kThermometer1 = 0x1A05;
-constexpr int kThermometer2 = 0x3C05;
+using namespace demo_trip;
 
 // The demo objects' profile as our server writes it.
 TUserInfo DemoProfile(bool twoChambers)

@@ -21,6 +21,7 @@
 #include "platform/Numbers.h"
 #include "platform/widgets/Chart.h"
 #include "tests/support/app/ScopedProcessState.h"
+#include "tests/support/core/DemoTripPlaces.h"
 #include "tests/support/core/TripReportPasses.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/QtPrinters.h"
@@ -44,20 +45,12 @@
 
 namespace {
 
-constexpr double kDepotLat = 42.652, kDepotLon = 23.326;
-constexpr double kShopLat = 42.15, kShopLon = 24.75;
-// The demo route "База" with a point object around each place.
-const QString kRouteList = QStringLiteral(
-    "1\t2\tБаза\t0\t200\t0::11|PNT|42.652|23.326|0.0136|0.01|Склад|0|200|0\t"
-    "12|PNT|42.15|24.75|0.0136|0.01|Магазин|0|200|0\r\n");
+using namespace demo_trip;
+
 // A route whose objects are not the administrator's places.
 const QString kOtherRouteList = QStringLiteral(
     "1\t2\tДруг\t0\t200\t0::11|PNT|42.652|23.326|0.0136|0.01|Склад|0|200|0\t"
     "12|PNT|42.15|24.75|0.0136|0.01|Магазин|0|200|0\r\n");
-const QString kDepot = QStringLiteral("База|Склад");
-const QString kShop = QStringLiteral("База|Магазин");
-constexpr int kThermometer1 = 0x1A05;
-constexpr int kThermometer2 = 0x3C05;
 constexpr int kWaitMs = 20000;
 
 TUserInfo DemoProfile()
