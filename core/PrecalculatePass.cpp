@@ -434,14 +434,11 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
             for (int i = 0; i < thermometers; ++i) {
                 const double t = e.termometer[static_cast<std::size_t>(i)];
                 sum += t;
-                Chart(ct_TermoSensor, ce, [&] {
-                    return IntToStr(i + 1) + QLatin1Char('|') +
-                           ui.termoSensor[static_cast<std::size_t>(i)].caption + QLatin1Char('|') +
-                           Num(t);
-                });
+                Chart(ct_TermoSensor, ce,
+                      [&] { return PrefixedNum(termoPrefix[static_cast<std::size_t>(i)], t); });
             }
             Chart(ct_TermoSensor, ce,
-                  [&] { return QStringLiteral("0|Осреднено|") + Num(sum / thermometers); });
+                  [&] { return PrefixedNum(QStringLiteral("0|Осреднено|"), sum / thermometers); });
         }
     }
     // 25.

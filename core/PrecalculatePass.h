@@ -8,6 +8,7 @@
 #include "platform/Numbers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -49,6 +50,19 @@ inline bool DayOfMonthDiffers(TDateTime a, TDateTime b)
 inline QString Num(double v)
 {
     return FloatToStr(std::isfinite(v) ? v : 0.0);
+}
+
+// `prefix` followed by Num(v), made in one allocation: the chart texts sent
+// for every point.
+inline QString PrefixedNum(const QString& prefix, double v)
+{
+    TNumberChars digits;
+    FloatToStr(std::isfinite(v) ? v : 0.0, digits);
+    QString text(prefix.size() + digits.size(), Qt::Uninitialized);
+    QChar* out = std::copy(prefix.cbegin(), prefix.cend(), text.data());
+    for (const char ch : digits)
+        *out++ = QLatin1Char(ch);
+    return text;
 }
 
 inline QString Interval(TDateTime a, TDateTime b)
@@ -109,6 +123,8 @@ struct TPrecalculatePass {
     int periodStartIndex = 0;
     bool periodOpen = false;
     QStringList driverCodes;
+    // "i|caption|" of each thermometer; filled when the chart sink takes ct_TermoSensor.
+    std::array<QString, kTermoSensorsMax> termoPrefix;
     bool firstRow = true, pbNewDay = false, dayChanged = false;
     TDateTime lastTime = 0;  // time of the last processed event
 
@@ -145,6 +161,11 @@ struct TPrecalculatePass {
         fuel.Restart(se.r_fuel, se.addedDT);
         an3.Restart(ui.connected_tanks ? TPrecalculate::getFuel3forEvent(ui, se) : 0, se.addedDT);
         lastTime = se.addedDT;
+        if (c.OnChartAdd && c.ChartKinds.test(ct_TermoSensor))
+            for (int i = 0; i < std::min<int>(ui.termoSensorsCount, kTermoSensorsMax); ++i)
+                termoPrefix[static_cast<std::size_t>(i)] =
+                    IntToStr(i + 1) + QLatin1Char('|') +
+                    ui.termoSensor[static_cast<std::size_t>(i)].caption + QLatin1Char('|');
     }
 
     void DriverChart(int index, const TCarEvent& e, const QString& code, const QString& rawName)
