@@ -196,6 +196,7 @@ void TPrecalculate::CalcForRegeonOnlyTrack(TBulkEventsStructure& bulk, const TUs
     double lon0 = bulk.gps[static_cast<std::size_t>(range.first)].r_lon;
     TDateTime prevTime = bulk.bss[static_cast<std::size_t>(Y1 - 1)].CarEvents.addedDT;
     bool posFlag = true, speedFlag = true;
+    TRouteEventSource route;
     for (int p = range.first; p <= range.last; ++p) {
         TCarCoordinates& pt = bulk.gps[static_cast<std::size_t>(p)];
         const int ce = pt.ce_index;
@@ -244,15 +245,7 @@ void TPrecalculate::CalcForRegeonOnlyTrack(TBulkEventsStructure& bulk, const TUs
         DistSum += d;
         pt.r_path_km = d;
         if (speedFlag && IsGoodGpsPoint(ui, lat, lon, e.r_speed) && posFlag && TrackChecker) {
-            TPBGTrackEvent re;
-            re.index = ce;
-            re.lat = lat;
-            re.lon = lon;
-            re.speed = e.r_speed;
-            re.happens = e.addedDT;
-            re.driverRemote = e.driverREMOTE;
-            re.driverName = e.driverNAME;
-            re.driverDBDID = StrToIntDef(e.driverDBID, -1);
+            TPBGTrackEvent& re = route.Next(ce, e, lat, lon);
             re.cb_kmmeter = e.cb_kmmeter;
             TrackChecker->checkStatus(ui, re, d, s);
         }

@@ -170,8 +170,9 @@ void TPrecalculatePass::Point(int p)
                 e.inCity = true;
                 const int obj = c.InOutCityChecker->CurrentObj;
                 if (obj >= 0 && obj < static_cast<int>(c.InOutCityChecker->Polygons.size()))
-                    e.inCitySTR = c.InOutCityChecker->Polygons[static_cast<std::size_t>(obj)].title;
-                lastTownName = e.inCitySTR;
+                    ShareText(e.inCitySTR,
+                              c.InOutCityChecker->Polygons[static_cast<std::size_t>(obj)].title);
+                ShareText(lastTownName, e.inCitySTR);
                 c._path_gradsko += d;
             } else {
                 c._path_izwangradsko += d;
@@ -181,7 +182,7 @@ void TPrecalculatePass::Point(int p)
                 c.OnCityEvent(ce, SecondsField(SecondsBetween(lastTownChange, e.addedDT)), km);
                 lastTownChange = e.addedDT;
                 prevTown = e.inCity;
-                lastTownName = e.inCitySTR;
+                ShareText(lastTownName, e.inCitySTR);
                 kmSinceTown = 0;
             }
         } else if (e.r_speed < kTownSpeed) {
@@ -193,7 +194,7 @@ void TPrecalculatePass::Point(int p)
         }
     } else {
         e.inCity = prevTown;
-        e.inCitySTR = lastTownName;
+        ShareText(e.inCitySTR, lastTownName);
     }
     // 14.
     if (e.r_speed < ui.max_speed && e.gps.valid == QLatin1String("A")) {
@@ -218,18 +219,7 @@ void TPrecalculatePass::Point(int p)
         if (c.OnAddPointToObject)
             c.OnAddPointToObject(p);
         if (c.TrackChecker) {
-            TPBGTrackEvent re;
-            re.index = ce;
-            re.lat = lat;
-            re.lon = lon;
-            re.speed = e.r_speed;
-            re.happens = e.addedDT;
-            re.driverRemote = e.driverREMOTE;
-            re.driverName = e.driverNAME;
-            re.driverDBDID = StrToIntDef(e.driverDBID, -1);
-            re.path_km = 0;
-            re.cb_kmmeter = 0;
-            re.cb_path_km = 0;
+            TPBGTrackEvent& re = route.Next(ce, e, lat, lon);
             re.cb_total_fuel = e.cb_fuel;
             re.cb_total_engtime = RoundToInt(e.cb_total_time);
             c.TrackChecker->checkStatus(ui, re, d, s);

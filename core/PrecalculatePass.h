@@ -4,6 +4,7 @@
 
 #include "core/InOutCityChecker.h"
 #include "core/Precalculate.h"
+#include "core/TrackChecker.h"
 #include "core/uLabels.h"
 #include "platform/Numbers.h"
 
@@ -70,6 +71,50 @@ inline QString Interval(TDateTime a, TDateTime b)
     return ChartDateTimeText(a) + QLatin1Char('\t') + ChartDateTimeText(b) + QLatin1Char('\t');
 }
 
+// Gives `to` the text of `from`. A text it holds already (the history's
+// events mostly repeat their driver's and town's texts) is left as it is,
+// without touching the shared count.
+inline void ShareText(QString& to, const QString& from)
+{
+    if (to.isSharedWith(from) || (to.isNull() == from.isNull() && to == from))
+        return;
+    to = from;
+}
+
+// The route checker's event of each point, one kept for the whole pass: it is
+// set as a new event would be, but the driver texts are copied, and the
+// driver's database id read, only when the point's event holds other ones.
+struct TRouteEventSource {
+    TPBGTrackEvent re;
+    QString dbidText;  // the text driverDBDID was read from
+    int dbid = -1;     // StrToIntDef(dbidText, -1)
+
+    TPBGTrackEvent& Next(int ce, const TCarEvent& e, double lat, double lon)
+    {
+        re.index = ce;
+        re.generated = re.route_id = re.obj_id = 0;
+        re.time_in_sec = 0;
+        re.happens = e.addedDT;
+        re.lat = lat;
+        re.lon = lon;
+        re.speed = e.r_speed;
+        re.path_km = re.cb_kmmeter = re.cb_path_km = re.cb_total_fuel = 0;
+        re.cb_total_engtime = 0;
+        re.driving_time = 0;
+        if (!re.obj_name.isNull())
+            re.obj_name = QString();
+        ShareText(re.driverRemote, e.driverREMOTE);
+        ShareText(re.driverName, e.driverNAME);
+        if (!(dbidText.isSharedWith(e.driverDBID) ||
+              (dbidText.isNull() == e.driverDBID.isNull() && dbidText == e.driverDBID))) {
+            dbidText = e.driverDBID;
+            dbid = StrToIntDef(dbidText, -1);
+        }
+        re.driverDBDID = dbid;
+        return re;
+    }
+};
+
 }  // namespace precalc
 
 struct TPrecalculatePass {
@@ -102,6 +147,7 @@ struct TPrecalculatePass {
     TDateTime lastTownChange = 0;
     double kmSinceTown = 0;
     QString lastTownName;
+    precalc::TRouteEventSource route;
     TCANBUSItem cb;
     TFuelRecItem an2, fuel, an3;
     // Flow meter.
