@@ -509,8 +509,14 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
         dayChanged = true;
     }
     // 28.
-    TPathBookArgs a = PathBookArgs(false);
-    const bool written = c.ParseForPathBook(bulk, ui, ce, a);
+    TPathBookArgs& a = pbArgs;
+    PathBookStepArgs(a, false);
+    TSetLogreason reasons;
+    const bool written = c.PathBookStep(bulk, ui, ce, a, reasons);
+    if (written) {
+        PathBookRowArgs(a);
+        c.PathBookRow(bulk, ui, ce, a, reasons);
+    }
     rowOut = a.debitFuelOut;
     pbNewDay = a.newDay;
     firstRow = false;

@@ -169,6 +169,9 @@ struct TPrecalculatePass {
     int periodStartIndex = 0;
     bool periodOpen = false;
     QStringList driverCodes;
+    // The arguments of the path-book step of every point, kept so that a
+    // point whose row goes on fills only what the step reads.
+    TPathBookArgs pbArgs;
     // "i|caption|" of each thermometer; filled when the chart sink takes ct_TermoSensor.
     std::array<QString, kTermoSensorsMax> termoPrefix;
     bool firstRow = true, pbNewDay = false, dayChanged = false;
@@ -230,21 +233,28 @@ struct TPrecalculatePass {
         });
     }
 
-    TPathBookArgs PathBookArgs(bool last)
+    // What a path-book step reads of its arguments.
+    void PathBookStepArgs(TPathBookArgs& a, bool last) const
     {
-        TPathBookArgs a;
+        a.engineSec = c.engMinutes;
+        a.armSec = c.armMinutes;
+        a.dig2Sec = c.dig2Minutes;
+        a.tamperSec = c.tamperMinutes;
+        a.debitFuelOut = rowOut;
+        a.isValid = true;
+        a.first = firstRow;
+        a.last = last;
+    }
+    // The rest, which only writing a row reads.
+    void PathBookRowArgs(TPathBookArgs& a) const
+    {
         a.fDistance = c.DistSum;
         a.fDistanceWr = 0;
         a.fArmDistance = armDist;
         a.fArmDistanceWr = armDistWr;
         a.fTamperDistance = tamperDist;
-        a.engineSec = c.engMinutes;
-        a.armSec = c.armMinutes;
-        a.dig2Sec = c.dig2Minutes;
-        a.tamperSec = c.tamperMinutes;
         a.drivingSec = c.drivingSec;
         a.fuel = fuel;
-        a.debitFuelOut = rowOut;
         a.debit_FuelOut_InPlace = rowInPlaceOut;
         a.debitFuelIN = rowIn;
         a.pb_d_fuel_IN_Correct = pbCorrIn;
@@ -254,9 +264,12 @@ struct TPrecalculatePass {
         a.cb = cb;
         a.an2 = an2;
         a.an3 = an3;
-        a.isValid = true;
-        a.first = firstRow;
-        a.last = last;
+    }
+    TPathBookArgs PathBookArgs(bool last) const
+    {
+        TPathBookArgs a;
+        PathBookStepArgs(a, last);
+        PathBookRowArgs(a);
         return a;
     }
 
