@@ -236,10 +236,10 @@ bool TPrecalculate::PathBookStep(const TBulkEventsStructure& bulk, const TUserIn
 
     // 6.
     if (cur.EngineStatus) {
-        if (ui.calc_inplace == QLatin1String("speed")) {
+        if (precalc::TextIs(ui.calc_inplace, QLatin1String("speed"))) {
             if ((runs || s < kInPlaceGapSec) && (e.r_speed < ui.inPlaceSpeed || !ui.HAS_GPS))
                 precalc::AddSeconds(_inplaceSec, s);
-        } else if (ui.calc_inplace == QLatin1String("oboroti")) {
+        } else if (precalc::TextIs(ui.calc_inplace, QLatin1String("oboroti"))) {
             if ((runs || s < kInPlaceGapSec) && ui.inplace_oboroti >= e.cb_oboroti_calc
                 && e.r_speed < kInPlaceNoSpeed)
                 precalc::AddSeconds(_inplaceSec, s);

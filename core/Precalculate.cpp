@@ -213,15 +213,20 @@ void TPrecalculate::CalcForRegeonOnlyTrack(TBulkEventsStructure& bulk, const TUs
             speedFlag = true;
         else
             speedFlag = !speedFlag;
+        // The position's test before the route checker, as in the main pass.
+        bool gpsOk = false;
         if (ce < Y1) {
             lat0 = lat;
             lon0 = lon;
+            gpsOk = IsGoodGpsPoint(ui, lat, lon, e.r_speed);
         } else {
-            if (e.gps.valid == QLatin1String("V") && (CalcOnlyValidGPS || !OnlyTimer(e.generated_by))) {
+            if (TextIs(e.gps.valid, QLatin1String("V")) &&
+                (CalcOnlyValidGPS || !OnlyTimer(e.generated_by))) {
                 lat = lon = 0;
                 posFlag = false;
             }
-            if (IsGoodGpsPoint(ui, lat, lon, e.r_speed) && lat0 != 0 && lon0 != 0 && JumpAllowed(e, ep)) {
+            const bool good = IsGoodGpsPoint(ui, lat, lon, e.r_speed);
+            if (good && lat0 != 0 && lon0 != 0 && JumpAllowed(e, ep)) {
                 if (cur.EngineStatus || ViewEngineOff)
                     d = DistanceKm(lat, lon, lat0, lon0);
             } else {
@@ -240,11 +245,12 @@ void TPrecalculate::CalcForRegeonOnlyTrack(TBulkEventsStructure& bulk, const TUs
                 lat = lon = 0;
                 posFlag = false;
             }
+            gpsOk = good && (lat != 0 || lon != 0);
             prevTime = e.addedDT;
         }
         DistSum += d;
         pt.r_path_km = d;
-        if (speedFlag && IsGoodGpsPoint(ui, lat, lon, e.r_speed) && posFlag && TrackChecker) {
+        if (speedFlag && gpsOk && posFlag && TrackChecker) {
             TPBGTrackEvent& re = route.Next(ce, e, lat, lon);
             re.cb_kmmeter = e.cb_kmmeter;
             TrackChecker->checkStatus(ui, re, d, s);

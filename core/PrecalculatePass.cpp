@@ -43,18 +43,24 @@ void TPrecalculatePass::Point(int p)
         speedFlag = true;
     }
 
+    // 8. The test of the position steps 4 and 5 leave, made as they go: a
+    // position kept past 5.2 was found good there, a dropped one is (0, 0).
+    bool gpsOk = false;
     if (ce < Y1) {
         // 4.
         lat0 = lat;
         lon0 = lon;
+        gpsOk = IsGoodGpsPoint(ui, lat, lon, e.r_speed);
     } else {
         // 5.1
-        if (e.gps.valid == QLatin1String("V") && (c.CalcOnlyValidGPS || !OnlyTimer(e.generated_by))) {
+        if (TextIs(e.gps.valid, QLatin1String("V")) &&
+            (c.CalcOnlyValidGPS || !OnlyTimer(e.generated_by))) {
             lat = lon = 0;
             posFlag = false;
         }
         // 5.2
-        if (IsGoodGpsPoint(ui, lat, lon, e.r_speed) && lat0 != 0 && lon0 != 0 && JumpAllowed(e, ep)) {
+        const bool good = IsGoodGpsPoint(ui, lat, lon, e.r_speed);
+        if (good && lat0 != 0 && lon0 != 0 && JumpAllowed(e, ep)) {
             if (engine || c.ViewEngineOff) {
                 d = DistanceKm(lat, lon, lat0, lon0);
                 distValid = true;
@@ -86,6 +92,7 @@ void TPrecalculatePass::Point(int p)
             distValid = false;
             posFlag = false;
         }
+        gpsOk = good && (lat != 0 || lon != 0);
         // 5.6
         prevTime = e.addedDT;
         if (ui._fuel_type == 2)
@@ -104,8 +111,6 @@ void TPrecalculatePass::Point(int p)
     c.wrDistSum += dWrong + d;
     kmSinceTown += d;
     pt.r_path_km = d;
-    // 8.
-    const bool gpsOk = IsGoodGpsPoint(ui, lat, lon, e.r_speed);
     bool townNow = false;
     // 9.
     if (cur.ArmStatus) {
@@ -197,7 +202,7 @@ void TPrecalculatePass::Point(int p)
         ShareText(e.inCitySTR, lastTownName);
     }
     // 14.
-    if (e.r_speed < ui.max_speed && e.gps.valid == QLatin1String("A")) {
+    if (e.r_speed < ui.max_speed && TextIs(e.gps.valid, QLatin1String("A"))) {
         if (townNow) {
             if (e.r_speed > c._speed_max_in_city)
                 c._speed_max_in_city = e.r_speed;

@@ -71,6 +71,18 @@ inline QString Interval(TDateTime a, TDateTime b)
     return ChartDateTimeText(a) + QLatin1Char('\t') + ChartDateTimeText(b) + QLatin1Char('\t');
 }
 
+// text == latin1, without a call: the pass compares the fix's validity and
+// the profile's choices at every point.
+inline bool TextIs(const QString& text, QLatin1StringView latin1)
+{
+    if (text.size() != latin1.size())
+        return false;
+    for (qsizetype i = 0; i < latin1.size(); ++i)
+        if (text.at(i) != latin1.at(i))
+            return false;
+    return true;
+}
+
 // Gives `to` the text of `from`. A text it holds already (the history's
 // events mostly repeat their driver's and town's texts) is left as it is,
 // without touching the shared count.
