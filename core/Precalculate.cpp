@@ -26,16 +26,16 @@ TPrecalculate::TPointRange TPrecalculate::findBedEnd(const TBulkEventsStructure&
     const int lastEvent = std::min(Y2, static_cast<int>(bulk.bss.size()) - 1);
     TPointRange r;
     const int n = static_cast<int>(bulk.gps.size());
-    int first = -1;
-    int last = -1;
-    for (int i = 0; i < n; ++i) {
-        const int ce = bulk.gps[static_cast<std::size_t>(i)].ce_index;
-        if (first < 0 && ce >= Y1)
-            first = i;
-        if (ce <= lastEvent && ce >= 0)
-            last = i;
-    }
-    if (first < 0 || last < first)
+    const auto eventOf = [&](int i) { return bulk.gps[static_cast<std::size_t>(i)].ce_index; };
+    // The first point from the start and the last from the end: a window
+    // need not walk the points between.
+    int first = 0;
+    while (first < n && eventOf(first) < Y1)
+        ++first;
+    int last = n - 1;
+    while (last >= 0 && !(eventOf(last) <= lastEvent && eventOf(last) >= 0))
+        --last;
+    if (first == n || last < first)
         return r;  // empty
     r.first = first;
     r.last = last;
