@@ -159,13 +159,23 @@ void TPrecalculate::ResetRowExtremes(const TUserInfo& ui)
 bool TPrecalculate::ParseForPathBook(const TBulkEventsStructure& bulk, TUserInfo& ui, int index,
                                      TPathBookArgs& a)
 {
+    TSetLogreason reasons;
+    if (!PathBookStep(bulk, ui, index, a, reasons))
+        return false;
+    PathBookRow(bulk, ui, index, a, reasons);
+    return true;
+}
+
+bool TPrecalculate::PathBookStep(const TBulkEventsStructure& bulk, const TUserInfo& ui, int index,
+                                 TPathBookArgs& a, TSetLogreason& reasons)
+{
     const int count = static_cast<int>(bulk.bss.size());
     if (index < 0 || index >= count)
         return false;
     const TBulkSubStructure& cur = bulk.bss[static_cast<std::size_t>(index)];
     const TBulkSubStructure& prev = bulk.bss[static_cast<std::size_t>(index > 0 ? index - 1 : 0)];
     // Reasons added here decide the row kind only; the history keeps its own.
-    TSetLogreason reasons = cur.CarEvents.generated_by;
+    reasons = cur.CarEvents.generated_by;
     const TCarEvent& e = cur.CarEvents;
     const TCarEvent& ep = prev.CarEvents;
 
@@ -246,10 +256,10 @@ bool TPrecalculate::ParseForPathBook(const TBulkEventsStructure& bulk, TUserInfo
 
     // 6.
     if (cur.EngineStatus) {
-        if (ui.calc_inplace == QLatin1String("speed")) {
+        if (precalc::TextIs(ui.calc_inplace, QLatin1String("speed"))) {
             if ((runs || s < kInPlaceGapSec) && (e.r_speed < ui.inPlaceSpeed || !ui.HAS_GPS))
                 precalc::AddSeconds(_inplaceSec, s);
-        } else if (ui.calc_inplace == QLatin1String("oboroti")) {
+        } else if (precalc::TextIs(ui.calc_inplace, QLatin1String("oboroti"))) {
             if ((runs || s < kInPlaceGapSec) && ui.inplace_oboroti >= e.cb_oboroti_calc
                 && e.r_speed < kInPlaceNoSpeed)
                 precalc::AddSeconds(_inplaceSec, s);
@@ -265,8 +275,13 @@ bool TPrecalculate::ParseForPathBook(const TBulkEventsStructure& bulk, TUserInfo
         ++_inplaceEventsCount;
     ++_allEventsCount;
 
-    if (!rowEnds)
-        return false;
+    return rowEnds;
+}
+
+void TPrecalculate::PathBookRow(const TBulkEventsStructure& bulk, TUserInfo& ui, int index,
+                                TPathBookArgs& a, TSetLogreason reasons)
+{
+    const TCarEvent& e = bulk.bss[static_cast<std::size_t>(index)].CarEvents;
 
     // 9.1 A profile without the factor stores 1, which the standing share divides by.
     if (ui.fuel_in_place_factor == 0)
@@ -512,7 +527,6 @@ bool TPrecalculate::ParseForPathBook(const TBulkEventsStructure& bulk, TUserInfo
     _tamperOffCounter = tamperOffCounter;
     if (!a.last)
         _pb_startDT = e.addedDT;
-    return true;
 }
 
 QString TPrecalculate::CalcForRegeonOnlyTaho(const TBulkEventsStructure& bulk, const TUserInfo&,

@@ -26,16 +26,16 @@ TPrecalculate::TPointRange TPrecalculate::findBedEnd(const TBulkEventsStructure&
     const int lastEvent = std::min(Y2, static_cast<int>(bulk.bss.size()) - 1);
     TPointRange r;
     const int n = static_cast<int>(bulk.gps.size());
-    int first = -1;
-    int last = -1;
-    for (int i = 0; i < n; ++i) {
-        const int ce = bulk.gps[static_cast<std::size_t>(i)].ce_index;
-        if (first < 0 && ce >= Y1)
-            first = i;
-        if (ce <= lastEvent && ce >= 0)
-            last = i;
-    }
-    if (first < 0 || last < first)
+    const auto eventOf = [&](int i) { return bulk.gps[static_cast<std::size_t>(i)].ce_index; };
+    // The first point from the start and the last from the end: a window
+    // need not walk the points between.
+    int first = 0;
+    while (first < n && eventOf(first) < Y1)
+        ++first;
+    int last = n - 1;
+    while (last >= 0 && !(eventOf(last) <= lastEvent && eventOf(last) >= 0))
+        --last;
+    if (first == n || last < first)
         return r;  // empty
     r.first = first;
     r.last = last;
@@ -196,6 +196,7 @@ void TPrecalculate::CalcForRegeonOnlyTrack(TBulkEventsStructure& bulk, const TUs
     double lon0 = bulk.gps[static_cast<std::size_t>(range.first)].r_lon;
     TDateTime prevTime = bulk.bss[static_cast<std::size_t>(Y1 - 1)].CarEvents.addedDT;
     bool posFlag = true, speedFlag = true;
+    TRouteEventSource route;
     for (int p = range.first; p <= range.last; ++p) {
         TCarCoordinates& pt = bulk.gps[static_cast<std::size_t>(p)];
         const int ce = pt.ce_index;
@@ -212,15 +213,20 @@ void TPrecalculate::CalcForRegeonOnlyTrack(TBulkEventsStructure& bulk, const TUs
             speedFlag = true;
         else
             speedFlag = !speedFlag;
+        // The position's test before the route checker, as in the main pass.
+        bool gpsOk = false;
         if (ce < Y1) {
             lat0 = lat;
             lon0 = lon;
+            gpsOk = IsGoodGpsPoint(ui, lat, lon, e.r_speed);
         } else {
-            if (e.gps.valid == QLatin1String("V") && (CalcOnlyValidGPS || !OnlyTimer(e.generated_by))) {
+            if (TextIs(e.gps.valid, QLatin1String("V")) &&
+                (CalcOnlyValidGPS || !OnlyTimer(e.generated_by))) {
                 lat = lon = 0;
                 posFlag = false;
             }
-            if (IsGoodGpsPoint(ui, lat, lon, e.r_speed) && lat0 != 0 && lon0 != 0 && JumpAllowed(e, ep)) {
+            const bool good = IsGoodGpsPoint(ui, lat, lon, e.r_speed);
+            if (good && lat0 != 0 && lon0 != 0 && JumpAllowed(e, ep)) {
                 if (cur.EngineStatus || ViewEngineOff)
                     d = DistanceKm(lat, lon, lat0, lon0);
             } else {
@@ -239,20 +245,13 @@ void TPrecalculate::CalcForRegeonOnlyTrack(TBulkEventsStructure& bulk, const TUs
                 lat = lon = 0;
                 posFlag = false;
             }
+            gpsOk = good && (lat != 0 || lon != 0);
             prevTime = e.addedDT;
         }
         DistSum += d;
         pt.r_path_km = d;
-        if (speedFlag && IsGoodGpsPoint(ui, lat, lon, e.r_speed) && posFlag && TrackChecker) {
-            TPBGTrackEvent re;
-            re.index = ce;
-            re.lat = lat;
-            re.lon = lon;
-            re.speed = e.r_speed;
-            re.happens = e.addedDT;
-            re.driverRemote = e.driverREMOTE;
-            re.driverName = e.driverNAME;
-            re.driverDBDID = StrToIntDef(e.driverDBID, -1);
+        if (speedFlag && gpsOk && posFlag && TrackChecker) {
+            TPBGTrackEvent& re = route.Next(ce, e, lat, lon);
             re.cb_kmmeter = e.cb_kmmeter;
             TrackChecker->checkStatus(ui, re, d, s);
         }

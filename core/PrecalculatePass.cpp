@@ -43,18 +43,24 @@ void TPrecalculatePass::Point(int p)
         speedFlag = true;
     }
 
+    // 8. The test of the position steps 4 and 5 leave, made as they go: a
+    // position kept past 5.2 was found good there, a dropped one is (0, 0).
+    bool gpsOk = false;
     if (ce < Y1) {
         // 4.
         lat0 = lat;
         lon0 = lon;
+        gpsOk = IsGoodGpsPoint(ui, lat, lon, e.r_speed);
     } else {
         // 5.1
-        if (e.gps.valid == QLatin1String("V") && (c.CalcOnlyValidGPS || !OnlyTimer(e.generated_by))) {
+        if (TextIs(e.gps.valid, QLatin1String("V")) &&
+            (c.CalcOnlyValidGPS || !OnlyTimer(e.generated_by))) {
             lat = lon = 0;
             posFlag = false;
         }
         // 5.2
-        if (IsGoodGpsPoint(ui, lat, lon, e.r_speed) && lat0 != 0 && lon0 != 0 && JumpAllowed(e, ep)) {
+        const bool good = IsGoodGpsPoint(ui, lat, lon, e.r_speed);
+        if (good && lat0 != 0 && lon0 != 0 && JumpAllowed(e, ep)) {
             if (engine || c.ViewEngineOff) {
                 d = DistanceKm(lat, lon, lat0, lon0);
                 distValid = true;
@@ -86,6 +92,7 @@ void TPrecalculatePass::Point(int p)
             distValid = false;
             posFlag = false;
         }
+        gpsOk = good && (lat != 0 || lon != 0);
         // 5.6
         prevTime = e.addedDT;
         if (ui._fuel_type == 2)
@@ -104,8 +111,6 @@ void TPrecalculatePass::Point(int p)
     c.wrDistSum += dWrong + d;
     kmSinceTown += d;
     pt.r_path_km = d;
-    // 8.
-    const bool gpsOk = IsGoodGpsPoint(ui, lat, lon, e.r_speed);
     bool townNow = false;
     // 9.
     if (cur.ArmStatus) {
@@ -170,8 +175,9 @@ void TPrecalculatePass::Point(int p)
                 e.inCity = true;
                 const int obj = c.InOutCityChecker->CurrentObj;
                 if (obj >= 0 && obj < static_cast<int>(c.InOutCityChecker->Polygons.size()))
-                    e.inCitySTR = c.InOutCityChecker->Polygons[static_cast<std::size_t>(obj)].title;
-                lastTownName = e.inCitySTR;
+                    ShareText(e.inCitySTR,
+                              c.InOutCityChecker->Polygons[static_cast<std::size_t>(obj)].title);
+                ShareText(lastTownName, e.inCitySTR);
                 c._path_gradsko += d;
             } else {
                 c._path_izwangradsko += d;
@@ -181,7 +187,7 @@ void TPrecalculatePass::Point(int p)
                 c.OnCityEvent(ce, SecondsField(SecondsBetween(lastTownChange, e.addedDT)), km);
                 lastTownChange = e.addedDT;
                 prevTown = e.inCity;
-                lastTownName = e.inCitySTR;
+                ShareText(lastTownName, e.inCitySTR);
                 kmSinceTown = 0;
             }
         } else if (e.r_speed < kTownSpeed) {
@@ -193,10 +199,10 @@ void TPrecalculatePass::Point(int p)
         }
     } else {
         e.inCity = prevTown;
-        e.inCitySTR = lastTownName;
+        ShareText(e.inCitySTR, lastTownName);
     }
     // 14.
-    if (e.r_speed < ui.max_speed && e.gps.valid == QLatin1String("A")) {
+    if (e.r_speed < ui.max_speed && TextIs(e.gps.valid, QLatin1String("A"))) {
         if (townNow) {
             if (e.r_speed > c._speed_max_in_city)
                 c._speed_max_in_city = e.r_speed;
@@ -218,18 +224,7 @@ void TPrecalculatePass::Point(int p)
         if (c.OnAddPointToObject)
             c.OnAddPointToObject(p);
         if (c.TrackChecker) {
-            TPBGTrackEvent re;
-            re.index = ce;
-            re.lat = lat;
-            re.lon = lon;
-            re.speed = e.r_speed;
-            re.happens = e.addedDT;
-            re.driverRemote = e.driverREMOTE;
-            re.driverName = e.driverNAME;
-            re.driverDBDID = StrToIntDef(e.driverDBID, -1);
-            re.path_km = 0;
-            re.cb_kmmeter = 0;
-            re.cb_path_km = 0;
+            TPBGTrackEvent& re = route.Next(ce, e, lat, lon);
             re.cb_total_fuel = e.cb_fuel;
             re.cb_total_engtime = RoundToInt(e.cb_total_time);
             c.TrackChecker->checkStatus(ui, re, d, s);
@@ -434,14 +429,11 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
             for (int i = 0; i < thermometers; ++i) {
                 const double t = e.termometer[static_cast<std::size_t>(i)];
                 sum += t;
-                Chart(ct_TermoSensor, ce, [&] {
-                    return IntToStr(i + 1) + QLatin1Char('|') +
-                           ui.termoSensor[static_cast<std::size_t>(i)].caption + QLatin1Char('|') +
-                           Num(t);
-                });
+                Chart(ct_TermoSensor, ce,
+                      [&] { return PrefixedNum(termoPrefix[static_cast<std::size_t>(i)], t); });
             }
             Chart(ct_TermoSensor, ce,
-                  [&] { return QStringLiteral("0|Осреднено|") + Num(sum / thermometers); });
+                  [&] { return PrefixedNum(QStringLiteral("0|Осреднено|"), sum / thermometers); });
         }
     }
     // 25.
@@ -522,8 +514,14 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
         dayChanged = true;
     }
     // 28.
-    TPathBookArgs a = PathBookArgs(false);
-    const bool written = c.ParseForPathBook(bulk, ui, ce, a);
+    TPathBookArgs& a = pbArgs;
+    PathBookStepArgs(a, false);
+    TSetLogreason reasons;
+    const bool written = c.PathBookStep(bulk, ui, ce, a, reasons);
+    if (written) {
+        PathBookRowArgs(a);
+        c.PathBookRow(bulk, ui, ce, a, reasons);
+    }
     rowOut = a.debitFuelOut;
     pbNewDay = a.newDay;
     firstRow = false;

@@ -4,10 +4,12 @@
 
 #include "core/InOutCityChecker.h"
 #include "core/Precalculate.h"
+#include "core/TrackChecker.h"
 #include "core/uLabels.h"
 #include "platform/Numbers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -51,10 +53,79 @@ inline QString Num(double v)
     return FloatToStr(std::isfinite(v) ? v : 0.0);
 }
 
+// `prefix` followed by Num(v), made in one allocation: the chart texts sent
+// for every point.
+inline QString PrefixedNum(const QString& prefix, double v)
+{
+    TNumberChars digits;
+    FloatToStr(std::isfinite(v) ? v : 0.0, digits);
+    QString text(prefix.size() + digits.size(), Qt::Uninitialized);
+    QChar* out = std::copy(prefix.cbegin(), prefix.cend(), text.data());
+    for (const char ch : digits)
+        *out++ = QLatin1Char(ch);
+    return text;
+}
+
 inline QString Interval(TDateTime a, TDateTime b)
 {
     return ChartDateTimeText(a) + QLatin1Char('\t') + ChartDateTimeText(b) + QLatin1Char('\t');
 }
+
+// text == latin1, without a call: the pass compares the fix's validity and
+// the profile's choices at every point.
+inline bool TextIs(const QString& text, QLatin1StringView latin1)
+{
+    if (text.size() != latin1.size())
+        return false;
+    for (qsizetype i = 0; i < latin1.size(); ++i)
+        if (text.at(i) != latin1.at(i))
+            return false;
+    return true;
+}
+
+// Gives `to` the text of `from`. A text it holds already (the history's
+// events mostly repeat their driver's and town's texts) is left as it is,
+// without touching the shared count.
+inline void ShareText(QString& to, const QString& from)
+{
+    if (to.isSharedWith(from) || (to.isNull() == from.isNull() && to == from))
+        return;
+    to = from;
+}
+
+// The route checker's event of each point, one kept for the whole pass: it is
+// set as a new event would be, but the driver texts are copied, and the
+// driver's database id read, only when the point's event holds other ones.
+struct TRouteEventSource {
+    TPBGTrackEvent re;
+    QString dbidText;  // the text driverDBDID was read from
+    int dbid = -1;     // StrToIntDef(dbidText, -1)
+
+    TPBGTrackEvent& Next(int ce, const TCarEvent& e, double lat, double lon)
+    {
+        re.index = ce;
+        re.generated = re.route_id = re.obj_id = 0;
+        re.time_in_sec = 0;
+        re.happens = e.addedDT;
+        re.lat = lat;
+        re.lon = lon;
+        re.speed = e.r_speed;
+        re.path_km = re.cb_kmmeter = re.cb_path_km = re.cb_total_fuel = 0;
+        re.cb_total_engtime = 0;
+        re.driving_time = 0;
+        if (!re.obj_name.isNull())
+            re.obj_name = QString();
+        ShareText(re.driverRemote, e.driverREMOTE);
+        ShareText(re.driverName, e.driverNAME);
+        if (!(dbidText.isSharedWith(e.driverDBID) ||
+              (dbidText.isNull() == e.driverDBID.isNull() && dbidText == e.driverDBID))) {
+            dbidText = e.driverDBID;
+            dbid = StrToIntDef(dbidText, -1);
+        }
+        re.driverDBDID = dbid;
+        return re;
+    }
+};
 
 }  // namespace precalc
 
@@ -88,6 +159,7 @@ struct TPrecalculatePass {
     TDateTime lastTownChange = 0;
     double kmSinceTown = 0;
     QString lastTownName;
+    precalc::TRouteEventSource route;
     TCANBUSItem cb;
     TFuelRecItem an2, fuel, an3;
     // Flow meter.
@@ -109,6 +181,11 @@ struct TPrecalculatePass {
     int periodStartIndex = 0;
     bool periodOpen = false;
     QStringList driverCodes;
+    // The arguments of the path-book step of every point, kept so that a
+    // point whose row goes on fills only what the step reads.
+    TPathBookArgs pbArgs;
+    // "i|caption|" of each thermometer; filled when the chart sink takes ct_TermoSensor.
+    std::array<QString, kTermoSensorsMax> termoPrefix;
     bool firstRow = true, pbNewDay = false, dayChanged = false;
     TDateTime lastTime = 0;  // time of the last processed event
 
@@ -145,6 +222,11 @@ struct TPrecalculatePass {
         fuel.Restart(se.r_fuel, se.addedDT);
         an3.Restart(ui.connected_tanks ? TPrecalculate::getFuel3forEvent(ui, se) : 0, se.addedDT);
         lastTime = se.addedDT;
+        if (c.OnChartAdd && c.ChartKinds.test(ct_TermoSensor))
+            for (int i = 0; i < std::min<int>(ui.termoSensorsCount, kTermoSensorsMax); ++i)
+                termoPrefix[static_cast<std::size_t>(i)] =
+                    IntToStr(i + 1) + QLatin1Char('|') +
+                    ui.termoSensor[static_cast<std::size_t>(i)].caption + QLatin1Char('|');
     }
 
     void DriverChart(int index, const TCarEvent& e, const QString& code, const QString& rawName)
@@ -163,21 +245,28 @@ struct TPrecalculatePass {
         });
     }
 
-    TPathBookArgs PathBookArgs(bool last)
+    // What a path-book step reads of its arguments.
+    void PathBookStepArgs(TPathBookArgs& a, bool last) const
     {
-        TPathBookArgs a;
+        a.engineSec = c.engMinutes;
+        a.armSec = c.armMinutes;
+        a.dig2Sec = c.dig2Minutes;
+        a.tamperSec = c.tamperMinutes;
+        a.debitFuelOut = rowOut;
+        a.isValid = true;
+        a.first = firstRow;
+        a.last = last;
+    }
+    // The rest, which only writing a row reads.
+    void PathBookRowArgs(TPathBookArgs& a) const
+    {
         a.fDistance = c.DistSum;
         a.fDistanceWr = 0;
         a.fArmDistance = armDist;
         a.fArmDistanceWr = armDistWr;
         a.fTamperDistance = tamperDist;
-        a.engineSec = c.engMinutes;
-        a.armSec = c.armMinutes;
-        a.dig2Sec = c.dig2Minutes;
-        a.tamperSec = c.tamperMinutes;
         a.drivingSec = c.drivingSec;
         a.fuel = fuel;
-        a.debitFuelOut = rowOut;
         a.debit_FuelOut_InPlace = rowInPlaceOut;
         a.debitFuelIN = rowIn;
         a.pb_d_fuel_IN_Correct = pbCorrIn;
@@ -187,9 +276,12 @@ struct TPrecalculatePass {
         a.cb = cb;
         a.an2 = an2;
         a.an3 = an3;
-        a.isValid = true;
-        a.first = firstRow;
-        a.last = last;
+    }
+    TPathBookArgs PathBookArgs(bool last) const
+    {
+        TPathBookArgs a;
+        PathBookStepArgs(a, last);
+        PathBookRowArgs(a);
         return a;
     }
 

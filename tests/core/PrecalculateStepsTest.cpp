@@ -4,11 +4,15 @@
 // the history. Every expected value is worked out from the rules beside it.
 
 #include "core/Geo.h"
+#include "core/InOutCityChecker.h"
 #include "core/Precalculate.h"
+#include "core/TrackChecker.h"
+#include "platform/Numbers.h"
 
 #include "../support/core/PrecalculateHistory.h"
 #include "../support/core/PrecalculateRecorder.h"
 #include "tests/support/lib/QtPrinters.h"
+#include "tests/support/lib/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -507,6 +511,109 @@ TEST(PrecalculateSteps, APointNamingAnEventOutsideTheHistoryIsSkippedAndThePassG
         calc.CalcForRegeonOnlyTrack(h.bulk, ui, 1, 3);
         EXPECT_NEAR(calc.DistSum, 2 * step, 1e-9);
     }
+}
+
+TEST(PrecalculateSteps, RouteEventsCarryTheDriverAndPositionOfTheirOwnPointWhateverAListenerChanged)
+{
+    // Seven events 0.001 degrees apart; one place around event 2, another
+    // around event 5. Driver A1 (database id 17) drives to event 3, then B2,
+    // whose records carry no id.
+    PrecalculateHistory h;
+    for (int i = 0; i < 7; ++i) {
+        TCarEvent& e = h.Add(10 * i, kLat + kStepLat * i, 40).CarEvents;
+        e.driverREMOTE = QLatin1String(i < 4 ? "A1" : "B2");
+        e.driverNAME = i < 4 ? QStringLiteral("Иван") : QStringLiteral("Петър");
+        e.driverDBID = i < 4 ? QStringLiteral("17") : QString();
+    }
+    const auto place = [](int id, double lat, const char* title) {
+        return IntToStr(id) + QStringLiteral("|PNT|") + FloatToStr(lat) + u'|' +
+               FloatToStr(PrecalculateHistory::kLon) + QStringLiteral("|0.0005|0.0005|") +
+               QString::fromUtf8(title) + QStringLiteral("|0|200|0");
+    };
+    const QString routes = QStringLiteral("1\t2\tПът\t0\t200\t0::") +
+                           place(1, kLat + 2 * kStepLat, "Първо") + u'\t' +
+                           place(2, kLat + 5 * kStepLat, "Второ");
+    const auto lat = [](int i) { return FloatToStr(kLat + kStepLat * i); };
+    // A leave is reported at the last point inside, with the leaving point's fields.
+    const QStringList expected{
+        "1 2 A1 Иван 17 Път|Първо " + lat(2),
+        "0 2 A1 Иван 17 Път|Първо " + lat(3),
+        "1 5 B2 Петър -1 Път|Второ " + lat(5),
+        "0 5 B2 Петър -1 Път|Второ " + lat(6),
+    };
+    struct Case {
+        const char* name;
+        bool routeOnly;
+    };
+    for (const Case& c : {Case{"the main pass", false}, Case{"the route-only pass", true}}) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TMyTrackChecker> checker =
+            TrackCheckerFromReply(routes, QStringLiteral("2"));
+        QStringList seen;
+        checker->OnRouteEvent = [&](TPBGTrackEvent& re) {
+            seen << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                        .arg(re.generated)
+                        .arg(re.index)
+                        .arg(re.driverRemote, re.driverName)
+                        .arg(re.driverDBDID)
+                        .arg(re.obj_name, FloatToStr(re.lat));
+            // What a listener does to the event it is handed stays with it.
+            re.driverRemote.clear();
+            re.driverName = QStringLiteral("x");
+            re.driverDBDID = 0;
+            re.lat = 0;
+        };
+        TUserInfo ui = PlainPrecalculateProfile();
+        TPrecalculate calc;
+        calc.TrackChecker = checker.get();
+        if (c.routeOnly)
+            calc.CalcForRegeonOnlyTrack(h.bulk, ui, 1, 7);
+        else
+            calc.CalcForRegeon(h.bulk, ui, 1, 7);
+        EXPECT_EQ(seen, expected);
+    }
+}
+
+TEST(PrecalculateSteps, APointWithoutATownTestKeepsTheLastTownsNameAndFlag)
+{
+    // Town A around event 1, town B around event 2, nothing around event 4;
+    // the fixes of events 3 and 5 are invalid, so the town test skips them.
+    ScratchFolder folder;
+    const auto box = [](const char* name, double latMin, double latMax) {
+        const QString w = FloatToStr(PrecalculateHistory::kLon - 0.001);
+        const QString e = FloatToStr(PrecalculateHistory::kLon + 0.001);
+        const QString s = FloatToStr(latMin), n = FloatToStr(latMax);
+        return QString::fromUtf8(name) + u'|' + s + u',' + w + u'|' + n + u',' + w + u'|' + n +
+               u',' + e + u'|' + s + u',' + e + u'\n';
+    };
+    folder.Put(QStringLiteral("42_23_43_24.dta"),
+               (box("A", kLat + 0.5 * kStepLat, kLat + 1.5 * kStepLat) +
+                box("B", kLat + 1.5 * kStepLat, kLat + 2.5 * kStepLat))
+                   .toUtf8());
+    TInOutCityChecker towns(folder.Path());
+    PrecalculateHistory h;
+    for (int i = 0; i < 6; ++i)
+        h.Add(10 * i, kLat + kStepLat * i, 40);
+    h.Ev(3).gps.valid = QStringLiteral("V");
+    h.Ev(5).gps.valid = QStringLiteral("V");
+    TUserInfo ui = PlainPrecalculateProfile();
+    TPrecalculate calc;
+    calc.InOutCityChecker = &towns;
+    PrecalculateRecorder rec;
+    rec.Attach(calc, {QStringLiteral("city")});
+    calc.CalcForRegeon(h.bulk, ui, 1, 6);
+    QStringList marks;
+    for (int i = 1; i < 6; ++i)
+        marks << QString::number(h.Ev(i).inCity) + h.Ev(i).inCitySTR;
+    // Leaving the towns at event 4 reports it and forgets the name.
+    EXPECT_EQ(marks, (QStringList{"1A", "1B", "1B", "0", "0"}));
+    // The km since the last report: the window's first point measures from
+    // itself, and event 3's position is dropped, so event 4 measures from event 2.
+    const auto step = [](int from, int to) {
+        return Km(kLat + to * kStepLat, kLat + from * kStepLat);
+    };
+    EXPECT_EQ(rec.lines,
+              (QStringList{"city 1 10 0", "city 4 30 " + FloatToStr(step(1, 2) + step(2, 4))}));
 }
 
 }  // namespace
