@@ -210,6 +210,33 @@ bool RewriteIni(const QString& fileName, QFileDevice::Permissions newFilePermiss
     return WriteFileAtomically(fileName, FormatIni(ini), permissions, &error);
 }
 
+// Sets one key of the parsed file: a changed key keeps its place, a new one
+// goes after the last key of its section, a new section at the end.
+void SetKey(IniText& ini, const QString& sectionName, const QString& keyName, const QString& value)
+{
+    const qsizetype header = FindSection(ini, sectionName);
+    if (header < 0) {
+        if (!ini.lines.isEmpty() && !TrimBlanks(ini.lines.last().text).isEmpty())
+            ini.lines.append(ClassifyLine(QString()));
+        ini.lines.append(ClassifyLine(u'[' + sectionName + u']'));
+        ini.lines.append(ClassifyLine(keyName + u'=' + value));
+        return;
+    }
+    const qsizetype end = SectionEnd(ini, header);
+    qsizetype lastKey = header;
+    for (qsizetype i = header + 1; i < end; ++i) {
+        IniLine& line = ini.lines[i];
+        if (line.kind != LineKind::Key)
+            continue;
+        if (SameName(line.name, keyName)) {
+            line = ClassifyLine(line.name + u'=' + value);
+            return;
+        }
+        lastKey = i;
+    }
+    ini.lines.insert(lastKey + 1, ClassifyLine(keyName + u'=' + value));
+}
+
 }  // namespace
 
 IniFile::IniFile(QString fileName, QFileDevice::Permissions newFilePermissions)
@@ -231,36 +258,26 @@ int IniFile::ReadInteger(const QString& section, const QString& key, int def) co
 
 bool IniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    const QString sectionName = TrimBlanks(section);
-    const QString keyName = TrimBlanks(key);
-    const QString refusal = WriteRefusal(sectionName, keyName, value);
-    if (!refusal.isEmpty()) {
-        lastError_ = QStringLiteral("Cannot write ") + fileName_ + QStringLiteral(": ") + refusal;
-        return false;
+    return WriteStrings({{section, key, value}});
+}
+
+bool IniFile::WriteStrings(const QList<TIniValue>& values)
+{
+    QList<TIniValue> trimmed;
+    trimmed.reserve(values.size());
+    for (const TIniValue& v : values) {
+        TIniValue t{TrimBlanks(v.section), TrimBlanks(v.key), v.value};
+        const QString refusal = WriteRefusal(t.section, t.key, t.value);
+        if (!refusal.isEmpty()) {
+            lastError_ = QStringLiteral("Cannot write ") + fileName_ + QStringLiteral(": ") + refusal;
+            return false;
+        }
+        trimmed.append(std::move(t));
     }
     return RewriteIni(fileName_, newFilePermissions_, lastError_, [&](IniText& ini) {
-        const qsizetype header = FindSection(ini, sectionName);
-        if (header < 0) {
-            if (!ini.lines.isEmpty() && !TrimBlanks(ini.lines.last().text).isEmpty())
-                ini.lines.append(ClassifyLine(QString()));
-            ini.lines.append(ClassifyLine(u'[' + sectionName + u']'));
-            ini.lines.append(ClassifyLine(keyName + u'=' + value));
-            return true;
-        }
-        const qsizetype end = SectionEnd(ini, header);
-        qsizetype lastKey = header;
-        for (qsizetype i = header + 1; i < end; ++i) {
-            IniLine& line = ini.lines[i];
-            if (line.kind != LineKind::Key)
-                continue;
-            if (SameName(line.name, keyName)) {
-                line = ClassifyLine(line.name + u'=' + value);
-                return true;
-            }
-            lastKey = i;
-        }
-        ini.lines.insert(lastKey + 1, ClassifyLine(keyName + u'=' + value));
-        return true;
+        for (const TIniValue& v : trimmed)
+            SetKey(ini, v.section, v.key, v.value);
+        return !trimmed.isEmpty();
     });
 }
 

@@ -40,8 +40,16 @@
 #include "platform/SafeFile.h"
 
 #include <QFileDevice>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+// One value of a batch write.
+struct TIniValue {
+    QString section;
+    QString key;
+    QString value;
+};
 
 class IniFile {
 public:
@@ -56,6 +64,9 @@ public:
     int ReadInteger(const QString& section, const QString& key, int def) const;
 
     bool WriteString(const QString& section, const QString& key, const QString& value);
+    // Writes the values in order in one replacement of the file, so a reader
+    // sees all of them or none; a refused value refuses the whole batch.
+    bool WriteStrings(const QList<TIniValue>& values);
     bool WriteInteger(const QString& section, const QString& key, int value);
 
     // Key names of the section in file order, each once, as spelt in the file.

@@ -321,6 +321,33 @@ TEST_F(IniFileTest, WritesThatWouldBreakTheFileAreRefused)
     EXPECT_EQ(ini.LastError(), QString());
 }
 
+TEST_F(IniFileTest, BatchWritesLandTogetherOrNotAtAll)
+{
+    const QByteArray before = "[b]\nx=1\n[a]\nk=1\n";
+    const QString path = Put(before);
+    IniFile ini(path);
+
+    // One refused value refuses the batch: nothing before it is written either.
+    EXPECT_FALSE(ini.WriteStrings({{"a", "k", "2"}, {"a", "m", "two\nlines"}}));
+    EXPECT_TRUE(ini.LastError().contains(path));
+    EXPECT_EQ(Contents(path), before);
+
+    // In order, by the rules of single writes: a key written twice keeps the
+    // last value, a new section gets its keys in the order given.
+    EXPECT_TRUE(ini.WriteStrings({{"a", "k", ""},
+                                  {" b ", "y", "2"},
+                                  {"c", "n", "3"},
+                                  {"a", "k", "4"},
+                                  {"C", "o", "5"}}));
+    EXPECT_EQ(ini.LastError(), QString());
+    EXPECT_EQ(Contents(path), QByteArray("[b]\nx=1\ny=2\n[a]\nk=4\n\n[c]\nn=3\no=5\n"));
+
+    // An empty batch leaves even a missing file missing.
+    const QString missing = PathOf(QStringLiteral("missing.ini"));
+    EXPECT_TRUE(IniFile(missing).WriteStrings({}));
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
 TEST_F(IniFileTest, EveryCallSeesTheFileAsItIsNow)
 {
     const QString path = PathOf(QStringLiteral("shared.ini"));
