@@ -9,6 +9,7 @@
 #include "platform/Numbers.h"
 
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -201,6 +202,34 @@ void FillConnectionTable(MemTable& table, const QStringList& lines,
     if (!any)
         newRecordToConnectionRecords(table, current);
     table.First();
+    table.EnableControls();
+}
+
+void DeleteConnectionRow(MemTable& table, int record)
+{
+    if (record < 0 || record >= table.RecordCount())
+        return;
+    table.CheckBrowseMode();
+    // The table has no removal of its own; a profile table is small, so the
+    // other rows are laid in again.
+    std::vector<std::vector<TFieldValue>> kept;
+    for (int r = 0; r < table.RecordCount(); ++r) {
+        if (r == record)
+            continue;
+        std::vector<TFieldValue> values;
+        for (int f = 0; f < table.FieldCount(); ++f)
+            values.push_back(table.Value(r, f));
+        kept.push_back(std::move(values));
+    }
+    table.DisableControls();
+    table.EmptyTable();
+    for (std::vector<TFieldValue>& values : kept) {
+        table.Append();
+        for (int f = 0; f < table.FieldCount(); ++f)
+            table.SetFieldValue(f, std::move(values[static_cast<size_t>(f)]));
+        table.Post();
+    }
+    table.SetRecIndex(record);
     table.EnableControls();
 }
 

@@ -59,6 +59,10 @@ void newRecordToConnectionRecords(MemTable& table, const TConnectionRecord& rec)
 void FillConnectionTable(MemTable& table, const QStringList& lines,
                          const TConnectionRecord& current);
 
+// Removes a row (the table's records keep their order); the cursor goes to
+// the row that took its place, else the one before. Out of range: nothing.
+void DeleteConnectionRow(MemTable& table, int record);
+
 // The defaults of a row just inserted (the table appending): titled
 // "Connection " + its number counting itself, the server and proxy in force,
 // the event server's host and the upload addresses of the login state, the id

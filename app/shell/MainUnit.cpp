@@ -5,6 +5,8 @@
 #include "app/forms/uAboutForm.h"
 #include "app/forms/uDefForm.h"
 #include "app/forms/uProgressForm.h"
+#include "app/login/LoginBox.h"
+#include "app/login/uOptionsWND.h"
 #include "app/net/ZelkNetLib.h"
 #include "app/report/PlayDataHistoryUnit.h"
 #include "app/shell/MainPictures.h"
@@ -186,6 +188,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     StartupTimer->setInterval(kStartupDelayMs);
     connect(StartupTimer, &QTimer::timeout, this, &TMainForm::StartupTimerTimer);
     StartupSteps = DefaultStartupSteps(*this);
+    OpenOptionsWindow = [](QWidget* owner) { mnuOptionsWNDOpen(owner); };
     TripReportRequest = [this](const QString& userProp) { downloadAndPlayBulkData_Limited(userProp, false, 0, 0); };
     NewTripReportWindow = [](QWidget* workArea) -> std::unique_ptr<ITripReportWindow> {
         return std::make_unique<TTripReportWindow>(workArea);

@@ -255,6 +255,34 @@ TEST_F(ConnectionTableTest, ARowThatCannotBeStoredStopsThePlanAndIsNamed)
     EXPECT_FALSE(tooMany.error.isEmpty());
 }
 
+TEST_F(ConnectionTableTest, ARemovedRowLeavesTheOthersAsTheyWere)
+{
+    FillConnectionTable(table_,
+                        {ConnectionRecordToSTR(Profile("A", "a", "a.test")),
+                         ConnectionRecordToSTR(Profile("B", "b", "b.test")),
+                         ConnectionRecordToSTR(Profile("C", "c", "c.test"))},
+                        TConnectionRecord{});
+    // An entry that cannot be stored yet is kept as it was typed.
+    Change(2, F::proxy_port, TFieldValue(QStringLiteral("8o")));
+    const auto ids = [&] {
+        QStringList out;
+        for (int r = 0; r < table_.RecordCount(); ++r)
+            out.append(table_.Value(r, table_.FieldByName(F::id).Index()).AsString());
+        return out;
+    };
+    DeleteConnectionRow(table_, 1);
+    EXPECT_EQ(ids(), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+    EXPECT_EQ(table_.RecIndex(), 1);
+    EXPECT_EQ(table_.FieldByName(F::proxy_port).AsString(), QStringLiteral("8o"));
+    DeleteConnectionRow(table_, 1);
+    EXPECT_EQ(ids(), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(table_.RecIndex(), 0);
+    DeleteConnectionRow(table_, 5);
+    DeleteConnectionRow(table_, 0);
+    EXPECT_TRUE(table_.IsEmpty());
+    EXPECT_EQ(table_.RecIndex(), -1);
+}
+
 TEST_F(ConnectionTableTest, AStoreThatCannotBeWrittenChangesNothing)
 {
     // The temporary name beside the file is longer than the file system

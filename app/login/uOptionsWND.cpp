@@ -1,0 +1,306 @@
+#include "app/login/uOptionsWND.h"
+
+#include "app/net/ZelkNetLib.h"
+#include "app/settings/ConnectionTable.h"
+#include "app/settings/uConnectionProfiles.h"
+#include "app/settings/uSettings.h"
+#include "app/state/AppState.h"
+#include "core/ui/Dialogs.h"
+#include "core/uLabels.h"
+#include "platform/Clock.h"
+#include "platform/Numbers.h"
+#include "platform/widgets/MemTableModel.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+namespace F = ConnectionFields;
+
+constexpr int kFormWidth = 457;
+constexpr int kFormHeight = 485;
+constexpr int kGridWidth = 150;
+
+template <typename T>
+T* Named(T* widget, const char* name)
+{
+    widget->setObjectName(QLatin1StringView(name));
+    return widget;
+}
+
+QToolButton* NavButton(QWidget* parent, const char* name, const QString& hint,
+                       QStyle::StandardPixmap icon)
+{
+    auto* button = Named(new QToolButton(parent), name);
+    button->setToolTip(hint);
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setAutoRaise(true);
+    return button;
+}
+
+QString TooManyRowsText()
+{
+    return QStringLiteral("Профилите на свързаност са най-много %1.")
+        .arg(IntToStr(kMaxConnectionRows));
+}
+
+}  // namespace
+
+TOptionsForm::TOptionsForm(QWidget* owner)
+    : QDialog(owner), kbmConnections(QStringLiteral("kbmConnections"), ConnectionTableFields())
+{
+    setObjectName(QStringLiteral("OptionsForm"));
+    setWindowTitle(QStringLiteral("Настройки"));
+    setFixedSize(kFormWidth, kFormHeight);
+    BuildWidgets();
+
+    connect(NavInsert, &QToolButton::clicked, this, &TOptionsForm::InsertRow);
+    connect(NavDelete, &QToolButton::clicked, this, &TOptionsForm::DeleteRow);
+    connect(NavPost, &QToolButton::clicked, this, &TOptionsForm::PostRow);
+    connect(SpeedButton2, &QToolButton::clicked, this, &TOptionsForm::SpeedButton2Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TOptionsForm::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+    connect(DBGridEh2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (!loading_ && current.isValid())
+                    kbmConnections.SetRecIndex(current.row());
+            });
+    connect(&kbmConnections, &MemTable::afterScroll, this, &TOptionsForm::LoadEdits);
+    connect(&kbmConnections, &MemTable::recordsReset, this, &TOptionsForm::LoadEdits);
+
+    const std::pair<QLineEdit*, QString> edits[] = {
+        {DBEdit16, F::description},   {DBEdit17, F::main_server}, {DBEdit18, F::main_script},
+        {DBEdit19, F::proxy_address}, {DBEdit20, F::proxy_port},  {DBEdit21, F::proxy_un},
+        {DBEdit22, F::proxy_pw},      {DBEdit25, F::software_url},
+    };
+    for (const auto& [edit, field] : edits) {
+        edit->setProperty("field", field);
+        connect(edit, &QLineEdit::textEdited, this,
+                [this, field](const QString& text) { EditField(field, text); });
+    }
+    connect(DBCheckBoxEh3, &QCheckBox::clicked, this,
+            [this](bool checked) { EditField(F::basic_auth, checked); });
+    LoadEdits();
+}
+
+void TOptionsForm::BuildWidgets()
+{
+    auto* top = new QVBoxLayout(this);
+    PageControl = Named(new QTabWidget(this), "PageControl");
+    top->addWidget(PageControl);
+    auto* page = Named(new QWidget(PageControl), "TabSheet3");
+    PageControl->addTab(page, QStringLiteral("Свързаност"));
+
+    auto* pageLayout = new QHBoxLayout(page);
+    auto* left = new QVBoxLayout;
+    pageLayout->addLayout(left);
+    DBGridEh2 = Named(new QTableView(page), "DBGridEh2");
+    model_ = new MemTableModel(&kbmConnections, {F::description}, this);
+    DBGridEh2->setModel(model_);
+    DBGridEh2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGridEh2->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGridEh2->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridEh2->horizontalHeader()->setStretchLastSection(true);
+    DBGridEh2->verticalHeader()->hide();
+    DBGridEh2->setFixedWidth(kGridWidth);
+    left->addWidget(DBGridEh2);
+    auto* navigator = Named(new QWidget(page), "DBNavigator2");
+    auto* navLayout = new QHBoxLayout(navigator);
+    navLayout->setContentsMargins(0, 0, 0, 0);
+    NavInsert = NavButton(navigator, "NavInsert", QStringLiteral("Insert record"),
+                          QStyle::SP_FileDialogNewFolder);
+    NavDelete = NavButton(navigator, "NavDelete", QStringLiteral("Delete record"),
+                          QStyle::SP_TrashIcon);
+    NavPost = NavButton(navigator, "NavPost", QStringLiteral("Post edit"),
+                        QStyle::SP_DialogApplyButton);
+    navLayout->addWidget(NavInsert);
+    navLayout->addWidget(NavDelete);
+    navLayout->addWidget(NavPost);
+    navLayout->addStretch();
+    left->addWidget(navigator);
+
+    auto* right = new QVBoxLayout;
+    pageLayout->addLayout(right);
+
+    auto* profile = Named(new QGroupBox(QStringLiteral("Профил"), page), "Label21");
+    auto* profileForm = new QFormLayout(profile);
+    DBEdit16 = Named(new QLineEdit(profile), "DBEdit16");
+    profileForm->addRow(QStringLiteral("Наименование"), DBEdit16);
+    right->addWidget(profile);
+
+    auto* server = Named(new QGroupBox(QStringLiteral("Приложен сървър"), page), "Panel8");
+    auto* serverForm = new QFormLayout(server);
+    auto* serverRow = new QHBoxLayout;
+    DBEdit17 = Named(new QLineEdit(server), "DBEdit17");
+    SpeedButton2 = Named(new QToolButton(server), "SpeedButton2");
+    SpeedButton2->setToolTip(QStringLiteral("Отрази промяната на сървъра навсякъде"));
+    SpeedButton2->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    serverRow->addWidget(DBEdit17);
+    serverRow->addWidget(SpeedButton2);
+    serverForm->addRow(QStringLiteral("Сървър (без http://)"), serverRow);
+    DBEdit18 = Named(new QLineEdit(server), "DBEdit18");
+    serverForm->addRow(QStringLiteral("Скрипт"), DBEdit18);
+    right->addWidget(server);
+
+    auto* proxy = Named(new QGroupBox(QStringLiteral("Proxy"), page), "Panel4");
+    auto* proxyForm = new QFormLayout(proxy);
+    DBEdit19 = Named(new QLineEdit(proxy), "DBEdit19");
+    proxyForm->addRow(QStringLiteral("Адрес"), DBEdit19);
+    DBEdit20 = Named(new QLineEdit(proxy), "DBEdit20");
+    proxyForm->addRow(QStringLiteral("Port"), DBEdit20);
+    DBEdit21 = Named(new QLineEdit(proxy), "DBEdit21");
+    proxyForm->addRow(QStringLiteral("Username"), DBEdit21);
+    DBEdit22 = Named(new QLineEdit(proxy), "DBEdit22");
+    DBEdit22->setEchoMode(QLineEdit::Password);
+    proxyForm->addRow(QStringLiteral("Password"), DBEdit22);
+    DBCheckBoxEh3 = Named(new QCheckBox(QStringLiteral("Basic"), proxy), "DBCheckBoxEh3");
+    proxyForm->addRow(DBCheckBoxEh3);
+    right->addWidget(proxy);
+
+    auto* update = Named(new QGroupBox(QStringLiteral("Обновяване URL"), page), "Panel5");
+    auto* updateLayout = new QVBoxLayout(update);
+    DBEdit25 = Named(new QLineEdit(update), "DBEdit25");
+    updateLayout->addWidget(DBEdit25);
+    right->addWidget(update);
+
+    useWinInet = Named(new QCheckBox(QStringLiteral("Използва WinInet"), page), "useWinInet");
+    right->addWidget(useWinInet);
+    right->addStretch();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    BitBtn2 = Named(new QPushButton(QStringLiteral("OK"), this), "BitBtn2");
+    BitBtn2->setDefault(true);
+    BitBtn3 = Named(new QPushButton(QStringLiteral("Cancel"), this), "BitBtn3");
+    buttons->addWidget(BitBtn2);
+    buttons->addWidget(BitBtn3);
+    top->addLayout(buttons);
+}
+
+void TOptionsForm::LoadEdits()
+{
+    loading_ = true;
+    const bool any = !kbmConnections.IsEmpty() || kbmConnections.State() == TDataSetState::Insert;
+    for (QLineEdit* edit : {DBEdit16, DBEdit17, DBEdit18, DBEdit19, DBEdit20, DBEdit21, DBEdit22,
+                            DBEdit25}) {
+        const QString text =
+            any ? kbmConnections.FieldByName(edit->property("field").toString()).AsString()
+                : QString();
+        if (edit->text() != text)
+            edit->setText(text);
+        edit->setEnabled(any);
+    }
+    DBCheckBoxEh3->setChecked(any && kbmConnections.FieldByName(F::basic_auth).AsBoolean());
+    DBCheckBoxEh3->setEnabled(any);
+    SpeedButton2->setEnabled(any);
+    SelectCurrentRow();
+    loading_ = false;
+}
+
+void TOptionsForm::SelectCurrentRow()
+{
+    const int row = kbmConnections.RecIndex();
+    if (kbmConnections.State() == TDataSetState::Insert || row < 0) {
+        DBGridEh2->selectionModel()->clearSelection();
+        return;
+    }
+    const QModelIndex index = model_->index(row, 0);
+    DBGridEh2->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TOptionsForm::EditField(const QString& field, const TFieldValue& value)
+{
+    if (loading_ || (kbmConnections.IsEmpty() && kbmConnections.State() != TDataSetState::Insert))
+        return;
+    if (kbmConnections.State() == TDataSetState::Browse)
+        kbmConnections.Edit();
+    kbmConnections.FieldByName(field).SetValue(value);
+}
+
+void TOptionsForm::InsertRow()
+{
+    kbmConnections.CheckBrowseMode();
+    if (kbmConnections.RecordCount() >= kMaxConnectionRows) {
+        MessageDlg(TooManyRowsText(), mtError, {mbOK});
+        return;
+    }
+    kbmConnections.Append();
+    kbmConnectionsAfterInsert(kbmConnections, MainState, RequestContext.MyProxy, Now());
+    LoadEdits();
+    DBEdit16->setFocus();
+}
+
+void TOptionsForm::DeleteRow()
+{
+    if (kbmConnections.State() == TDataSetState::Insert) {
+        kbmConnections.Cancel();
+        LoadEdits();
+        return;
+    }
+    DeleteConnectionRow(kbmConnections, kbmConnections.RecIndex());
+}
+
+void TOptionsForm::PostRow()
+{
+    kbmConnections.Post();
+    LoadEdits();
+}
+
+void TOptionsForm::SpeedButton2Click()
+{
+    if (MessageDlg(ApplicationTexts().label_uOptionsWND_ChangeServerValue(), mtConfirmation,
+                   {mbYes, mbNo})
+        != mrYes)
+        return;
+    kbmConnections.Post();
+    kbmConnections.Edit();
+    CarryServerEverywhere(kbmConnections);
+    kbmConnections.Post();
+    LoadEdits();
+}
+
+void TOptionsForm::BitBtn2Click()
+{
+    kbmConnections.CheckBrowseMode();
+    LoadEdits();
+    const TConnectionStorePlan plan = PlanConnectionStore(kbmConnections);
+    if (!plan.error.isEmpty()) {
+        MessageDlg(plan.error, mtError, {mbOK});
+        return;
+    }
+    QString error;
+    if (!StoreConnectionProfiles(plan.lines, error)) {
+        MessageDlg(error, mtError, {mbOK});
+        return;
+    }
+    accept();
+}
+
+void mnuOptionsWNDOpen(QWidget* owner)
+{
+    TOptionsForm form(owner);
+    MainState.softwareUpdateURL = CutAtQuery(MainState.softwareUpdateURL);
+    FillConnectionTable(form.kbmConnections, MainState.connectionRecordsSTR,
+                        CurrentConnectionRecord(MainState, RequestContext.MyProxy, Now()));
+    form.useWinInet->setChecked(MainState.useWinInet);
+    form.PageControl->setCurrentIndex(0);
+    form.exec();
+
+    // The transport follows the check box however the window closed.
+    QString error;
+    if (!ApplyTransportChoice(form.useWinInet->isChecked(), error))
+        MessageDlg(error, mtError, {mbOK});
+}

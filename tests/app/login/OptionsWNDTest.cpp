@@ -1,0 +1,249 @@
+// The options window driven offscreen with real events over a scratch
+// settings file; message boxes are answered through the dialog gateway's
+// test hook.
+#include "app/login/uOptionsWND.h"
+
+#include "app/login/LoginBox.h"
+#include "app/settings/ConnectionTable.h"
+#include "app/settings/uConnectionProfiles.h"
+#include "platform/IniFile.h"
+#include "tests/support/app/ScopedProcessState.h"
+#include "tests/support/lib/DialogRules.h"
+#include "tests/support/lib/ScratchFolder.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+TConnectionRecord Profile(const QString& title, const QString& id, const QString& server)
+{
+    TConnectionRecord r;
+    r.title = title;
+    r.id = id;
+    r.event_SocketServer = server;
+    r.event_SocketPort = 7001;
+    r.event_SocketCheckInterval = 5;
+    r.event_SocketCheckOffLineInterval = 30;
+    r.proxy_remote_server = server;
+    r.proxy_remote_script = QStringLiteral("cgi-bin/s.cgi");
+    return r;
+}
+
+class OptionsWNDTest : public testing::Test {
+protected:
+    OptionsWNDTest()
+    {
+        MainState.connectionRecordsSTR = {
+            ConnectionRecordToSTR(Profile(QStringLiteral("Първи"), QStringLiteral("a"),
+                                          QStringLiteral("a.test"))),
+            ConnectionRecordToSTR(Profile(QStringLiteral("Втори"), QStringLiteral("b"),
+                                          QStringLiteral("b.test"))),
+        };
+        strToCurrentConnectionProfile(MainState.connectionRecordsSTR.at(1));
+    }
+
+    // Runs `act` on the options window once it runs modal, while `open`
+    // opens it.
+    static void WhileOpen(const std::function<void()>& open,
+                          const std::function<void(TOptionsForm&)>& act)
+    {
+        bool acted = false;
+        std::function<void(int)> whenShown = [&](int turnsLeft) {
+            auto* form = qobject_cast<TOptionsForm*>(QApplication::activeModalWidget());
+            if (form == nullptr) {
+                if (turnsLeft > 0)
+                    QTimer::singleShot(0, [&, turnsLeft] { whenShown(turnsLeft - 1); });
+                return;
+            }
+            acted = true;
+            act(*form);
+            // A window the steps left open is closed, so the test goes on.
+            if (form->isVisible())
+                form->reject();
+        };
+        constexpr int kTurns = 1000;
+        QTimer::singleShot(0, [&] { whenShown(kTurns); });
+        open();
+        EXPECT_TRUE(acted);
+    }
+    static void Open(const std::function<void(TOptionsForm&)>& act)
+    {
+        WhileOpen([] { mnuOptionsWNDOpen(nullptr); }, act);
+    }
+    static void Retype(QLineEdit* edit, const QString& text)
+    {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        // Key by key, with the characters as a keyboard layout would give them.
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    static void ClickRow(TOptionsForm& form, int row)
+    {
+        QTableView* grid = form.DBGridEh2;
+        const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+
+    QString IniPath() const { return Process.SettingsStem + QStringLiteral(".ini"); }
+    QString Stored(const QString& section, const QString& key) const
+    {
+        return IniFile(IniPath()).ReadString(section, key, QStringLiteral("<missing>"));
+    }
+
+    ScratchFolder scratch_;
+    ScopedProcessState state_{scratch_};
+};
+
+TEST_F(OptionsWNDTest, OkWithAChangedActiveServerPutsItInForceAtOnce)
+{
+    ScopedDialogRules rules("");
+    Open([&](TOptionsForm& form) {
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Настройки"));
+        EXPECT_EQ(form.DBEdit22->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(form.DBGridEh2->model()->rowCount(), 2);
+        ClickRow(form, 1);
+        EXPECT_EQ(form.DBEdit17->text(), QStringLiteral("b.test"));
+        Retype(form.DBEdit17, QStringLiteral("new.test"));
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        EXPECT_FALSE(form.isVisible());
+    });
+    EXPECT_EQ(RequestContext.MyProxy.remote_url, QStringLiteral("http://new.test/cgi-bin/s.cgi"));
+    EXPECT_TRUE(Stored(QStringLiteral("webserver"), QStringLiteral("connection_1"))
+                    .startsWith(QStringLiteral("Втори|b|b.test|7001|5|30|new.test|")));
+    EXPECT_EQ(Stored(QStringLiteral("webserver"), QStringLiteral("remote_server")),
+              QStringLiteral("http://new.test"));
+    EXPECT_EQ(Stored(QStringLiteral("connection"), QStringLiteral("wininet")), QStringLiteral("NO"));
+    EXPECT_EQ(rules.Log(), QString());
+}
+
+TEST_F(OptionsWNDTest, CancelStoresNoProfileButAppliesTheTransport)
+{
+    ScopedDialogRules rules("");
+    const QStringList before = MainState.connectionRecordsSTR;
+    Open([&](TOptionsForm& form) {
+        Retype(form.DBEdit17, QStringLiteral("changed.test"));
+        QTest::mouseClick(form.useWinInet, Qt::LeftButton);
+        QTest::mouseClick(form.BitBtn3, Qt::LeftButton);
+    });
+    EXPECT_EQ(Stored(QStringLiteral("connection"), QStringLiteral("wininet")), QStringLiteral("YES"));
+    EXPECT_TRUE(MainState.useWinInet);
+    EXPECT_FALSE(RequestContext.IndyTransport);
+    EXPECT_EQ(Stored(QStringLiteral("webserver"), QStringLiteral("connection_0")),
+              QStringLiteral("<missing>"));
+    EXPECT_EQ(MainState.connectionRecordsSTR, before);
+    EXPECT_EQ(RequestContext.MyProxy.remote_url, QStringLiteral("http://b.test/cgi-bin/s.cgi"));
+}
+
+TEST_F(OptionsWNDTest, AProfileThatCannotBeStoredKeepsTheWindowOpenAndWritesNothing)
+{
+    ScopedDialogRules rules("Ред 1\tOK\n");
+    bool stayedOpen = false;
+    Open([&](TOptionsForm& form) {
+        Retype(form.DBEdit20, QStringLiteral("8o"));
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        stayedOpen = form.isVisible();
+        EXPECT_EQ(form.DBEdit20->text(), QStringLiteral("8o"));
+    });
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(rules.Log().startsWith(QStringLiteral("Error\tРед 1 („Първи“)")))
+        << rules.Log().toStdString();
+    // The window was closed with Cancel afterwards: only the transport is written.
+    EXPECT_EQ(Stored(QStringLiteral("webserver"), QStringLiteral("connection_0")),
+              QStringLiteral("<missing>"));
+    EXPECT_EQ(RequestContext.MyProxy.remote_url, QStringLiteral("http://b.test/cgi-bin/s.cgi"));
+}
+
+TEST_F(OptionsWNDTest, ATwelfthProfileIsRefused)
+{
+    for (int n = 2; n < kMaxConnectionRows; ++n)
+        MainState.connectionRecordsSTR.append(ConnectionRecordToSTR(
+            Profile(QStringLiteral("P"), QString::number(n), QStringLiteral("p.test"))));
+    ScopedDialogRules rules("най-много 11\tOK\n");
+    Open([&](TOptionsForm& form) {
+        ASSERT_EQ(form.kbmConnections.RecordCount(), kMaxConnectionRows);
+        QTest::mouseClick(form.NavInsert, Qt::LeftButton);
+        EXPECT_EQ(form.kbmConnections.RecordCount(), kMaxConnectionRows);
+        EXPECT_EQ(form.kbmConnections.State(), TDataSetState::Browse);
+    });
+    EXPECT_TRUE(rules.Log().startsWith(QStringLiteral("Error\t")));
+}
+
+TEST_F(OptionsWNDTest, RowsAreAddedAndRemovedWithTheNavigator)
+{
+    ScopedDialogRules rules("");
+    RequestContext.MyProxy.remote_server = QStringLiteral("https://s.test/");
+    Open([&](TOptionsForm& form) {
+        QTest::mouseClick(form.NavInsert, Qt::LeftButton);
+        EXPECT_EQ(form.DBEdit16->text(), QStringLiteral("Connection 3"));
+        EXPECT_EQ(form.DBEdit17->text(), QStringLiteral("https://s.test"));
+        Retype(form.DBEdit16, QStringLiteral("Нов"));
+        QTest::mouseClick(form.NavPost, Qt::LeftButton);
+        ASSERT_EQ(form.DBGridEh2->model()->rowCount(), 3);
+        EXPECT_EQ(form.DBGridEh2->model()->index(2, 0).data().toString(), QStringLiteral("Нов"));
+        ClickRow(form, 0);
+        QTest::mouseClick(form.NavDelete, Qt::LeftButton);
+        EXPECT_EQ(form.DBGridEh2->model()->rowCount(), 2);
+        EXPECT_EQ(form.DBEdit16->text(), QStringLiteral("Втори"));
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+    });
+    ASSERT_EQ(MainState.connectionRecordsSTR.size(), 2);
+    EXPECT_EQ(strToConnectionRecord(MainState.connectionRecordsSTR.at(1)).title,
+              QStringLiteral("Нов"));
+    EXPECT_EQ(strToConnectionRecord(Stored(QStringLiteral("webserver"),
+                                           QStringLiteral("connection_1")))
+                  .proxy_remote_server,
+              QStringLiteral("https://s.test"));
+    EXPECT_EQ(Stored(QStringLiteral("webserver"), QStringLiteral("connection_2")), QString());
+}
+
+TEST_F(OptionsWNDTest, ServerEverywhereAsksFirstAndCarriesTheHost)
+{
+    TConnectionRecord rec = Profile(QStringLiteral("U"), QStringLiteral("u"),
+                                    QStringLiteral("old.test"));
+    rec.softwareUpdateURL = QStringLiteral("http://old.test/cgi-bin/u.cgi");
+    MainState.connectionRecordsSTR = {ConnectionRecordToSTR(rec)};
+    ScopedDialogRules rules(QStringLiteral("навсякъде\tYes\n").toUtf8());
+    Open([&](TOptionsForm& form) {
+        Retype(form.DBEdit17, QStringLiteral("new.test"));
+        QTest::mouseClick(form.SpeedButton2, Qt::LeftButton);
+        EXPECT_EQ(form.DBEdit25->text(), QStringLiteral("http://new.test/cgi-bin/u.cgi"));
+        EXPECT_EQ(form.kbmConnections.FieldByName(ConnectionFields::events_server).AsString(),
+                  QStringLiteral("new.test"));
+    });
+    EXPECT_TRUE(rules.Log().startsWith(QStringLiteral("Confirmation\t")));
+}
+
+TEST_F(OptionsWNDTest, TheLoginDialogListsANewProfileAfterOk)
+{
+    ScopedDialogRules rules("");
+    OpenOptionsWindow = [](QWidget* owner) { mnuOptionsWNDOpen(owner); };
+    TLoginForm login;
+    login.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&login));
+    ASSERT_EQ(login.netProfile->count(), 2);
+    WhileOpen([&] { QTest::mouseClick(login.OptionsBtn, Qt::LeftButton); },
+              [&](TOptionsForm& form) {
+                  EXPECT_EQ(form.parentWidget(), &login);
+                  QTest::mouseClick(form.NavInsert, Qt::LeftButton);
+                  Retype(form.DBEdit16, QStringLiteral("Трети"));
+                  QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+              });
+    ASSERT_EQ(login.netProfile->count(), 3);
+    EXPECT_EQ(login.netProfile->itemText(2), QStringLiteral("Трети"));
+    // The active profile stays the chosen one.
+    EXPECT_EQ(login.netProfile->currentIndex(), 1);
+}
+
+}  // namespace
