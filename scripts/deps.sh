@@ -9,8 +9,9 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # Qt 6 (Core, Gui, Widgets, PrintSupport, Svg) and its offscreen/xcb platforms
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
-  # the spreadsheet exports' zip container
-  libzip-dev
+  # the spreadsheet exports' zip container, and the binary workbooks the
+  # sheet import reads
+  libzip-dev libfreexl-dev
   # HTTP with TLS, the server's HTTP library and database
   libcurl4-openssl-dev libssl-dev openssl ca-certificates libcpp-httplib-dev libsqlite3-dev
   # the PostgreSQL store: its client library, and a server for its tests

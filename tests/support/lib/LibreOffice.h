@@ -1,6 +1,7 @@
 #pragma once
-// LibreOffice headless as the reader of the files the program exports: it
-// converts a file to CSV, which the test compares with what was exported.
+// LibreOffice headless as the reader of the files the program exports (it
+// converts a file to CSV, which the test compares with what was exported) and
+// as the maker of the workbooks the import tests read.
 
 #include "tests/support/lib/ScratchFolder.h"
 
@@ -69,11 +70,12 @@ inline CsvRows ParseCsv(const QString& csv)
 }
 
 // Runs LibreOffice headless on `input` (read with the import `filter` when
-// one is given) and returns its CSV of the first sheet:
-// comma, quote, UTF-8, text cells quoted, cells as shown. Each call has its own
-// profile and home in the scratch folder, so runs in parallel do not meet.
-inline std::optional<CsvRows> ConvertWithLibreOffice(const ScratchFolder& scratch, const QString& input,
-                                                     const QString& filter = QString())
+// one is given), converting it to `target` (a --convert-to argument such as
+// "xlsx" or "csv:..."), and returns the converted file's path. Each call has
+// its own profile and home in the scratch folder, so runs in parallel do not
+// meet.
+inline std::optional<QString> ConvertFileWithLibreOffice(const ScratchFolder& scratch, const QString& input,
+                                                         const QString& target, const QString& filter = QString())
 {
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty()) {
@@ -81,7 +83,8 @@ inline std::optional<CsvRows> ConvertWithLibreOffice(const ScratchFolder& scratc
         return std::nullopt;
     }
     const QString home = scratch.PathOf(QStringLiteral("home"));
-    const QString outDir = scratch.PathOf(QStringLiteral("csv"));
+    const QString extension = target.section(u':', 0, 0);
+    const QString outDir = scratch.PathOf(QStringLiteral("converted-") + extension);
     QDir().mkpath(home);
     QDir().mkpath(outDir);
 
@@ -91,9 +94,7 @@ inline std::optional<CsvRows> ConvertWithLibreOffice(const ScratchFolder& scratc
         QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--nologo")};
     if (!filter.isEmpty())
         arguments << QStringLiteral("--infilter=") + filter;
-    arguments << QStringLiteral("--convert-to")
-              << QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,true,true,true")
-              << QStringLiteral("--outdir") << outDir << input;
+    arguments << QStringLiteral("--convert-to") << target << QStringLiteral("--outdir") << outDir << input;
 
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -111,11 +112,27 @@ inline std::optional<CsvRows> ConvertWithLibreOffice(const ScratchFolder& scratc
         return std::nullopt;
     }
     const QString output = QString::fromUtf8(process.readAll());
-    const QString csvPath = QDir(outDir).filePath(QFileInfo(input).completeBaseName() + QStringLiteral(".csv"));
-    const std::optional<QByteArray> csv = ScratchFolder::Contents(csvPath);
-    if (process.exitCode() != 0 || !csv) {
+    const QString converted = QDir(outDir).filePath(QFileInfo(input).completeBaseName() + u'.' + extension);
+    if (process.exitCode() != 0 || !QFileInfo::exists(converted)) {
         ADD_FAILURE() << "LibreOffice did not convert " << input.toStdString() << " (exit "
                       << process.exitCode() << "): " << output.toStdString();
+        return std::nullopt;
+    }
+    return converted;
+}
+
+// LibreOffice's CSV of the first sheet of `input`: comma, quote, UTF-8, text
+// cells quoted, cells as shown.
+inline std::optional<CsvRows> ConvertWithLibreOffice(const ScratchFolder& scratch, const QString& input,
+                                                     const QString& filter = QString())
+{
+    const std::optional<QString> csvPath = ConvertFileWithLibreOffice(
+        scratch, input, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,true,true,true"), filter);
+    if (!csvPath)
+        return std::nullopt;
+    const std::optional<QByteArray> csv = ScratchFolder::Contents(*csvPath);
+    if (!csv) {
+        ADD_FAILURE() << "LibreOffice's CSV of " << input.toStdString() << " cannot be read";
         return std::nullopt;
     }
     return ParseCsv(QString::fromUtf8(*csv));

@@ -1,0 +1,25 @@
+#pragma once
+// Comma- or semicolon-separated text files as the sheet import reads them:
+// the bytes decoded as UTF-8 or Windows-1251, the text cut into records and
+// the records into values. Quotes group a value (a delimiter or line break
+// inside stays in it, a doubled quote is one quote) and are themselves
+// dropped, so a simple file reads the same as when every quote was deleted.
+
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+// "," when the header holds more commas than semicolons, else ";".
+QChar ChooseCsvDelimiter(const QString& header);
+
+// One record's values.
+QStringList SplitCsvLine(const QString& line, QChar delimiter, QChar quote = u'"');
+
+// The records of a text: cut at CR, LF or CR LF outside quotes; a line break
+// at the very end ends the last record and starts none.
+QStringList SplitCsvRecords(const QString& text, QChar quote = u'"');
+
+// The bytes as UTF-8 when they are valid UTF-8 (a byte-order mark dropped);
+// false, leaving `text` alone, otherwise.
+bool DecodeCsvUtf8(const QByteArray& bytes, QString& text);

@@ -1,0 +1,9 @@
+#pragma once
+// The sheets of an OpenDocument spreadsheet (.ods): the tables of its
+// content part, with repeated rows and cells spread out.
+
+#include "platform/SheetFile.h"
+
+// False with `error` saying what failed (without the file's name).
+bool ReadOds(const QByteArray& bytes, TWorkbookData& out, QString& error,
+             const TSheetLimits& limits = TSheetLimits());

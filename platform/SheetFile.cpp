@@ -1,0 +1,150 @@
+#include "platform/SheetFile.h"
+
+#include "platform/OdsReader.h"
+#include "platform/SafeFile.h"
+#include "platform/XlsReader.h"
+#include "platform/XlsxReader.h"
+#include "platform/ZipParts.h"
+
+#include <QFile>
+
+namespace {
+
+constexpr char kZipMagic[] = "PK\x03\x04";
+constexpr char kEmptyZipMagic[] = "PK\x05\x06";
+constexpr unsigned char kOleMagic[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+// Columns of a sheet, the most any of the three formats allows.
+constexpr qint64 kMaxColumns = 16'384;
+
+}  // namespace
+
+int TSheetData::ColumnCount() const
+{
+    qsizetype columns = 0;
+    for (const QStringList& row : rows)
+        columns = std::max(columns, row.size());
+    return static_cast<int>(columns);
+}
+
+TSheetFileKind SniffSheetFile(const QByteArray& head)
+{
+    if (head.startsWith(kZipMagic) || head.startsWith(kEmptyZipMagic))
+        return TSheetFileKind::Zip;
+    if (head.startsWith(QByteArray(reinterpret_cast<const char*>(kOleMagic), sizeof kOleMagic)))
+        return TSheetFileKind::Ole;
+    return TSheetFileKind::Unknown;
+}
+
+bool ReadSheetFile(const QString& path, TWorkbookData& out, QString& error, const TSheetLimits& limits)
+{
+    out = TWorkbookData();
+    QString reason;
+    bool ok = false;
+    QByteArray bytes;
+    if (!ReadWholeFile(path, bytes, &error))
+        return false;
+    switch (SniffSheetFile(bytes.left(8))) {
+    case TSheetFileKind::Zip: {
+        TZipParts parts(bytes);
+        if (!parts.IsOpen())
+            reason = parts.error();
+        else if (parts.Contains(QStringLiteral("xl/workbook.xml")))
+            ok = ReadXlsx(bytes, out, reason, limits);
+        else if (parts.Contains(QStringLiteral("content.xml")))
+            ok = ReadOds(bytes, out, reason, limits);
+        else
+            reason = QStringLiteral("the zip container holds no workbook");
+        break;
+    }
+    case TSheetFileKind::Ole:
+        bytes.clear();
+        ok = ReadXls(path, out, reason, limits);
+        break;
+    case TSheetFileKind::Unknown:
+        reason = QStringLiteral("not a workbook (.xlsx, .ods or .xls)");
+        break;
+    }
+    if (!ok) {
+        out = TWorkbookData();
+        error = QStringLiteral("Cannot read the sheets of %1: %2").arg(path, reason);
+    }
+    return ok;
+}
+
+bool TSheetCollector::Fail(const QString& message)
+{
+    if (error_.isEmpty())
+        error_ = message;
+    return false;
+}
+
+bool TSheetCollector::CheckRow(qint64 row)
+{
+    if (row >= limits_.maxRows)
+        return Fail(QStringLiteral("the sheet has more than %1 rows").arg(limits_.maxRows));
+    return true;
+}
+
+bool TSheetCollector::SetCell(qint64 row, qint64 column, QString value)
+{
+    if (row < 0 || column < 0)
+        return Fail(QStringLiteral("a cell lies before the first row or column"));
+    if (value.size() > limits_.maxCellChars)
+        return Fail(QStringLiteral("the cell in row %1, column %2 holds more than %3 characters")
+                        .arg(row + 1).arg(column + 1).arg(limits_.maxCellChars));
+    if (value.isEmpty())
+        return true;
+    if (!CheckRow(row))
+        return false;
+    if (column >= kMaxColumns)
+        return Fail(QStringLiteral("row %1 has more than %2 columns").arg(row + 1).arg(kMaxColumns));
+    const qint64 newRows = std::max<qint64>(0, row + 1 - rows_.size());
+    const qint64 newCells = std::max<qint64>(0, column + 1 - (row < rows_.size() ? rows_[row].size() : 0));
+    if (cellsKept_ + newRows + newCells > limits_.maxCells)
+        return Fail(QStringLiteral("the workbook has more than %1 cells").arg(limits_.maxCells));
+    cellsKept_ += newRows + newCells;
+    if (newRows > 0)
+        rows_.resize(row + 1);
+    QStringList& cells = rows_[row];
+    if (newCells > 0)
+        cells.resize(column + 1);
+    cells[column] = std::move(value);
+    return true;
+}
+
+TSheetData TSheetCollector::Take(const QString& name)
+{
+    TSheetData sheet;
+    sheet.name = name;
+    sheet.rows = std::move(rows_);
+    rows_.clear();
+    return sheet;
+}
+
+bool ParseCellReference(QStringView reference, qint64& row, qint64& column)
+{
+    qsizetype i = 0;
+    qint64 col = 0;
+    while (i < reference.size() && reference[i].isLetter() && reference[i].unicode() < 128) {
+        col = col * 26 + (reference[i].toUpper().unicode() - u'A' + 1);
+        if (col > kMaxColumns)
+            return false;
+        ++i;
+    }
+    if (i == 0 || i == reference.size())
+        return false;
+    qint64 r = 0;
+    for (; i < reference.size(); ++i) {
+        const char16_t c = reference[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        r = r * 10 + (c - u'0');
+        if (r > (qint64(1) << 40))
+            return false;
+    }
+    if (r == 0)
+        return false;
+    row = r - 1;
+    column = col - 1;
+    return true;
+}

@@ -1,0 +1,214 @@
+#include "app/data/SheetImport.h"
+#include "platform/CodePage1251.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+MemTable TableOf(const QStringList& fields)
+{
+    QList<TFieldDef> defs;
+    for (const QString& f : fields)
+        defs << TFieldDef(f, TFieldType::String, kImportFieldSize);
+    return MemTable(QStringLiteral("t"), defs);
+}
+
+QStringList Column(const MemTable& table, int field)
+{
+    QStringList values;
+    for (int r = 0; r < table.RecordCount(); ++r)
+        values << table.Value(r, field).AsString();
+    return values;
+}
+
+TEST(SheetImport, HeaderTextsAreCleanedToFieldNames)
+{
+    const struct {
+        const char* name;
+        QString text;
+        QString field;
+    } cases[] = {
+        {"Cyrillic with a dot and a blank", QStringLiteral("Рег. номер"), QStringLiteral("РЕГНОМЕР")},
+        {"every listed character", QStringLiteral("a-b,c.d;e:f'g|h\\i/j k~l@m"), QStringLiteral("ABCDEFGHIJKLM")},
+        {"CR and LF", QStringLiteral("two\r\nlines"), QStringLiteral("TWOLINES")},
+        {"other characters kept", QStringLiteral("a(1)_b#"), QStringLiteral("A(1)_B#")},
+        {"only removed characters", QStringLiteral(" .-"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CleanFieldName(c.text), c.field);
+    }
+}
+
+TEST(SheetImport, FieldsAreFoundByAPartOfTheirNameInTableOrder)
+{
+    const MemTable table = TableOf({"NAME", "REGNO", "PHONE"});
+    const struct {
+        const char* name;
+        QString names;
+        QString field;
+    } cases[] = {
+        {"table order wins over name order", QStringLiteral("reg|name"), QStringLiteral("NAME")},
+        {"part of a name", QStringLiteral("hon"), QStringLiteral("PHONE")},
+        {"names are cleaned", QStringLiteral("reg.no"), QStringLiteral("REGNO")},
+        {"none matches", QStringLiteral("fax|mail"), QString()},
+        {"empty alternative after a name", QStringLiteral("x|"), QString()},
+        {"empty alternative between names", QStringLiteral("x||y"), QString()},
+        {"only removed characters", QStringLiteral(". |-"), QString()},
+        {"empty list", QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(findFieldInTable(table, c.names), c.field);
+    }
+}
+
+TEST(SheetImport, RequiredGroupsNeedAFieldEach)
+{
+    const MemTable table = TableOf({"NAME", "REGNO", "PHONE"});
+    const struct {
+        const char* name;
+        QString reqFlds;
+        bool ok;
+        QStringList found;
+    } cases[] = {
+        {"none asked", QString(), true, {}},
+        {"all present", QStringLiteral("reg;phone|fax"), true, {"REGNO", "PHONE"}},
+        {"one missing", QStringLiteral("reg;fax"), false, {"REGNO"}},
+        {"trailing alternative separator", QStringLiteral("fax|"), false, {}},
+        {"empty groups left out", QStringLiteral(";name;;"), true, {"NAME"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRequiredFields result = CheckRequiredFields(table, c.reqFlds);
+        EXPECT_EQ(result.ok, c.ok);
+        EXPECT_EQ(result.found, c.found);
+    }
+}
+
+TEST(SheetImport, RepeatedHeadersGetUniqueNames)
+{
+    const QStringList headers = {"Name", "name", "NAME", "", "Town"};
+    const struct {
+        const char* name;
+        THeaderRepeat rule;
+        QStringList fields;
+    } cases[] = {
+        {"text file", THeaderRepeat::Text, {"NAME", "NAME (0)", "NAME (1)", "4", "TOWN"}},
+        {"workbook", THeaderRepeat::Workbook, {"NAME", "NAME (2)", "NAME (3)", "4", "TOWN"}},
+        {"direct workbook", THeaderRepeat::DirectWorkbook, {"NAME", "NAME-2", "NAME-3", "4", "TOWN"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HeaderFieldNames(headers, c.rule), c.fields);
+    }
+    // A header that already reads like a renamed one pushes the number on.
+    EXPECT_EQ(HeaderFieldNames({"A", "A (0)", "A"}, THeaderRepeat::Text), (QStringList{"A", "A(0)", "A (0)"}));
+    EXPECT_EQ(HeaderFieldNames({"1", ""}, THeaderRepeat::Workbook), (QStringList{"1", "2"}));
+    EXPECT_EQ(HeaderFieldNames({"2", ""}, THeaderRepeat::Workbook), (QStringList{"2", "2 (2)"}));
+}
+
+TEST(SheetImport, TextFilesImportInUtf8AndWindows1251)
+{
+    const QString text = QStringLiteral("Рег. номер;Град;Град\r\nСА1234ВХ;\"София; БГ\";x\r\nB1;Пловдив\r\n");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool utf8;
+    } cases[] = {
+        {"UTF-8", text.toUtf8(), true},
+        {"UTF-8 with a byte-order mark", QByteArray("\xEF\xBB\xBF") + text.toUtf8(), true},
+        {"Windows-1251", EncodeCp1251(text), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool utf8 = !c.utf8;
+        const QString decoded = DecodeImportText(c.bytes, utf8);
+        EXPECT_EQ(utf8, c.utf8);
+        TImportSheet sheet;
+        QString error;
+        ASSERT_TRUE(CsvTextToTable(decoded, QStringLiteral("cars.csv"), sheet, error));
+        EXPECT_EQ(sheet.kbm->FieldNames(), (QStringList{QStringLiteral("РЕГНОМЕР"), QStringLiteral("ГРАД"), QStringLiteral("ГРАД (0)")}));
+        EXPECT_EQ(Column(*sheet.kbm, 0), (QStringList{QStringLiteral("СА1234ВХ"), "B1"}));
+        EXPECT_EQ(Column(*sheet.kbm, 1), (QStringList{QStringLiteral("София; БГ"), QStringLiteral("Пловдив")}));
+        EXPECT_EQ(Column(*sheet.kbm, 2), (QStringList{"x", ""}));
+    }
+}
+
+TEST(SheetImport, TextFilesPastTheBoundsAreRefused)
+{
+    TImportSheet sheet;
+    QString error;
+    EXPECT_FALSE(CsvTextToTable(QStringLiteral("A\n1\n2\n3\n"), QStringLiteral("big.csv"), sheet, error,
+                                TSheetLimits{.maxRows = 2}));
+    EXPECT_TRUE(error.contains(QStringLiteral("big.csv"))) << error.toStdString();
+    EXPECT_FALSE(CsvTextToTable(QStringLiteral("A,B\n1,123456\n"), QStringLiteral("wide.csv"), sheet, error,
+                                TSheetLimits{.maxCellChars = 5}));
+    EXPECT_TRUE(error.contains(QStringLiteral("more than 5 characters"))) << error.toStdString();
+    EXPECT_EQ(sheet.kbm->RecordCount(), 0);
+}
+
+TEST(SheetImport, WorkbookSheetsTakeTheirHeaderFromTheLastColumnsFirstValue)
+{
+    const struct {
+        const char* name;
+        QList<QStringList> rows;
+        int headerRow;
+    } cases[] = {
+        {"title above the header", {{"Report"}, {"A", "B"}, {"1", "2"}}, 1},
+        {"header in the first row", {{"A", "B"}, {"1", "2"}}, 0},
+        {"only the last row reaches the last column", {{"A"}, {"1", "2"}}, 0},
+        {"empty sheet", {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WorkbookHeaderRow(TSheetData{QStringLiteral("s"), c.rows}), c.headerRow);
+    }
+
+    const TImportSheet sheet = WorkbookSheetToTable(
+        TSheetData{QStringLiteral("s"), {{"Report"}, {"Name", "Name", "", "Unit"}, {"a\r\nb", "x  \n y"}, {"c"}}});
+    EXPECT_EQ(sheet.kbm->FieldNames(), (QStringList{"NAME", "NAME (2)", "3", "UNIT"}));
+    EXPECT_EQ(sheet.labels, (QStringList{"Name", "Name", "3", "Unit"}));
+    EXPECT_EQ(sheet.kbm->Fields(0).DisplayLabel(), QStringLiteral("Name"));
+    ASSERT_EQ(sheet.kbm->RecordCount(), 2);
+    EXPECT_EQ(sheet.kbm->Value(0, 0).AsString(), QStringLiteral("a b"));
+    // Blanks are halved in one pass, as stored imports have them.
+    EXPECT_EQ(sheet.kbm->Value(0, 1).AsString(), QStringLiteral("x  y"));
+    EXPECT_TRUE(sheet.anyText);
+}
+
+TEST(SheetImport, TakeOverAddsMissingFieldsAndKeepsTheTargetsRecords)
+{
+    MemTable target = TableOf({"NAME"});
+    target.Append();
+    target.Fields(0).SetAsString(QStringLiteral("kept"));
+    target.Post();
+    TImportSheet a;
+    QString error;
+    ASSERT_TRUE(CsvTextToTable(QStringLiteral("Name,Town\nIvan,Sofia\n"), QStringLiteral("a"), a, error));
+    TImportSheet b;
+    ASSERT_TRUE(CsvTextToTable(QStringLiteral("Phone;Name\n0888;Maria\n"), QStringLiteral("b"), b, error));
+    CopySheetsInto(target, {&a, &b});
+    EXPECT_EQ(target.FieldNames(), (QStringList{"NAME", "TOWN", "PHONE"}));
+    EXPECT_EQ(Column(target, 0), (QStringList{"kept", "Ivan", "Maria"}));
+    EXPECT_EQ(Column(target, 1), (QStringList{"", "Sofia", ""}));
+    EXPECT_EQ(Column(target, 2), (QStringList{"", "", "0888"}));
+    EXPECT_EQ(target.Fields(2).Size(), kImportFieldSize);
+}
+
+TEST(SheetImport, FileNamesChooseTheImportByTheirParts)
+{
+    const struct {
+        const char* name;
+        TImportKind kind;
+    } cases[] = {
+        {"a.CSV", TImportKind::Text}, {"a.csv.xls", TImportKind::Text}, {"a.xlsx", TImportKind::Workbook},
+        {"a.Xls", TImportKind::Workbook}, {"a.ods", TImportKind::Workbook}, {"a.txt", TImportKind::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ImportKindOf(QString::fromLatin1(c.name)), c.kind);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+#include "platform/SheetFile.h"
+#include "platform/XlsxReader.h"
+#include "tests/support/lib/LibreOffice.h"
+#include "tests/support/lib/ScratchFolder.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+using TRows = QList<QStringList>;
+
+// One sheet of a workbook the test has LibreOffice make: every cell a text
+// unless it reads as a number.
+struct FixtureSheet {
+    QString name;
+    TRows rows;
+};
+
+QString Escaped(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&amp;")).replace(u'<', QStringLiteral("&lt;")).replace(u'"', QStringLiteral("&quot;"));
+}
+
+// A flat OpenDocument spreadsheet of the sheets; a cell with line breaks
+// becomes one paragraph per line.
+QByteArray FlatOds(const QList<FixtureSheet>& sheets)
+{
+    QString xml = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+        " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
+        " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\""
+        " office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\"><office:body><office:spreadsheet>");
+    for (const FixtureSheet& sheet : sheets) {
+        xml += QStringLiteral("<table:table table:name=\"%1\">").arg(Escaped(sheet.name));
+        for (const QStringList& row : sheet.rows) {
+            xml += QStringLiteral("<table:table-row>");
+            for (const QString& cell : row) {
+                bool number = false;
+                cell.toDouble(&number);
+                if (cell.isEmpty()) {
+                    xml += QStringLiteral("<table:table-cell/>");
+                    continue;
+                }
+                xml += number ? QStringLiteral("<table:table-cell office:value-type=\"float\" office:value=\"%1\">").arg(cell)
+                              : QStringLiteral("<table:table-cell office:value-type=\"string\">");
+                for (const QString& line : cell.split(u'\n'))
+                    xml += QStringLiteral("<text:p>%1</text:p>").arg(Escaped(line));
+                xml += QStringLiteral("</table:table-cell>");
+            }
+            xml += QStringLiteral("</table:table-row>");
+        }
+        xml += QStringLiteral("</table:table>");
+    }
+    xml += QStringLiteral("</office:spreadsheet></office:body></office:document>\n");
+    return xml.toUtf8();
+}
+
+const TRows& CarRows()
+{
+    static const TRows rows = {
+        {QStringLiteral("Рег. номер"), "Name", "Value", "Town"},
+        {QStringLiteral("СА1234ВХ"), "Ivan \"Big\" Petrov", "3.5", "Sofia, BG"},
+        {"B5678", QStringLiteral("Мария"), "42", "Plovdiv"},
+    };
+    return rows;
+}
+
+const char kCarCsv[] =
+    "Рег. номер,Name,Value,Town\n"
+    "СА1234ВХ,\"Ivan \"\"Big\"\" Petrov\",3.5,\"Sofia, BG\"\n"
+    "B5678,Мария,42,Plovdiv\n";
+
+// A second sheet with a blank row and a blank column between values, and a
+// cell of two lines.
+const FixtureSheet& NotesSheet()
+{
+    static const FixtureSheet sheet{QStringLiteral("Бележки"),
+                                    {{"ID", "", "NOTE"}, {}, {"7", "", "line1\nline2"}}};
+    return sheet;
+}
+
+struct FormatCase {
+    const char* name;
+    const char* extension;
+};
+
+class SheetFileFormats : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(SheetFileFormats, OneSheetFromTextFileReadsItsCells)
+{
+    ScratchFolder scratch;
+    const QString csv = scratch.Put(QStringLiteral("cars.csv"), QByteArray(kCarCsv));
+    const std::optional<QString> file =
+        ConvertFileWithLibreOffice(scratch, csv, QString::fromLatin1(GetParam().extension), QStringLiteral("CSV:44,34,76,1"));
+    ASSERT_TRUE(file);
+    TWorkbookData book;
+    QString error;
+    ASSERT_TRUE(ReadSheetFile(*file, book, error)) << error.toStdString();
+    ASSERT_EQ(book.sheets.size(), 1);
+    EXPECT_EQ(book.sheets[0].name, QStringLiteral("cars"));
+    EXPECT_EQ(book.sheets[0].rows, CarRows());
+
+    // Limits refuse the file with a message naming it, and give no sheet.
+    const struct {
+        const char* name;
+        TSheetLimits limits;
+        const char* says;
+    } bounds[] = {
+        {"rows", TSheetLimits{.maxRows = 2}, "more than 2 rows"},
+        {"cell", TSheetLimits{.maxCellChars = 8}, "more than 8 characters"},
+        {"cells", TSheetLimits{.maxCells = 5}, "more than 5"},
+    };
+    for (const auto& bound : bounds) {
+        SCOPED_TRACE(bound.name);
+        EXPECT_FALSE(ReadSheetFile(*file, book, error, bound.limits));
+        EXPECT_TRUE(book.sheets.isEmpty());
+        EXPECT_TRUE(error.contains(*file)) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromLatin1(bound.says))) << error.toStdString();
+    }
+
+    // The same file damaged: cut short, or with bytes overwritten in its middle.
+    const QByteArray good = *ScratchFolder::Contents(*file);
+    QByteArray overwritten = good;
+    for (qsizetype i = good.size() / 3; i < good.size() / 3 + 64; ++i)
+        overwritten[i] = '\x5A';
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } damaged[] = {
+        {"cut to half", good.left(good.size() / 2)},
+        {"cut to the magic", good.left(8)},
+        {"overwritten", overwritten},
+        {"empty", QByteArray()},
+    };
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.name);
+        const QString path = scratch.Put(QStringLiteral("damaged.") + QString::fromLatin1(GetParam().extension), d.bytes);
+        const bool read = ReadSheetFile(path, book, error);
+        if (read) {
+            // Damage a reader cannot see may only blank or change cells, never add sheets.
+            EXPECT_LE(book.sheets.size(), 1);
+        } else {
+            EXPECT_TRUE(error.contains(path)) << error.toStdString();
+            EXPECT_TRUE(book.sheets.isEmpty());
+        }
+    }
+}
+
+TEST_P(SheetFileFormats, TwoSheetsKeepTheirOrderNamesAndBlanks)
+{
+    ScratchFolder scratch;
+    const QString fods = scratch.Put(QStringLiteral("two.fods"), FlatOds({{QStringLiteral("Коли"), CarRows()}, NotesSheet()}));
+    const std::optional<QString> file = ConvertFileWithLibreOffice(scratch, fods, QString::fromLatin1(GetParam().extension));
+    ASSERT_TRUE(file);
+    TWorkbookData book;
+    QString error;
+    ASSERT_TRUE(ReadSheetFile(*file, book, error)) << error.toStdString();
+    ASSERT_EQ(book.sheets.size(), 2);
+    EXPECT_EQ(book.sheets[0].name, QStringLiteral("Коли"));
+    EXPECT_EQ(book.sheets[0].rows, CarRows());
+    EXPECT_EQ(book.sheets[1].name, NotesSheet().name);
+    EXPECT_EQ(book.sheets[1].rows, NotesSheet().rows);
+    EXPECT_EQ(book.sheets[1].ColumnCount(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SheetFileFormats,
+                         ::testing::Values(FormatCase{"xlsx", "xlsx"}, FormatCase{"ods", "ods"}, FormatCase{"xls", "xls"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SheetFile, FilesThatAreNoWorkbookAreRefusedWithTheirName)
+{
+    ScratchFolder scratch;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* says;
+    } cases[] = {
+        {"text", QByteArray("a,b\n1,2\n"), "not a workbook"},
+        {"zip without a workbook", QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'), "no workbook"},
+        {"OLE header only", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0'), "Cannot read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = scratch.Put(QStringLiteral("book.xlsx"), c.bytes);
+        TWorkbookData book;
+        QString error;
+        EXPECT_FALSE(ReadSheetFile(path, book, error));
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.says))) << error.toStdString();
+    }
+    TWorkbookData book;
+    QString error;
+    EXPECT_FALSE(ReadSheetFile(scratch.PathOf(QStringLiteral("missing.xls")), book, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("missing.xls"))) << error.toStdString();
+}
+
+TEST(SheetFile, CellReferencesReadAsRowAndColumn)
+{
+    const struct {
+        const char* reference;
+        bool ok;
+        qint64 row;
+        qint64 column;
+    } cases[] = {
+        {"A1", true, 0, 0}, {"Z10", true, 9, 25}, {"AA1", true, 0, 26}, {"XFD1048576", true, 1048575, 16383},
+        {"XFE1", false, 0, 0}, {"A0", false, 0, 0}, {"1A", false, 0, 0}, {"A", false, 0, 0}, {"", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reference);
+        qint64 row = -1;
+        qint64 column = -1;
+        EXPECT_EQ(ParseCellReference(QString::fromLatin1(c.reference), row, column), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(row, c.row);
+            EXPECT_EQ(column, c.column);
+        }
+    }
+}
+
+}  // namespace
