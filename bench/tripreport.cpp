@@ -6,7 +6,9 @@
 // pause the window keeps between its passes, the second pass, the charts and
 // the sensor table. The window's route list and its track-data notice are
 // answered from memory by a server on 127.0.0.1 in this process. Beside it,
-// in the same run, the interpretation of the same lines alone.
+// in the same run, the interpretation of the same lines alone. The first open
+// in the process (fresh memory, first use of fonts and widgets) is printed
+// apart: the steady figure does not show it.
 #include "app/net/ZelkNetLib.h"
 #include "app/report/PlayDataHistoryUnit.h"
 #include "app/shell/BulkDataHandOver.h"
@@ -27,6 +29,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -76,6 +79,9 @@ private:
     int port_ = 0;
 };
 
+// Milliseconds of the first double click's road in the process; 0 before it.
+double firstOpenMs = 0;
+
 TMainForm* TheMainForm()
 {
     static TMainForm* form = [] {
@@ -93,6 +99,7 @@ void BM_DoubleClickToReportShown(benchmark::State& state)
     TMainForm* form = TheMainForm();
     const TUserInfo& profile = TheHistory().profile;
     for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
         // As the hand-over: the reply's lines, a window in the work area, fed.
         const QStringList lines = SplitHistoryReply(ReplyText());
         TTripReportWindow report(form->ActionPanel);
@@ -114,6 +121,9 @@ void BM_DoubleClickToReportShown(benchmark::State& state)
         if (!shown)
             loop.exec();
         state.PauseTiming();
+        if (firstOpenMs == 0)
+            firstOpenMs =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         if (!shown)
             state.SkipWithError("the report was not shown");
         delete window;
@@ -159,6 +169,8 @@ public:
             std::printf("double click -> report shown: %.1f ms (goal 100 ms; of it %.0f ms the window's pause "
                         "between its passes); the parse alone: %.1f ms (%.1fx)\n",
                         report * 1e3, kPassPauseMs, parse * 1e3, report / parse);
+        if (firstOpenMs > 0)
+            std::printf("the first open in the process: %.1f ms\n", firstOpenMs);
     }
 
 private:

@@ -79,11 +79,7 @@ void* AllocateLargeBlock(std::size_t bytes)
     const std::size_t tail = mapped - head - size;
     if (tail > 0)
         munmap(reinterpret_cast<void*>(aligned + size), tail);
-    void* block = reinterpret_cast<void*>(aligned);
-    // A system without transparent huge pages refuses the advice: the block
-    // then faults page by page, as any other memory.
-    madvise(block, size, MADV_HUGEPAGE);
-    return block;
+    return reinterpret_cast<void*>(aligned);
 }
 
 void FreeLargeBlock(void* block, std::size_t bytes) noexcept

@@ -2,11 +2,14 @@
 // Memory for large arrays that are filled once from start to end, such as
 // an interpreted history's event entries (tens of megabytes). Fresh memory
 // costs a page fault per page on first write; blocks of at least
-// kLargeBlockBytes are mapped on their own, aligned to that size, and offered
-// to the system for huge pages, so a fill faults once per 2 MB instead of
-// once per 4 KB. Smaller blocks come from the ordinary heap. The last large
-// block freed is kept (up to 512 MB) and handed out again, cut to size, so a
-// history opened after another reuses memory already faulted in.
+// kLargeBlockBytes are mapped on their own, aligned to that size (a system
+// that gives every mapping huge pages can then do so). They are not asked
+// for huge pages: where the system grants them only on request, the request
+// makes the first write wait for the system to gather 2 MB of free memory,
+// which made a first history's fill two to three times slower and erratic.
+// Smaller blocks come from the ordinary heap. The last large block freed is
+// kept (up to 512 MB) and handed out again, cut to size, so a history opened
+// after another reuses memory already faulted in.
 
 #include <cstddef>
 #include <limits>

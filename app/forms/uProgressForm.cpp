@@ -23,6 +23,9 @@ constexpr int kClientHeight = 58;
 constexpr int kBarWidth = 357;
 constexpr int kBarHeight = 15;
 constexpr int kRefocusIntervalMs = 10;
+// A pass over a history reports far more steps than anyone sees: the bar
+// repaints, and input goes through, about 25 times a second at most.
+constexpr qint64 kBarRepaintMs = 40;
 
 int ClampToInt(qint64 value)
 {
@@ -102,6 +105,7 @@ void TProgressForm::ShowMessageMy(const QString& msg, int min, int max, bool ont
     }
     MessageText->setText(msg);
     MessageText->setVisible(true);
+    barShown_.invalidate();
     BringToFront();
     QCoreApplication::processEvents();
 }
@@ -109,6 +113,14 @@ void TProgressForm::ShowMessageMy(const QString& msg, int min, int max, bool ont
 void TProgressForm::UpdateProgress(int value)
 {
     try {
+        if (barShown_.isValid() && !barShown_.hasExpired(kBarRepaintMs)) {
+            // Kept without painting now; it shows when events next go through.
+            ProgressBar->setUpdatesEnabled(false);
+            ProgressBar->setValue(value);
+            ProgressBar->setUpdatesEnabled(true);
+            return;
+        }
+        barShown_.start();
         ProgressBar->setValue(value);
         ProgressBar->repaint();
         BringToFront();

@@ -6,6 +6,7 @@
 
 #include "app/state/IProgress.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
 
@@ -28,6 +29,8 @@ public:
 
     // Shows msg, with a bar over min..max when max > min.
     void ShowMessageMy(const QString& msg, int min, int max, bool ontop) override;
+    // The bar takes every value; it repaints, and pending events go through,
+    // some 25 times a second at most (the first step after a message at once).
     void UpdateProgress(int value) override;
     // Both close (hide) the window; while the splash exists they clear its
     // status line.
@@ -55,6 +58,7 @@ protected:
 
 private:
     TSplashOf splash_;
+    QElapsedTimer barShown_;  // since the bar last repainted; invalid after a message
 };
 
 // The one progress window of the run, made by the main window.

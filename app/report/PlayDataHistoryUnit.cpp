@@ -206,7 +206,9 @@ struct TDataHistoryForm::TPrivate {
     TBulkEventsStructure bulk;
     TUserInfo userInfo;
     TAdminOptions admin;
-    QString eventsSource;
+    // The history's lines, shared with the caller's list rather than joined
+    // into one text: joining copied some megabytes on every open.
+    QStringList eventsSource;
     int dataType = 1;
     std::unique_ptr<TMyTrackChecker> TrackChecker;
     std::unique_ptr<TPrecalculate> myPrec;
@@ -1246,7 +1248,7 @@ void TDataHistoryForm::SetEvents_FromLog(const QStringList& lines, bool dateFilt
 {
     TPrivate::TBusyScope busy(*d_);
     d_->dataType = 1;
-    d_->eventsSource = lines.join(u'\n');
+    d_->eventsSource = lines;
     InterpretEvents(d_->dataType, d_->userInfo, d_->bulk, lines, dateFiltering);
     if (d_->bulk.bss.size() < 3)
         MessageDlg(ApplicationTexts().label_TheLogIsEmpty(), mtWarning, {mbOK});
@@ -1257,7 +1259,7 @@ void TDataHistoryForm::SetEvents_FromData(const QStringList& lines)
 {
     TPrivate::TBusyScope busy(*d_);
     d_->dataType = 2;
-    d_->eventsSource = lines.join(u'\n');
+    d_->eventsSource = lines;
     InterpretEvents(d_->dataType, d_->userInfo, d_->bulk, lines, false);
     if (d_->bulk.bss.size() < 3)
         MessageDlg(ApplicationTexts().label_TheLogIsEmpty(), mtWarning, {mbOK});

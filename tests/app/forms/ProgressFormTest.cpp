@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -41,6 +42,20 @@ bool PassTicks(TProgressForm& form, int ticks)
     }
     return true;
 }
+
+// Counts the paint events of the widget it watches.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 class UrlCatcher : public QObject {
     Q_OBJECT
@@ -80,6 +95,33 @@ TEST(ProgressForm, BarShowsOnlyForARealRange)
     EXPECT_FALSE(form.ProgressBar->isVisible());
     form.RealFinish();
     EXPECT_FALSE(form.isVisible());
+}
+
+TEST(ProgressForm, ABurstOfStepsRepaintsTheBarAFewTimesASecondAndKeepsTheLastValue)
+{
+    constexpr int kSteps = 2000;
+    constexpr qint64 kRepaintMs = 40;
+    constexpr int kPaintsPerShownStep = 3;  // the value's, the step's own, and a pending one
+    TProgressForm form;
+    form.ShowMessageMy(QStringLiteral("Преизчислява"), 0, kSteps, false);
+    PaintCounter counter;
+    form.ProgressBar->installEventFilter(&counter);
+
+    QElapsedTimer clock;
+    clock.start();
+    for (int step = 1; step <= kSteps; ++step)
+        form.UpdateProgress(step);
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_EQ(form.ProgressBar->value(), kSteps);
+    EXPECT_GE(counter.paints, 1) << "the first step shows at once";
+    EXPECT_LE(counter.paints, kPaintsPerShownStep * (1 + elapsed / kRepaintMs)) << elapsed << " ms";
+
+    // A new message starts over: its first step shows at once.
+    form.ShowMessageMy(QStringLiteral("Търси"), 0, 10, false);
+    counter.paints = 0;
+    form.UpdateProgress(1);
+    EXPECT_GE(counter.paints, 1);
+    EXPECT_EQ(form.ProgressBar->value(), 1);
 }
 
 TEST(ProgressForm, WhileTheSplashExistsMessagesGoToItsStatusLine)
