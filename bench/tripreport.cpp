@@ -65,6 +65,10 @@ public:
         port_ = server_.bind_to_any_port("127.0.0.1");
         // Bound and listening already: a request before the loop runs waits in the queue.
         thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // A stop before the loop has begun would be missed and the join
+        // would wait for ever: let the loop begin first.
+        for (int waited = 0; waited < kStartWaitMs && !server_.is_running(); ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~RouteListServer()
     {
@@ -75,6 +79,7 @@ public:
 
 private:
     httplib::Server server_;
+    static constexpr int kStartWaitMs = 5000;
     std::thread thread_;
     int port_ = 0;
 };
