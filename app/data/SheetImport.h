@@ -82,3 +82,24 @@ TImportKind ImportKindOf(const QString& fileName);
 // characters), keeping the records it has, then appends every record of the
 // sheets, fields matched by name.
 void CopySheetsInto(MemTable& target, const QList<const TImportSheet*>& sheets);
+
+// What an import through the preview asks: the required columns (";"-groups
+// of "|"-alternatives), the message when one is missing (empty for none), the
+// columns to colour (";"-items "colour:alternatives") and a text to import
+// instead of reading the file (empty for none).
+struct TLoadFileOptions {
+    QString reqFlds;
+    QString reqFldsErr;
+    QString coloredFields;
+    QString csvsource;
+};
+
+// The direct import without preview, into `out` (fields defined anew): a
+// text's header is split at "," always; a workbook's header is row 1 of its
+// first sheet, and the rows from row 2 of every sheet follow in its columns.
+bool DirectTextToTable(const QString& text, const QString& name, MemTable& out, QString& error,
+                       const TSheetLimits& limits = TSheetLimits());
+void DirectWorkbookToTable(const TWorkbookData& workbook, MemTable& out);
+
+// The target takes the source's field definitions and records.
+void ReplaceTableWith(MemTable& target, const MemTable& source);
