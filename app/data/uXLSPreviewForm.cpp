@@ -201,23 +201,22 @@ int TXLSPreviewForm::LoadCsvFile(const QString& fn)
     TProgressCloser closer(progress);
     const QString name = QFileInfo(fn).fileName();
     QString text = csvsource;
-    bool utf8 = true;
+    QByteArray bytes;
     if (text.isEmpty()) {
         QFile file(fn);
         if (!file.open(QIODevice::ReadOnly)) {
             ShowError(QStringLiteral("Cannot read %1: %2").arg(fn, file.errorString()));
             return 0;
         }
-        const QByteArray bytes = file.readAll();
+        bytes = file.readAll();
+    }
+    const int lines = static_cast<int>(text.isEmpty() ? bytes.count('\n') : text.count(u'\n'));
+    if (progress)
+        progress->ShowMessageMy(QStringLiteral("Опит за зареждане като UTF-8 текст."), 0, lines, false);
+    if (text.isEmpty() && !DecodeCsvUtf8(bytes, text)) {
         if (progress)
-            progress->ShowMessageMy(QStringLiteral("Опит за зареждане като UTF-8 текст."), 0,
-                                    static_cast<int>(bytes.count('\n')), false);
-        utf8 = DecodeCsvUtf8(bytes, text);
-        if (!utf8) {
-            if (progress)
-                progress->ShowMessageMy(QStringLiteral("Опит за зареждане като ANSI текст."), 0, 0, false);
-            text = DecodeCp1251(bytes);
-        }
+            progress->ShowMessageMy(QStringLiteral("Опит за зареждане като ANSI текст."), 0, 0, false);
+        text = DecodeCp1251(bytes);
     }
     return LoadCsvText(text, name) ? 1 : 0;
 }

@@ -241,6 +241,18 @@ TEST_F(SheetPreview, TextFilesFallBackToWindows1251)
     }
 }
 
+TEST_F(SheetPreview, AGivenTextIsImportedInsteadOfTheFile)
+{
+    TLoadFileOptions opt = Required();
+    opt.csvsource = QStringLiteral("Рег. номер,Име\nСА1,Иван\n");
+    auto target = TargetWithOneRecord();
+    ModalWatch watch;
+    EXPECT_TRUE(dm_.fileToMemTable_NEW(*target, scratch_.PathOf(QStringLiteral("never-written.csv")), opt));
+    EXPECT_FALSE(watch.shown);
+    EXPECT_EQ(Column(*target, QStringLiteral("ИМЕ")), (QStringList{QString(), QStringLiteral("Иван")}));
+    EXPECT_TRUE(progress_.calls.contains(QStringLiteral("show Опит за зареждане като UTF-8 текст. 0..2")));
+}
+
 TEST_F(SheetPreview, FilesThatCannotBeReadAreReportedByNameAndTheTargetKeepsItsRows)
 {
     const QString damaged = scratch_.Put(QStringLiteral("damaged.xlsx"), QByteArray("PK\x03\x04 not a zip at all"));
