@@ -40,7 +40,8 @@ public:
     void SetColumnColor(int column, const QColor& color)
     {
         colors_[column] = color;
-        emit dataChanged(index(0, column), index(std::max(0, rowCount() - 1), column), {Qt::BackgroundRole});
+        if (rowCount() > 0)
+            emit dataChanged(index(0, column), index(std::max(0, rowCount() - 1), column), {Qt::BackgroundRole});
     }
     QVariant data(const QModelIndex& index, int role) const override
     {

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -155,6 +156,9 @@ TEST_F(SheetPreview, SheetsWithoutTheirRequiredColumnsAreUncheckedAndTheCheckedO
         EXPECT_EQ(ColumnBackground(notes, QStringLiteral("ИМЕ")), QColor(204, 236, 205));
         EXPECT_FALSE(ColumnBackground(notes, QStringLiteral("БЕЛЕЖКА")).isValid());
         EXPECT_TRUE(progress_.calls.contains(QStringLiteral("show Зарежда информацията за раздел \"Коли\". 0..2")));
+        // The grid titles its columns with the header texts, each column 100 pixels wide.
+        EXPECT_EQ(cars.model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Рег. номер"));
+        EXPECT_EQ(cars.grid->columnWidth(2), 100);
 
         form.show();
         // On its box: the check box is as wide as the panel, its caption is not.
