@@ -116,7 +116,7 @@ int WorkbookHeaderRow(const TSheetData& sheet)
     return 0;
 }
 
-TImportSheet WorkbookSheetToTable(const TSheetData& sheet)
+TImportSheet WorkbookSheetToTable(const TSheetData& sheet, const TRecordProgress& onRecord)
 {
     TImportSheet out;
     out.name = sheet.name;
@@ -147,6 +147,8 @@ TImportSheet WorkbookSheetToTable(const TSheetData& sheet)
             kbm.SetFieldValue(c, TFieldValue(std::move(text)));
         }
         kbm.Post();
+        if (onRecord)
+            onRecord(kbm.RecordCount());
     }
     kbm.First();
     kbm.EnableControls();
@@ -154,7 +156,7 @@ TImportSheet WorkbookSheetToTable(const TSheetData& sheet)
 }
 
 bool CsvTextToTable(const QString& text, const QString& name, TImportSheet& out, QString& error,
-                    const TSheetLimits& limits)
+                    const TSheetLimits& limits, const TRecordProgress& onRecord)
 {
     out = TImportSheet();
     out.name = name;
@@ -194,6 +196,8 @@ bool CsvTextToTable(const QString& text, const QString& name, TImportSheet& out,
             kbm.SetFieldValue(c, TFieldValue(std::move(values[c])));
         }
         kbm.Post();
+        if (onRecord)
+            onRecord(kbm.RecordCount());
     }
     kbm.First();
     kbm.EnableControls();
@@ -279,7 +283,7 @@ void DefineImportFields(MemTable& out, const QStringList& names)
 }  // namespace
 
 bool DirectTextToTable(const QString& text, const QString& name, MemTable& out, QString& error,
-                       const TSheetLimits& limits)
+                       const TSheetLimits& limits, const TRecordProgress& onRecord)
 {
     const QStringList records = SplitCsvRecords(text);
     if (records.isEmpty()) {
@@ -308,13 +312,15 @@ bool DirectTextToTable(const QString& text, const QString& name, MemTable& out, 
             out.SetFieldValue(c, TFieldValue(std::move(values[c])));
         }
         out.Post();
+        if (onRecord)
+            onRecord(out.RecordCount());
     }
     out.First();
     out.EnableControls();
     return true;
 }
 
-void DirectWorkbookToTable(const TWorkbookData& workbook, MemTable& out)
+void DirectWorkbookToTable(const TWorkbookData& workbook, MemTable& out, const TRecordProgress& onRecord)
 {
     if (workbook.sheets.isEmpty()) {
         DefineImportFields(out, {});
@@ -333,6 +339,8 @@ void DirectWorkbookToTable(const TWorkbookData& workbook, MemTable& out)
             for (int c = 0; c < columns; ++c)
                 out.SetFieldValue(c, TFieldValue(CleanCellText(sheet.rows[r].value(c))));
             out.Post();
+            if (onRecord)
+                onRecord(out.RecordCount());
         }
     out.First();
     out.EnableControls();

@@ -485,14 +485,17 @@ bool TDM::fileToMemTable_OLD(MemTable& kbmSrcData, const QString& loadfile, cons
         const int lines = static_cast<int>(bytes.count('\n'));
         if (progress)
             progress->ShowMessageMy(QStringLiteral("Зарежда информацията."), 0, lines, false);
-        if (!DirectTextToTable(text, QFileInfo(loadfile).fileName(), loaded, error)) {
+        // The bar stands at the line of the record read; the header is line 1.
+        const auto onRecord = [progress](int done) {
+            if (progress)
+                progress->UpdateProgress(done + 1);
+        };
+        if (!DirectTextToTable(text, QFileInfo(loadfile).fileName(), loaded, error, TSheetLimits(), onRecord)) {
             GuardedMessageDlg(error, mtError, {mbOK});
             return false;
         }
         if (!requiredPresent())
             return false;
-        if (progress)
-            progress->UpdateProgress(lines);
     } else {
         TWorkbookData workbook;
         if (progress)
@@ -501,16 +504,23 @@ bool TDM::fileToMemTable_OLD(MemTable& kbmSrcData, const QString& loadfile, cons
             GuardedMessageDlg(error, mtError, {mbOK});
             return false;
         }
-        DirectWorkbookToTable(workbook, loaded);
+        // The columns come from the first sheet's header alone; the rows are
+        // read once they hold the required columns.
+        TWorkbookData header;
+        if (!workbook.sheets.isEmpty())
+            header.sheets << TSheetData{workbook.sheets.first().name, workbook.sheets.first().rows.mid(0, 1)};
+        DirectWorkbookToTable(header, loaded);
         if (!requiredPresent())
             return false;
         int rows = 0;
         for (const TSheetData& sheet : std::as_const(workbook.sheets))
             rows += static_cast<int>(std::max<qsizetype>(0, sheet.rows.size() - 1));
-        if (progress) {
+        if (progress)
             progress->ShowMessageMy(QStringLiteral("Зареждане на информацията."), 0, rows, false);
-            progress->UpdateProgress(rows);
-        }
+        DirectWorkbookToTable(workbook, loaded, [progress](int done) {
+            if (progress)
+                progress->UpdateProgress(done);
+        });
     }
     ReplaceTableWith(kbmSrcData, loaded);
     return true;

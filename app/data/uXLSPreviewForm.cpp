@@ -225,17 +225,21 @@ int TXLSPreviewForm::LoadCsvFile(const QString& fn)
 bool TXLSPreviewForm::LoadCsvText(const QString& text, const QString& name)
 {
     IProgress* progress = ProgressWindow();
+    const int records = static_cast<int>(std::max<qsizetype>(0, SplitCsvRecords(text).size() - 1));
+    if (progress && records > 0)
+        progress->ShowMessageMy(QStringLiteral("Зарежда информацията от избрания файл."), 0, records, false);
     TImportSheet data;
     QString error;
-    if (!CsvTextToTable(text, name, data, error, Limits)) {
+    const auto onRecord = [progress](int done) {
+        if (progress)
+            progress->UpdateProgress(done);
+    };
+    if (!CsvTextToTable(text, name, data, error, Limits, onRecord)) {
         ShowError(error);
         return false;
     }
     if (data.sFields.isEmpty())
         return false;
-    const int rows = data.kbm->RecordCount();
-    if (progress)
-        progress->ShowMessageMy(QStringLiteral("Зарежда информацията от избрания файл."), 0, rows, false);
     TMySheet& s = AddSheet(std::move(data));
     // A text without its required columns keeps none of its records.
     if (!CheckRequiredColumns(s, true)) {
@@ -244,8 +248,6 @@ bool TXLSPreviewForm::LoadCsvText(const QString& text, const QString& name)
         FitGridColumns(s.grid);
         return false;
     }
-    if (progress)
-        progress->UpdateProgress(rows);
     ColorFields(s);
     FitGridColumns(s.grid);
     return true;
@@ -264,14 +266,15 @@ int TXLSPreviewForm::LoadWorkbook(const QString& fn)
     bool anyComplete = false;
     for (const TSheetData& data : std::as_const(workbook.sheets)) {
         TProgressCloser closer(progress);
-        TMySheet& s = AddSheet(WorkbookSheetToTable(data));
-        const int rows = s.data.kbm->RecordCount();
+        const int rows = static_cast<int>(std::max<qsizetype>(0, data.rows.size() - WorkbookHeaderRow(data) - 1));
         if (progress)
             progress->ShowMessageMy(QStringLiteral("Зарежда информацията за раздел \"%1\".").arg(data.name), 0, rows,
                                     false);
+        TMySheet& s = AddSheet(WorkbookSheetToTable(data, [progress](int done) {
+            if (progress)
+                progress->UpdateProgress(done);
+        }));
         FitGridColumns(s.grid);
-        if (progress)
-            progress->UpdateProgress(rows);
         const bool complete = CheckRequiredColumns(s, false);
         anyMissing = anyMissing || !complete;
         anyComplete = anyComplete || complete;

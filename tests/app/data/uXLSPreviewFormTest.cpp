@@ -155,7 +155,10 @@ TEST_F(SheetPreview, SheetsWithoutTheirRequiredColumnsAreUncheckedAndTheCheckedO
         EXPECT_EQ(ColumnBackground(cars, QStringLiteral("ГРАД")), QColor(255, 0, 0));
         EXPECT_EQ(ColumnBackground(notes, QStringLiteral("ИМЕ")), QColor(204, 236, 205));
         EXPECT_FALSE(ColumnBackground(notes, QStringLiteral("БЕЛЕЖКА")).isValid());
-        EXPECT_TRUE(progress_.calls.contains(QStringLiteral("show Зарежда информацията за раздел \"Коли\". 0..2")));
+        const qsizetype shown = progress_.calls.indexOf(QStringLiteral("show Зарежда информацията за раздел \"Коли\". 0..2"));
+        ASSERT_GE(shown, 0) << progress_.calls.join(u'|').toStdString();
+        EXPECT_EQ(progress_.calls.mid(shown + 1, 2), (QStringList{QStringLiteral("bar 1"), QStringLiteral("bar 2")}))
+            << "the bar follows the rows read";
         // The grid titles its columns with the header texts, each column 100 pixels wide.
         EXPECT_EQ(cars.model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Рег. номер"));
         EXPECT_EQ(cars.grid->columnWidth(2), 100);
@@ -263,6 +266,9 @@ TEST_F(SheetPreview, FilesThatCannotBeReadAreReportedByNameAndTheTargetKeepsItsR
     const QString notes = scratch_.Put(QStringLiteral("notes.xls"), QByteArray("plain words, no workbook\n"));
     const QString absent = scratch_.PathOf(QStringLiteral("absent.csv"));
     const QString missing = scratch_.Put(QStringLiteral("nocolumns.csv"), QByteArray("A,B\n1,2\n"));
+    const std::optional<QString> notesOnly =
+        MakeWorkbook(scratch_, QStringLiteral("notes"), {NotesSheet()}, QStringLiteral("xlsx"));
+    ASSERT_TRUE(notesOnly);
     struct Case {
         const char* name;
         QString file;
@@ -273,6 +279,7 @@ TEST_F(SheetPreview, FilesThatCannotBeReadAreReportedByNameAndTheTargetKeepsItsR
         {"not a workbook", notes, notes},
         {"no such file", absent, absent},
         {"required columns missing", missing, kMissing},
+        {"workbook without the required columns", *notesOnly, kMissing},
     };
     const std::function<bool(MemTable&, const QString&)> imports[] = {
         [this](MemTable& t, const QString& f) { return dm_.fileToMemTable_NEW(t, f, Required()); },
@@ -314,12 +321,12 @@ TEST_F(SheetPreview, TheDirectImportReplacesTheTargetsColumnsAndRows)
         {"text split at commas", csv,
          {QStringLiteral("РЕГНОМЕР"), QStringLiteral("ИМЕ"), QStringLiteral("ИМЕ (0)"), QStringLiteral("ГРАДXY")},
          {QStringLiteral("Иван")},
-         {QStringLiteral("show Зарежда информацията. 0..2")}},
+         {QStringLiteral("show Зарежда информацията. 0..2"), QStringLiteral("bar 2")}},
         {"workbook headed by its first sheet", *book,
          {QStringLiteral("РЕГНОМЕР"), QStringLiteral("ИМЕ"), QStringLiteral("ГРАД")},
          {QStringLiteral("Иван"), QStringLiteral("Мария"), QStringLiteral("нова")},
          {QStringLiteral("show Зареждане на структурата. 0..0"),
-          QStringLiteral("show Зареждане на информацията. 0..3")}},
+          QStringLiteral("show Зареждане на информацията. 0..3"), QStringLiteral("bar 3")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
