@@ -4,6 +4,7 @@
 // columns marked light green and the chosen columns in their colours.
 
 #include "app/data/SheetImport.h"
+#include "core/Colors.h"
 
 #include <QDialog>
 #include <QString>
@@ -29,7 +30,7 @@ struct TMySheet {
 };
 
 // Light green of a required column that is present (0x00BBGGRR).
-constexpr std::uint32_t kRequiredColumnColor = 13495500;
+constexpr TColor kRequiredColumnColor = 13495500;
 
 class TXLSPreviewForm : public QDialog {
     Q_OBJECT
