@@ -116,7 +116,7 @@ int WorkbookHeaderRow(const TSheetData& sheet)
     return 0;
 }
 
-TImportSheet WorkbookSheetToTable(const TSheetData& sheet)
+TImportSheet WorkbookSheetToTable(const TSheetData& sheet, const TRecordProgress& onRecord)
 {
     TImportSheet out;
     out.name = sheet.name;
@@ -147,6 +147,8 @@ TImportSheet WorkbookSheetToTable(const TSheetData& sheet)
             kbm.SetFieldValue(c, TFieldValue(std::move(text)));
         }
         kbm.Post();
+        if (onRecord)
+            onRecord(kbm.RecordCount());
     }
     kbm.First();
     kbm.EnableControls();
@@ -154,7 +156,7 @@ TImportSheet WorkbookSheetToTable(const TSheetData& sheet)
 }
 
 bool CsvTextToTable(const QString& text, const QString& name, TImportSheet& out, QString& error,
-                    const TSheetLimits& limits)
+                    const TSheetLimits& limits, const TRecordProgress& onRecord)
 {
     out = TImportSheet();
     out.name = name;
@@ -194,6 +196,8 @@ bool CsvTextToTable(const QString& text, const QString& name, TImportSheet& out,
             kbm.SetFieldValue(c, TFieldValue(std::move(values[c])));
         }
         kbm.Post();
+        if (onRecord)
+            onRecord(kbm.RecordCount());
     }
     kbm.First();
     kbm.EnableControls();
@@ -261,6 +265,102 @@ void CopySheetsInto(MemTable& target, const QList<const TImportSheet*>& sheets)
                     target.Fields(into[f]).SetValue(source.Value(r, f));
             target.Post();
         }
+    }
+    target.First();
+    target.EnableControls();
+}
+
+namespace {
+
+void DefineImportFields(MemTable& out, const QStringList& names)
+{
+    QList<TFieldDef> defs;
+    for (const QString& name : names)
+        defs << ImportField(name);
+    out.DefineFields(defs);
+}
+
+}  // namespace
+
+bool DirectTextToTable(const QString& text, const QString& name, MemTable& out, QString& error,
+                       const TSheetLimits& limits, const TRecordProgress& onRecord)
+{
+    const QStringList records = SplitCsvRecords(text);
+    if (records.isEmpty()) {
+        DefineImportFields(out, {});
+        return true;
+    }
+    if (records.size() - 1 > limits.maxRows) {
+        error = QStringLiteral("%1 has more than %2 rows").arg(name).arg(limits.maxRows);
+        return false;
+    }
+    DefineImportFields(out, HeaderFieldNames(SplitCsvLine(records.first(), u','), THeaderRepeat::Text));
+    out.DisableControls();
+    const int columns = out.FieldCount();
+    for (qsizetype r = 1; r < records.size(); ++r) {
+        QStringList values = SplitCsvLine(records[r], u',');
+        out.Append();
+        for (int c = 0; c < columns && c < values.size(); ++c) {
+            if (values[c].size() > limits.maxCellChars) {
+                out.Cancel();
+                out.EnableControls();
+                out.EmptyTable();
+                error = QStringLiteral("%1: the value in row %2, column %3 holds more than %4 characters")
+                            .arg(name).arg(r + 1).arg(c + 1).arg(limits.maxCellChars);
+                return false;
+            }
+            out.SetFieldValue(c, TFieldValue(std::move(values[c])));
+        }
+        out.Post();
+        if (onRecord)
+            onRecord(out.RecordCount());
+    }
+    out.First();
+    out.EnableControls();
+    return true;
+}
+
+void DirectWorkbookToTable(const TWorkbookData& workbook, MemTable& out, const TRecordProgress& onRecord)
+{
+    if (workbook.sheets.isEmpty()) {
+        DefineImportFields(out, {});
+        return;
+    }
+    const TSheetData& first = workbook.sheets.first();
+    const int columns = first.ColumnCount();
+    QStringList headers;
+    for (int c = 0; c < columns; ++c)
+        headers << (first.rows.isEmpty() ? QString() : first.rows.first().value(c));
+    DefineImportFields(out, HeaderFieldNames(headers, THeaderRepeat::DirectWorkbook));
+    out.DisableControls();
+    for (const TSheetData& sheet : workbook.sheets)
+        for (qsizetype r = 1; r < sheet.rows.size(); ++r) {
+            out.Append();
+            for (int c = 0; c < columns; ++c)
+                out.SetFieldValue(c, TFieldValue(CleanCellText(sheet.rows[r].value(c))));
+            out.Post();
+            if (onRecord)
+                onRecord(out.RecordCount());
+        }
+    out.First();
+    out.EnableControls();
+}
+
+void ReplaceTableWith(MemTable& target, const MemTable& source)
+{
+    QList<TFieldDef> defs;
+    for (int f = 0; f < source.FieldCount(); ++f) {
+        const TField& field = source.Fields(f);
+        defs << TFieldDef(field.FieldName(), field.DataType(), field.Size(), field.DisplayLabel(), field.Alignment());
+    }
+    target.DisableControls();
+    target.DefineFields(defs);
+    target.ReserveRecords(source.RecordCount());
+    for (int r = 0; r < source.RecordCount(); ++r) {
+        target.Append();
+        for (int f = 0; f < source.FieldCount(); ++f)
+            target.SetFieldValue(f, TFieldValue(source.Value(r, f)));
+        target.Post();
     }
     target.First();
     target.EnableControls();

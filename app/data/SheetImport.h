@@ -11,9 +11,13 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 constexpr int kImportFieldSize = 40;
+
+// Told the number of records read so far, after each record (for a progress bar).
+using TRecordProgress = std::function<void(int records)>;
 
 // The characters a header loses on its way to a field name (CR and LF too).
 QString FieldNameStripChars();
@@ -62,13 +66,13 @@ struct TImportSheet {
 // whose cell in the last used column is not empty; the first row when there
 // is none or when that row is the last.
 int WorkbookHeaderRow(const TSheetData& sheet);
-TImportSheet WorkbookSheetToTable(const TSheetData& sheet);
+TImportSheet WorkbookSheetToTable(const TSheetData& sheet, const TRecordProgress& onRecord = {});
 
 // A text file's records as one sheet: the delimiter chosen by the header,
 // the header's names (repeats renamed), one record per further line.
 // False with `error` for a text past the limits.
 bool CsvTextToTable(const QString& text, const QString& name, TImportSheet& out, QString& error,
-                    const TSheetLimits& limits = TSheetLimits());
+                    const TSheetLimits& limits = TSheetLimits(), const TRecordProgress& onRecord = {});
 
 // A text file's bytes: UTF-8 when valid, else Windows-1251 (`utf8` says which).
 QString DecodeImportText(const QByteArray& bytes, bool& utf8);
@@ -82,3 +86,24 @@ TImportKind ImportKindOf(const QString& fileName);
 // characters), keeping the records it has, then appends every record of the
 // sheets, fields matched by name.
 void CopySheetsInto(MemTable& target, const QList<const TImportSheet*>& sheets);
+
+// What an import through the preview asks: the required columns (";"-groups
+// of "|"-alternatives), the message when one is missing (empty for none), the
+// columns to colour (";"-items "colour:alternatives") and a text to import
+// instead of reading the file (empty for none).
+struct TLoadFileOptions {
+    QString reqFlds;
+    QString reqFldsErr;
+    QString coloredFields;
+    QString csvsource;
+};
+
+// The direct import without preview, into `out` (fields defined anew): a
+// text's header is split at "," always; a workbook's header is row 1 of its
+// first sheet, and the rows from row 2 of every sheet follow in its columns.
+bool DirectTextToTable(const QString& text, const QString& name, MemTable& out, QString& error,
+                       const TSheetLimits& limits = TSheetLimits(), const TRecordProgress& onRecord = {});
+void DirectWorkbookToTable(const TWorkbookData& workbook, MemTable& out, const TRecordProgress& onRecord = {});
+
+// The target takes the source's field definitions and records.
+void ReplaceTableWith(MemTable& target, const MemTable& source);

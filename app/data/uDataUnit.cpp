@@ -2,6 +2,7 @@
 
 #include "app/data/uOfflineData.h"
 #include "app/data/uReplyTables.h"
+#include "app/data/uXLSPreviewForm.h"
 #include "app/net/ZelkNetLib.h"
 #include "app/settings/MakerDomain.h"
 #include "app/state/AppState.h"
@@ -12,6 +13,8 @@
 #include "core/uLabels.h"
 #include "platform/Numbers.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <cstdlib>
 #include <exception>
 
@@ -428,4 +431,97 @@ bool TDM::SaveHelpItem()
 TCategoryTree TDM::FillTree() const
 {
     return ::FillTree(*dbCategory, ApplicationTexts().label_uDataUnit_MainGroup());
+}
+
+QString TDM::findFieldInTable(const MemTable& kbmSrcData, const QString& names, bool isPart) const
+{
+    return ::findFieldInTable(kbmSrcData, names, isPart);
+}
+
+bool TDM::fileToMemTable_NEW(MemTable& kbmSrcData, const QString& loadfile, const TLoadFileOptions& opt)
+{
+    TXLSPreviewForm form;
+    form.Progress = Progress;
+    form.reqFlds = opt.reqFlds;
+    form.reqFldsErr = opt.reqFldsErr;
+    form.coloredFields = opt.coloredFields;
+    form.csvsource = opt.csvsource;
+    switch (form.doLoadFile(&kbmSrcData, loadfile)) {
+    case 1:
+        return form.exec() == QDialog::Accepted;
+    case 2:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TDM::fileToMemTable_OLD(MemTable& kbmSrcData, const QString& loadfile, const QString& reqFlds,
+                             const QString& reqFldsErr)
+{
+    const TImportKind kind = ImportKindOf(loadfile);
+    if (kind == TImportKind::None)
+        return false;
+    IProgress* progress = ProgressWindow();
+    TProgressCloser closer(progress);
+    MemTable loaded(kbmSrcData.TableName());
+    QString error;
+    const auto requiredPresent = [&] {
+        if (CheckRequiredFields(loaded, reqFlds).ok)
+            return true;
+        if (!reqFldsErr.isEmpty())
+            GuardedMessageDlg(reqFldsErr, mtError, {mbOK});
+        return false;
+    };
+    if (kind == TImportKind::Text) {
+        QFile file(loadfile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            GuardedMessageDlg(QStringLiteral("Cannot read %1: %2").arg(loadfile, file.errorString()), mtError, {mbOK});
+            return false;
+        }
+        const QByteArray bytes = file.readAll();
+        bool utf8 = false;
+        const QString text = DecodeImportText(bytes, utf8);
+        const int lines = static_cast<int>(bytes.count('\n'));
+        if (progress)
+            progress->ShowMessageMy(QStringLiteral("Зарежда информацията."), 0, lines, false);
+        // The bar stands at the line of the record read; the header is line 1.
+        const auto onRecord = [progress](int done) {
+            if (progress)
+                progress->UpdateProgress(done + 1);
+        };
+        if (!DirectTextToTable(text, QFileInfo(loadfile).fileName(), loaded, error, TSheetLimits(), onRecord)) {
+            GuardedMessageDlg(error, mtError, {mbOK});
+            return false;
+        }
+        if (!requiredPresent())
+            return false;
+    } else {
+        TWorkbookData workbook;
+        if (progress)
+            progress->ShowMessageMy(QStringLiteral("Зареждане на структурата."), 0, 0, false);
+        if (!ReadSheetFile(loadfile, workbook, error)) {
+            GuardedMessageDlg(error, mtError, {mbOK});
+            return false;
+        }
+        // The columns come from the first sheet's header alone; the rows are
+        // read once they hold the required columns.
+        TWorkbookData header;
+        if (!workbook.sheets.isEmpty())
+            header.sheets << TSheetData{workbook.sheets.first().name, workbook.sheets.first().rows.mid(0, 1)};
+        DirectWorkbookToTable(header, loaded);
+        if (!requiredPresent())
+            return false;
+        int rows = 0;
+        for (const TSheetData& sheet : std::as_const(workbook.sheets))
+            rows += static_cast<int>(std::max<qsizetype>(0, sheet.rows.size() - 1));
+        if (progress)
+            progress->ShowMessageMy(QStringLiteral("Зареждане на информацията."), 0, rows, false);
+        DirectWorkbookToTable(workbook, loaded, [progress](int done) {
+            if (progress)
+                progress->UpdateProgress(done);
+        });
+    }
+    ReplaceTableWith(kbmSrcData, loaded);
+    return true;
 }

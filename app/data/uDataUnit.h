@@ -17,6 +17,7 @@
 #include <memory>
 
 class IProgress;
+struct TLoadFileOptions;
 
 // One active service of an object, drawn by the object list.
 struct TService {
@@ -81,6 +82,19 @@ public:
     bool SaveHelpItem();
     // The category tree of dbCategory under the main group.
     TCategoryTree FillTree() const;
+
+    // A text file or workbook into the table, through the preview window: true
+    // when the window closed with OK or its only sheet was taken over at once.
+    // A file that cannot be read is reported with its name and the table keeps
+    // its rows.
+    bool fileToMemTable_NEW(MemTable& kbmSrcData, const QString& loadfile, const TLoadFileOptions& opt);
+    // The direct import: the table takes the file's columns and rows when the
+    // file is read and has its required columns; otherwise it is left as it
+    // was and the result is false.
+    bool fileToMemTable_OLD(MemTable& kbmSrcData, const QString& loadfile, const QString& reqFlds,
+                            const QString& reqFldsErr);
+    // The first field of the table whose name holds one of the "|"-names.
+    QString findFieldInTable(const MemTable& kbmSrcData, const QString& names, bool isPart = false) const;
 
     // Display text of memOnlineAdmins.online: "*" when set.
     static QString memOnlineAdminsonlineGetText(const TFieldValue& value);

@@ -148,6 +148,29 @@ TEST(SheetImport, TextFilesPastTheBoundsAreRefused)
     EXPECT_EQ(sheet.kbm->RecordCount(), 0);
 }
 
+TEST(SheetImport, TheDirectTextImportKeepsTheSameBounds)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        TSheetLimits limits;
+        QString error;
+    };
+    const Case cases[] = {
+        {"too many rows", QStringLiteral("A\n1\n2\n3\n"), TSheetLimits{.maxRows = 2}, QStringLiteral("more than 2 rows")},
+        {"too long a value", QStringLiteral("A,B\n1,123456\n"), TSheetLimits{.maxCellChars = 5},
+         QStringLiteral("more than 5 characters")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemTable table;
+        QString error;
+        EXPECT_FALSE(DirectTextToTable(c.text, QStringLiteral("big.csv"), table, error, c.limits));
+        EXPECT_TRUE(error.contains(QStringLiteral("big.csv")) && error.contains(c.error)) << error.toStdString();
+        EXPECT_EQ(table.RecordCount(), 0);
+    }
+}
+
 TEST(SheetImport, WorkbookSheetsTakeTheirHeaderFromTheLastColumnsFirstValue)
 {
     const struct {
