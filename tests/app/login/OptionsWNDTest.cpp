@@ -146,6 +146,21 @@ TEST_F(OptionsWNDTest, CancelStoresNoProfileButAppliesTheTransport)
     EXPECT_EQ(RequestContext.MyProxy.remote_url, QStringLiteral("http://b.test/cgi-bin/s.cgi"));
 }
 
+// A picture of the window for a person to look at, when asked for.
+TEST_F(OptionsWNDTest, PictureForTheEye)
+{
+    const QString path = qEnvironmentVariable("HALVETORN_TEST_OPTIONS_PICTURE");
+    if (path.isEmpty())
+        GTEST_SKIP() << "HALVETORN_TEST_OPTIONS_PICTURE names no file";
+    ScopedDialogRules rules("");
+    bool saved = false;
+    Open([&](TOptionsForm& form) {
+        saved = form.grab().save(path);
+        QTest::mouseClick(form.BitBtn3, Qt::LeftButton);
+    });
+    EXPECT_TRUE(saved);
+}
+
 TEST_F(OptionsWNDTest, AProfileThatCannotBeStoredKeepsTheWindowOpenAndWritesNothing)
 {
     ScopedDialogRules rules("Ред 1\tOK\n");
