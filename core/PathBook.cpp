@@ -179,7 +179,7 @@ bool TPrecalculate::PathBookStep(const TBulkEventsStructure& bulk, const TUserIn
     const TCarEvent& e = cur.CarEvents;
     const TCarEvent& ep = prev.CarEvents;
 
-    // 1.
+    // Whether the engine runs through this event, and the valid count.
     const bool runs = index == 0 ? cur.EngineStatus : (prev.EngineStatus && cur.EngineStatus);
     a.newDay = false;
     if (a.isValid)
@@ -187,7 +187,7 @@ bool TPrecalculate::PathBookStep(const TBulkEventsStructure& bulk, const TUserIn
     else
         ++_invalidCNT;
 
-    // 2, 3.
+    // Where a row ends: the first call, an engine change, the end of a day, a new day, the last call.
     bool rowEnds = false;
     if (a.first) {
         _engineSec = a.engineSec;
@@ -224,10 +224,10 @@ bool TPrecalculate::PathBookStep(const TBulkEventsStructure& bulk, const TUserIn
         rowEnds = true;
     }
 
-    // 4.
+    // Seconds since the event before.
     const std::int64_t s = SecondsBetween(ep.addedDT, e.addedDT);
 
-    // 5.
+    // The row's speeds and temperatures.
     if (e.r_speed > 0 && e.r_speed < _speed_min)
         _speed_min = e.r_speed;
     if (reasons.Has(evr_Timer)) {
@@ -254,7 +254,7 @@ bool TPrecalculate::PathBookStep(const TBulkEventsStructure& bulk, const TUserIn
         *mins[i] = std::min(*mins[i], v);
     }
 
-    // 6.
+    // Standing time, by speed or by engine as the profile says.
     if (cur.EngineStatus) {
         if (precalc::TextIs(ui.calc_inplace, QLatin1String("speed"))) {
             if ((runs || s < kInPlaceGapSec) && (e.r_speed < ui.inPlaceSpeed || !ui.HAS_GPS))
@@ -267,10 +267,10 @@ bool TPrecalculate::PathBookStep(const TBulkEventsStructure& bulk, const TUserIn
             _inplaceSec = 0;
         }
     }
-    // 7.
+    // Fuel used by a sensor that reports its rate (fuel kind 2).
     if (ui._fuel_type == 2 && !a.first)
         _fuelOut += static_cast<double>(s) * e.r_fuel_org / 3600;
-    // 8.
+    // Events counted standing and in all, for the standing share.
     if (ui.inPlaceSpeed >= e.r_speed)
         ++_inplaceEventsCount;
     ++_allEventsCount;
@@ -283,7 +283,8 @@ void TPrecalculate::PathBookRow(const TBulkEventsStructure& bulk, TUserInfo& ui,
 {
     const TCarEvent& e = bulk.bss[static_cast<std::size_t>(index)].CarEvents;
 
-    // 9.1 A profile without the factor stores 1, which the standing share divides by.
+    // Writing the row. A profile without the standing factor stores 1, which
+    // the standing share divides by.
     if (ui.fuel_in_place_factor == 0)
         ui.fuel_in_place_factor = 1;
 
@@ -295,7 +296,7 @@ void TPrecalculate::PathBookRow(const TBulkEventsStructure& bulk, TUserInfo& ui,
         drivingDelta = 0;
     int generated = kRowOpening;
     if (!a.first) {
-        // 9.2
+        // Fuel in and out by the profile's fuel kind.
         switch (ui._fuel_type) {
         case 1:
             LevelInOut(a.fuel, ui._fuel_calc_min_in, in, out);
@@ -339,7 +340,7 @@ void TPrecalculate::PathBookRow(const TBulkEventsStructure& bulk, TUserInfo& ui,
             generated = kRowHistoryEnd;
     }
 
-    // 9.3
+    // Speeds never raised read 0.
     if (_speed_max == kSpeedMaxStart)
         _speed_max = 0;
     if (_speed_max_in_city == kSpeedMaxStart)
@@ -347,7 +348,7 @@ void TPrecalculate::PathBookRow(const TBulkEventsStructure& bulk, TUserInfo& ui,
     if (_speed_min == kSpeedMinStart)
         _speed_min = 0;
 
-    // 9.4
+    // The row's identity, distances and times.
     row.index = index;
     row.generated = generated;
     row.path_km = std::fabs(dRow) > kRowPathEpsilonKm ? dRow : 0;
@@ -394,7 +395,7 @@ void TPrecalculate::PathBookRow(const TBulkEventsStructure& bulk, TUserInfo& ui,
     if (row.cb_path_km < 0 && std::fabs(row.cb_path_km) > kOdometerWrapDrop)
         row.cb_path_km = kOdometerWrapKm - a.cb.pathKmStartValue + e.cb_kmmeter;
 
-    // 9.5
+    // Fuel by the norms.
     if (ui.calc_inplace == QLatin1String("speed")) {
         row.fuel_out_calc_distance = (_path_izwangradsko * ui._fuel_cons_izwangrada
                                       + _path_gradsko * ui._fuel_cons_gradsko)
@@ -409,14 +410,14 @@ void TPrecalculate::PathBookRow(const TBulkEventsStructure& bulk, TUserInfo& ui,
     row.fuel_out_calc_engine = _inplaceSec * ui._fuel_cons_dwigatel / 3600;
     row.fuel_out_calc_total = row.fuel_out_calc_engine + row.fuel_out_calc_distance;
 
-    // 9.6
+    // The flow meter's fuel.
     row.pb_d_fuel_IN_Correct = a.pb_d_fuel_IN_Correct;
     row.pb_d_fuel_OUT_Correct = a.pb_d_fuel_OUT_Correct;
     row.inplace_fuel = a.debit_FuelOut_InPlace;
     _sumFuelOutDebitomer += a.debitFuelOut;
     _pb_lastAddedDT = e.addedDT;
 
-    // 9.7
+    // The CAN-bus tank, counter and odometer.
     row.cb_fuel_in_tank = a.cb.tankMaxValue - a.cb.tankMinBeforeValue;
     if (row.cb_fuel_in_tank < ui._fuel_calc_min_in)
         row.cb_fuel_in_tank = 0;
@@ -449,7 +450,7 @@ void TPrecalculate::PathBookRow(const TBulkEventsStructure& bulk, TUserInfo& ui,
     cb_DistSum += row.cb_path_km;
     cb_engMinutes += row.cb_eng_time;
 
-    // 9.8
+    // The norm in place of a fuel reading too small to count.
     if (ui.add_default_if_no_movement && row.fuel_out_calc_total > 0) {
         if (out < kDefaultFuelThreshold) {
             out = row.fuel_out_calc_total;
@@ -459,7 +460,7 @@ void TPrecalculate::PathBookRow(const TBulkEventsStructure& bulk, TUserInfo& ui,
             row.cb_fuel_out_tank = row.fuel_out_calc_total;
     }
 
-    // 9.9
+    // Consumption per 100 km or per hour.
     row.fuel100km = 0;
     if (ui.srrazh_field == QLatin1String("path")) {
         const double p = ui.path_field == QLatin1String("can") ? row.cb_path_km : dRow;
@@ -472,7 +473,7 @@ void TPrecalculate::PathBookRow(const TBulkEventsStructure& bulk, TUserInfo& ui,
             row.fuel100km = out / t * 3600;
     }
 
-    // 9.10
+    // The standing share of the fuel.
     double q = 1;
     if (_allEventsCount != 0) {
         const double standing = _inplaceEventsCount / ui.fuel_in_place_factor;
@@ -486,10 +487,10 @@ void TPrecalculate::PathBookRow(const TBulkEventsStructure& bulk, TUserInfo& ui,
     row.an3_inplace_fuel_out = an3Out * q;
     row.inplace_debit_fuel_out = a.debit_FuelOut_InPlace;
 
-    // 9.11
+    // Working hours.
     row.working_time = IsWorkingTime(e.addedDT, ui.workingTime);
 
-    // 9.12
+    // The totals of the pass.
     fuelSensor.f_out_inplace += row.inplace_fuel_out;
     fuelCompSensor.f_out_inplace += row.cb_inplace_fuel_out_fuel;
     fuelComp.f_out_inplace += row.cb_inplace_fuel_out_tank;
@@ -501,11 +502,11 @@ void TPrecalculate::PathBookRow(const TBulkEventsStructure& bulk, TUserInfo& ui,
     fuelCalcAn3.f_out += an3Out;
     fuelCalcAn3.f_in += an3In;
 
-    // 9.13
+    // The row goes out.
     if (OnPBEvent)
         OnPBEvent(index, row);
 
-    // 9.14
+    // A new row starts.
     precalc::AddSeconds(InPlaceSec, _inplaceSec);
     ResetRowExtremes(ui);
     _validCNT = _invalidCNT = 0;

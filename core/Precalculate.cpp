@@ -63,7 +63,7 @@ using namespace precalc;
 
 void TPrecalculate::CalcForRegeon(TBulkEventsStructure& bulk, TUserInfo& ui, int Y1, int Y2)
 {
-    // 1.
+    // Every result starts afresh.
     totalPath_arm = totalPath_tamper = spSum = fuelOutInPlace = 0;
     speedCNT = 0;
     DistSum = cb_DistSum = wrDistSum = 0;
@@ -102,22 +102,22 @@ void TPrecalculate::CalcForRegeon(TBulkEventsStructure& bulk, TUserInfo& ui, int
     TPrecalculatePass pass(*this, bulk, ui);
     pass.Y1 = Y1;
     pass.Y2 = Y2;
-    // 2, 3.
+    // The pass starts from the event before the window, at the window's first point.
     pass.Start();
     const TPointRange range = findBedEnd(bulk, Y1, Y2);
     if (!range.empty()) {
         pass.lat0 = bulk.gps[static_cast<std::size_t>(range.first)].r_lat;
         pass.lon0 = bulk.gps[static_cast<std::size_t>(range.first)].r_lon;
     }
-    // 4.
+    // Sudden fuel drops, before the points.
     DoAllFuelThieft(bulk, ui, Y1, Y2);
-    // 5, 6: a window without points walks nothing and closes nothing.
+    // The points, then the closing; a window without points walks nothing and closes nothing.
     if (!range.empty()) {
         for (int p = range.first; p <= range.last; ++p)
             pass.Point(p);
         pass.Close();
     }
-    // 7.
+    // The totals.
     const double kf = 1 + k_;
     if (Y2 == Y1)
         DistSum = wrDistSum = minSP = maxSP = spSum = aveSP = 0;

@@ -250,11 +250,11 @@ public:
 private:
     friend struct TPrecalculatePass;
     void ResetRowExtremes(const TUserInfo& ui);
-    // ParseForPathBook in two: steps 1-8 keep the running row and say
+    // ParseForPathBook in two: PathBookStep keeps the running row and says
     // whether it ends at `index` (with the reasons that decide its kind);
-    // of `a` they read only isValid, first, last and the four times, and set
-    // newDay (and debitFuelOut on the first row). Step 9 writes the row from
-    // all of `a`.
+    // of `a` it reads only isValid, first, last and the four times, and sets
+    // newDay (and debitFuelOut on the first row). PathBookRow writes the row
+    // from all of `a`.
     bool PathBookStep(const TBulkEventsStructure& bulk, const TUserInfo& ui, int index,
                       TPathBookArgs& a, TSetLogreason& reasons);
     void PathBookRow(const TBulkEventsStructure& bulk, TUserInfo& ui, int index, TPathBookArgs& a,

@@ -43,22 +43,23 @@ void TPrecalculatePass::Point(int p)
         speedFlag = true;
     }
 
-    // 8. The test of the position steps 4 and 5 leave, made as they go: a
-    // position kept past 5.2 was found good there, a dropped one is (0, 0).
+    // The position and its distance; whether the position is good is known as
+    // they go: a position kept past the jump test was found good there, a
+    // dropped one is (0, 0).
     bool gpsOk = false;
     if (ce < Y1) {
-        // 4.
+        // Points before the window only move the previous position.
         lat0 = lat;
         lon0 = lon;
         gpsOk = IsGoodGpsPoint(ui, lat, lon, e.r_speed);
     } else {
-        // 5.1
+        // An invalid fix.
         if (TextIs(e.gps.valid, QLatin1String("V")) &&
             (c.CalcOnlyValidGPS || !OnlyTimer(e.generated_by))) {
             lat = lon = 0;
             posFlag = false;
         }
-        // 5.2
+        // A good position allowed to jump here gives the distance.
         const bool good = IsGoodGpsPoint(ui, lat, lon, e.r_speed);
         if (good && lat0 != 0 && lon0 != 0 && JumpAllowed(e, ep)) {
             if (engine || c.ViewEngineOff) {
@@ -70,12 +71,12 @@ void TPrecalculatePass::Point(int p)
             lat = lon = 0;
             posFlag = false;
         }
-        // 5.3
+        // The previous position moves on.
         if ((lat != 0 || lon != 0) && (engine || c.ViewEngineOff)) {
             lat0 = lat;
             lon0 = lon;
         }
-        // 5.4, 5.5
+        // The distance filter: faster than the profile allows is a wrong position.
         s = SecondsBetween(e.addedDT, ep.addedDT);
         if (c.DistanceFilter && ui.canbus_ver != 4 && d > kJumpMinKm
             && d > static_cast<double>(s) * ui.max_speed_per_sec && s > 0
@@ -93,26 +94,26 @@ void TPrecalculatePass::Point(int p)
             posFlag = false;
         }
         gpsOk = good && (lat != 0 || lon != 0);
-        // 5.6
+        // The time moves on.
         prevTime = e.addedDT;
         if (ui._fuel_type == 2)
             c.real_fuelOutCalc += static_cast<double>(s) * ep.r_fuel;  // kept without /3600: stored reports
     }
 
-    // 6.
+    // Distance counted only with the engine, or with the inputs that ask for it.
     if (ui.distance_calc_when_engine_on && !prev.EngineStatus)
         d = 0;
     const bool inputs[3] = {cur.Dig1Status, cur.ArmStatus, cur.TamperStat};
     for (int n = 0; n < 3; ++n)
         if (ui.digIN[static_cast<std::size_t>(n)].on_distance_calc && !inputs[n])
             d = 0;
-    // 7.
+    // The distance sums.
     c.DistSum += d;
     c.wrDistSum += dWrong + d;
     kmSinceTown += d;
     pt.r_path_km = d;
     bool townNow = false;
-    // 9.
+    // The arm input.
     if (cur.ArmStatus) {
         if (!armOn) {
             armStart = e.addedDT;
@@ -132,7 +133,7 @@ void TPrecalculatePass::Point(int p)
         if (c.OnDig2Status)
             c.OnDig2Status(false, e);
     }
-    // 10.
+    // Digital input 1.
     if (cur.Dig1Status && !dig1On) {
         dig1Start = e.addedDT;
         dig1On = true;
@@ -144,7 +145,7 @@ void TPrecalculatePass::Point(int p)
         if (c.OnDig1Status)
             c.OnDig1Status(false, e);
     }
-    // 11.
+    // The tamper input.
     if (cur.TamperStat) {
         if (!haveTamperStart) {
             tamperStart = e.addedDT;
@@ -167,7 +168,7 @@ void TPrecalculatePass::Point(int p)
         if (c.OnDig3Status)
             c.OnDig3Status(false, e);
     }
-    // 12.
+    // In town or out of town.
     if (distValid && posFlag) {
         if (c.InOutCityChecker) {
             townNow = c.InOutCityChecker->InCity(lat, lon);
@@ -201,7 +202,7 @@ void TPrecalculatePass::Point(int p)
         e.inCity = prevTown;
         ShareText(e.inCitySTR, lastTownName);
     }
-    // 14.
+    // The fastest speeds in and out of town.
     if (e.r_speed < ui.max_speed && TextIs(e.gps.valid, QLatin1String("A"))) {
         if (townNow) {
             if (e.r_speed > c._speed_max_in_city)
@@ -219,7 +220,7 @@ void TPrecalculatePass::Point(int p)
             }
         }
     }
-    // 13, 15.
+    // A point fit to show goes to the listener and the route checker.
     if (speedFlag && gpsOk && posFlag) {
         if (c.OnAddPointToObject)
             c.OnAddPointToObject(p);
@@ -247,7 +248,7 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
     TCarEvent& e = cur.CarEvents;
     const TCarEvent& ep = prev.CarEvents;
     const bool charts = static_cast<bool>(c.OnChartAdd);
-    // 16, 17.
+    // Speed statistics of shown records.
     if (c.OnNewEvent)
         c.OnNewEvent(ce);
     const double v = e.r_speed;
@@ -257,7 +258,7 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
         ++c.speedCNT;
         c.spSum += v;
     }
-    // 18.
+    // Temperature outside the working interval.
     if (ui.analog2_type == 0) {
         if (e.r_temp > ui.temperature_max || e.r_temp < ui.temperature_min) {
             if (tempInRange) {
@@ -273,7 +274,7 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
             tempInRange = true;
         }
     }
-    // 19.
+    // The level trackers.
     if (ui.HAS_CANBUS)
         cb.Track(e.cb_tank_liters, e.addedDT);
     if (ui.analog2_type == 1)
@@ -283,10 +284,10 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
         e.r_analog3 = TPrecalculate::getFuel3forEvent(ui, e);
         an3.Track(e.r_analog3, e.addedDT);
     }
-    // 20.
+    // Driving time.
     if (e.r_speed >= ui.inPlaceSpeed && cur.EngineStatus)
         AddSeconds(c.drivingSec, s);
-    // 21.
+    // The flow meter and its refuels.
     const bool flow = e.generated_by.Has(evr_mk2_Debitomer)
                       || (ce > 0 && e.generated_by.Has(evr_mk2_DebitomerMY));
     if (flow && (ui.debitomer_who_inout == 1 || ui.debitomer_who_inout == 2)) {
@@ -337,7 +338,7 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
         lastFlowIndex = ce;
     }
     // 22-26, each failure of which would skip only the rest of these.
-    // 22.
+    // Drivers.
     if (e.generated_by.Has(evr_mk2_NewDriver) && e.driverREMOTE != lastDriverCode) {
         if (charts && haveDriverChange && engineOn) {
             DriverChart(ce, e, e.driverREMOTE, e.driverNAME);
@@ -368,14 +369,14 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
             periodOpen = false;
         }
     }
-    // 23.
+    // The flow meter's corrections.
     if (e.generated_by.Has(evr_mk2_Debitomer)) {
         chartCorrIn += e.d_fuel_IN_Correct;
         chartCorrOut += e.d_fuel_OUT_Correct;
         pbCorrIn += e.d_fuel_IN_Correct;
         pbCorrOut += e.d_fuel_OUT_Correct;
     }
-    // 24.
+    // Chart texts.
     if (charts) {
         Chart(ct_Speed, ce, [&] { return Num(e.r_speed); });
         Chart(ct_Fuel, ce, [&] { return Num(e.r_fuel_org); });
@@ -436,7 +437,7 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
                   [&] { return PrefixedNum(QStringLiteral("0|Осреднено|"), sum / thermometers); });
         }
     }
-    // 25.
+    // Engine periods.
     if (cur.EngineStatus && !engineOn) {
         engineOnTime = e.addedDT;
         enginePeriodStart = (prev.EngineStatus && ce > 0) ? ep.addedDT : e.addedDT;
@@ -466,7 +467,7 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
             haveLastStop = true;
         }
     }
-    // 26.
+    // Input periods ended at this event.
     if (charts) {
         if (dig1Ended && ui.digIN[0].graph)
             Chart(ct_Dig1, ce, [&] {
@@ -481,7 +482,7 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
             });
     }
     dig1Ended = armEnded = tamperEnded = false;
-    // 27. The history's last event has no next: no day change there.
+    // The day change. The history's last event has no next: no day change there.
     dayChanged = false;
     const int count = static_cast<int>(bulk.bss.size());
     if (ce + 1 < count && DayOfMonthDiffers(e.addedDT, ev(ce + 1).CarEvents.addedDT)) {
@@ -513,7 +514,7 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
         haveFirstStart = false;
         dayChanged = true;
     }
-    // 28.
+    // The path book.
     TPathBookArgs& a = pbArgs;
     PathBookStepArgs(a, false);
     TSetLogreason reasons;

@@ -352,7 +352,7 @@ TEST(MainUsersList, TheListReadsTheObjectsItShowsAndHoldsOnlyItsStatusTextsAndTi
                     EXPECT_EQ(found.Value(r, f).Type(), copied.Value(r, f).Type());
                 }
             }
-            // Only the status text, the title and the unused "spec" column are the list's own.
+            // Only the status text, the title and the unused one-character column are the list's own.
             QStringList own;
             for (int f = 0; f < found.FieldCount(); ++f)
                 if (!found.Fields(f).IsLinked())
