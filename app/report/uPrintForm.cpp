@@ -5,6 +5,7 @@
 #include "core/ui/Dialogs.h"
 #include "platform/Numbers.h"
 #include "platform/SafeFile.h"
+#include "platform/widgets/PreviewPages.h"
 #include "platform/widgets/ToolButton.h"
 
 #include <QBuffer>
@@ -241,12 +242,7 @@ void TPrintForm::PaintPage(QPrinter* printer)
 
 void TPrintForm::PagesEnableDisable()
 {
-    const int count = qMax(1, PreviewBox->pageCount());
-    currentPage_ = qBound(1, currentPage_, count);
-    PreviewBox->setCurrentPage(currentPage_);
-    NextPage->setEnabled(currentPage_ < count);
-    PrevPage->setEnabled(currentPage_ > 1);
-    PageText->setText(QStringLiteral("%1 of %2").arg(currentPage_).arg(count));
+    currentPage_ = ShowPreviewPage(*PreviewBox, currentPage_, *PrevPage, *NextPage, *PageText);
 }
 
 void TPrintForm::PrevPageClick()

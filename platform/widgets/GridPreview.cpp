@@ -1,6 +1,7 @@
 #include "platform/widgets/GridPreview.h"
 
 #include "platform/widgets/GridPrinter.h"
+#include "platform/widgets/PreviewPages.h"
 #include "platform/widgets/ToolButton.h"
 
 #include <QHBoxLayout>
@@ -75,12 +76,7 @@ void TGridPreview::Redraw()
 
 void TGridPreview::PagesEnableDisable()
 {
-    const int count = qMax(1, PreviewBox->pageCount());
-    currentPage_ = qBound(1, currentPage_, count);
-    PreviewBox->setCurrentPage(currentPage_);
-    NextPage->setEnabled(currentPage_ < count);
-    PrevPage->setEnabled(currentPage_ > 1);
-    PageText->setText(QStringLiteral("%1 of %2").arg(currentPage_).arg(count));
+    currentPage_ = ShowPreviewPage(*PreviewBox, currentPage_, *PrevPage, *NextPage, *PageText);
 }
 
 void TGridPreview::PrevPageClick()
