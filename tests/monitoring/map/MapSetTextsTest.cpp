@@ -1,5 +1,7 @@
 #include "monitoring/map/MapSetTexts.h"
 
+#include "tests/support/lib/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 namespace {
