@@ -303,10 +303,20 @@ TEST(MapCatalogue, DestroyedMidScanStopsItsReader)
     MapSetFixture sets;
     PutManySets(sets, QStringLiteral("s"), 150);
     for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // The reader waits at its fifth folder until the catalogue is going.
+        std::promise<void> going;
+        std::shared_future<void> goingSeen = going.get_future().share();
+        std::atomic<int> folders{0};
         auto ms = Catalogue();
-        QSignalSpy added(ms.get(), &TMapStructure::partsAdded);
+        ms->setReaderFolderHook([&folders, goingSeen](const QString&) {
+            if (++folders == 5)
+                goingSeen.wait();
+        });
         ASSERT_EQ(ms->init(sets.Root(), false), 1);
+        going.set_value();
         ms.reset();
+        EXPECT_LT(folders.load(), 151);
         // Deliveries queued for the catalogue went with it.
         QCoreApplication::processEvents();
     }
