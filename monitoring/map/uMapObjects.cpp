@@ -58,17 +58,14 @@ QString Key(const char* key)
     return QString::fromLatin1(key);
 }
 
-}  // namespace
-
-bool SameMapRect(const TMapRect& a, const TMapRect& b)
+// Whether two map rectangles place every coordinate alike.
+bool SamePlacement(const TMapRect& a, const TMapRect& b)
 {
     return a.tl_lat == b.tl_lat && a.tl_lon == b.tl_lon && a.tr_lat == b.tr_lat && a.tr_lon == b.tr_lon &&
            a.bl_lat == b.bl_lat && a.bl_lon == b.bl_lon && a.br_lat == b.br_lat && a.br_lon == b.br_lon &&
            a.width == b.width && a.height == b.height && a.scaleX == b.scaleX && a.scaleY == b.scaleY &&
            a.errX == b.errX && a.errY == b.errY;
 }
-
-namespace {
 
 const TMapTexts& DefaultTexts()
 {
@@ -147,7 +144,7 @@ QPoint TMapObject::getXY(int originX, int originY, double s, const TMapRect& rec
     // The coordinate takes part too: a text read into the object changes it
     // without marking the object updated.
     if (placed_ && !updated && moveList_.empty() && originX == _oldMapXY.x() && originY == _oldMapXY.y() &&
-        s == _oldSCALE && SameMapRect(rect, _oldRECT) && coord_ == _oldMapPoint)
+        s == _oldSCALE && SamePlacement(rect, _oldRECT) && coord_ == _oldMapPoint)
         return _oldXY;
     _oldSCALE = s;
     _oldRECT = rect;

@@ -65,9 +65,6 @@ using TMapObjectMoveEvent = std::function<void(TMapObject* sender, const TMapPoi
 // Draws something at point i of a multi-point object, at its pixel xy.
 using TPaintItem = std::function<void(QPainter& ca, int i, QPoint xy)>;
 
-// Whether two map rectangles place every coordinate alike (corners, size,
-// scales and corrections equal): the placement caches compare with it.
-bool SameMapRect(const TMapRect& a, const TMapRect& b);
 
 // The caption font of map objects.
 inline constexpr const char* kCaptionFontName = "Verdana";
