@@ -4,6 +4,7 @@
 #include "monitoring/map/MapColors.h"
 #include "monitoring/map/uMapLabels.h"
 #include "monitoring/map/uMapObjectText.h"
+#include "monitoring/map/uMapStructure.h"
 #include "monitoring/map/uMapViewInterface.h"
 #include "platform/Numbers.h"
 #include "platform/TDateTime.h"
@@ -502,14 +503,12 @@ bool TLabeledMapObject::MouseDoubleClick(int X, int Y)
 
 bool TLabeledMapObject::ZoomInAvailable() const
 {
-    const auto* query = dynamic_cast<const TMapZoomQuery*>(parent);
-    return query && query->isThereZoomInMap(coord_.latuide, coord_.longtuide);
+    return parent && parent->ms && parent->ms->isThereZoomInMap(coord_.latuide, coord_.longtuide);
 }
 
 bool TLabeledMapObject::ZoomOutAvailable() const
 {
-    const auto* query = dynamic_cast<const TMapZoomQuery*>(parent);
-    return query && query->isThereZoomOutMap(coord_.latuide, coord_.longtuide);
+    return parent && parent->ms && parent->ms->isThereZoomOutMap(coord_.latuide, coord_.longtuide);
 }
 
 void TLabeledMapObject::ShowMenu(int /*X*/, int /*Y*/)

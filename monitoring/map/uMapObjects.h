@@ -75,16 +75,6 @@ constexpr int kCaptionWrapWidth = 180;
 constexpr TColor kDefaultCaptionColor = 0x00FFFFC4;
 constexpr TColor kDefaultCaptionTextColor = 0;
 
-// The catalogue questions an object's menu asks at the object's point. The
-// view that shows the objects implements it by asking its map catalogue;
-// a view without it enables no zoom items.
-class TMapZoomQuery {
-public:
-    virtual ~TMapZoomQuery() = default;
-    virtual bool isThereZoomInMap(double lat, double lon) const = 0;
-    virtual bool isThereZoomOutMap(double lat, double lon) const = 0;
-};
-
 // A point on the map with a painter. Objects belong to a view, which hands
 // each object the parameters of every paint pass.
 class TMapObject {
