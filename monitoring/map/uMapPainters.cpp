@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -30,6 +31,14 @@ constexpr std::int64_t kPixelReach = 1 << 24;
 int ClampPixel(std::int64_t v)
 {
     return int(std::clamp<std::int64_t>(v, -kPixelReach, kPixelReach));
+}
+
+// A stored real as a single-precision field: beyond the single range it is
+// held at the largest single value (a NaN stays one).
+float ToSingle(double value)
+{
+    constexpr double kMax = std::numeric_limits<float>::max();
+    return std::isnan(value) ? std::numeric_limits<float>::quiet_NaN() : float(std::clamp(value, -kMax, kMax));
 }
 
 QString Key(const char* key)
@@ -213,8 +222,8 @@ QString TGPSPObject::toString(bool includeType) const
 void TGPSPObject::InitFromString(const TMapTexts& labels, const QString& data)
 {
     const TPipeKeyValues keys(data);
-    angle = float(keys.Real(Key("pobj.angle"), 0));
-    speed = float(keys.Real(Key("pobj.speed"), 0));
+    angle = ToSingle(keys.Real(Key("pobj.angle"), 0));
+    speed = ToSingle(keys.Real(Key("pobj.speed"), 0));
     arrowColor = ColorFromObjectText(keys.Value(Key("pobj.arrow_color")), 65535);
     // The painter's reader runs next and gives its own defaults, so a text
     // without "pobj.fg_color" ends with 255 here too.
@@ -305,9 +314,9 @@ void TSectorPObject::InitFromString(const TMapTexts& labels, const QString& data
     const TPipeKeyValues keys(data);
     // A byte in the text: larger numbers keep their low byte.
     transpStatus = std::uint8_t(keys.Integer(Key("pobj.transp"), 70) & 0xFF);
-    distance = float(keys.Real(Key("pobj.distance"), 1000));
-    startAngle = float(keys.Real(Key("pobj.sangle"), 0));
-    endAngle = float(keys.Real(Key("pobj.eangle"), 0));
+    distance = ToSingle(keys.Real(Key("pobj.distance"), 1000));
+    startAngle = ToSingle(keys.Real(Key("pobj.sangle"), 0));
+    endAngle = ToSingle(keys.Real(Key("pobj.eangle"), 0));
     needRepaint_ = ObjectTextToBool(keys.Value(Key("pobj.need_repaint")));
     drawMinimal = ObjectTextToBool(keys.Value(Key("pobj.draw_min")));
     TPaintableObject::InitFromString(labels, data);

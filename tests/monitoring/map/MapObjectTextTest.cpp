@@ -12,6 +12,7 @@
 #include <QXmlStreamReader>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -104,6 +105,9 @@ TEST(MapObjectText, PaintersReadTheirDefaultsInReaderOrder)
     EXPECT_FALSE(sector.needRepaint());
     sector.InitFromString(Texts(), QStringLiteral("|pobj.transp=300|pobj.fg_color=-999|pobj.bg_color=x|"));
     EXPECT_EQ(sector.transpStatus, 300 - 256);
+    sector.InitFromString(Texts(), QStringLiteral("|pobj.distance=1E300|pobj.sangle=-1E300|"));
+    EXPECT_EQ(sector.distance, std::numeric_limits<float>::max()) << "held in the single range";
+    EXPECT_EQ(sector.startAngle, -std::numeric_limits<float>::max());
     EXPECT_EQ(sector.fgColor, 255u);
     EXPECT_EQ(sector.bgColor, 255u);
 
