@@ -316,6 +316,50 @@ TEST(MapObjectText, ReadMenusBindTheObjectsOwnHandlersByTag)
     EXPECT_EQ(view.calls.size(), 1) << "a disabled item runs nothing";
 }
 
+bool KmlIsWellFormed(const QString& kml)
+{
+    QXmlStreamReader reader(QStringLiteral("<Placemark>") + kml + QStringLiteral("</Placemark>"));
+    while (!reader.atEnd())
+        reader.readNext();
+    return !reader.hasError();
+}
+
+TEST(MapObjectText, DamagedTextsReadPaintAndWriteWellFormedKml)
+{
+    // One good text, cut short at every length and damaged at every place.
+    TLabeledMapObject good(nullptr, true);
+    good.SetCoord(MapPoint(42.5, 23.5));
+    good.SetCaption(QStringLiteral("Кола <b>7</b>\r\nred & blue"));
+    auto gps = std::make_unique<TGPSPObject>();
+    gps->setCaption(QStringLiteral("g"));
+    gps->speed = 30;
+    good.SetPaintObject(std::move(gps));
+    good.MenuAddMapItems();
+    good.timestamp = EncodeDateTime(2026, 3, 29, 3, 30, 0);
+    const QString sample = good.toString(true);
+    std::vector<QString> texts;
+    for (qsizetype n = 0; n <= sample.size(); ++n)
+        texts.push_back(sample.first(n));
+    const QString damage[] = {QStringLiteral("|"), QStringLiteral("<"), QStringLiteral("="), QStringLiteral("]]>"),
+                              QStringLiteral("\r"), QStringLiteral("99999999999"), QStringLiteral("</POBJ>")};
+    for (qsizetype at = 0; at < sample.size(); at += 3) {
+        for (const QString& d : damage)
+            texts.push_back(sample.first(at) + d + sample.sliced(at));
+    }
+    QImage image = Picture(200, 200);
+    for (const QString& text : texts) {
+        TLabeledMapObject obj(nullptr, true);
+        obj.InitFromString(Texts(), text);
+        const QString kml = obj.toKML(QStringLiteral("d ]]> &"));
+        ASSERT_TRUE(KmlIsWellFormed(kml)) << text.toStdString();
+        ASSERT_TRUE(KmlIsWellFormed(static_cast<const TMapObject&>(obj).TMapObject::toKML(QString()))) << text.toStdString();
+        PaintOnce(obj, image, RoundMapRect(), 1, 400, 300);
+        TLabeledMapObject again(nullptr, true);
+        again.InitFromString(Texts(), obj.toString(true));
+        ASSERT_EQ(again.toString(true), obj.toString(true)) << text.toStdString();
+    }
+}
+
 // --- KML ---------------------------------------------------------------------------
 
 class Kml : public ::testing::Test {
