@@ -1,0 +1,1 @@
+#include "monitoring/map/uAMap.h"
