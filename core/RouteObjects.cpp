@@ -5,6 +5,9 @@
 #include "platform/Numbers.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string>
+#include <string_view>
 #include <cmath>
 #include <cstdint>
 
@@ -72,6 +75,95 @@ QString GetPipeKeyValue(const QString& text, const QString& key)
     if (end < 0)
         return QString();
     return text.sliced(start, end - start);
+}
+
+QString ObjectTextReal(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    if (value == 0)
+        return QStringLiteral("0");
+    // The 15 significant digits and the exponent after rounding, so a value
+    // that rounds up to 1E15 is written as 1E15.
+    char buffer[40];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    const std::size_t ePos = text.find('e');
+    const bool negative = text.front() == '-';
+    std::string digits;
+    for (char c : text.substr(0, ePos))
+        if (c >= '0' && c <= '9')
+            digits += c;
+    int exponent = 0;
+    std::from_chars(text.data() + ePos + 1 + (text[ePos + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+
+    constexpr int kLowestFixedExponent = -4;
+    constexpr int kFirstScientificExponent = 15;
+    std::string out = negative ? "-" : "";
+    if (exponent >= kLowestFixedExponent && exponent < kFirstScientificExponent) {
+        if (exponent < 0) {
+            out += "0.";
+            out.append(static_cast<std::size_t>(-exponent - 1), '0');
+            out += digits;
+        } else {
+            const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
+            if (digits.size() <= whole) {
+                out += digits;
+                out.append(whole - digits.size(), '0');
+            } else {
+                out += digits.substr(0, whole);
+                out += '.';
+                out += digits.substr(whole);
+            }
+        }
+    } else {
+        out += digits.substr(0, 1);
+        if (digits.size() > 1) {
+            out += '.';
+            out += digits.substr(1);
+        }
+        out += 'E';
+        out += std::to_string(exponent);
+    }
+    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+QString UnescapeObjectCaption(const QString& text)
+{
+    static const QString kBreak = QStringLiteral("<br>");
+    struct TEscape {
+        QStringView mark;
+        QStringView replacement;
+    };
+    // Longest first, so an escaped CR LF is one break.
+    const TEscape escapes[] = {
+        {u"<CR><LF>", kBreak}, {u"<CR>", kBreak}, {u"<LF>", kBreak},
+        {u"<SEP>", u"|"},      {u"\r\n", kBreak}, {u"\r", kBreak},
+    };
+    QString out;
+    out.reserve(text.size());
+    const QStringView rest(text);
+    qsizetype i = 0;
+    while (i < rest.size()) {
+        bool replaced = false;
+        if (rest[i] == u'<' || rest[i] == u'\r') {
+            for (const TEscape& e : escapes) {
+                if (rest.sliced(i).startsWith(e.mark)) {
+                    out += e.replacement;
+                    i += e.mark.size();
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced)
+            out += rest[i++];
+    }
+    return out;
 }
 
 TPipeKeyValues::TPipeKeyValues(QStringView text)
@@ -223,7 +315,7 @@ void TTrUserPolygonObject::InitFromString(const QString& data)
 {
     const TPipeKeyValues keys(data);
     cVertices = ReadObjectsCount(keys);
-    title = keys.Value(QStringLiteral("lbl.capt"));
+    title = UnescapeObjectCaption(keys.Value(QStringLiteral("lbl.capt")));
     prgrtVertice.assign(static_cast<std::size_t>(cVertices), TUnitPoint{});
     for (int i = 0; i < cVertices; ++i) {
         const double lat = keys.Real(CoordKey(i, kLatSuffix), 0);
@@ -296,7 +388,7 @@ void TTrUserLineObject::InitFromString(const QString& data)
     cVertices = ReadObjectsCount(keys);
     const double wx = keys.Real(QStringLiteral("sizeLX"), kDefaultCorridorHalfWidth) * kUnitsPerDegree;
     const double wy = keys.Real(QStringLiteral("sizeLY"), kDefaultCorridorHalfWidth) * kUnitsPerDegree;
-    title = keys.Value(QStringLiteral("lbl.capt"));
+    title = UnescapeObjectCaption(keys.Value(QStringLiteral("lbl.capt")));
 
     auto unitsOf = [&keys](int i) {
         return TRealPoint{static_cast<double>(DegreesToUnits(keys.Real(CoordKey(i, kLonSuffix), 0))),

@@ -58,6 +58,19 @@ bool PointStrictlyInRect(TUnitPoint p, const TUnitRect& r);
 // empty; either gives "". Keys compare case-sensitively.
 QString GetPipeKeyValue(const QString& text, const QString& key);
 
+// A real number as map-object texts store it: at most 15 significant digits,
+// "." as the separator, fixed notation for 1E-4 <= |value| < 1E15 and "1E-5"
+// style outside it ("1.5E20", "-2E-7"); 0 and -0 give "0". A single-precision
+// value is widened first, so (float)45.3 gives "45.2999992370605". Non-finite
+// values give "NAN", "INF" and "-INF", which the readers take as unreadable.
+QString ObjectTextReal(double value);
+
+// A caption as map-object texts store it, made readable again: "<SEP>" gives
+// "|", and "<CR><LF>", "<CR>", "<LF>" (the writers' escapes of a line break)
+// as well as a raw CR or CR LF give the caption markup's "<br>". A lone raw LF
+// is kept. Every reader of a caption ("lbl.capt") goes through this.
+QString UnescapeObjectCaption(const QString& text);
+
 // ExtractToken (core/String_Routines.h) over a view: the text before the
 // first `sep`, which is taken off `rest` with the separator; without one the
 // whole rest. The route-list reader takes many tokens from one long line and
@@ -124,7 +137,8 @@ public:
 // A polygon geofence read from a map-object text.
 class TTrUserPolygonObject : public TTrUserPointMapObject {
 public:
-    // Keys objectsCount, lbl.capt, coord.<i>.lat and coord.<i>.lon.
+    // Keys objectsCount, lbl.capt (unescaped like a map object's caption),
+    // coord.<i>.lat and coord.<i>.lon.
     void InitFromString(const QString& data) override;
     // Fewer than three vertices contain nothing.
     bool Inside(double lat, double lon) const override;

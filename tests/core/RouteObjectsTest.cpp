@@ -92,6 +92,78 @@ TEST(GetPipeKeyValue, FindsAKeyOnlyBetweenPipes)
     }
 }
 
+TEST(ObjectTextReal, FifteenDigitsFixedInTheMiddleRangeScientificOutside)
+{
+    struct Case {
+        const char* name;
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a latitude", 42.6959, "42.6959"},
+        {"a single value widened", static_cast<double>(45.3f), "45.2999992370605"},
+        {"below the fixed range", 1e-5, "1E-5"},
+        {"the lowest fixed value", 1e-4, "0.0001"},
+        {"the first scientific value", 1e15, "1E15"},
+        {"above the fixed range", 1e16, "1E16"},
+        {"a mantissa with digits", -1.5e20, "-1.5E20"},
+        {"negative zero", -0.0, "0"},
+        {"zero", 0.0, "0"},
+        {"a whole number", 100, "100"},
+        {"a negative fraction", -0.25, "-0.25"},
+        {"the largest fixed value", 999999999999999.0, "999999999999999"},
+        {"rounding up into the scientific range", 999999999999999.9, "1E15"},
+        {"fifteen digits at most", 0.1 + 0.2, "0.3"},
+        {"a small fixed value", 0.000123456789012345678, "0.000123456789012346"},
+        {"not a number", std::nan(""), "NAN"},
+        {"infinity", -HUGE_VAL, "-INF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ObjectTextReal(c.value), QString::fromLatin1(c.text));
+    }
+    // What is written reads back through the field reader to 15 digits.
+    for (double v : {42.6959, 1e-5, 1.5e20, -7.25e-9}) {
+        const TPipeKeyValues keys(QStringLiteral("|v=") + ObjectTextReal(v) + u'|');
+        EXPECT_NEAR(keys.Real(QStringLiteral("v"), 0), v, std::abs(v) * 1e-14) << v;
+    }
+}
+
+TEST(UnescapeObjectCaption, TurnsTheWritersEscapesBackIntoMarkup)
+{
+    struct Case {
+        const char* name;
+        QString stored, caption;
+    };
+    const Case cases[] = {
+        {"escaped CR LF is one break", QStringLiteral("a<CR><LF>b<SEP>c"), QStringLiteral("a<br>b|c")},
+        {"lone escaped CR", QStringLiteral("a<CR>b"), QStringLiteral("a<br>b")},
+        {"lone escaped LF", QStringLiteral("a<LF>b"), QStringLiteral("a<br>b")},
+        {"raw CR LF and CR", QStringLiteral("a\r\nb\rc"), QStringLiteral("a<br>b<br>c")},
+        {"a raw LF stays", QStringLiteral("a\nb"), QStringLiteral("a\nb")},
+        {"other markup stays", QStringLiteral("<b>x</b><#FF0000>y"), QStringLiteral("<b>x</b><#FF0000>y")},
+        {"cut escapes stay", QStringLiteral("<SE <CR <"), QStringLiteral("<SE <CR <")},
+        {"no second pass", QStringLiteral("<<SEP>SEP>"), QStringLiteral("<|SEP>")},
+        {"Cyrillic", QStringLiteral("Път<SEP>1"), QStringLiteral("Път|1")},
+        {"empty", QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UnescapeObjectCaption(c.stored), c.caption);
+    }
+}
+
+TEST(PolygonObject, TitleReadsLikeAMapObjectsCaption)
+{
+    const auto polygon = Read<TTrUserPolygonObject>(VerticesText(
+        {MapPoint(42, 23), MapPoint(42, 24), MapPoint(43, 23)},
+        {{QStringLiteral("lbl.capt"), QStringLiteral("Yard<CR><LF>North<SEP>2")}}));
+    EXPECT_EQ(polygon.title, QStringLiteral("Yard<br>North|2"));
+    const auto line = Read<TTrUserLineObject>(VerticesText(
+        {MapPoint(42, 23), MapPoint(42, 24)}, {{QStringLiteral("lbl.capt"), QStringLiteral("A<SEP>B")}}));
+    EXPECT_EQ(line.title, QStringLiteral("A|B"));
+}
+
 TEST(ReadObjectsCount, NeverExceedsTheVerticesTheTextHolds)
 {
     const TKeys threeVertices = {
