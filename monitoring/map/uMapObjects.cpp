@@ -1,0 +1,825 @@
+#include "monitoring/map/uMapObjects.h"
+
+#include "monitoring/map/G32_Interface.h"
+#include "monitoring/map/MapColors.h"
+#include "monitoring/map/uMapLabels.h"
+#include "monitoring/map/uMapObjectText.h"
+#include "monitoring/map/uMapViewInterface.h"
+#include "platform/Numbers.h"
+#include "platform/TDateTime.h"
+
+#include <QDateTime>
+#include <QFont>
+#include <QHash>
+#include <QPaintDevice>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// Screen positions are kept within this reach, so hostile coordinates and
+// scales never overflow the pixel arithmetic.
+constexpr std::int64_t kPixelReach = 1 << 24;
+
+int ClampPixel(std::int64_t v)
+{
+    return int(std::clamp<std::int64_t>(v, -kPixelReach, kPixelReach));
+}
+
+// Steps of a MoveTo.
+constexpr int kMoveSteps = 20;
+// Size of a new object's plain painter.
+constexpr int kDefaultGlyphSize = 5;
+// The hit box of an object without a painter reaches this far.
+constexpr int kBareObjectReach = 10;
+// The caption counts as on screen when it meets the client area widened by this.
+constexpr int kCaptionScreenMargin = 100;
+// Caption balloon: corner radius, fill and outline alphas, outline flags.
+constexpr int kBalloonRadius = 3;
+constexpr int kBalloonFillAlpha = 230;
+constexpr int kBalloonOutlineAlpha = 200;
+constexpr int kBalloonFillAndOutline = 15;
+constexpr int kBalloonOutlineOnly = 3;
+constexpr int kConnectionAlpha = 100;
+
+// The positions of the standard object menu.
+constexpr std::size_t kItemRemove = 0;
+constexpr std::size_t kItemProtect = 1;
+constexpr std::size_t kItemZoomIn = 3;
+constexpr std::size_t kItemZoomOut = 4;
+constexpr std::size_t kItemBestMap = 5;
+constexpr std::size_t kItemWorstMap = 6;
+
+QString Key(const char* key)
+{
+    return QString::fromLatin1(key);
+}
+
+bool SameRect(const TMapRect& a, const TMapRect& b)
+{
+    return a.tl_lat == b.tl_lat && a.tl_lon == b.tl_lon && a.tr_lat == b.tr_lat && a.tr_lon == b.tr_lon &&
+           a.bl_lat == b.bl_lat && a.bl_lon == b.bl_lon && a.br_lat == b.br_lat && a.br_lon == b.br_lon &&
+           a.width == b.width && a.height == b.height && a.scaleX == b.scaleX && a.scaleY == b.scaleY &&
+           a.errX == b.errX && a.errY == b.errY;
+}
+
+const TMapTexts& DefaultTexts()
+{
+    static const TMapTexts texts;
+    return texts;
+}
+
+}  // namespace
+
+// --- TMapObject -----------------------------------------------------------------
+
+TMapObject::TMapObject(TMapViewInterface* par, bool /*flstate*/)
+    : parent(par)
+{
+    auto painter = std::make_unique<TPaintableObject>();
+    painter->visible = true;
+    painter->size = kDefaultGlyphSize;
+    pobj_ = std::move(painter);
+}
+
+TMapObject::~TMapObject() = default;
+
+void TMapObject::SetCoord(const TMapPoint& newCoord)
+{
+    coord_ = newCoord;
+    updated = true;
+}
+
+void TMapObject::MoveTo(double lat, double lon)
+{
+    moveList_.clear();
+    for (const TPointClass& step : InterpolateMovePoints(kMoveSteps, coord_.latuide, coord_.longtuide, lat, lon))
+        moveList_.push_back(step);
+}
+
+void TMapObject::SetColor(TColor fgCol, TColor bgCol)
+{
+    fgColor_ = fgCol;
+    bgColor_ = bgCol;
+    if (pobj_) {
+        pobj_->fgColor = fgCol;
+        pobj_->bgColor = bgCol;
+    }
+    updated = true;
+}
+
+void TMapObject::SetPaintObject(std::unique_ptr<TPaintableObject> npobj)
+{
+    pobj_ = std::move(npobj);
+    updated = true;
+}
+
+void TMapObject::SetPaint(QPainter* my_ca, int my_mapX, int my_mapY, double my_scale, const TMapRect& my_calc_rect,
+                          const TMapRect& my_visible_rect, const TPaintMethod& my_paintmethod,
+                          TBezierFlattener* flattener)
+{
+    ca = my_ca;
+    mapX = my_mapX;
+    mapY = my_mapY;
+    scale = my_scale;
+    calc_rect = my_calc_rect;
+    visible_rect = my_visible_rect;
+    paintmethod = my_paintmethod;
+    passFlattener_ = flattener;
+}
+
+QPoint TMapObject::Place(const TMapPoint& mp, int originX, int originY, double s, const TMapRect& rect)
+{
+    const QPoint p = rect.LL2XY(mp);
+    _oldXY = QPoint(ClampPixel(Round(s * (double(p.x()) - originX))), ClampPixel(Round(s * (double(p.y()) - originY))));
+    return _oldXY;
+}
+
+QPoint TMapObject::getXY(int originX, int originY, double s, const TMapRect& rect)
+{
+    // The coordinate takes part too: a text read into the object changes it
+    // without marking the object updated.
+    if (placed_ && !updated && moveList_.empty() && originX == _oldMapXY.x() && originY == _oldMapXY.y() &&
+        s == _oldSCALE && SameRect(rect, _oldRECT) && coord_ == _oldMapPoint)
+        return _oldXY;
+    _oldSCALE = s;
+    _oldRECT = rect;
+    _oldMapXY = QPoint(originX, originY);
+    placed_ = true;
+    if (!moveList_.empty()) {
+        const TPointClass step = moveList_.front();
+        moveList_.pop_front();
+        const TMapPoint at{step.x, step.y};
+        const bool ended = moveList_.empty();
+        if (ended)
+            SetCoord(at);
+        Place(at, originX, originY, s, rect);
+        _oldMapPoint = coord_;
+        updated = false;
+        // The handlers may start another movement; this step is done.
+        if (OnMoveStep)
+            OnMoveStep(this, at);
+        if (ended && OnMoveEnd)
+            OnMoveEnd(this, at);
+        return _oldXY;
+    }
+    Place(coord_, originX, originY, s, rect);
+    _oldMapPoint = coord_;
+    updated = false;
+    return _oldXY;
+}
+
+bool TMapObject::haveToPaint()
+{
+    return visible && visible_rect.inrect(coord_.latuide, coord_.longtuide);
+}
+
+const TMapRect* TMapObject::ViewMapRect() const
+{
+    return parent ? &parent->currentMapRect : nullptr;
+}
+
+QRect TMapObject::ClientRect() const
+{
+    if (!ca || !ca->device())
+        return QRect();
+    return QRect(0, 0, ca->device()->width(), ca->device()->height());
+}
+
+TPaintMethod TMapObject::PainterMethod() const
+{
+    TPaintMethod pm = paintmethod;
+    if (!flashing)
+        pm.main_flash = false;
+    if (!pm.mapRect)
+        pm.mapRect = ViewMapRect();
+    return pm;
+}
+
+TBezierFlattener& TMapObject::Flattener()
+{
+    if (passFlattener_)
+        return *passFlattener_;
+    if (!ownFlattener_)
+        ownFlattener_ = std::make_unique<TBezierFlattener>();
+    return *ownFlattener_;
+}
+
+void TMapObject::Paint()
+{
+    if (!haveToPaint())
+        return;
+    const QPoint xy = getXY(mapX, mapY, scale, calc_rect);
+    if (pobj_ && ca)
+        pobj_->Paint(*ca, xy.x(), xy.y(), PainterMethod(), float(scale));
+}
+
+bool TMapObject::Inside(int X, int Y)
+{
+    const QRect box = pobj_ ? pobj_->GetObjectRect(_oldXY.x(), _oldXY.y())
+                            : QRect(_oldXY.x() - kBareObjectReach, _oldXY.y() - kBareObjectReach,
+                                    2 * kBareObjectReach, 2 * kBareObjectReach);
+    return box.contains(X, Y);
+}
+
+bool TMapObject::MouseUp(Qt::MouseButton, int, int)
+{
+    return false;
+}
+
+bool TMapObject::MouseDown(Qt::MouseButton, int, int)
+{
+    return false;
+}
+
+bool TMapObject::MouseMove(Qt::KeyboardModifiers, int, int)
+{
+    return false;
+}
+
+bool TMapObject::MouseLeftClick(int X, int Y)
+{
+    return OnMouseClick ? OnMouseClick(this, Qt::LeftButton, Qt::NoModifier, X, Y) : false;
+}
+
+bool TMapObject::MouseRightClick(int X, int Y)
+{
+    return OnMouseClick ? OnMouseClick(this, Qt::RightButton, Qt::NoModifier, X, Y) : false;
+}
+
+bool TMapObject::MouseDoubleClick(int X, int Y)
+{
+    if (!OnDblClick)
+        return false;
+    // A double click has always reported the right button; handlers rely on it.
+    OnDblClick(this, Qt::RightButton, Qt::NoModifier, X, Y);
+    return true;
+}
+
+QString TMapObject::MapObjectText() const
+{
+    QString out = ObjectTextPair(u"coord.lat", ObjectTextReal(coord_.latuide));
+    out += ObjectTextPair(u"fg_color", ColorToObjectText(fgColor_));
+    out += ObjectTextPair(u"bg_color", ColorToObjectText(bgColor_));
+    out += ObjectTextPair(u"coord.lon", ObjectTextReal(coord_.longtuide));
+    out += ObjectTextPair(u"visible", ObjectTextBool(visible));
+    out += ObjectTextPair(u"flashing", ObjectTextBool(flashing));
+    out += ObjectTextPair(u"can_be_removed", ObjectTextBool(can_be_removed));
+    // An object without a painter writes an empty section, which reads back
+    // as "no painter".
+    out += QStringLiteral("<POBJ>");
+    if (pobj_)
+        out += pobj_->toString(true);
+    out += QStringLiteral("</POBJ>");
+    return out;
+}
+
+QString TMapObject::toString(bool includeType) const
+{
+    QString out = QStringLiteral("|");
+    if (includeType)
+        out += ObjectTextPair(u"type", ClassName());
+    return out + MapObjectText();
+}
+
+void TMapObject::ReadMapObjectText(const TMapTexts& labels, const QString& data)
+{
+    const TPipeKeyValues keys(data);
+    // Stored directly: reading is not a move.
+    coord_.latuide = keys.Real(Key("coord.lat"), 0);
+    coord_.longtuide = keys.Real(Key("coord.lon"), 0);
+    visible = ObjectTextToBool(keys.Value(Key("visible")));
+    flashing = ObjectTextToBool(keys.Value(Key("flashing")));
+    can_be_removed = ObjectTextToBool(keys.Value(Key("can_be_removed")));
+    fgColor_ = ColorFromObjectText(keys.Value(Key("fg_color")), 255);
+    bgColor_ = ColorFromObjectText(keys.Value(Key("bg_color")), 255);
+    if (const std::optional<QString> section = ObjectTextSection(data, kPainterSection)) {
+        pobj_ = CreatePaintableByType(ObjectTextField(*section, Key("type")));
+        if (pobj_)
+            pobj_->InitFromString(labels, *section);
+    }
+}
+
+void TMapObject::InitFromString(const TMapTexts& labels, const QString& data)
+{
+    ReadMapObjectText(labels, data);
+}
+
+QString TMapObject::toKML(const QString& descr) const
+{
+    if (!pobj_ || pobj_->caption().isEmpty())
+        return QString();
+    return KmlName(pobj_->caption()) + KmlVisibility(visible) + KmlDescription(descr) + KmlStyleUrl(kml_style) +
+           KmlLookAt(coord_);
+}
+
+// --- TLabeledMapObject ---------------------------------------------------------
+
+TLabeledMapObject::TLabeledMapObject(TMapViewInterface* par, bool flstate)
+    : TMapObject(par, flstate)
+{
+}
+
+TLabeledMapObject::~TLabeledMapObject() = default;
+
+const TMapTexts& TLabeledMapObject::Labels() const
+{
+    return parent ? parent->map_labels : DefaultTexts();
+}
+
+void TLabeledMapObject::SetCaption(const QString& caption)
+{
+    caption_ = caption;
+    lblSize = QPoint();
+    if (parent)
+        parent->OnObjectChange(this);
+}
+
+void TLabeledMapObject::SetCaptionColor(TColor color)
+{
+    captionColor_ = color;
+}
+
+void TLabeledMapObject::SetCaptionTextColor(TColor color)
+{
+    captionTextColor_ = color;
+}
+
+QPoint TLabeledMapObject::layoutCaption()
+{
+    const QPoint xy = getXY(mapX, mapY, scale, calc_rect);
+    const int left = ClampPixel(Round(lblDiff.x() * scale) + xy.x());
+    const int top = ClampPixel(Round(lblDiff.y() * scale) + xy.y());
+    FCaptionR = TEdgeRect{left, top, ClampPixel(std::int64_t{left} + lblSize.x() + 2),
+                          ClampPixel(std::int64_t{top} + lblSize.y() + 5)};
+    return xy;
+}
+
+void TLabeledMapObject::updateCaptionSize()
+{
+    QFont font(QString::fromLatin1(kCaptionFontName));
+    font.setPointSize(kCaptionFontSize);
+    strCaption = WrapText(font, caption_, kCaptionWrapWidth);
+    lblSize = QPoint(strCaption.Width + 5, strCaption.Height);
+}
+
+void TLabeledMapObject::drawCaption()
+{
+    if ((label_like_hint && !mouse_here) || caption_.isEmpty() || !ca)
+        return;
+    QFont font(QString::fromLatin1(kCaptionFontName));
+    font.setPointSize(kCaptionFontSize);
+    ca->setFont(font);
+    if (lblSize.x() == 0 || lblSize.y() == 0)
+        updateCaptionSize();
+    const QPoint xy = layoutCaption();
+    const int hw = (lblSize.x() + 2) / 2;
+    const int hh = (lblSize.y() + 5) / 2;
+    const TFixedPoint centre = FixedPoint(double(FCaptionR.Left) + hw, double(FCaptionR.Top) + hh);
+    drawConnections(xy);
+    TBezierFlattener& flattener = Flattener();
+    BalloonOutline(flattener, *ca, centre, ToFixed(hw), ToFixed(hh), ToFixed(kBalloonRadius), 0,
+                   Color32(captionColor_, kBalloonFillAlpha), kBalloonFillAndOutline);
+    BalloonOutline(flattener, *ca, centre, ToFixed(hw), ToFixed(hh), ToFixed(kBalloonRadius), 0,
+                   Color32(fgColor_, kBalloonOutlineAlpha), kBalloonOutlineOnly);
+    // The text is drawn in the window-text colour; CaptionTextColor is only
+    // stored.
+    const int lines = int(strCaption.Lines.size());
+    const QRect textRect(QPoint(FCaptionR.Left + 1, FCaptionR.Top + 2 - lines),
+                         QPoint(FCaptionR.Right - 1, FCaptionR.Bottom - 1));
+    DrawWrappedText(*ca, textRect, strCaption, clNone, clNone, clWindowText, false, 0);
+}
+
+void TLabeledMapObject::drawConnections(QPoint xy)
+{
+    if ((label_like_hint && !mouse_here) || !ca)
+        return;
+    const QPoint triangle[] = {QPoint(FCaptionR.Left, FCaptionR.Top + 3), xy,
+                               QPoint(FCaptionR.Left, FCaptionR.Top + 10)};
+    ca->save();
+    ca->setRenderHint(QPainter::Antialiasing, false);
+    ca->setPen(Qt::NoPen);
+    ca->setBrush(TColorToQColor(fgColor_, kConnectionAlpha));
+    ca->drawPolygon(triangle, 3);
+    ca->restore();
+}
+
+bool TLabeledMapObject::haveToPaint()
+{
+    if (!visible)
+        return false;
+    if (FCaptionR.Left == 0 && FCaptionR.Right == 0)
+        return true;
+    const QRect client = ClientRect().adjusted(-kCaptionScreenMargin, -kCaptionScreenMargin, kCaptionScreenMargin,
+                                               kCaptionScreenMargin);
+    if (!client.isEmpty() && FCaptionR.toQRect().intersects(client))
+        return true;
+    return TMapObject::haveToPaint();
+}
+
+void TLabeledMapObject::Paint()
+{
+    if (!haveToPaint())
+        return;
+    // The caption lies under the glyph.
+    drawCaption();
+    TMapObject::Paint();
+}
+
+bool TLabeledMapObject::inLabel(int x, int y)
+{
+    return FCaptionR.Left < x && x < FCaptionR.Right && FCaptionR.Top < y && y < FCaptionR.Bottom;
+}
+
+bool TLabeledMapObject::MouseDown(Qt::MouseButton, int x, int y)
+{
+    const bool inside = inLabel(x, y);
+    if (inside) {
+        dragged = true;
+        leftXY = QPoint(x, y);
+    }
+    return inside;
+}
+
+bool TLabeledMapObject::MouseMove(Qt::KeyboardModifiers, int x, int y)
+{
+    if (dragged) {
+        // The offset is kept unscaled.
+        const double s = scale > 0 ? scale : 1;
+        lblDiff = QPoint(ClampPixel(lblDiff.x() - Round((leftXY.x() - x) / s)),
+                         ClampPixel(lblDiff.y() - Round((leftXY.y() - y) / s)));
+        leftXY = QPoint(x, y);
+    }
+    return false;
+}
+
+bool TLabeledMapObject::MouseUp(Qt::MouseButton, int, int)
+{
+    const bool wasDragged = dragged;
+    dragged = false;
+    return wasDragged;
+}
+
+bool TLabeledMapObject::ServeMouseHereOnClick(int x, int y)
+{
+    mouse_here = Inside(x, y);
+    Paint();
+    return mouse_here;
+}
+
+bool TLabeledMapObject::MouseLeftClick(int X, int Y)
+{
+    const bool hit = (label_like_hint && ServeMouseHereOnClick(X, Y)) || inLabel(X, Y);
+    if (!hit)
+        return false;
+    if (OnMouseClick)
+        return OnMouseClick(this, Qt::LeftButton, Qt::NoModifier, X, Y);
+    ShowMenu(X, Y);
+    return true;
+}
+
+bool TLabeledMapObject::MouseRightClick(int X, int Y)
+{
+    const bool hit = (label_like_hint && ServeMouseHereOnClick(X, Y)) || inLabel(X, Y);
+    if (!hit)
+        return false;
+    const bool served = OnMouseClick ? OnMouseClick(this, Qt::RightButton, Qt::NoModifier, X, Y) : true;
+    ShowMenu(X, Y);
+    return served;
+}
+
+bool TLabeledMapObject::MouseDoubleClick(int X, int Y)
+{
+    const bool hit = (label_like_hint && ServeMouseHereOnClick(X, Y)) || inLabel(X, Y);
+    if (!hit || !OnDblClick)
+        return false;
+    return OnDblClick(this, Qt::RightButton, Qt::NoModifier, X, Y);
+}
+
+bool TLabeledMapObject::ZoomInAvailable() const
+{
+    const auto* query = dynamic_cast<const TMapZoomQuery*>(parent);
+    return query && query->isThereZoomInMap(coord_.latuide, coord_.longtuide);
+}
+
+bool TLabeledMapObject::ZoomOutAvailable() const
+{
+    const auto* query = dynamic_cast<const TMapZoomQuery*>(parent);
+    return query && query->isThereZoomOutMap(coord_.latuide, coord_.longtuide);
+}
+
+void TLabeledMapObject::ShowMenu(int /*X*/, int /*Y*/)
+{
+    if (!menu || !parent)
+        return;
+    std::vector<TMapMenuItem>& items = menu->items;
+    auto item = [&items](std::size_t i) { return i < items.size() ? &items[i] : nullptr; };
+    if (TMapMenuItem* remove = item(kItemRemove)) {
+        remove->visible = true;
+        remove->enabled = can_be_removed;
+    }
+    if (TMapMenuItem* protect = item(kItemProtect))
+        protect->visible = false;
+    const bool zoomIn = ZoomInAvailable();
+    const bool zoomOut = ZoomOutAvailable();
+    for (auto [index, enabled] : {std::pair{kItemZoomIn, zoomIn}, std::pair{kItemZoomOut, zoomOut},
+                                  std::pair{kItemBestMap, zoomIn}, std::pair{kItemWorstMap, zoomOut}}) {
+        if (TMapMenuItem* i = item(index))
+            i->enabled = enabled;
+    }
+    const int chosen = parent->PopupObjectMenu(*menu, QPoint(FCaptionR.Left, FCaptionR.Bottom));
+    RunMenuItem(chosen);
+}
+
+void TLabeledMapObject::RunMenuItem(int index)
+{
+    if (!menu || index < 0 || std::size_t(index) >= menu->items.size())
+        return;
+    const TMapMenuItem& item = menu->items[std::size_t(index)];
+    if (!item.enabled || item.action.isEmpty())
+        return;
+    // The handler may replace the menu; the name is all it needs.
+    const QString action = item.action;
+    if (const TMenuHandler handler = MenuHandler(action))
+        (this->*handler)();
+}
+
+const TMenuHandlerTable& TLabeledMapObject::LabeledMenuHandlers()
+{
+    static const TMenuHandlerTable table = {
+        {QStringLiteral("MenuOnRemoveEventClick"), &TLabeledMapObject::MenuOnRemoveEventClick},
+        {QStringLiteral("MenuOnProtectClick"), &TLabeledMapObject::MenuOnProtectClick},
+        {QStringLiteral("MenuOnZoomInClick"), &TLabeledMapObject::MenuOnZoomInClick},
+        {QStringLiteral("MenuOnZoomOutClick"), &TLabeledMapObject::MenuOnZoomOutClick},
+        {QStringLiteral("MenuOnBestMapClick"), &TLabeledMapObject::MenuOnBestMapClick},
+        {QStringLiteral("MenuOnWorstMapClick"), &TLabeledMapObject::MenuOnWorstMapClick},
+    };
+    return table;
+}
+
+TMenuHandler TLabeledMapObject::MenuHandler(const QString& name) const
+{
+    for (const auto& [handlerName, handler] : LabeledMenuHandlers()) {
+        if (handlerName == name)
+            return handler;
+    }
+    return nullptr;
+}
+
+void TLabeledMapObject::MenuAddMapItems()
+{
+    if (!menu)
+        MenuCreate();
+    // Bound by position in the standard menu.
+    static const char* const kActions[] = {"MenuOnRemoveEventClick", "MenuOnProtectClick", "",
+                                           "MenuOnZoomInClick",      "MenuOnZoomOutClick", "MenuOnBestMapClick",
+                                           "MenuOnWorstMapClick"};
+    const TMapTexts& texts = Labels();
+    for (qsizetype i = 0; i < texts.label_ObjMenuItems.size(); ++i) {
+        TMapMenuItem item;
+        item.caption = texts.label_ObjMenuItems[i];
+        item.tag = i < texts.label_ObjMenuItemTags.size() ? StrToIntDef(texts.label_ObjMenuItemTags[i], 0) : 0;
+        if (std::size_t(i) < std::size(kActions))
+            item.action = QString::fromLatin1(kActions[i]);
+        MenuItemAdd(item);
+    }
+}
+
+void TLabeledMapObject::MenuClear()
+{
+    menu.reset();
+}
+
+void TLabeledMapObject::MenuCreate()
+{
+    menu = std::make_unique<TMapMenuModel>();
+}
+
+TMapMenuItem& TLabeledMapObject::MenuItemAdd(const TMapMenuItem& mi)
+{
+    if (!menu)
+        MenuCreate();
+    menu->items.push_back(mi);
+    return menu->items.back();
+}
+
+void TLabeledMapObject::MenuSet(std::unique_ptr<TMapMenuModel> nm)
+{
+    menu = std::move(nm);
+}
+
+void TLabeledMapObject::MenuOnRemoveEventClick()
+{
+    can_be_removed = true;
+    // The view takes the object out of its layer now and destroys it once
+    // the event loop is back: this handler still runs on it.
+    if (parent)
+        parent->DeleteObjectByObject(this);
+}
+
+void TLabeledMapObject::MenuOnProtectClick()
+{
+    can_be_removed = !can_be_removed;
+    if (menu && menu->items.size() > kItemProtect)
+        menu->items[kItemProtect].checked = !can_be_removed;
+}
+
+void TLabeledMapObject::MenuOnZoomInClick()
+{
+    if (parent)
+        parent->zoomInMap(coord_);
+}
+
+void TLabeledMapObject::MenuOnZoomOutClick()
+{
+    if (parent)
+        parent->zoomOutMap(coord_);
+}
+
+void TLabeledMapObject::MenuOnBestMapClick()
+{
+    if (parent)
+        parent->zoomMaxFitMap(coord_);
+}
+
+void TLabeledMapObject::MenuOnWorstMapClick()
+{
+    if (parent)
+        parent->zoomMinFitMap(coord_);
+}
+
+QString TLabeledMapObject::LabeledObjectText() const
+{
+    QString out = ObjectTextPair(u"lbl.dx", IntToStr(lblDiff.x()));
+    out += ObjectTextPair(u"lbl.dy", IntToStr(lblDiff.y()));
+    out += ObjectTextPair(u"lbl.capt", EscapeObjectText(caption_));
+    out += ObjectTextPair(u"lbl.txtcolor", ColorToObjectText(captionTextColor_));
+    // The colour runs straight into the object text, which begins with "|".
+    out += QStringLiteral("lbl.bgcolor=") + ColorToObjectText(captionColor_);
+    out += TMapObject::toString(false);
+    if (menu)
+        out += QStringLiteral("<MENU>") + MenuToText(Labels(), *menu) + QStringLiteral("</MENU>");
+    return out;
+}
+
+QString TLabeledMapObject::toString(bool includeType) const
+{
+    QString out = QStringLiteral("|");
+    if (includeType)
+        out += ObjectTextPair(u"type", ClassName());
+    return out + LabeledObjectText();
+}
+
+void TLabeledMapObject::ReadLabeledObjectText(const TMapTexts& labels, const QString& data)
+{
+    ReadMapObjectText(labels, data);
+    const TPipeKeyValues keys(data);
+    SetCaption(UnescapeObjectCaption(keys.Value(Key("lbl.capt"))));
+    lblDiff = QPoint(keys.Integer(Key("lbl.dx"), 10), keys.Integer(Key("lbl.dy"), -20));
+    captionTextColor_ = ColorFromObjectText(keys.Value(Key("lbl.txtcolor")), kDefaultCaptionTextColor);
+    captionColor_ = ColorFromObjectText(keys.Value(Key("lbl.bgcolor")), kDefaultCaptionColor);
+    MenuClear();
+    if (const std::optional<QString> section = ObjectTextSection(data, kMenuSection)) {
+        auto read = std::make_unique<TMapMenuModel>();
+        TextToMenu(*section, *read);
+        const qsizetype actions = std::min<qsizetype>(labels.menu_actions_array.size(), kMaxMenuIndex + 1);
+        for (TMapMenuItem& item : read->items) {
+            if (item.tag >= 0 && item.tag < actions && MenuHandler(labels.menu_actions_array[item.tag]))
+                item.action = labels.menu_actions_array[item.tag];
+        }
+        menu = std::move(read);
+    }
+}
+
+void TLabeledMapObject::InitFromString(const TMapTexts& labels, const QString& data)
+{
+    ReadLabeledObjectText(labels, data);
+}
+
+QString TLabeledMapObject::getKMLCaptionAndDescription(const QString& descr) const
+{
+    // The first line of the caption is the name; the others go before the
+    // description. A read caption has its line breaks as "<br>".
+    QString name = caption_;
+    QString description = descr;
+    qsizetype cr = caption_.indexOf(u'\r');
+    qsizetype rest = cr + 1;
+    const qsizetype br = caption_.indexOf(QStringLiteral("<br>"), 0, Qt::CaseInsensitive);
+    if (br >= 0 && (cr < 0 || br < cr)) {
+        cr = br;
+        rest = br + 4;
+    } else if (cr >= 0 && rest < caption_.size() && caption_[rest] == u'\n') {
+        ++rest;
+    }
+    if (cr >= 0) {
+        name = caption_.first(cr);
+        const QString more = caption_.sliced(rest);
+        description = descr.isEmpty() ? more : more + QStringLiteral("<BR>") + descr;
+    }
+    return KmlNameAndDescription(name, description, timestamp);
+}
+
+QString TLabeledMapObject::toKML(const QString& descr) const
+{
+    return getKMLCaptionAndDescription(descr.isEmpty() ? Description : descr) + KmlVisibility(visible) +
+           KmlStyleUrl(kml_style) + KmlLookAt(coord_) + KmlPoint(coord_);
+}
+
+// --- factories and helpers ---------------------------------------------------------
+
+namespace {
+
+// The descendant classes a stored text may name; their units register them.
+const QStringList& RegistrableClasses()
+{
+    static const QStringList names = {
+        QStringLiteral("TMultiMapObject"),     QStringLiteral("TDistanceMapObject"),
+        QStringLiteral("TUserObjects"),        QStringLiteral("TUserPointMapObject"),
+        QStringLiteral("TUserRegionMapObject"), QStringLiteral("TUserLineObject"),
+        QStringLiteral("TUserRectObject"),
+    };
+    return names;
+}
+
+QHash<QString, TMapObjectMaker>& RegisteredMakers()
+{
+    static QHash<QString, TMapObjectMaker> makers;
+    return makers;
+}
+
+}  // namespace
+
+void RegisterMapObjectClass(const QString& className, TMapObjectMaker maker)
+{
+    if (RegistrableClasses().contains(className))
+        RegisteredMakers().insert(className, std::move(maker));
+}
+
+std::unique_ptr<TMapObject> CreateMapObjectByType(const QString& className, TMapViewInterface* view)
+{
+    if (className == QLatin1String(TMapObject::kClassName))
+        return std::make_unique<TMapObject>(view, true);
+    if (className == QLatin1String(TLabeledMapObject::kClassName))
+        return std::make_unique<TLabeledMapObject>(view, true);
+    const auto it = RegisteredMakers().constFind(className);
+    if (it != RegisteredMakers().cend() && *it)
+        return (*it)(view);
+    return nullptr;
+}
+
+std::unique_ptr<TPaintableObject> CreatePaintableByType(const QString& className)
+{
+    if (className == QLatin1String(TPaintableObject::kClassName))
+        return std::make_unique<TPaintableObject>();
+    if (className == QLatin1String(TGPSPObject::kClassName))
+        return std::make_unique<TGPSPObject>();
+    if (className == QLatin1String(TSectorPObject::kClassName))
+        return std::make_unique<TSectorPObject>();
+    return nullptr;
+}
+
+std::vector<TPointClass> InterpolateMovePoints(int steps, double fromLat, double fromLon, double toLat, double toLon)
+{
+    const int n = steps < 3 ? 2 : steps - 1;
+    std::vector<TPointClass> points;
+    points.reserve(std::size_t(n) + 2);
+    for (int k = 0; k <= n; ++k)
+        points.push_back(TPointClass{fromLat + k * (toLat - fromLat) / n, fromLon + k * (toLon - fromLon) / n});
+    points.push_back(TPointClass{toLat, toLon});
+    return points;
+}
+
+bool PointInPolygonXY(QPoint p, const std::vector<QPoint>& polygon)
+{
+    bool inside = false;
+    if (polygon.empty())
+        return inside;
+    std::size_t j = polygon.size() - 1;
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        const QPoint a = polygon[i];
+        const QPoint b = polygon[j];
+        if ((a.y() <= p.y() && p.y() < b.y()) || (b.y() <= p.y() && p.y() < a.y())) {
+            const double crossing =
+                (double(b.x()) - a.x()) * (double(p.y()) - a.y()) / (double(b.y()) - a.y()) + a.x();
+            if (p.x() < crossing)
+                inside = !inside;
+        }
+        j = i;
+    }
+    return inside;
+}
+
+int UtcOffsetMinutes(double localTime)
+{
+    const TDateTimeParts p = DecodeDateTime(localTime);
+    const QDateTime local(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second));
+    return local.offsetFromUtc() / 60;
+}
+
+double UtcOffsetHours(double localTime)
+{
+    return UtcOffsetMinutes(localTime) / 60.0;
+}

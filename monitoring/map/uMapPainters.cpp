@@ -1,0 +1,311 @@
+#include "monitoring/map/uMapPainters.h"
+
+#include "core/RouteObjects.h"
+#include "monitoring/map/MapColors.h"
+#include "monitoring/map/uMapObjectText.h"
+#include "monitoring/map/uMapRect.h"
+#include "platform/Numbers.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// A glyph smaller than this radius in pixels draws no circle.
+constexpr int kMinCircleRadius = 2;
+// The hit box reaches this far from the glyph's point.
+constexpr int kObjectRectReach = 10;
+// Arrows and crosses are drawn only when half the scaled glyph exceeds this.
+constexpr int kMinArrowHalfSize = 2;
+
+// Pixel values computed from stored texts are kept within this reach, so
+// hostile sizes and offsets never overflow the drawing arithmetic.
+constexpr std::int64_t kPixelReach = 1 << 24;
+
+int ClampPixel(std::int64_t v)
+{
+    return int(std::clamp<std::int64_t>(v, -kPixelReach, kPixelReach));
+}
+
+QString Key(const char* key)
+{
+    return QString::fromLatin1(key);
+}
+
+// A one-pixel anti-aliased line without its last pixel.
+void AntialiasedLine(QPainter& canvas, QPointF a, QPointF b, const QColor& color)
+{
+    QPen pen(color);
+    pen.setWidth(1);
+    pen.setCapStyle(Qt::FlatCap);
+    canvas.setPen(pen);
+    canvas.drawLine(a + QPointF(0.5, 0.5), b + QPointF(0.5, 0.5));
+}
+
+}  // namespace
+
+// --- TPaintableObject -------------------------------------------------------
+
+void TPaintableObject::setCaption(const QString& caption)
+{
+    caption_ = caption;
+    FlblSize = QPoint();
+}
+
+void TPaintableObject::Paint(QPainter& canvas, int x, int y, const TPaintMethod& paintmethod, float scale)
+{
+    PaintCircleAndCaption(canvas, x, y, paintmethod, scale);
+}
+
+void TPaintableObject::PaintCircleAndCaption(QPainter& canvas, int x, int y, const TPaintMethod& paintmethod,
+                                             float scale)
+{
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing, false);
+    const int r = ClampPixel(Round(double(size) * double(scale)));
+    if ((!paintmethod.main_flash || paintmethod.must_visible) && r >= kMinCircleRadius) {
+        // The ellipse covers x - r .. x + r - 1 like the canvas's ellipse: the
+        // outline's right and bottom edges stay inside the box.
+        canvas.setPen(QPen(TColorToQColor(fgColor), 1));
+        canvas.setBrush(TColorToQColor(bgColor));
+        canvas.drawEllipse(QRect(x - r, y - r, 2 * r - 1, 2 * r - 1));
+    }
+    if (!caption_.isEmpty()) {
+        const QFontMetrics metrics(canvas.font());
+        if (FlblSize.x() == 0)
+            FlblSize = QPoint(metrics.horizontalAdvance(caption_), metrics.height());
+        const int left = ClampPixel(std::int64_t{x} + r + FcaptDiff.x());
+        const int top = ClampPixel(std::int64_t{y} + r + FcaptDiff.y());
+        const int right = ClampPixel(std::int64_t{left} + FlblSize.x() + 4);
+        const int bottom = ClampPixel(std::int64_t{top} + FlblSize.y() + 2);
+        canvas.fillRect(QRect(left, top, right - left, bottom - top), ToQColor(kPainterCaptionFill));
+        canvas.setBrush(Qt::NoBrush);
+        canvas.setPen(QPen(TColorToQColor(fgColor), 1));
+        canvas.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
+        canvas.setPen(QColor(Qt::black));
+        canvas.drawText(left + 2, top + 1 + metrics.ascent(), caption_);
+    }
+    canvas.restore();
+}
+
+QRect TPaintableObject::GetObjectRect(int x, int y) const
+{
+    return QRect(QPoint(x - kObjectRectReach, y - kObjectRectReach),
+                 QPoint(x + kObjectRectReach - 1, y + kObjectRectReach - 1));
+}
+
+QString TPaintableObject::toString(bool includeType) const
+{
+    QString out = QStringLiteral("|");
+    if (includeType)
+        out += ObjectTextPair(u"type", ClassName());
+    out += ObjectTextPair(u"pobj.caption", caption_);
+    out += ObjectTextPair(u"pobj.x", IntToStr(FlblSize.x()));
+    out += ObjectTextPair(u"pobj.y", IntToStr(FlblSize.y()));
+    out += ObjectTextPair(u"pobj.size", IntToStr(size));
+    out += ObjectTextPair(u"pobj.visible", ObjectTextBool(visible));
+    out += ObjectTextPair(u"pobj.x_diff", IntToStr(FcaptDiff.x()));
+    out += ObjectTextPair(u"pobj.y_diff", IntToStr(FcaptDiff.y()));
+    out += ObjectTextPair(u"pobj.fg_color", ColorToObjectText(fgColor));
+    out += ObjectTextPair(u"pobj.bg_color", ColorToObjectText(bgColor));
+    return out;
+}
+
+void TPaintableObject::InitFromString(const TMapTexts& /*labels*/, const QString& data)
+{
+    const TPipeKeyValues keys(data);
+    caption_ = keys.Value(Key("pobj.caption"));
+    FlblSize = QPoint(keys.Integer(Key("pobj.x"), 0), keys.Integer(Key("pobj.y"), 0));
+    size = keys.Integer(Key("pobj.size"), 0);
+    visible = ObjectTextToBool(keys.Value(Key("pobj.visible")));
+    FcaptDiff = QPoint(keys.Integer(Key("pobj.x_diff"), 0), keys.Integer(Key("pobj.y_diff"), 0));
+    fgColor = ColorFromObjectText(keys.Value(Key("pobj.fg_color")), 255);
+    bgColor = ColorFromObjectText(keys.Value(Key("pobj.bg_color")), 255);
+}
+
+// --- TGPSPObject --------------------------------------------------------------
+
+TGPSPObject::TGPSPObject()
+{
+    fgColor = 128;
+    bgColor = 255;
+}
+
+void TGPSPObject::Paint(QPainter& canvas, int x, int y, const TPaintMethod& paintmethod, float scale)
+{
+    // (0, 0) stands for "no position".
+    if (std::abs(x) > kMaxDrawX || std::abs(y) > kMaxDrawY || (x == 0 && y == 0))
+        return;
+    if (draw_circles) {
+        TPaintMethod steady = paintmethod;
+        steady.must_visible = true;
+        PaintCircleAndCaption(canvas, x, y, steady, scale);
+    }
+    if (!draw_arrows || (paintmethod.main_flash && !paintmethod.must_visible))
+        return;
+
+    const int h = ClampPixel(Round(double(scale) * size / 2));
+    if (h <= kMinArrowHalfSize && !allways_draw_arrow)
+        return;
+    if (speed <= 0) {
+        const int a = ClampPixel(Round(size * double(scale) / 2));
+        canvas.save();
+        canvas.setRenderHint(QPainter::Antialiasing, true);
+        const QColor shadow(Qt::black);
+        AntialiasedLine(canvas, QPointF(x - a + 1, y + 1), QPointF(x + a + 1, y + 1), shadow);
+        AntialiasedLine(canvas, QPointF(x + 1, y - a + 1), QPointF(x + 1, y + a + 1), shadow);
+        const QColor color = TColorToQColor(arrowColor);
+        AntialiasedLine(canvas, QPointF(x - a, y), QPointF(x + a, y), color);
+        AntialiasedLine(canvas, QPointF(x, y - a), QPointF(x, y + a), color);
+        canvas.restore();
+        return;
+    }
+    const double t = (double(angle) - 90) * std::numbers::pi / 180;
+    const double dx = double(scale) * std::cos(t) * (size - 2);
+    const double dy = double(scale) * std::sin(t) * (size - 2);
+    drawArrow(canvas, ClampPixel(Round(x - dx)), ClampPixel(Round(y - dy)), ClampPixel(Round(x + dx)),
+              ClampPixel(Round(y + dy)), h, h, scale);
+}
+
+void TGPSPObject::drawArrow(QPainter& canvas, int x1, int y1, int x2, int y2, int headLength, int headWidth,
+                            float /*scale*/)
+{
+    TArrowCache& c = arrow_;
+    if (!c.valid || c.x1 != x1 || c.y1 != y1 || c.x2 != x2 || c.y2 != y2 || c.headLength != headLength ||
+        c.headWidth != headWidth) {
+        const int ddx = x1 == x2 ? 1 : x2 - x1;  // within 2 * kPixelReach
+        const int ddy = y2 - y1;
+        double a = std::atan(double(ddy) / ddx);
+        if (ddx < 0)
+            a += std::numbers::pi;
+        c = TArrowCache{x1, y1, x2, y2, headLength, headWidth,
+                        -RoundToInt(std::cos(a) * headLength), -RoundToInt(headLength * std::sin(a)),
+                        RoundToInt(std::sin(a) * headWidth), RoundToInt(headWidth * std::cos(a)), true};
+    }
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    auto strokes = [&](int shift, const QColor& color) {
+        const QPointF s(shift, shift);
+        const QPointF tip(x2, y2);
+        AntialiasedLine(canvas, QPointF(x1, y1) + s, tip + s, color);
+        AntialiasedLine(canvas, tip + s, QPointF(x2 + c.lx + c.wx, y2 + c.ly - c.wy) + s, color);
+        AntialiasedLine(canvas, tip + s, QPointF(x2 + c.lx - c.wx, y2 + c.ly + c.wy) + s, color);
+    };
+    strokes(1, QColor(Qt::black));
+    strokes(0, TColorToQColor(arrowColor));
+    canvas.restore();
+}
+
+QString TGPSPObject::toString(bool includeType) const
+{
+    QString out = TPaintableObject::toString(includeType);
+    out += ObjectTextPair(u"pobj.arrow_color", ColorToObjectText(arrowColor));
+    out += ObjectTextPair(u"pobj.angle", ObjectTextReal(double(angle)));
+    out += ObjectTextPair(u"pobj.speed", ObjectTextReal(double(speed)));
+    return out;
+}
+
+void TGPSPObject::InitFromString(const TMapTexts& labels, const QString& data)
+{
+    const TPipeKeyValues keys(data);
+    angle = float(keys.Real(Key("pobj.angle"), 0));
+    speed = float(keys.Real(Key("pobj.speed"), 0));
+    arrowColor = ColorFromObjectText(keys.Value(Key("pobj.arrow_color")), 65535);
+    // The painter's reader runs next and gives its own defaults, so a text
+    // without "pobj.fg_color" ends with 255 here too.
+    fgColor = ColorFromObjectText(keys.Value(Key("pobj.fg_color")), 128);
+    bgColor = ColorFromObjectText(keys.Value(Key("pobj.bg_color")), 255);
+    TPaintableObject::InitFromString(labels, data);
+}
+
+// --- TSectorPObject -------------------------------------------------------------
+
+TSectorPObject::TSectorPObject()
+{
+    bgColor = 0x00FF00;
+    fgColor = 0x008000;
+}
+
+void TSectorPObject::SetAngles(float startA, float endA, float dist)
+{
+    startAngle = startA;
+    endAngle = endA;
+    distance = dist;
+    needRepaint_ = true;
+}
+
+void TSectorPObject::buildSector(int x, int y, float scale, const TMapRect* mapRect)
+{
+    if (x == builtX_ && y == builtY_ && scale == builtScale_ && startAngle == builtStart_ && endAngle == builtEnd_ &&
+        !needRepaint_ && !polygon_.empty())
+        return;
+    needRepaint_ = false;
+    const double metres = mapRect ? mapRect->DistanceToPixels(RoundToInt(double(distance))) : 0.0;
+    radius_ = ClampPixel(Round(metres + 1));
+    if (radius_ < kMinimalRadius && drawMinimal)
+        radius_ = kMinimalRadius;
+    const int count = std::min(std::abs(RoundToInt(double(startAngle) - double(endAngle))) + 1, kMaxArcSteps);
+    polygon_.clear();
+    polygon_.reserve(std::size_t(count) + 2);
+    polygon_.emplace_back(x, y);
+    // The arc runs from one step past startAngle away from endAngle, with
+    // (sin, cos) on a y axis pointing down: the angle convention of the cell
+    // data the server sends.
+    const double reach = double(scale) * radius_;
+    for (int k = 1; k <= count + 1; ++k) {
+        const double degrees = double(startAngle) + k * (double(startAngle) - double(endAngle)) / count;
+        const double a = degrees * std::numbers::pi / 180;
+        polygon_.emplace_back(x + reach * std::sin(a), y + reach * std::cos(a));
+    }
+    builtX_ = x;
+    builtY_ = y;
+    builtScale_ = scale;
+    builtStart_ = startAngle;
+    builtEnd_ = endAngle;
+}
+
+void TSectorPObject::Paint(QPainter& canvas, int x, int y, const TPaintMethod& paintmethod, float scale)
+{
+    buildSector(x, y, scale, paintmethod.mapRect);
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing, false);
+    canvas.setPen(Qt::NoPen);
+    canvas.setBrush(TColorToQColor(fgColor, transpStatus));
+    canvas.drawPolygon(polygon_.data(), int(polygon_.size()), Qt::OddEvenFill);
+    canvas.restore();
+
+    const int savedSize = size;
+    size = ClampPixel(std::int64_t{size} + paintmethod.ten_counter / 2);
+    PaintCircleAndCaption(canvas, x, y, paintmethod, scale);
+    size = savedSize;
+}
+
+QString TSectorPObject::toString(bool includeType) const
+{
+    QString out = TPaintableObject::toString(includeType);
+    out += ObjectTextPair(u"pobj.transp", IntToStr(transpStatus));
+    out += ObjectTextPair(u"pobj.need_repaint", ObjectTextBool(needRepaint_));
+    out += ObjectTextPair(u"pobj.draw_min", ObjectTextBool(drawMinimal));
+    out += ObjectTextPair(u"pobj.distance", ObjectTextReal(double(distance)));
+    out += ObjectTextPair(u"pobj.sangle", ObjectTextReal(double(startAngle)));
+    out += ObjectTextPair(u"pobj.eangle", ObjectTextReal(double(endAngle)));
+    return out;
+}
+
+void TSectorPObject::InitFromString(const TMapTexts& labels, const QString& data)
+{
+    const TPipeKeyValues keys(data);
+    // A byte in the text: larger numbers keep their low byte.
+    transpStatus = std::uint8_t(keys.Integer(Key("pobj.transp"), 70) & 0xFF);
+    distance = float(keys.Real(Key("pobj.distance"), 1000));
+    startAngle = float(keys.Real(Key("pobj.sangle"), 0));
+    endAngle = float(keys.Real(Key("pobj.eangle"), 0));
+    needRepaint_ = ObjectTextToBool(keys.Value(Key("pobj.need_repaint")));
+    drawMinimal = ObjectTextToBool(keys.Value(Key("pobj.draw_min")));
+    TPaintableObject::InitFromString(labels, data);
+}
