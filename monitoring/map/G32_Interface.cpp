@@ -68,8 +68,17 @@ void StrokePath(QPainter& painter, const QPolygonF& polygon, const QColor& color
                 bool closed)
 {
     painter.setRenderHint(QPainter::Antialiasing, antialiased);
+    // A one-pixel cosmetic pen for plain lines; anti-aliased lines are the
+    // exact one-pixel-wide outline of the line, so they cover no pixel that
+    // lies more than half a pixel from it.
     QPen pen(color);
-    pen.setWidth(0);  // cosmetic: one pixel whatever the transform
+    if (antialiased) {
+        pen.setWidthF(1.0);
+        pen.setCosmetic(false);
+        pen.setJoinStyle(Qt::MiterJoin);
+    } else {
+        pen.setWidth(0);
+    }
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     if (closed)
