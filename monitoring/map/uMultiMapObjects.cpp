@@ -1,7 +1,16 @@
 #include "monitoring/map/uMultiMapObjects.h"
 
+#include "monitoring/map/MapColors.h"
+#include "monitoring/map/uMapObjectText.h"
 #include "platform/Numbers.h"
 
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPen>
+#include <QPolygon>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -90,4 +99,331 @@ std::array<QPointF, 4> CorridorQuad(QPointF a, QPointF b, double w)
 int CorridorHalfWidth(double widthPixels, double scale)
 {
     return RoundToInt((widthPixels * scale) / 2);
+}
+
+// --- drawing helpers ---------------------------------------------------------
+
+namespace {
+
+// Integer pixels name pixel centres: a line through (x, y) covers pixel (x, y).
+constexpr QPointF kPixelCentre(0.5, 0.5);
+// A grown outline reaches this far per unit of line width on each side.
+constexpr double kGrowPerSide = 0.65;
+// Alphas of the travelling highlight, the selected point's frame and an
+// area's fill.
+constexpr int kHighlightAlpha = 60;
+constexpr int kSelectedFrameAlpha = 90;
+constexpr int kAreaFillAlpha = 50;
+// Run fills are the run colour lightened by this much.
+constexpr int kRunFillLighten = 128;
+
+QPainterPath PolylinePath(const std::vector<QPoint>& line)
+{
+    QPainterPath path(QPointF(line.front()) + kPixelCentre);
+    for (std::size_t i = 1; i < line.size(); ++i)
+        path.lineTo(QPointF(line[i]) + kPixelCentre);
+    return path;
+}
+
+QPainterPath GrownOutline(const QPainterPath& path, double width)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    QPainterPath outline = stroker.createStroke(path);
+    // The stroke's pieces overlap at every joint: only the winding rule fills
+    // them whole.
+    outline.setFillRule(Qt::WindingFill);
+    return outline;
+}
+
+// A one-pixel anti-aliased line with both end pixels.
+void LineWithLastPixel(QPainter& ca, QPoint a, QPoint b, const QColor& color)
+{
+    QPen pen(color);
+    pen.setWidth(1);
+    pen.setCapStyle(Qt::SquareCap);
+    ca.setPen(pen);
+    ca.drawLine(QPointF(a) + kPixelCentre, QPointF(b) + kPixelCentre);
+}
+
+// A square of half side h centred on p, right and bottom edges excluded.
+QRect SquareAround(QPoint p, int h)
+{
+    return QRect(p.x() - h, p.y() - h, 2 * h, 2 * h);
+}
+
+// Pixels are kept within this reach of the origin, so hostile coordinates
+// and scales never reach the drawing library as huge numbers.
+constexpr double kPixelReach = 1 << 24;
+
+QPoint PlacePixel(const TMapPoint& coord, int mapX, int mapY, double scale, const TMapRect& rect)
+{
+    const QPoint p = rect.LL2XY(coord);
+    const auto place = [scale](double v, int origin) {
+        return RoundToInt(std::clamp(scale * (v - origin), -kPixelReach, kPixelReach));
+    };
+    return QPoint(place(p.x(), mapX), place(p.y(), mapY));
+}
+
+}  // namespace
+
+void DrawThickPolyline(QPainter& ca, const std::vector<QPoint>& line, int width, TColor color, TColor fill)
+{
+    if (line.size() < 2)
+        return;
+    ca.save();
+    ca.setRenderHint(QPainter::Antialiasing, true);
+    const QPainterPath path = PolylinePath(line);
+    if (width == 1) {
+        QPen pen(TColorToQColor(color));
+        pen.setWidth(1);
+        ca.setPen(pen);
+        ca.setBrush(Qt::NoBrush);
+        ca.drawPath(path);
+    } else {
+        // The grown shape filled and edged by one pixel centred on its
+        // border: the edge colour over the shape half a pixel wider on each
+        // side, the fill over the shape half a pixel narrower.
+        const double grown = 2 * kGrowPerSide * width;
+        ca.setPen(Qt::NoPen);
+        ca.setBrush(TColorToQColor(color));
+        ca.drawPath(GrownOutline(path, grown + 1));
+        if (grown > 1) {
+            ca.setBrush(TColorToQColor(fill));
+            ca.drawPath(GrownOutline(path, grown - 1));
+        }
+    }
+    ca.restore();
+}
+
+bool SameMapRect(const TMapRect& a, const TMapRect& b)
+{
+    return a.bl_lat == b.bl_lat && a.bl_lon == b.bl_lon && a.br_lat == b.br_lat && a.br_lon == b.br_lon
+        && a.tl_lat == b.tl_lat && a.tl_lon == b.tl_lon && a.tr_lat == b.tr_lat && a.tr_lon == b.tr_lon
+        && a.errX == b.errX && a.errY == b.errY && a.width == b.width && a.height == b.height
+        && a.scaleX == b.scaleX && a.scaleY == b.scaleY && a.PixPerMeter == b.PixPerMeter;
+}
+
+// --- TMultiMapObject ---------------------------------------------------------
+
+TMultiMapObject::TMultiMapObject(TMapViewInterface* par, bool flstate) : TLabeledMapObject(par, flstate) {}
+
+TMultiMapObject::~TMultiMapObject() = default;
+
+void TMultiMapObject::AddPoint(std::unique_ptr<TPaintableObject> po, const TMapPoint& mp)
+{
+    if (!po) {
+        po = std::make_unique<TPaintableObject>();
+        po->visible = true;
+        po->fgColor = fgColor_;
+        po->bgColor = bgColor_;
+    }
+    const int poSize = po->size;
+    TAddObjectsRecord record;
+    record.obj = std::move(po);
+    record.coord = mp;
+    objects.push_back(std::move(record));
+    animationarr.push_back(poSize);
+    dotAt_.push_back(kNotPlaced);
+    FDefObjSize = poSize;
+    selected_pnt = -1;
+}
+
+QPoint TMultiMapObject::getPointXY(int mapX, int mapY, double scale, const TMapRect& calc_rect, int ob) const
+{
+    const TAddObjectsRecord& record = objects[std::size_t(ob)];
+    if (pointsCached_ && !updated && record.xy != kNotPlaced && mapX == pointsMapX_ && mapY == pointsMapY_
+        && scale == pointsScale_ && SameMapRect(calc_rect, pointsRect_))
+        return record.xy;
+    return PlacePixel(record.coord, mapX, mapY, scale, calc_rect);
+}
+
+void TMultiMapObject::PlacePoints()
+{
+    for (int i = 0; i < objectsCount(); ++i)
+        objects[std::size_t(i)].xy = getPointXY(mapX, mapY, scale, calc_rect, i);
+}
+
+void TMultiMapObject::RememberPlacement()
+{
+    pointsRect_ = calc_rect;
+    pointsMapX_ = mapX;
+    pointsMapY_ = mapY;
+    pointsScale_ = scale;
+    pointsCached_ = true;
+}
+
+TPaintMethod TMultiMapObject::PointsPaintMethod() const
+{
+    TPaintMethod method = PainterMethod();
+    if (!flashing)
+        method.must_visible = true;
+    return method;
+}
+
+void TMultiMapObject::Paint()
+{
+    if (mode == TDistanceMode::dmPolygon)
+        PaintAsPolygon();
+    else
+        PaintAsLine();
+}
+
+void TMultiMapObject::PaintAsLine()
+{
+    if (objects.empty() || !ca)
+        return;
+    QPainter& canvas = *ca;
+    TPaintMethod method = PointsPaintMethod();
+    if (dont_flash)
+        method.must_visible = true;
+    const int count = objectsCount();
+    if (animationPos > count - 1)
+        animationPos = 0;
+
+    PlacePoints();
+    std::vector<TPlacedTrackPoint> placed(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const TAddObjectsRecord& record = objects[std::size_t(i)];
+        TPlacedTrackPoint& p = placed[std::size_t(i)];
+        p.x = record.xy.x();
+        p.y = record.xy.y();
+        p.color = record.obj ? record.obj->fgColor : fgColor_;
+        p.visible = record.obj && record.obj->visible;
+        p.dotAllowed = visible_rect.inrect(record.coord.latuide, record.coord.longtuide);
+        dotAt_[std::size_t(i)] = kNotPlaced;
+    }
+    TTrackRunOptions options;
+    options.mustPaintAll = must_paint_all;
+    options.linesShow = lines_show;
+    options.dotsShow = dots_show;
+    options.pointsDistance = points_distance;
+    const TTrackLayout layout = BuildTrackRuns(placed, options);
+
+    canvas.save();
+    // The travelling highlight: every used point's square shrinks; the first
+    // used point past the highlight takes it over.
+    const QColor highlight = TColorToQColor(clBlue, kHighlightAlpha);
+    bool advanced = false;
+    canvas.setRenderHint(QPainter::Antialiasing, false);
+    for (const int i : layout.used) {
+        int& s = animationarr[std::size_t(i)];
+        if (s > 0)
+            s -= 2;
+        if (animated && !advanced && i > animationPos) {
+            animationPos = i;
+            s = FDefObjSize + kHighlightGrowth;
+            advanced = true;
+        }
+        if (s > 0)
+            canvas.fillRect(SquareAround(objects[std::size_t(i)].xy, RoundToInt(s / 2.0 * scale)), highlight);
+    }
+
+    for (const TTrackRun& run : layout.runs) {
+        const TColor fill = LightenColor(run.color, kRunFillLighten);
+        for (const std::vector<int>& line : run.lines) {
+            if (line.size() < 2)
+                continue;
+            std::vector<QPoint> pixels;
+            pixels.reserve(line.size());
+            for (const int i : line)
+                pixels.push_back(objects[std::size_t(i)].xy);
+            DrawThickPolyline(canvas, pixels, size, run.color, fill);
+        }
+    }
+
+    for (const int i : layout.dots)
+        dotAt_[std::size_t(i)] = objects[std::size_t(i)].xy;
+    const float painterScale = float(scale);
+    for (int i = 0; i < count; ++i) {
+        TPaintableObject* painter = objects[std::size_t(i)].obj.get();
+        const QPoint at = dotAt_[std::size_t(i)];
+        if (at != kNotPlaced && dots_show && painter && painter->size > 2)
+            painter->Paint(canvas, at.x(), at.y(), method, painterScale);
+    }
+
+    if (selected_pnt >= 0 && selected_pnt < count) {
+        --selected_radius;
+        if (selected_radius < kSelectedFrameMin)
+            selected_radius = kSelectedFrameMax;
+        const QPoint xy = objects[std::size_t(selected_pnt)].xy;
+        const int h = RoundToInt(selected_radius * scale);
+        canvas.setRenderHint(QPainter::Antialiasing, false);
+        canvas.setBrush(Qt::NoBrush);
+        canvas.setPen(QPen(TColorToQColor(clRed, kSelectedFrameAlpha), 1));
+        // The frame's outline covers x - h .. x + h - 1.
+        canvas.drawRect(QRect(xy.x() - h, xy.y() - h, 2 * h - 1, 2 * h - 1));
+        if (OnPaintSelected)
+            OnPaintSelected(canvas, selected_pnt, xy);
+    }
+    canvas.restore();
+
+    RememberPlacement();
+    ++animationPos;
+}
+
+void TMultiMapObject::PaintAsPolygon()
+{
+    if (objects.empty() || !ca)
+        return;
+    QPainter& canvas = *ca;
+    PlacePoints();
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    const QColor line = TColorToQColor(fgColor_);
+    QPolygon polygon;
+    polygon.reserve(objectsCount());
+    for (int i = 0; i < objectsCount(); ++i) {
+        const QPoint xy = objects[std::size_t(i)].xy;
+        if (i > 0)
+            LineWithLastPixel(canvas, xy, objects[std::size_t(i - 1)].xy, line);
+        polygon << xy;
+    }
+    canvas.setRenderHint(QPainter::Antialiasing, false);
+    canvas.setPen(Qt::NoPen);
+    canvas.setBrush(TColorToQColor(fgColor_, kAreaFillAlpha));
+    canvas.drawPolygon(polygon, Qt::OddEvenFill);
+    canvas.restore();
+
+    // The caption follows the last point of an area placed nowhere else.
+    if (Coord() == TMapPoint{})
+        SetCoord(objects.back().coord);
+    drawCaption();
+
+    const TPaintMethod method = PointsPaintMethod();
+    const float painterScale = float(scale);
+    for (TAddObjectsRecord& record : objects) {
+        TPaintableObject* painter = record.obj.get();
+        if (!dots_show || !painter || painter->size <= 2)
+            continue;
+        // The points draw without their captions here.
+        const QString caption = painter->caption();
+        const QPoint measured = painter->lblSize();
+        painter->setCaption(QString());
+        painter->Paint(canvas, record.xy.x(), record.xy.y(), method, painterScale);
+        painter->setCaption(caption);
+        painter->setLblSize(measured);
+    }
+    RememberPlacement();
+}
+
+QString TMultiMapObject::toKML(const QString& descr) const
+{
+    QString out = getKMLCaptionAndDescription(descr.isEmpty() ? Description : descr);
+    out += KmlVisibility(visible);
+    if (!objects.empty())
+        out += KmlLookAt(objects.front().coord);
+    out += KmlStyleUrl(kml_style);
+    if (!objects.empty()) {
+        out += KmlLine(kKmlIndent, QStringLiteral("<LineString>"));
+        out += KmlLine(kKmlNestedIndent, QStringLiteral("<coordinates>"));
+        for (const TAddObjectsRecord& record : objects)
+            out += KmlLine(kKmlNestedIndent + 2, ObjectTextReal(record.coord.longtuide) + QLatin1Char(',')
+                                                     + ObjectTextReal(record.coord.latuide));
+        out += KmlLine(kKmlNestedIndent, QStringLiteral("</coordinates>"));
+        out += KmlLine(kKmlIndent, QStringLiteral("</LineString>"));
+    }
+    return out;
 }
