@@ -249,7 +249,10 @@ void TSectorPObject::buildSector(int x, int y, float scale, const TMapRect* mapR
     radius_ = ClampPixel(Round(metres + 1));
     if (radius_ < kMinimalRadius && drawMinimal)
         radius_ = kMinimalRadius;
-    const int count = std::min(std::abs(RoundToInt(double(startAngle) - double(endAngle))) + 1, kMaxArcSteps);
+    // Whole degrees of the span, one step each, at most kMaxArcSteps (also
+    // for spans that are no number).
+    const double span = std::abs(RoundHalfEven(double(startAngle) - double(endAngle)));
+    const int count = span < kMaxArcSteps ? int(span) + 1 : kMaxArcSteps;
     polygon_.clear();
     polygon_.reserve(std::size_t(count) + 2);
     polygon_.emplace_back(x, y);

@@ -1,0 +1,421 @@
+#include "monitoring/map/uMapObjects.h"
+
+#include "platform/TDateTime.h"
+#include "tests/support/lib/MapObjectFixture.h"
+#include "tests/support/lib/ScopedTimeZone.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+namespace {
+
+TEST(MapObjects, MoveToTakesOneStepPerPaintAndEndsOnTheTarget)
+{
+    TMapObject obj(nullptr, true);
+    obj.SetCoord(MapPoint(42.5, 23.5));
+    int steps = 0;
+    int ends = 0;
+    TMapPoint endedAt;
+    obj.OnMoveStep = [&](TMapObject*, const TMapPoint&) { ++steps; };
+    obj.OnMoveEnd = [&](TMapObject*, const TMapPoint& p) {
+        ++ends;
+        endedAt = p;
+    };
+    obj.MoveTo(42.7, 23.9);
+    QImage image = Picture(1000, 800);
+    for (int i = 0; i < 20; ++i)
+        PaintOnce(obj, image);
+    EXPECT_EQ(ends, 0) << "one step is left after 20 paints";
+    EXPECT_TRUE(obj.IsMoving());
+    PaintOnce(obj, image);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(steps, 21);
+    EXPECT_EQ(obj.Coord(), MapPoint(42.7, 23.9));
+    EXPECT_EQ(endedAt, MapPoint(42.7, 23.9));
+    EXPECT_EQ(obj.lastXY(), RoundMapRect().LL2XY(MapPoint(42.7, 23.9)));
+    PaintOnce(obj, image);
+    EXPECT_EQ(ends, 1) << "the end fires once";
+    EXPECT_FALSE(obj.IsMoving());
+}
+
+TEST(MapObjects, InterpolatedMovesEndTwiceOnTheTarget)
+{
+    struct Case {
+        int steps;
+        std::size_t entries;
+    };
+    for (const Case c : {Case{2, 4}, Case{0, 4}, Case{3, 4}, Case{4, 5}, Case{20, 21}}) {
+        SCOPED_TRACE(c.steps);
+        const std::vector<TPointClass> points = InterpolateMovePoints(c.steps, 42, 23, 43, 25);
+        ASSERT_EQ(points.size(), c.entries);
+        EXPECT_EQ(points.front().x, 42);
+        EXPECT_EQ(points.front().y, 23);
+        const std::size_t n = c.entries - 2;
+        EXPECT_DOUBLE_EQ(points[1].x, 42 + 1.0 / double(n));
+        EXPECT_DOUBLE_EQ(points[1].y, 23 + 2.0 / double(n));
+        for (std::size_t i = c.entries - 2; i < c.entries; ++i) {
+            EXPECT_DOUBLE_EQ(points[i].x, 43);
+            EXPECT_DOUBLE_EQ(points[i].y, 25);
+        }
+    }
+}
+
+TEST(MapObjects, PlacementIsCachedUntilSomethingChanges)
+{
+    TMapObject obj(nullptr, true);
+    obj.SetCoord(MapPoint(42.5, 23.5));
+    const TMapRect rect = RoundMapRect();
+    EXPECT_EQ(obj.getXY(0, 0, 1, rect), QPoint(500, 400));
+    EXPECT_FALSE(obj.updated);
+    EXPECT_EQ(obj.getXY(100, 50, 2, rect), QPoint(800, 700)) << "origin and scale";
+    // Half to even: 2.5 pixels from the origin at scale 1 give 2.
+    EXPECT_EQ(obj.getXY(0, 0, 0.005, rect), QPoint(2, 2));
+    obj.SetCoord(MapPoint(42.25, 23.25));
+    EXPECT_EQ(obj.getXY(0, 0, 1, rect), QPoint(250, 600));
+    // A coordinate read from a text is not marked updated; it still counts.
+    obj.InitFromString(TMapTexts(), QStringLiteral("|coord.lat=42.5|coord.lon=23.75|"));
+    EXPECT_EQ(obj.getXY(0, 0, 1, rect), QPoint(750, 400));
+}
+
+TEST(MapObjects, ClicksAndDoubleClicksReachTheHandlers)
+{
+    TMapObject obj(nullptr, true);
+    EXPECT_FALSE(obj.MouseLeftClick(1, 1));
+    EXPECT_FALSE(obj.MouseRightClick(1, 1));
+    EXPECT_FALSE(obj.MouseDoubleClick(1, 1));
+    std::vector<Qt::MouseButton> buttons;
+    obj.OnMouseClick = [&](TMapObject*, Qt::MouseButton b, Qt::KeyboardModifiers, int, int) {
+        buttons.push_back(b);
+        return false;
+    };
+    obj.OnDblClick = [&](TMapObject*, Qt::MouseButton b, Qt::KeyboardModifiers, int, int) {
+        buttons.push_back(b);
+        return false;
+    };
+    EXPECT_FALSE(obj.MouseLeftClick(1, 1));
+    EXPECT_FALSE(obj.MouseRightClick(1, 1));
+    EXPECT_TRUE(obj.MouseDoubleClick(1, 1)) << "a handler makes it served";
+    // A double click reports the right button.
+    EXPECT_EQ(buttons, (std::vector<Qt::MouseButton>{Qt::LeftButton, Qt::RightButton, Qt::RightButton}));
+}
+
+TEST(MapObjects, HitBoxIsTheGlyphsAndRightAndBottomEdgesAreOutside)
+{
+    TMapObject obj(nullptr, true);
+    obj.SetCoord(MapPoint(42.5, 23.5));
+    QImage image = Picture(1000, 800);
+    PaintOnce(obj, image);
+    struct Case {
+        const char* name;
+        int x, y;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"centre", 500, 400, true},     {"left edge", 490, 400, true},  {"right edge", 510, 400, false},
+        {"top edge", 500, 390, true},   {"bottom edge", 500, 410, false}, {"last inside", 509, 409, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(obj.Inside(c.x, c.y), c.inside);
+    }
+    obj.SetPaintObject(nullptr);
+    EXPECT_TRUE(obj.Inside(490, 390)) << "without a painter the 20 x 20 box";
+    EXPECT_FALSE(obj.Inside(510, 400));
+    const QImage before = image;
+    PaintOnce(obj, image);
+    EXPECT_EQ(image, before) << "and no glyph";
+}
+
+TEST(MapObjects, FactoriesKnowTheStoredClassNamesExactly)
+{
+    struct Case {
+        const char* name;
+        bool made;
+    };
+    const Case objects[] = {
+        {"TMapObject", true},        {"TLabeledMapObject", true}, {"TUserCarObject", false},
+        {"", false},                 {"tmapobject", false},       {"TMapObject ", false},
+        {"TPaintableObject", false},
+    };
+    for (const Case& c : objects) {
+        SCOPED_TRACE(c.name);
+        const auto obj = CreateMapObjectByType(QString::fromLatin1(c.name), nullptr);
+        EXPECT_EQ(obj != nullptr, c.made);
+        if (obj) {
+            EXPECT_EQ(obj->ClassName(), QString::fromLatin1(c.name));
+        }
+    }
+    // Only the stored descendants may register; the vehicle never makes one.
+    RegisterMapObjectClass(QStringLiteral("TUserCarObject"),
+                           [](TMapViewInterface* v) { return std::make_unique<TMapObject>(v, true); });
+    EXPECT_EQ(CreateMapObjectByType(QStringLiteral("TUserCarObject"), nullptr), nullptr);
+
+    const Case painters[] = {
+        {"TPaintableObject", true}, {"TGPSPObject", true}, {"TSectorPObject", true},
+        {"TGpspObject", false},     {"", false},           {"TMapObject", false},
+    };
+    for (const Case& c : painters) {
+        SCOPED_TRACE(c.name);
+        const auto painter = CreatePaintableByType(QString::fromLatin1(c.name));
+        EXPECT_EQ(painter != nullptr, c.made);
+        if (painter) {
+            EXPECT_EQ(painter->ClassName(), QString::fromLatin1(c.name));
+        }
+    }
+}
+
+TEST(MapObjects, PointInPolygonCountsLeftAndTopEdgesInside)
+{
+    const std::vector<QPoint> square = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    // A U open to the top: the notch between x 4 and 6 reaches down to y 5.
+    const std::vector<QPoint> u = {{0, 0}, {4, 0}, {4, 5}, {6, 5}, {6, 0}, {10, 0}, {10, 10}, {0, 10}};
+    struct Case {
+        const char* name;
+        const std::vector<QPoint>* polygon;
+        QPoint p;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"inside", &square, {5, 5}, true},
+        {"outside", &square, {15, 5}, false},
+        {"left edge", &square, {0, 5}, true},
+        {"right edge", &square, {10, 5}, false},
+        {"top edge", &square, {5, 0}, true},
+        {"bottom edge", &square, {5, 10}, false},
+        {"in the notch", &u, {5, 2}, false},
+        {"beside the notch", &u, {2, 2}, true},
+        {"below the notch", &u, {5, 7}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PointInPolygonXY(c.p, *c.polygon), c.inside);
+    }
+    EXPECT_FALSE(PointInPolygonXY({0, 0}, {}));
+}
+
+TEST(MapObjects, UtcOffsetComesFromTheTimeZoneDatabase)
+{
+    struct Case {
+        const char* zone;
+        TDateTime local;
+        double hours;
+    };
+    const Case cases[] = {
+        {"Europe/Sofia", EncodeDateTime(2026, 1, 2, 12, 0, 0), 2},
+        {"Europe/Sofia", EncodeDateTime(2026, 7, 3, 12, 0, 0), 3},
+        {"Asia/Kolkata", EncodeDateTime(2026, 1, 2, 12, 0, 0), 5.5},
+        {"Australia/Adelaide", EncodeDateTime(2026, 1, 2, 12, 0, 0), 10.5},
+        {"America/St_Johns", EncodeDateTime(2026, 1, 2, 12, 0, 0), -3.5},
+        {"UTC", EncodeDateTime(2026, 7, 3, 12, 0, 0), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        ScopedTimeZone zone(c.zone);
+        EXPECT_EQ(UtcOffsetHours(c.local), c.hours);
+        EXPECT_EQ(UtcOffsetMinutes(c.local), int(c.hours * 60));
+    }
+}
+
+// A captioned object at (42.5, 23.5), painted once at scale 1 so that its
+// caption is laid out from (510, 380).
+class Labelled : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        obj.SetCoord(MapPoint(42.5, 23.5));
+        obj.SetCaption(QStringLiteral("Truck 7"));
+        PaintOnce(obj, image);
+        caption = obj.FCaptionR;
+    }
+    void Paint(double scale = 1) { PaintOnce(obj, image, RoundMapRect(), scale); }
+    QPoint InCaption() const { return QPoint(caption.Left + 3, caption.Top + 3); }
+
+    LayeredFakeView view;
+    TLabeledMapObject obj{&view, true};
+    QImage image = Picture(1000, 800);
+    TEdgeRect caption;
+};
+
+TEST_F(Labelled, CaptionIsLaidOutBesideThePointAndDrawnUnderTheGlyph)
+{
+    EXPECT_EQ(caption.Left, 510);
+    EXPECT_EQ(caption.Top, 380);
+    EXPECT_EQ(caption.Right, 510 + obj.lblSize.x() + 2);
+    EXPECT_EQ(caption.Bottom, 380 + obj.lblSize.y() + 5);
+    EXPECT_EQ(obj.lblSize, QPoint(obj.strCaption.Width + 5, obj.strCaption.Height));
+    // The balloon's fill: the caption colour (196, 255, 255) at alpha 230 over white.
+    const QRgb inside = image.pixel(caption.Left + 2, caption.Bottom - 3);
+    EXPECT_NEAR(qRed(inside), 255 - (255 - 196) * 230 / 255, 1);
+    EXPECT_EQ(qGreen(inside), 255);
+    // The glyph lies on top of the pointer: its fill is pure.
+    EXPECT_EQ(image.pixel(500, 400), qRgb(0, 0, 0)) << "the plain painter's fill colour 0";
+    // A caption change measures again and tells the view.
+    const std::size_t changes = view.changedObjects.size();
+    obj.SetCaption(QStringLiteral("A much longer caption than before"));
+    EXPECT_EQ(obj.lblSize, QPoint());
+    EXPECT_EQ(view.changedObjects.size(), changes + 1);
+    Paint();
+    EXPECT_GT(obj.FCaptionR.Right, caption.Right);
+    // Scale moves the caption's offset: (10, -20) at 1.5 is (15, -30).
+    Paint(1.5);
+    EXPECT_EQ(obj.FCaptionR.Left, 750 + 15);
+    EXPECT_EQ(obj.FCaptionR.Top, 600 - 30);
+}
+
+TEST_F(Labelled, HintLikeCaptionShowsOnlyOnceTheMouseIsOnTheObject)
+{
+    TLabeledMapObject hint(&view, true);
+    hint.SetCoord(MapPoint(42.5, 23.5));
+    hint.SetCaption(QStringLiteral("Hint"));
+    hint.label_like_hint = true;
+    hint.SetPaintObject(nullptr);
+    QImage picture = Picture(1000, 800);
+    const QImage before = picture;
+    PaintOnce(hint, picture);
+    EXPECT_EQ(picture, before);
+    // A click on the object finds the mouse there; the next pass draws it.
+    EXPECT_FALSE(hint.MouseLeftClick(300, 300));
+    EXPECT_FALSE(hint.mouse_here);
+    view.menuChoices.clear();
+    EXPECT_TRUE(hint.MouseLeftClick(500, 400));
+    EXPECT_TRUE(hint.mouse_here);
+    PaintOnce(hint, picture);
+    EXPECT_NE(picture, before);
+}
+
+TEST_F(Labelled, ClicksOnTheCaptionServeTheHandlerOrShowTheMenu)
+{
+    obj.MenuAddMapItems();
+    const QPoint in = InCaption();
+    EXPECT_FALSE(obj.MouseLeftClick(caption.Left, in.y())) << "the edge is outside";
+    EXPECT_FALSE(obj.MouseRightClick(500, 400)) << "the glyph is no caption";
+    EXPECT_TRUE(obj.MouseLeftClick(in.x(), in.y()));
+    EXPECT_EQ(view.menuCalls.size(), 1u) << "without a handler the menu shows";
+    EXPECT_EQ(view.menuCalls.back().at, QPoint(caption.Left, caption.Bottom));
+
+    std::vector<Qt::MouseButton> buttons;
+    bool answer = false;
+    obj.OnMouseClick = [&](TMapObject*, Qt::MouseButton b, Qt::KeyboardModifiers, int, int) {
+        buttons.push_back(b);
+        return answer;
+    };
+    EXPECT_FALSE(obj.MouseLeftClick(in.x(), in.y()));
+    EXPECT_EQ(view.menuCalls.size(), 1u) << "a left click with a handler shows no menu";
+    EXPECT_FALSE(obj.MouseRightClick(in.x(), in.y()));
+    EXPECT_EQ(view.menuCalls.size(), 2u) << "a right click shows it after the handler";
+    answer = true;
+    EXPECT_TRUE(obj.MouseRightClick(in.x(), in.y()));
+    EXPECT_EQ(buttons, (std::vector<Qt::MouseButton>{Qt::LeftButton, Qt::RightButton, Qt::RightButton}));
+
+    EXPECT_FALSE(obj.MouseDoubleClick(in.x(), in.y())) << "no double-click handler";
+    obj.OnDblClick = [&](TMapObject*, Qt::MouseButton b, Qt::KeyboardModifiers, int, int) {
+        buttons.push_back(b);
+        return true;
+    };
+    EXPECT_TRUE(obj.MouseDoubleClick(in.x(), in.y()));
+    EXPECT_EQ(buttons.back(), Qt::RightButton);
+}
+
+TEST_F(Labelled, DraggingTheCaptionMovesItsUnscaledOffset)
+{
+    Paint(2);
+    const QPoint in(obj.FCaptionR.Left + 3, obj.FCaptionR.Top + 3);
+    EXPECT_FALSE(obj.MouseDown(Qt::LeftButton, 0, 0));
+    EXPECT_FALSE(obj.dragged);
+    EXPECT_TRUE(obj.MouseDown(Qt::LeftButton, in.x(), in.y()));
+    // 10 and 5 pixels at scale 2: 5 and 2.5, which rounds half to even to 2.
+    EXPECT_FALSE(obj.MouseMove(Qt::NoModifier, in.x() + 10, in.y() + 5));
+    EXPECT_EQ(obj.lblDiff, QPoint(15, -18));
+    EXPECT_TRUE(obj.MouseUp(Qt::LeftButton, in.x() + 10, in.y() + 5));
+    EXPECT_FALSE(obj.MouseUp(Qt::LeftButton, in.x() + 10, in.y() + 5));
+    EXPECT_FALSE(obj.MouseMove(Qt::NoModifier, in.x() + 50, in.y()));
+    EXPECT_EQ(obj.lblDiff, QPoint(15, -18)) << "no drag, no move";
+}
+
+TEST_F(Labelled, HaveToPaintWhileTheCaptionIsNearTheScreen)
+{
+    EXPECT_TRUE(TLabeledMapObject(&view, true).haveToPaint()) << "never laid out";
+    // Off the visible rectangle, but the caption meets the widened client area.
+    obj.SetCoord(MapPoint(42.5, 24.05));  // x 1050
+    Paint();
+    QPainter painter(&image);
+    obj.SetPaint(&painter, 0, 0, 1, RoundMapRect(), RoundMapRect(), {});
+    EXPECT_TRUE(obj.haveToPaint());
+    obj.SetCoord(MapPoint(42.5, 24.5));  // x 1500
+    obj.layoutCaption();
+    EXPECT_FALSE(obj.haveToPaint());
+    obj.visible = false;
+    obj.SetCoord(MapPoint(42.5, 23.5));
+    EXPECT_FALSE(obj.haveToPaint());
+    obj.ca = nullptr;
+}
+
+TEST_F(Labelled, MenuItemsFollowTheObjectAndTheCatalogue)
+{
+    obj.MenuAddMapItems();
+    ASSERT_EQ(obj.Menu()->items.size(), 7u);
+    obj.can_be_removed = false;
+    view.zoomIn = true;
+    view.zoomOut = false;
+    obj.ShowMenu(0, 0);
+    ASSERT_EQ(view.menuCalls.size(), 1u);
+    const std::vector<TMapMenuItem>& shown = view.menuCalls[0].menu.items;
+    EXPECT_FALSE(shown[0].enabled);
+    EXPECT_TRUE(shown[0].visible);
+    EXPECT_FALSE(shown[1].visible);
+    EXPECT_TRUE(shown[3].enabled);
+    EXPECT_FALSE(shown[4].enabled);
+    EXPECT_TRUE(shown[5].enabled);
+    EXPECT_FALSE(shown[6].enabled);
+    EXPECT_EQ(shown[3].caption, QStringLiteral("Увеличи мащаба"));
+
+    struct Case {
+        int item;
+        const char* call;
+    };
+    view.zoomOut = true;
+    for (const Case c : {Case{3, "zoomInMap(42.50000,23.50000)"}, Case{4, "zoomOutMap(42.50000,23.50000)"},
+                         Case{5, "zoomMaxFitMap(42.50000,23.50000)"}, Case{6, "zoomMinFitMap(42.50000,23.50000)"}}) {
+        SCOPED_TRACE(c.item);
+        view.calls.clear();
+        view.menuChoices = {c.item};
+        obj.ShowMenu(0, 0);
+        EXPECT_EQ(view.calls, QStringList{QString::fromUtf8(c.call)});
+    }
+    // Protect toggles and checks its item; a shorter menu skips what is missing.
+    obj.RunMenuItem(1);
+    EXPECT_TRUE(obj.can_be_removed);
+    EXPECT_FALSE(obj.Menu()->items[1].checked);
+    obj.RunMenuItem(1);
+    EXPECT_FALSE(obj.can_be_removed);
+    EXPECT_TRUE(obj.Menu()->items[1].checked);
+    obj.Menu()->items.resize(2);
+    view.menuChoices = {-1};
+    obj.ShowMenu(0, 0);
+    EXPECT_EQ(view.menuCalls.back().menu.items.size(), 2u);
+}
+
+TEST_F(Labelled, RemovingFromTheMenuLeavesTheLayerAtOnceAndDestroysLater)
+{
+    TMapObjectsLayer* layer = view.layers.AddLayer(QStringLiteral("events"));
+    auto owned = std::make_unique<TLabeledMapObject>(&view, true);
+    TLabeledMapObject* removable = owned.get();
+    removable->SetCoord(MapPoint(42.5, 23.5));
+    removable->SetCaption(QStringLiteral("Event"));
+    removable->MenuAddMapItems();
+    layer->AddObject(QStringLiteral("e1"), std::move(owned));
+    QImage picture = Picture(1000, 800);
+    view.layers.Paint(&picture, 0, 0, 1, RoundMapRect(), RoundMapRect(), {});
+    ASSERT_EQ(view.layers.visibleObjects.count(), 1);
+    view.menuChoices = {0};
+    EXPECT_TRUE(view.layers.MouseLeftClick(removable->FCaptionR.Left + 3, removable->FCaptionR.Top + 3));
+    EXPECT_EQ(layer->count(), 0);
+    EXPECT_TRUE(view.layers.visibleObjects.isEmpty());
+    EXPECT_EQ(view.layers.removedCount(), 1);
+    for (int i = 0; i < 100 && view.layers.removedCount() > 0; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(view.layers.removedCount(), 0) << "destroyed once the event loop ran";
+}
+
+}  // namespace

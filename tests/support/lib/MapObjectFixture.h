@@ -1,0 +1,54 @@
+#pragma once
+// What the map-object suites share: a picture to paint on, one paint pass of
+// an object, a map rectangle with round numbers, and a fake view that also
+// owns layers (removing through it removes from them) and answers the menu's
+// zoom questions. Header-only: only the map suites include it.
+
+#include "monitoring/map/uMapLayers.h"
+#include "monitoring/map/uMapObjects.h"
+#include "monitoring/map/uMapRect.h"
+#include "tests/support/lib/FakeMapView.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+
+// 1000 x 800 pixels over latitudes 43..42 and longitudes 23..24: (42.5, 23.5)
+// is the pixel (500, 400).
+inline TMapRect RoundMapRect()
+{
+    return TMapRect(43, 23, 43, 24, 42, 23, 42, 24, 1000, 800);
+}
+
+inline QImage Picture(int width, int height, QColor fill = Qt::white)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(fill);
+    return image;
+}
+
+// One pass of one object over `image`, as a layer runs it.
+inline void PaintOnce(TMapObject& obj, QImage& image, const TMapRect& rect = RoundMapRect(), double scale = 1,
+                      int mapX = 0, int mapY = 0, TPaintMethod method = {})
+{
+    QPainter painter(&image);
+    obj.SetPaint(&painter, mapX, mapY, scale, rect, rect, method);
+    obj.Paint();
+    obj.ca = nullptr;
+}
+
+// A fake view with layers and catalogue answers.
+class LayeredFakeView : public FakeMapView, public TMapZoomQuery {
+public:
+    TMapLayersList layers;
+    bool zoomIn = false;
+    bool zoomOut = false;
+
+    void DeleteObjectByObject(TMapObject* obj) override
+    {
+        FakeMapView::DeleteObjectByObject(obj);
+        layers.DeleteObject(obj);
+    }
+    bool isThereZoomInMap(double, double) const override { return zoomIn; }
+    bool isThereZoomOutMap(double, double) const override { return zoomOut; }
+};
