@@ -35,7 +35,7 @@ TTileXY LatLonToTile(int z, double lat, double lon)
 
 TMapPoint TileToLatLon(int x, int y, int z)
 {
-    const double n = std::ldexp(1.0, z);
+    const double n = std::ldexp(1.0, std::max(z, 0));
     const double pi = std::numbers::pi;
     TMapPoint p;
     p.longtuide = 2.0 * x / n * 180 - 180;

@@ -25,9 +25,10 @@ constexpr int kTileSize = 256;
 TTileXY LatLonToTile(int z, double lat, double lon);
 // Latitude of the south edge of tile row y and longitude of the west edge of
 // tile column x, at zoom z. The north-west corner of tile (x, y) is therefore
-// TileToLatLon(x, y - 1, z).
+// TileToLatLon(x, y - 1, z). A zoom below 0 (a map set without a zoom line)
+// counts as 0, so every tile's edges are finite numbers.
 TMapPoint TileToLatLon(int x, int y, int z);
 // The 256 x 256 rectangle of tile (x, y) at zoom z. It is not recalculated:
 // its scales stay 1.0 and PixPerMeter 0 until a view recalculates the tile it
-// centres on.
+// centres on. The zoom as in TileToLatLon.
 TMapRect TileMapRect(int x, int y, int z);

@@ -2,6 +2,8 @@
 
 #include "tests/support/lib/ScratchFolder.h"
 
+#include "tests/support/lib/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,6 +1,8 @@
 #include "monitoring/map/uMapPart.h"
 #include "monitoring/map/uSplittedParts.h"
 
+#include "tests/support/lib/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 namespace {
