@@ -5,8 +5,7 @@
 #include "platform/Numbers.h"
 
 #include <QPainter>
-#include <QPainterPath>
-#include <QPainterPathStroker>
+#include <QPaintDevice>
 #include <QPen>
 #include <QPolygon>
 
@@ -114,29 +113,13 @@ constexpr double kGrowPerSide = 0.65;
 constexpr int kHighlightAlpha = 60;
 constexpr int kSelectedFrameAlpha = 90;
 constexpr int kAreaFillAlpha = 50;
+// Points per piece of a long thick line.
+constexpr qsizetype kStrokePiece = 8;
+// A track whose lines hold this many points keeps them as a picture while
+// they stay the same, so a repaint of an unchanged view only blends it in.
+constexpr std::size_t kRunsPictureMinPoints = 256;
 // Run fills are the run colour lightened by this much.
 constexpr int kRunFillLighten = 128;
-
-QPainterPath PolylinePath(const std::vector<QPoint>& line)
-{
-    QPainterPath path(QPointF(line.front()) + kPixelCentre);
-    for (std::size_t i = 1; i < line.size(); ++i)
-        path.lineTo(QPointF(line[i]) + kPixelCentre);
-    return path;
-}
-
-QPainterPath GrownOutline(const QPainterPath& path, double width)
-{
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    QPainterPath outline = stroker.createStroke(path);
-    // The stroke's pieces overlap at every joint: only the winding rule fills
-    // them whole.
-    outline.setFillRule(Qt::WindingFill);
-    return outline;
-}
 
 // A one-pixel anti-aliased line with both end pixels.
 void LineWithLastPixel(QPainter& ca, QPoint a, QPoint b, const QColor& color)
@@ -175,25 +158,32 @@ void DrawThickPolyline(QPainter& ca, const std::vector<QPoint>& line, int width,
         return;
     ca.save();
     ca.setRenderHint(QPainter::Antialiasing, true);
-    const QPainterPath path = PolylinePath(line);
-    if (width == 1) {
-        QPen pen(TColorToQColor(color));
-        pen.setWidth(1);
+    ca.setBrush(Qt::NoBrush);
+    QPolygonF polyline;
+    polyline.reserve(qsizetype(line.size()));
+    for (const QPoint& p : line)
+        polyline << QPointF(p) + kPixelCentre;
+    const auto stroke = [&](const QColor& c, double penWidth) {
+        // A wide pen fills the polyline's grown outline (the stroker's
+        // outline under the winding rule). A long line goes in pieces that
+        // share their end points: round ends over each other look like a
+        // round joint, and the rasteriser stays fast on small outlines.
+        QPen pen(c, penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         ca.setPen(pen);
-        ca.setBrush(Qt::NoBrush);
-        ca.drawPath(path);
+        const qsizetype n = polyline.size();
+        for (qsizetype first = 0; first < n - 1; first += kStrokePiece)
+            ca.drawPolyline(polyline.constData() + first, int(std::min<qsizetype>(kStrokePiece + 1, n - first)));
+    };
+    if (width == 1) {
+        stroke(TColorToQColor(color), 1);
     } else {
         // The grown shape filled and edged by one pixel centred on its
         // border: the edge colour over the shape half a pixel wider on each
         // side, the fill over the shape half a pixel narrower.
         const double grown = 2 * kGrowPerSide * width;
-        ca.setPen(Qt::NoPen);
-        ca.setBrush(TColorToQColor(color));
-        ca.drawPath(GrownOutline(path, grown + 1));
-        if (grown > 1) {
-            ca.setBrush(TColorToQColor(fill));
-            ca.drawPath(GrownOutline(path, grown - 1));
-        }
+        stroke(TColorToQColor(color), grown + 1);
+        if (grown > 1)
+            stroke(TColorToQColor(fill), grown - 1);
     }
     ca.restore();
 }
@@ -321,18 +311,7 @@ void TMultiMapObject::PaintAsLine()
             canvas.fillRect(SquareAround(objects[std::size_t(i)].xy, RoundToInt(s / 2.0 * scale)), highlight);
     }
 
-    for (const TTrackRun& run : layout.runs) {
-        const TColor fill = LightenColor(run.color, kRunFillLighten);
-        for (const std::vector<int>& line : run.lines) {
-            if (line.size() < 2)
-                continue;
-            std::vector<QPoint> pixels;
-            pixels.reserve(line.size());
-            for (const int i : line)
-                pixels.push_back(objects[std::size_t(i)].xy);
-            DrawThickPolyline(canvas, pixels, size, run.color, fill);
-        }
-    }
+    DrawRuns(canvas, layout);
 
     for (const int i : layout.dots)
         dotAt_[std::size_t(i)] = objects[std::size_t(i)].xy;
@@ -407,6 +386,55 @@ void TMultiMapObject::PaintAsPolygon()
         painter->setLblSize(measured);
     }
     RememberPlacement();
+}
+
+TMultiMapObject::TRunsKey TMultiMapObject::RunsKeyOf(const TTrackLayout& layout) const
+{
+    TRunsKey key;
+    key.size = size;
+    for (const TTrackRun& run : layout.runs) {
+        for (const std::vector<int>& line : run.lines) {
+            if (line.size() < 2)
+                continue;
+            key.colors.push_back(run.color);
+            key.lineLengths.push_back(int(line.size()));
+            for (const int i : line)
+                key.pixels.push_back(objects[std::size_t(i)].xy);
+        }
+    }
+    return key;
+}
+
+void TMultiMapObject::DrawRunsOn(QPainter& canvas, const TRunsKey& key)
+{
+    std::size_t first = 0;
+    for (std::size_t l = 0; l < key.lineLengths.size(); ++l) {
+        const std::size_t count = std::size_t(key.lineLengths[l]);
+        const std::vector<QPoint> pixels(key.pixels.begin() + std::ptrdiff_t(first),
+                                         key.pixels.begin() + std::ptrdiff_t(first + count));
+        DrawThickPolyline(canvas, pixels, key.size, key.colors[l], LightenColor(key.colors[l], kRunFillLighten));
+        first += count;
+    }
+}
+
+void TMultiMapObject::DrawRuns(QPainter& canvas, const TTrackLayout& layout)
+{
+    TRunsKey key = RunsKeyOf(layout);
+    const QPaintDevice* device = canvas.device();
+    if (key.pixels.size() < kRunsPictureMinPoints || !device || !canvas.transform().isIdentity()) {
+        runsPicture_ = QImage();
+        DrawRunsOn(canvas, key);
+        return;
+    }
+    const QSize frame(device->width(), device->height());
+    if (runsPicture_.size() != frame || !(key == runsKey_)) {
+        runsPicture_ = QImage(frame, QImage::Format_ARGB32_Premultiplied);
+        runsPicture_.fill(Qt::transparent);
+        QPainter picture(&runsPicture_);
+        DrawRunsOn(picture, key);
+        runsKey_ = std::move(key);
+    }
+    canvas.drawImage(0, 0, runsPicture_);
 }
 
 QString TMultiMapObject::toKML(const QString& descr) const

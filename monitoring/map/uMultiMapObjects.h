@@ -7,6 +7,7 @@
 #include "core/Colors.h"
 #include "monitoring/map/uMapObjects.h"
 
+#include <QImage>
 #include <QPointF>
 
 #include <array>
@@ -150,6 +151,24 @@ protected:
     std::vector<QPoint> dotAt_;  // dot position of each point in the last track paint; kNotPlaced: none
 
 private:
+    // What a track's lines look like on the picture: their colours, lengths
+    // and pixels, and the width.
+    struct TRunsKey {
+        int size = 0;
+        std::vector<TColor> colors;   // per line
+        std::vector<int> lineLengths;  // per line
+        std::vector<QPoint> pixels;    // every line's points, one line after the other
+        bool operator==(const TRunsKey&) const = default;
+    };
+    TRunsKey RunsKeyOf(const TTrackLayout& layout) const;
+    static void DrawRunsOn(QPainter& canvas, const TRunsKey& key);
+    // Draws the lines of the layout; a long track draws them from its
+    // picture of the last paint while they look the same.
+    void DrawRuns(QPainter& canvas, const TTrackLayout& layout);
+
+    TRunsKey runsKey_;
+    QImage runsPicture_;
+
     // The placement cache of the points (the object's own Coord has its own).
     TMapRect pointsRect_;
     int pointsMapX_ = 0;

@@ -110,6 +110,58 @@ QString CoordKey(int i, const char* axis)
     return QStringLiteral("coord.") + QString::number(i) + QLatin1Char('.') + QLatin1String(axis);
 }
 
+// The text without its "|coord.<i>.lat=…" and "|coord.<i>.lon=…" fields:
+// what the captioned reader needs of a polygon's text, so that a polygon of
+// many points is parsed for its points once only.
+QString WithoutVertexFields(const QString& text)
+{
+    static const QString kPrefix = QStringLiteral("|coord.");
+    QString out;
+    out.reserve(text.size() / 4);
+    qsizetype from = 0;
+    qsizetype at = text.indexOf(kPrefix);
+    while (at >= 0) {
+        qsizetype p = at + kPrefix.size();
+        const qsizetype digits = p;
+        while (p < text.size() && text[p].isDigit())
+            ++p;
+        const QStringView rest = QStringView(text).mid(p, 5);
+        if (p > digits && (rest == u".lat=" || rest == u".lon=")) {
+            out += QStringView(text).mid(from, at - from);
+            const qsizetype next = text.indexOf(u'|', p);
+            from = next < 0 ? text.size() : next;
+            at = next < 0 ? -1 : text.indexOf(kPrefix, next);
+        } else {
+            at = text.indexOf(kPrefix, at + 1);
+        }
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+// The point number of a key "coord.<i>.lat" or "coord.<i>.lon" spelt as the
+// writers spell it (no sign, no leading zero), or -1.
+int VertexKeyIndex(const QString& key, bool& latitude)
+{
+    static const QString kPrefix = QStringLiteral("coord.");
+    constexpr qsizetype kSuffix = 4;  // ".lat" or ".lon"
+    const qsizetype digits = key.size() - kPrefix.size() - kSuffix;
+    if (digits < 1 || !key.startsWith(kPrefix))
+        return -1;
+    const QStringView suffix = QStringView(key).last(kSuffix);
+    if (suffix != u".lat" && suffix != u".lon")
+        return -1;
+    const QStringView number = QStringView(key).sliced(kPrefix.size(), digits);
+    if ((digits > 1 && number[0] == u'0')
+        || !std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return -1;
+    int index = -1;
+    if (!TryStrToInt(number, index))
+        return -1;
+    latitude = suffix == u".lat";
+    return index;
+}
+
 // The handlers of the user-object menu, by item position.
 const char* const kUserMenuActions[] = {
     "MenuOnEditEventClick", "MenuOnRemoveEventClick", "",
@@ -406,15 +458,28 @@ void TUserRegionMapObject::InitFromString(const TMapTexts& labels, const QString
 
 void TUserRegionMapObject::ReadPolygonObjectText(const TMapTexts& labels, const QString& data)
 {
-    ReadUserObjectText(labels, data);
-    // One pass over the text: a polygon of many points reads in linear time.
+    // One pass over the text for the points, and the captioned fields read
+    // from the text without them: a polygon of many points reads in linear
+    // time.
+    ReadUserObjectText(labels, WithoutVertexFields(data));
     const TPipeKeyValues keys(data);
     const int count = ReadObjectsCount(keys);
     objects.clear();
     objects.reserve(std::size_t(count));
     mouseOverPoint = -1;
-    for (int i = 0; i < count; ++i)
-        AppendVertex(MapPoint(keys.Real(CoordKey(i, "lat"), 0), keys.Real(CoordKey(i, "lon"), 0)), nullptr);
+    // The coordinates in one walk over the fields rather than a lookup per
+    // key: a text of many points is read in memory order.
+    std::vector<TMapPoint> points(std::size_t(count), TMapPoint{});
+    for (auto it = keys.All().cbegin(); it != keys.All().cend(); ++it) {
+        bool latitude = false;
+        const int i = VertexKeyIndex(it.key(), latitude);
+        if (i < 0 || i >= count)
+            continue;
+        double& value = latitude ? points[std::size_t(i)].latuide : points[std::size_t(i)].longtuide;
+        value = StrToFloatDef(it.value(), 0);
+    }
+    for (const TMapPoint& p : points)
+        AppendVertex(p, nullptr);
     PointsChanged();
     updated = true;
 }

@@ -270,3 +270,64 @@ TEST(MultiMapObject, ItsTextCarriesTheCaptionButNoPoints)
 }
 
 }  // namespace
+
+namespace {
+
+// The largest difference of any channel between two pictures.
+int MaxChannelDifference(const QImage& a, const QImage& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            worst = std::max({worst, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                              std::abs(p.blue() - q.blue())});
+        }
+    return worst;
+}
+
+// A zigzag of 300 points 12 pixels apart: long enough to be kept as a picture.
+std::unique_ptr<TMultiMapObject> LongTrack()
+{
+    auto track = std::make_unique<TMultiMapObject>(nullptr, true);
+    track->dots_show = false;
+    for (int i = 0; i < 300; ++i)
+        track->AddPoint(Painter(i < 150 ? kRed : kGreen), MapPaintPass::At(12 + (i % 30) * 12, 20 + (i / 30) * 25 + (i % 2) * 12));
+    return track;
+}
+
+TEST(MultiMapObject, ALongTrackLooksTheSameDrawnFromItsPictureAndFollowsChanges)
+{
+    std::unique_ptr<TMultiMapObject> track = LongTrack();
+    // What the lines are: drawn straight on a picture.
+    MapPaintPass direct;
+    direct.Paint(*track);  // places the points
+    MapPaintPass expected;
+    {
+        std::vector<QPoint> red, green;
+        for (int i = 0; i < 300; ++i)
+            (i < 150 ? red : green).push_back(track->point(i).xy);
+        green.insert(green.begin(), track->point(149).xy);
+        DrawThickPolyline(*expected.painter, red, 3, kRed, LightenColor(kRed, 128));
+        DrawThickPolyline(*expected.painter, green, 3, kGreen, LightenColor(kGreen, 128));
+    }
+    // The second paint of an unchanged view comes from the picture.
+    MapPaintPass again;
+    again.Paint(*track);
+    EXPECT_LE(MaxChannelDifference(again.Done(), expected.Done()), 2);
+
+    // A painter's colour changes: the lines follow.
+    track->pointPainter(10)->fgColor = kGreen;
+    MapPaintPass recoloured;
+    recoloured.Paint(*track);
+    EXPECT_GT(MaxChannelDifference(recoloured.Done(), expected.image), 100);
+
+    // The view moves: so do the lines.
+    MapPaintPass moved;
+    track->SetPaint(moved.painter.get(), 0, 5, 1.0, moved.rect, moved.rect, TPaintMethod{});
+    track->Paint();
+    const QImage& m = moved.Done();
+    EXPECT_EQ(m.pixelColor(track->point(0).xy), recoloured.image.pixelColor(track->point(0).xy + QPoint(0, 5)));
+}
+
+}  // namespace
