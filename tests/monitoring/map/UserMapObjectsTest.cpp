@@ -266,6 +266,23 @@ TEST(UserObjects, TheMenuEditsThroughTheViewsDialog)
     EXPECT_EQ(line.Caption(), QStringLiteral("New"));
 }
 
+TEST(UserObjects, AMenuReadFromTextBindsTheEditItemToTheObjectsDialog)
+{
+    FakeMapView view;
+    TUserRectObject rect(&view, true);
+    rect.InitFromString(view.map_labels,
+                        QStringLiteral("|type=TUserRectObject|lbl.capt=Yard|<MENU>|count=1|0.caption=Edit|0.tag=9|"
+                                       "1.caption=Remove|1.tag=0|</MENU>"));
+    ASSERT_NE(rect.Menu(), nullptr);
+    ASSERT_EQ(rect.Menu()->items.size(), 2u);
+    rect.RunMenuItem(0);
+    ASSERT_EQ(view.dialogCalls.size(), 1u);
+    EXPECT_EQ(view.dialogCalls[0].kind, TObjectDialogKind::Rect);
+    EXPECT_EQ(view.dialogCalls[0].shown.caption, QStringLiteral("Yard"));
+    rect.RunMenuItem(1);
+    EXPECT_EQ(view.deletedObjects, std::vector<TMapObject*>{&rect});
+}
+
 TEST(UserObjects, EachClassAsksForItsOwnDialog)
 {
     FakeMapView view;
