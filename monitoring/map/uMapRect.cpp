@@ -64,7 +64,7 @@ TMapPoint TMapRect::XY2LonLat(double X, double Y) const
     TMapPoint p;
     p.longtuide = (tr_lon + br_lon) / 2;
     if (scaleX != 0)
-        p.longtuide -= (width + errX - X) / scaleX;
+        p.longtuide -= (double(width) + errX - X) / scaleX;
     p.latuide = (tl_lat + tr_lat) / 2;
     if (scaleY != 0)
         p.latuide += (errY - Y) / scaleY;

@@ -185,7 +185,7 @@ QStringList TMapStructure::readerErrors() const
     return shared_->errors;
 }
 
-const std::vector<std::shared_ptr<TMapPart>>& TMapStructure::maps()
+std::vector<std::shared_ptr<TMapPart>> TMapStructure::maps()
 {
     TakePublishedParts();
     return maps_;
@@ -424,7 +424,7 @@ void TMapStructure::AssignTo(TMapStructure& dest)
 {
     if (&dest == this)
         return;
-    const auto& source = maps();
+    const auto source = maps();
     dest.TakePublishedParts();
     for (const auto& part : source) {
         auto copy = std::make_shared<TMapPart>();

@@ -84,8 +84,9 @@ public:
     // unreadable tree. The scan itself goes on.
     QStringList readerErrors() const;
 
-    // The parts, in the order the reader added them.
-    const std::vector<std::shared_ptr<TMapPart>>& maps();
+    // The parts, in the order the reader added them. A copy of the list: the
+    // next operation may take more parts into the catalogue's own.
+    std::vector<std::shared_ptr<TMapPart>> maps();
     int partCount() { return int(maps().size()); }
     // Appends a part built elsewhere (a source that builds its own parts).
     void appendPart(std::shared_ptr<TMapPart> part);

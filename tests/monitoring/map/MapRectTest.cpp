@@ -190,6 +190,11 @@ TEST(MapRect, DegenerateRectanglesGiveDefinedNumbers)
     const TMapRect flat(43, 23, 43, 24, 42, 23, 42, 24, 0, 0);
     EXPECT_EQ(flat.scaleX, 0);
     EXPECT_EQ(flat.XY2LonLat(10, 10), MapPoint(43, 24));
+    // A correction near the end of the integer range adds up as a number.
+    TMapRect corrected = DegreeSquare();
+    corrected.errX = std::numeric_limits<int>::max();
+    EXPECT_DOUBLE_EQ(corrected.XY2LonLat(0, 0).longtuide,
+                     24 - (1000.0 + std::numeric_limits<int>::max()) / 1000);
 }
 
 }  // namespace

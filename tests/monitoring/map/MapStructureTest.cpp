@@ -16,18 +16,26 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A waiter that never blocks: each wait moves a clock of its own by its
-// period, so the limits are reached without waiting them out.
+// A waiter that does not wait out its periods: each wait moves a clock of
+// its own by its period, so the limits are reached at once. Its first wait
+// can be held until the reader has got somewhere (the lock let go meanwhile,
+// as a real wait does).
 class FakeClockWaiter : public TMapWaiter {
 public:
-    void wait(std::condition_variable&, std::unique_lock<std::mutex>&, std::chrono::milliseconds period,
+    void wait(std::condition_variable&, std::unique_lock<std::mutex>& lock, std::chrono::milliseconds period,
               const std::function<bool()>&) override
     {
+        if (waits == 0 && firstWaitUntil.valid()) {
+            lock.unlock();
+            firstWaitUntil.wait();
+            lock.lock();
+        }
         elapsed += period;
         ++waits;
     }
     std::chrono::milliseconds elapsed{0};
     int waits = 0;
+    std::shared_future<void> firstWaitUntil;
 };
 
 // A catalogue whose reader starts at once.
@@ -196,14 +204,21 @@ TEST(MapCatalogue, FirstPartWaitAnswers)
     auto clock = std::make_shared<FakeClockWaiter>();
     std::promise<void> slowDisk;
     std::shared_future<void> diskReady = slowDisk.get_future().share();
+    std::promise<void> readerAtDisk;
+    clock->firstWaitUntil = readerAtDisk.get_future().share();
     auto slow = Catalogue();
     slow->setWaiter(clock);
-    slow->setReaderFolderHook([diskReady](const QString&) { diskReady.wait(); });
+    bool first = true;
+    slow->setReaderFolderHook([&first, &readerAtDisk, diskReady](const QString&) {
+        if (std::exchange(first, false))
+            readerAtDisk.set_value();
+        diskReady.wait();
+    });
     EXPECT_EQ(slow->init(sets.Root(), false), -2);
     EXPECT_EQ(clock->waits, 51);
     EXPECT_EQ(clock->elapsed, 10200ms);
 
-    // The whole scan: 301 waits of 100 ms.
+    // The whole scan: 301 waits of 100 ms (the reader still at its disk).
     clock->waits = 0;
     clock->elapsed = 0ms;
     EXPECT_EQ(slow->ReadAll(false), -2);
@@ -288,10 +303,20 @@ TEST(MapCatalogue, DestroyedMidScanStopsItsReader)
     MapSetFixture sets;
     PutManySets(sets, QStringLiteral("s"), 150);
     for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // The reader waits at its fifth folder until the catalogue is going.
+        std::promise<void> going;
+        std::shared_future<void> goingSeen = going.get_future().share();
+        std::atomic<int> folders{0};
         auto ms = Catalogue();
-        QSignalSpy added(ms.get(), &TMapStructure::partsAdded);
+        ms->setReaderFolderHook([&folders, goingSeen](const QString&) {
+            if (++folders == 5)
+                goingSeen.wait();
+        });
         ASSERT_EQ(ms->init(sets.Root(), false), 1);
+        going.set_value();
         ms.reset();
+        EXPECT_LT(folders.load(), 151);
         // Deliveries queued for the catalogue went with it.
         QCoreApplication::processEvents();
     }
