@@ -5,6 +5,8 @@
 // sessions and, as layer texts, to and from the server, whose route and
 // geofence readers (core/RouteObjects.h) read the same keys: the field
 // reader, the real-number writer and the caption unescaping are core's.
+// The text and KML members of the painters and of TMapObject and
+// TLabeledMapObject are defined in this unit's source.
 
 #include "core/Geo.h"
 #include "core/RouteObjects.h"

@@ -3,7 +3,7 @@
 #include "monitoring/map/G32_Interface.h"
 #include "monitoring/map/MapColors.h"
 #include "monitoring/map/uMapLabels.h"
-#include "monitoring/map/uMapObjectText.h"
+#include "monitoring/map/uMapStructure.h"
 #include "monitoring/map/uMapViewInterface.h"
 #include "platform/Numbers.h"
 #include "platform/TDateTime.h"
@@ -53,12 +53,8 @@ constexpr std::size_t kItemZoomOut = 4;
 constexpr std::size_t kItemBestMap = 5;
 constexpr std::size_t kItemWorstMap = 6;
 
-QString Key(const char* key)
-{
-    return QString::fromLatin1(key);
-}
-
-bool SameRect(const TMapRect& a, const TMapRect& b)
+// Whether two map rectangles place every coordinate alike.
+bool SamePlacement(const TMapRect& a, const TMapRect& b)
 {
     return a.tl_lat == b.tl_lat && a.tl_lon == b.tl_lon && a.tr_lat == b.tr_lat && a.tr_lon == b.tr_lon &&
            a.bl_lat == b.bl_lat && a.bl_lon == b.bl_lon && a.br_lat == b.br_lat && a.br_lon == b.br_lon &&
@@ -143,7 +139,7 @@ QPoint TMapObject::getXY(int originX, int originY, double s, const TMapRect& rec
     // The coordinate takes part too: a text read into the object changes it
     // without marking the object updated.
     if (placed_ && !updated && moveList_.empty() && originX == _oldMapXY.x() && originY == _oldMapXY.y() &&
-        s == _oldSCALE && SameRect(rect, _oldRECT) && coord_ == _oldMapPoint)
+        s == _oldSCALE && SamePlacement(rect, _oldRECT) && coord_ == _oldMapPoint)
         return _oldXY;
     _oldSCALE = s;
     _oldRECT = rect;
@@ -257,63 +253,6 @@ bool TMapObject::MouseDoubleClick(int X, int Y)
     // A double click has always reported the right button; handlers rely on it.
     OnDblClick(this, Qt::RightButton, Qt::NoModifier, X, Y);
     return true;
-}
-
-QString TMapObject::MapObjectText() const
-{
-    QString out = ObjectTextPair(u"coord.lat", ObjectTextReal(coord_.latuide));
-    out += ObjectTextPair(u"fg_color", ColorToObjectText(fgColor_));
-    out += ObjectTextPair(u"bg_color", ColorToObjectText(bgColor_));
-    out += ObjectTextPair(u"coord.lon", ObjectTextReal(coord_.longtuide));
-    out += ObjectTextPair(u"visible", ObjectTextBool(visible));
-    out += ObjectTextPair(u"flashing", ObjectTextBool(flashing));
-    out += ObjectTextPair(u"can_be_removed", ObjectTextBool(can_be_removed));
-    // An object without a painter writes an empty section, which reads back
-    // as "no painter".
-    out += QStringLiteral("<POBJ>");
-    if (pobj_)
-        out += pobj_->toString(true);
-    out += QStringLiteral("</POBJ>");
-    return out;
-}
-
-QString TMapObject::toString(bool includeType) const
-{
-    QString out = QStringLiteral("|");
-    if (includeType)
-        out += ObjectTextPair(u"type", ClassName());
-    return out + MapObjectText();
-}
-
-void TMapObject::ReadMapObjectText(const TMapTexts& labels, const QString& data)
-{
-    const TPipeKeyValues keys(data);
-    // Stored directly: reading is not a move.
-    coord_.latuide = keys.Real(Key("coord.lat"), 0);
-    coord_.longtuide = keys.Real(Key("coord.lon"), 0);
-    visible = ObjectTextToBool(keys.Value(Key("visible")));
-    flashing = ObjectTextToBool(keys.Value(Key("flashing")));
-    can_be_removed = ObjectTextToBool(keys.Value(Key("can_be_removed")));
-    fgColor_ = ColorFromObjectText(keys.Value(Key("fg_color")), 255);
-    bgColor_ = ColorFromObjectText(keys.Value(Key("bg_color")), 255);
-    if (const std::optional<QString> section = ObjectTextSection(data, kPainterSection)) {
-        pobj_ = CreatePaintableByType(ObjectTextField(*section, Key("type")));
-        if (pobj_)
-            pobj_->InitFromString(labels, *section);
-    }
-}
-
-void TMapObject::InitFromString(const TMapTexts& labels, const QString& data)
-{
-    ReadMapObjectText(labels, data);
-}
-
-QString TMapObject::toKML(const QString& descr) const
-{
-    if (!pobj_ || pobj_->caption().isEmpty())
-        return QString();
-    return KmlName(pobj_->caption()) + KmlVisibility(visible) + KmlDescription(descr) + KmlStyleUrl(kml_style) +
-           KmlLookAt(coord_);
 }
 
 // --- TLabeledMapObject ---------------------------------------------------------
@@ -501,14 +440,12 @@ bool TLabeledMapObject::MouseDoubleClick(int X, int Y)
 
 bool TLabeledMapObject::ZoomInAvailable() const
 {
-    const auto* query = dynamic_cast<const TMapZoomQuery*>(parent);
-    return query && query->isThereZoomInMap(coord_.latuide, coord_.longtuide);
+    return parent && parent->ms && parent->ms->isThereZoomInMap(coord_.latuide, coord_.longtuide);
 }
 
 bool TLabeledMapObject::ZoomOutAvailable() const
 {
-    const auto* query = dynamic_cast<const TMapZoomQuery*>(parent);
-    return query && query->isThereZoomOutMap(coord_.latuide, coord_.longtuide);
+    return parent && parent->ms && parent->ms->isThereZoomOutMap(coord_.latuide, coord_.longtuide);
 }
 
 void TLabeledMapObject::ShowMenu(int /*X*/, int /*Y*/)
@@ -649,83 +586,6 @@ void TLabeledMapObject::MenuOnWorstMapClick()
 {
     if (parent)
         parent->zoomMinFitMap(coord_);
-}
-
-QString TLabeledMapObject::LabeledObjectText() const
-{
-    QString out = ObjectTextPair(u"lbl.dx", IntToStr(lblDiff.x()));
-    out += ObjectTextPair(u"lbl.dy", IntToStr(lblDiff.y()));
-    out += ObjectTextPair(u"lbl.capt", EscapeObjectText(caption_));
-    out += ObjectTextPair(u"lbl.txtcolor", ColorToObjectText(captionTextColor_));
-    // The colour runs straight into the object text, which begins with "|".
-    out += QStringLiteral("lbl.bgcolor=") + ColorToObjectText(captionColor_);
-    out += TMapObject::toString(false);
-    if (menu)
-        out += QStringLiteral("<MENU>") + MenuToText(Labels(), *menu) + QStringLiteral("</MENU>");
-    return out;
-}
-
-QString TLabeledMapObject::toString(bool includeType) const
-{
-    QString out = QStringLiteral("|");
-    if (includeType)
-        out += ObjectTextPair(u"type", ClassName());
-    return out + LabeledObjectText();
-}
-
-void TLabeledMapObject::ReadLabeledObjectText(const TMapTexts& labels, const QString& data)
-{
-    ReadMapObjectText(labels, data);
-    const TPipeKeyValues keys(data);
-    SetCaption(UnescapeObjectCaption(keys.Value(Key("lbl.capt"))));
-    lblDiff = QPoint(keys.Integer(Key("lbl.dx"), 10), keys.Integer(Key("lbl.dy"), -20));
-    captionTextColor_ = ColorFromObjectText(keys.Value(Key("lbl.txtcolor")), kDefaultCaptionTextColor);
-    captionColor_ = ColorFromObjectText(keys.Value(Key("lbl.bgcolor")), kDefaultCaptionColor);
-    MenuClear();
-    if (const std::optional<QString> section = ObjectTextSection(data, kMenuSection)) {
-        auto read = std::make_unique<TMapMenuModel>();
-        TextToMenu(*section, *read);
-        const qsizetype actions = std::min<qsizetype>(labels.menu_actions_array.size(), kMaxMenuIndex + 1);
-        for (TMapMenuItem& item : read->items) {
-            if (item.tag >= 0 && item.tag < actions && MenuHandler(labels.menu_actions_array[item.tag]))
-                item.action = labels.menu_actions_array[item.tag];
-        }
-        menu = std::move(read);
-    }
-}
-
-void TLabeledMapObject::InitFromString(const TMapTexts& labels, const QString& data)
-{
-    ReadLabeledObjectText(labels, data);
-}
-
-QString TLabeledMapObject::getKMLCaptionAndDescription(const QString& descr) const
-{
-    // The first line of the caption is the name; the others go before the
-    // description. A read caption has its line breaks as "<br>".
-    QString name = caption_;
-    QString description = descr;
-    qsizetype cr = caption_.indexOf(u'\r');
-    qsizetype rest = cr + 1;
-    const qsizetype br = caption_.indexOf(QStringLiteral("<br>"), 0, Qt::CaseInsensitive);
-    if (br >= 0 && (cr < 0 || br < cr)) {
-        cr = br;
-        rest = br + 4;
-    } else if (cr >= 0 && rest < caption_.size() && caption_[rest] == u'\n') {
-        ++rest;
-    }
-    if (cr >= 0) {
-        name = caption_.first(cr);
-        const QString more = caption_.sliced(rest);
-        description = descr.isEmpty() ? more : more + QStringLiteral("<BR>") + descr;
-    }
-    return KmlNameAndDescription(name, description, timestamp);
-}
-
-QString TLabeledMapObject::toKML(const QString& descr) const
-{
-    return getKMLCaptionAndDescription(descr.isEmpty() ? Description : descr) + KmlVisibility(visible) +
-           KmlStyleUrl(kml_style) + KmlLookAt(coord_) + KmlPoint(coord_);
 }
 
 // --- factories and helpers ---------------------------------------------------------

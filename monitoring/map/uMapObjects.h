@@ -62,6 +62,9 @@ struct TAddObjectsRecord {
 using TMyMouseEvent =
     std::function<bool(TMapObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)>;
 using TMapObjectMoveEvent = std::function<void(TMapObject* sender, const TMapPoint& pnt)>;
+// Draws something at point i of a multi-point object, at its pixel xy.
+using TPaintItem = std::function<void(QPainter& ca, int i, QPoint xy)>;
+
 
 // The caption font of map objects.
 inline constexpr const char* kCaptionFontName = "Verdana";
@@ -71,16 +74,6 @@ constexpr int kCaptionWrapWidth = 180;
 // Default caption colour (red 196, green 255, blue 255) and text colour.
 constexpr TColor kDefaultCaptionColor = 0x00FFFFC4;
 constexpr TColor kDefaultCaptionTextColor = 0;
-
-// The catalogue questions an object's menu asks at the object's point. The
-// view that shows the objects implements it by asking its map catalogue;
-// a view without it enables no zoom items.
-class TMapZoomQuery {
-public:
-    virtual ~TMapZoomQuery() = default;
-    virtual bool isThereZoomInMap(double lat, double lon) const = 0;
-    virtual bool isThereZoomOutMap(double lat, double lon) const = 0;
-};
 
 // A point on the map with a painter. Objects belong to a view, which hands
 // each object the parameters of every paint pass.

@@ -1,8 +1,6 @@
 #include "monitoring/map/uMapPainters.h"
 
-#include "core/RouteObjects.h"
 #include "monitoring/map/MapColors.h"
-#include "monitoring/map/uMapObjectText.h"
 #include "monitoring/map/uMapRect.h"
 #include "platform/Numbers.h"
 
@@ -30,11 +28,6 @@ constexpr std::int64_t kPixelReach = 1 << 24;
 int ClampPixel(std::int64_t v)
 {
     return int(std::clamp<std::int64_t>(v, -kPixelReach, kPixelReach));
-}
-
-QString Key(const char* key)
-{
-    return QString::fromLatin1(key);
 }
 
 // A one-pixel anti-aliased line without its last pixel.
@@ -97,35 +90,6 @@ QRect TPaintableObject::GetObjectRect(int x, int y) const
 {
     return QRect(QPoint(x - kObjectRectReach, y - kObjectRectReach),
                  QPoint(x + kObjectRectReach - 1, y + kObjectRectReach - 1));
-}
-
-QString TPaintableObject::toString(bool includeType) const
-{
-    QString out = QStringLiteral("|");
-    if (includeType)
-        out += ObjectTextPair(u"type", ClassName());
-    out += ObjectTextPair(u"pobj.caption", caption_);
-    out += ObjectTextPair(u"pobj.x", IntToStr(FlblSize.x()));
-    out += ObjectTextPair(u"pobj.y", IntToStr(FlblSize.y()));
-    out += ObjectTextPair(u"pobj.size", IntToStr(size));
-    out += ObjectTextPair(u"pobj.visible", ObjectTextBool(visible));
-    out += ObjectTextPair(u"pobj.x_diff", IntToStr(FcaptDiff.x()));
-    out += ObjectTextPair(u"pobj.y_diff", IntToStr(FcaptDiff.y()));
-    out += ObjectTextPair(u"pobj.fg_color", ColorToObjectText(fgColor));
-    out += ObjectTextPair(u"pobj.bg_color", ColorToObjectText(bgColor));
-    return out;
-}
-
-void TPaintableObject::InitFromString(const TMapTexts& /*labels*/, const QString& data)
-{
-    const TPipeKeyValues keys(data);
-    caption_ = keys.Value(Key("pobj.caption"));
-    FlblSize = QPoint(keys.Integer(Key("pobj.x"), 0), keys.Integer(Key("pobj.y"), 0));
-    size = keys.Integer(Key("pobj.size"), 0);
-    visible = ObjectTextToBool(keys.Value(Key("pobj.visible")));
-    FcaptDiff = QPoint(keys.Integer(Key("pobj.x_diff"), 0), keys.Integer(Key("pobj.y_diff"), 0));
-    fgColor = ColorFromObjectText(keys.Value(Key("pobj.fg_color")), 255);
-    bgColor = ColorFromObjectText(keys.Value(Key("pobj.bg_color")), 255);
 }
 
 // --- TGPSPObject --------------------------------------------------------------
@@ -201,28 +165,6 @@ void TGPSPObject::drawArrow(QPainter& canvas, int x1, int y1, int x2, int y2, in
     canvas.restore();
 }
 
-QString TGPSPObject::toString(bool includeType) const
-{
-    QString out = TPaintableObject::toString(includeType);
-    out += ObjectTextPair(u"pobj.arrow_color", ColorToObjectText(arrowColor));
-    out += ObjectTextPair(u"pobj.angle", ObjectTextReal(double(angle)));
-    out += ObjectTextPair(u"pobj.speed", ObjectTextReal(double(speed)));
-    return out;
-}
-
-void TGPSPObject::InitFromString(const TMapTexts& labels, const QString& data)
-{
-    const TPipeKeyValues keys(data);
-    angle = float(keys.Real(Key("pobj.angle"), 0));
-    speed = float(keys.Real(Key("pobj.speed"), 0));
-    arrowColor = ColorFromObjectText(keys.Value(Key("pobj.arrow_color")), 65535);
-    // The painter's reader runs next and gives its own defaults, so a text
-    // without "pobj.fg_color" ends with 255 here too.
-    fgColor = ColorFromObjectText(keys.Value(Key("pobj.fg_color")), 128);
-    bgColor = ColorFromObjectText(keys.Value(Key("pobj.bg_color")), 255);
-    TPaintableObject::InitFromString(labels, data);
-}
-
 // --- TSectorPObject -------------------------------------------------------------
 
 TSectorPObject::TSectorPObject()
@@ -288,27 +230,3 @@ void TSectorPObject::Paint(QPainter& canvas, int x, int y, const TPaintMethod& p
     size = savedSize;
 }
 
-QString TSectorPObject::toString(bool includeType) const
-{
-    QString out = TPaintableObject::toString(includeType);
-    out += ObjectTextPair(u"pobj.transp", IntToStr(transpStatus));
-    out += ObjectTextPair(u"pobj.need_repaint", ObjectTextBool(needRepaint_));
-    out += ObjectTextPair(u"pobj.draw_min", ObjectTextBool(drawMinimal));
-    out += ObjectTextPair(u"pobj.distance", ObjectTextReal(double(distance)));
-    out += ObjectTextPair(u"pobj.sangle", ObjectTextReal(double(startAngle)));
-    out += ObjectTextPair(u"pobj.eangle", ObjectTextReal(double(endAngle)));
-    return out;
-}
-
-void TSectorPObject::InitFromString(const TMapTexts& labels, const QString& data)
-{
-    const TPipeKeyValues keys(data);
-    // A byte in the text: larger numbers keep their low byte.
-    transpStatus = std::uint8_t(keys.Integer(Key("pobj.transp"), 70) & 0xFF);
-    distance = float(keys.Real(Key("pobj.distance"), 1000));
-    startAngle = float(keys.Real(Key("pobj.sangle"), 0));
-    endAngle = float(keys.Real(Key("pobj.eangle"), 0));
-    needRepaint_ = ObjectTextToBool(keys.Value(Key("pobj.need_repaint")));
-    drawMinimal = ObjectTextToBool(keys.Value(Key("pobj.draw_min")));
-    TPaintableObject::InitFromString(labels, data);
-}

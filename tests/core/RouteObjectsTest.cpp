@@ -1,6 +1,7 @@
 #include "core/RouteObjects.h"
 
 #include "core/DeviceRecordBuilder.h"
+#include "platform/Numbers.h"
 
 #include "tests/support/lib/QtPrinters.h"
 
@@ -122,6 +123,12 @@ TEST(ObjectTextReal, FifteenDigitsFixedInTheMiddleRangeScientificOutside)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ObjectTextReal(c.value), QString::fromLatin1(c.text));
     }
+    // Inside the fixed range the platform's FloatToStr gives the same text;
+    // outside it the platform stays fixed ("0.00001"), stored texts do not.
+    for (double v : {42.6959, static_cast<double>(45.3f), 1e-4, 100.0, 123456789012345.0, -0.1 - 0.2, 7.5e-4}) {
+        EXPECT_EQ(ObjectTextReal(v), FloatToStr(v)) << v;
+    }
+    EXPECT_EQ(FloatToStr(1e-5), QStringLiteral("0.00001"));
     // What is written reads back through the field reader to 15 digits.
     for (double v : {42.6959, 1e-5, 1.5e20, -7.25e-9}) {
         const TPipeKeyValues keys(QStringLiteral("|v=") + ObjectTextReal(v) + u'|');

@@ -356,8 +356,8 @@ TEST_F(Labelled, MenuItemsFollowTheObjectAndTheCatalogue)
     obj.MenuAddMapItems();
     ASSERT_EQ(obj.Menu()->items.size(), 7u);
     obj.can_be_removed = false;
-    view.zoomIn = true;
-    view.zoomOut = false;
+    view.catalogue.zoomIn = true;
+    view.catalogue.zoomOut = false;
     obj.ShowMenu(0, 0);
     ASSERT_EQ(view.menuCalls.size(), 1u);
     const std::vector<TMapMenuItem>& shown = view.menuCalls[0].menu.items;
@@ -374,7 +374,7 @@ TEST_F(Labelled, MenuItemsFollowTheObjectAndTheCatalogue)
         int item;
         const char* call;
     };
-    view.zoomOut = true;
+    view.catalogue.zoomOut = true;
     for (const Case c : {Case{3, "zoomInMap(42.50000,23.50000)"}, Case{4, "zoomOutMap(42.50000,23.50000)"},
                          Case{5, "zoomMaxFitMap(42.50000,23.50000)"}, Case{6, "zoomMinFitMap(42.50000,23.50000)"}}) {
         SCOPED_TRACE(c.item);

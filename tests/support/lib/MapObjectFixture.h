@@ -6,12 +6,16 @@
 
 #include "monitoring/map/uMapLayers.h"
 #include "monitoring/map/uMapObjects.h"
+#include "monitoring/map/uAMap.h"
 #include "monitoring/map/uMapRect.h"
+#include "monitoring/map/uMapStructure.h"
 #include "tests/support/lib/FakeMapView.h"
 
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+
+#include <memory>
 
 // 1000 x 800 pixels over latitudes 43..42 and longitudes 23..24: (42.5, 23.5)
 // is the pixel (500, 400).
@@ -37,18 +41,35 @@ inline void PaintOnce(TMapObject& obj, QImage& image, const TMapRect& rect = Rou
     obj.ca = nullptr;
 }
 
-// A fake view with layers and catalogue answers.
-class LayeredFakeView : public FakeMapView, public TMapZoomQuery {
+// A catalogue without parts that answers the zoom lookups as told.
+class ZoomingCatalogue : public TMapStructure {
 public:
-    TMapLayersList layers;
     bool zoomIn = false;
     bool zoomOut = false;
+
+    std::shared_ptr<TAMap> getZoomInMap(double, double) override { return Answer(zoomIn); }
+    std::shared_ptr<TAMap> getZoomOutMap(double, double) override { return Answer(zoomOut); }
+
+private:
+    static std::shared_ptr<TAMap> Answer(bool there)
+    {
+        return there ? std::make_shared<TAMap>(QStringLiteral("map.jpg"), RoundMapRect()) : nullptr;
+    }
+};
+
+// A fake view with layers and a catalogue: removing through it removes from
+// the layers.
+class LayeredFakeView : public FakeMapView {
+public:
+    LayeredFakeView() { ms = &catalogue; }
+    ~LayeredFakeView() override { ms = nullptr; }
+
+    TMapLayersList layers;
+    ZoomingCatalogue catalogue;
 
     void DeleteObjectByObject(TMapObject* obj) override
     {
         FakeMapView::DeleteObjectByObject(obj);
         layers.DeleteObject(obj);
     }
-    bool isThereZoomInMap(double, double) const override { return zoomIn; }
-    bool isThereZoomOutMap(double, double) const override { return zoomOut; }
 };
