@@ -10,6 +10,7 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -113,6 +114,8 @@ constexpr double kGrowPerSide = 0.65;
 constexpr int kHighlightAlpha = 60;
 constexpr int kSelectedFrameAlpha = 90;
 constexpr int kAreaFillAlpha = 50;
+// The half side of a highlight or frame square at most, pixels.
+constexpr int kSquareReach = 1 << 24;
 // Points per piece of a long thick line.
 constexpr qsizetype kStrokePiece = 8;
 // A track whose lines hold this many points keeps them as a picture while
@@ -132,6 +135,13 @@ void LineWithLastPixel(QPainter& ca, QPoint a, QPoint b, const QColor& color)
 }
 
 // A square of half side h centred on p, right and bottom edges excluded.
+// Round(v) for the half side of a square, kept within the pixel reach so the
+// square's corners stay whole numbers.
+int HalfSide(double v)
+{
+    return std::clamp(RoundToInt(v), 0, kSquareReach);
+}
+
 QRect SquareAround(QPoint p, int h)
 {
     return QRect(p.x() - h, p.y() - h, 2 * h, 2 * h);
@@ -304,11 +314,11 @@ void TMultiMapObject::PaintAsLine()
             s -= 2;
         if (animated && !advanced && i > animationPos) {
             animationPos = i;
-            s = FDefObjSize + kHighlightGrowth;
+            s = int(std::min<std::int64_t>(std::int64_t(FDefObjSize) + kHighlightGrowth, INT_MAX));
             advanced = true;
         }
         if (s > 0)
-            canvas.fillRect(SquareAround(objects[std::size_t(i)].xy, RoundToInt(s / 2.0 * scale)), highlight);
+            canvas.fillRect(SquareAround(objects[std::size_t(i)].xy, HalfSide(s / 2.0 * scale)), highlight);
     }
 
     DrawRuns(canvas, layout);
@@ -328,7 +338,7 @@ void TMultiMapObject::PaintAsLine()
         if (selected_radius < kSelectedFrameMin)
             selected_radius = kSelectedFrameMax;
         const QPoint xy = objects[std::size_t(selected_pnt)].xy;
-        const int h = RoundToInt(selected_radius * scale);
+        const int h = HalfSide(selected_radius * scale);
         canvas.setRenderHint(QPainter::Antialiasing, false);
         canvas.setBrush(Qt::NoBrush);
         canvas.setPen(QPen(TColorToQColor(clRed, kSelectedFrameAlpha), 1));

@@ -6,6 +6,8 @@
 
 #include <QXmlStreamReader>
 
+#include <climits>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -328,6 +330,26 @@ TEST(MultiMapObject, ALongTrackLooksTheSameDrawnFromItsPictureAndFollowsChanges)
     track->Paint();
     const QImage& m = moved.Done();
     EXPECT_EQ(m.pixelColor(track->point(0).xy), recoloured.image.pixelColor(track->point(0).xy + QPoint(0, 5)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MultiMapObject, HugePainterSizesAndScalesDrawWithoutOverflow)
+{
+    // Sizes and scales from a damaged text: the highlight's growth and the
+    // squares' corners stay within the integers (UBSan checks this run).
+    TMultiMapObject track(nullptr, true);
+    track.animated = true;
+    track.AddPoint(Painter(kRed, true, 5), MapPaintPass::At(10, 10));
+    track.AddPoint(Painter(kRed, true, INT_MAX), MapPaintPass::At(40, 10));
+    track.selected_pnt = 1;
+    for (const double scale : {1.0, 2.0}) {
+        MapPaintPass pass;
+        pass.Paint(track, scale);
+    }
+    EXPECT_EQ(track.highlightSizes()[1], INT_MAX);
 }
 
 }  // namespace
