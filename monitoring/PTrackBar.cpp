@@ -180,6 +180,8 @@ void TPTrackBar::SetPosition(int value)
     const QRect before = ThumbRect(Geometry());
     FPosition = std::clamp(value, FMin, FMax);
     const QRect after = ThumbRect(Geometry());
+    // The bounding rectangle of both thumbs also spans the stretch of track
+    // whose highlight the move changes.
     if (after != before)
         update(before.united(after));
     emit OnChange();

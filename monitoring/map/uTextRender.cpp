@@ -71,10 +71,26 @@ QFont CaptionFont(const QFont& base)
     return font;
 }
 
+namespace {
+
+int StyleIndex(const TTextStyle& style)
+{
+    return (style.bold ? 1 : 0) + (style.italic ? 2 : 0);
+}
+
+}  // namespace
+
 TPainterCaptionCanvas::TPainterCaptionCanvas(QPainter& painter)
     : painter_(painter), base_(CaptionFont(painter.font()))
 {
     painter_.save();
+    fonts_.reserve(4);
+    for (int i = 0; i < 4; ++i) {
+        QFont font = base_;
+        font.setBold((i & 1) != 0);
+        font.setItalic((i & 2) != 0);
+        fonts_.push_back({font, QFontMetrics(font)});
+    }
 }
 
 TPainterCaptionCanvas::~TPainterCaptionCanvas()
@@ -82,12 +98,9 @@ TPainterCaptionCanvas::~TPainterCaptionCanvas()
     painter_.restore();
 }
 
-QFont TPainterCaptionCanvas::FontOf(const TTextStyle& style) const
+const TPainterCaptionCanvas::StyledFont& TPainterCaptionCanvas::FontOf(const TTextStyle& style) const
 {
-    QFont font = base_;
-    font.setBold(style.bold);
-    font.setItalic(style.italic);
-    return font;
+    return fonts_[std::size_t(StyleIndex(style))];
 }
 
 int TPainterCaptionCanvas::LineHeight()
@@ -97,15 +110,18 @@ int TPainterCaptionCanvas::LineHeight()
 
 int TPainterCaptionCanvas::TextWidth(const QString& text, const TTextStyle& style)
 {
-    return QFontMetrics(FontOf(style)).horizontalAdvance(text);
+    return FontOf(style).metrics.horizontalAdvance(text);
 }
 
 void TPainterCaptionCanvas::DrawText(int x, int y, const QString& text, const TTextStyle& style)
 {
-    const QFont font = FontOf(style);
-    painter_.setFont(font);
+    const StyledFont& styled = FontOf(style);
+    if (StyleIndex(style) != current_) {
+        painter_.setFont(styled.font);
+        current_ = StyleIndex(style);
+    }
     painter_.setPen(TColorToQColor(style.color));
-    painter_.drawText(x, y + QFontMetrics(font).ascent(), text);
+    painter_.drawText(x, y + styled.metrics.ascent(), text);
 }
 
 void TPainterCaptionCanvas::FillRect(const QRect& rect, TColor color)

@@ -7,9 +7,12 @@
 #include "core/Colors.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QRect>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 class QPainter;
 
@@ -79,9 +82,17 @@ public:
     void FrameRect(const QRect& rect, TColor color) override;
 
 private:
-    QFont FontOf(const TTextStyle& style) const;
+    // The fonts of the four bold and italic combinations, with their metrics,
+    // made once per canvas.
+    struct StyledFont {
+        QFont font;
+        QFontMetrics metrics;
+    };
+    const StyledFont& FontOf(const TTextStyle& style) const;
     QPainter& painter_;
     QFont base_;
+    std::vector<StyledFont> fonts_;
+    int current_ = -1;  // the font set on the painter, as an index into fonts_
 };
 
 // The caption font DrawWrappedText draws in, made from a base font.
