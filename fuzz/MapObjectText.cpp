@@ -5,6 +5,7 @@
 // points the text's polygon fields hold.
 #include "FuzzSupport.h"
 
+#include "monitoring/map/MapObjectFactory.h"
 #include "monitoring/map/uMapLabels.h"
 #include "monitoring/map/uMapObjectText.h"
 #include "monitoring/map/uMapViewInterface.h"
@@ -88,7 +89,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv);
-    RegisterMultiPointMapObjectClasses();
     return 0;
 }
 

@@ -590,46 +590,6 @@ void TLabeledMapObject::MenuOnWorstMapClick()
 
 // --- factories and helpers ---------------------------------------------------------
 
-namespace {
-
-// The descendant classes a stored text may name; their units register them.
-const QStringList& RegistrableClasses()
-{
-    static const QStringList names = {
-        QStringLiteral("TMultiMapObject"),     QStringLiteral("TDistanceMapObject"),
-        QStringLiteral("TUserObjects"),        QStringLiteral("TUserPointMapObject"),
-        QStringLiteral("TUserRegionMapObject"), QStringLiteral("TUserLineObject"),
-        QStringLiteral("TUserRectObject"),
-    };
-    return names;
-}
-
-QHash<QString, TMapObjectMaker>& RegisteredMakers()
-{
-    static QHash<QString, TMapObjectMaker> makers;
-    return makers;
-}
-
-}  // namespace
-
-void RegisterMapObjectClass(const QString& className, TMapObjectMaker maker)
-{
-    if (RegistrableClasses().contains(className))
-        RegisteredMakers().insert(className, std::move(maker));
-}
-
-std::unique_ptr<TMapObject> CreateMapObjectByType(const QString& className, TMapViewInterface* view)
-{
-    if (className == QLatin1String(TMapObject::kClassName))
-        return std::make_unique<TMapObject>(view, true);
-    if (className == QLatin1String(TLabeledMapObject::kClassName))
-        return std::make_unique<TLabeledMapObject>(view, true);
-    const auto it = RegisteredMakers().constFind(className);
-    if (it != RegisteredMakers().cend() && *it)
-        return (*it)(view);
-    return nullptr;
-}
-
 std::unique_ptr<TPaintableObject> CreatePaintableByType(const QString& className)
 {
     if (className == QLatin1String(TPaintableObject::kClassName))

@@ -290,13 +290,6 @@ protected:
     TColor captionTextColor_ = kDefaultCaptionTextColor;
 };
 
-// A new object of a stored class name, with `view` and flstate true; none for
-// any other name (letter case counts). Descendant classes register their
-// makers with RegisterMapObjectClass.
-std::unique_ptr<TMapObject> CreateMapObjectByType(const QString& className, TMapViewInterface* view);
-using TMapObjectMaker = std::function<std::unique_ptr<TMapObject>(TMapViewInterface* view)>;
-// Adds or replaces the maker of a class name.
-void RegisterMapObjectClass(const QString& className, TMapObjectMaker maker);
 // "TPaintableObject", "TGPSPObject" or "TSectorPObject"; none for any other name.
 std::unique_ptr<TPaintableObject> CreatePaintableByType(const QString& className);
 

@@ -648,29 +648,3 @@ bool TUserRectObject::EditEvent()
     ExtentsFromCorners();
     return true;
 }
-
-// --- factory -----------------------------------------------------------------
-
-namespace {
-
-template <class T>
-void RegisterClass()
-{
-    RegisterMapObjectClass(QString::fromLatin1(T::kClassName),
-                           [](TMapViewInterface* view) { return std::make_unique<T>(view, true); });
-}
-
-[[maybe_unused]] const bool kClassesRegistered = (RegisterMultiPointMapObjectClasses(), true);
-
-}  // namespace
-
-void RegisterMultiPointMapObjectClasses()
-{
-    RegisterClass<TMultiMapObject>();
-    RegisterClass<TDistanceMapObject>();
-    RegisterClass<TUserObjects>();
-    RegisterClass<TUserPointMapObject>();
-    RegisterClass<TUserRegionMapObject>();
-    RegisterClass<TUserLineObject>();
-    RegisterClass<TUserRectObject>();
-}

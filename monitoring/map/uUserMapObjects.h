@@ -213,8 +213,3 @@ private:
 
     TMapPoint FCoord2;
 };
-
-// Teaches CreateMapObjectByType the multi-point and user-drawn classes. It
-// runs when this unit is loaded; a program that makes objects only by class
-// name calls it itself. Calling it again changes nothing.
-void RegisterMultiPointMapObjectClasses();

@@ -1,3 +1,4 @@
+#include "monitoring/map/MapObjectFactory.h"
 #include "monitoring/map/uMapObjectText.h"
 
 #include "core/RouteObjects.h"

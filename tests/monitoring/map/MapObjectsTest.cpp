@@ -1,3 +1,4 @@
+#include "monitoring/map/MapObjectFactory.h"
 #include "monitoring/map/uMapObjects.h"
 
 #include "platform/TDateTime.h"
@@ -136,7 +137,9 @@ TEST(MapObjects, FactoriesKnowTheStoredClassNamesExactly)
     const Case objects[] = {
         {"TMapObject", true},        {"TLabeledMapObject", true}, {"TUserCarObject", false},
         {"", false},                 {"tmapobject", false},       {"TMapObject ", false},
-        {"TPaintableObject", false},
+        {"TPaintableObject", false}, {"TMultiMapObject", true},   {"TDistanceMapObject", true},
+        {"TUserObjects", true},      {"TUserPointMapObject", true}, {"TUserRegionMapObject", true},
+        {"TUserLineObject", true},   {"TUserRectObject", true},   {"tuserrectobject", false},
     };
     for (const Case& c : objects) {
         SCOPED_TRACE(c.name);
@@ -146,10 +149,6 @@ TEST(MapObjects, FactoriesKnowTheStoredClassNamesExactly)
             EXPECT_EQ(obj->ClassName(), QString::fromLatin1(c.name));
         }
     }
-    // Only the stored descendants may register; the vehicle never makes one.
-    RegisterMapObjectClass(QStringLiteral("TUserCarObject"),
-                           [](TMapViewInterface* v) { return std::make_unique<TMapObject>(v, true); });
-    EXPECT_EQ(CreateMapObjectByType(QStringLiteral("TUserCarObject"), nullptr), nullptr);
 
     const Case painters[] = {
         {"TPaintableObject", true}, {"TGPSPObject", true}, {"TSectorPObject", true},

@@ -1,5 +1,6 @@
 #include "tests/support/lib/MapPaintPass.h"
 
+#include "monitoring/map/MapObjectFactory.h"
 #include "monitoring/map/uMapLabels.h"
 #include "monitoring/map/uMultiMapObjects.h"
 #include "monitoring/map/uUserMapObjects.h"

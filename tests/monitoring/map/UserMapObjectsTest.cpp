@@ -2,6 +2,7 @@
 #include "tests/support/lib/MapPaintPass.h"
 
 #include "core/RouteObjects.h"
+#include "monitoring/map/MapObjectFactory.h"
 #include "monitoring/map/uMapLabels.h"
 #include "monitoring/map/uMapObjectText.h"
 #include "monitoring/map/uUserMapObjects.h"
