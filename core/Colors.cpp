@@ -11,9 +11,16 @@ constexpr TColor kRGBMask = 0x00FFFFFF;
 std::mutex resolverMutex;
 TSystemColorResolver resolver;  // empty: the built-in colours
 
-TColor BuiltInSystemColor(int /*index*/)
+TColor BuiltInSystemColor(int index)
 {
-    return kDefaultButtonFaceRGB;
+    switch (index) {
+    case kWindowIndex:
+        return kDefaultWindowRGB;
+    case kWindowTextIndex:
+        return kDefaultWindowTextRGB;
+    default:
+        return kDefaultButtonFaceRGB;
+    }
 }
 
 int Channel(TColor rgb, int shift)

@@ -18,8 +18,6 @@ class QPainter;
 
 // "No colour": DrawWrappedText fills nothing.
 constexpr TColor clNone = 0x1FFFFFFF;
-// The system window-text colour, what "</#>" returns to.
-constexpr TColor clWindowText = 0xFF000008;
 
 // A caption wrapped into lines.
 struct TWrapRecord {

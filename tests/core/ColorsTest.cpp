@@ -43,6 +43,10 @@ TEST_F(ColorsTest, SystemColourUsesBuiltInButtonFaceUntilGuiInstallsPalette)
 {
     EXPECT_EQ(ColorToRGB(clBtnFace), kDefaultButtonFaceRGB);
     EXPECT_EQ(DarkenColor(clBtnFace, 0x20), Rgb(0xD0, 0xD0, 0xD0));
+    // Captions drawn in the window-text colour stay readable on white.
+    EXPECT_EQ(ColorToRGB(clWindowText), Rgb(0, 0, 0));
+    EXPECT_EQ(ColorToRGB(clWindow), Rgb(255, 255, 255));
+    EXPECT_EQ(ColorToRGB(0xFF000007), kDefaultButtonFaceRGB);
 
     int askedIndex = -1;
     SetSystemColorResolver([&](int index) {

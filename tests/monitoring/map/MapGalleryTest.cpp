@@ -47,24 +47,6 @@ TMapPoint InCell(int column, int row, double dx = 0, double dy = 0)
     return At(column * kCellW + kCellW / 2 + dx, row * kCellH + kCellH / 2 + dy);
 }
 
-// The system colours from the application's palette, as a window showing
-// the map installs them: captions are drawn in the window-text colour.
-class PaletteSystemColours {
-public:
-    PaletteSystemColours()
-    {
-        const QPalette palette = QGuiApplication::palette();
-        SetSystemColorResolver([palette](int index) {
-            constexpr int kWindow = 5, kWindowText = 8;
-            const QColor c = index == kWindowText ? palette.color(QPalette::WindowText)
-                : index == kWindow               ? palette.color(QPalette::Base)
-                                                 : palette.color(QPalette::Button);
-            return TColor(c.red()) | TColor(c.green()) << 8 | TColor(c.blue()) << 16;
-        });
-    }
-    ~PaletteSystemColours() { SetSystemColorResolver({}); }
-};
-
 std::unique_ptr<TPaintableObject> Dot(TColor color, int size = 4, bool visible = true)
 {
     auto p = std::make_unique<TPaintableObject>();
@@ -254,7 +236,6 @@ struct Gallery {
 
 TEST(MapGallery, EveryObjectClassIsDrawnWithItsCaption)
 {
-    const PaletteSystemColours systemColours;
     Gallery gallery;
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(0xF2, 0xEF, 0xE9));
