@@ -6,6 +6,7 @@
 #include "core/ValueFormatters.h"
 #include "platform/Numbers.h"
 #include "platform/SafeFile.h"
+#include "platform/VectorState.h"
 
 #include <QByteArray>
 #include <algorithm>
@@ -483,10 +484,16 @@ void InterpretEvents(int kind, const TUserInfo& profile, TBulkEventsStructure& b
     bulk.gps.reserve(static_cast<size_t>(lines.size()));
 
     TInterpreter interpreter(kind, profile, bulk, strictDate, drivers);
+    // Called from the GUI thread: its libraries may have left the vector
+    // registers in a state that slows every floating-point step, and so may
+    // the caller's progress.
+    ClearUpperVectorState();
     for (qsizetype i = 0; i < lines.size(); ++i) {
         interpreter.Line(lines[i], static_cast<int>(i));
-        if (progress)
+        if (progress) {
             progress(static_cast<int>(i));
+            ClearUpperVectorState();
+        }
     }
     interpreter.Finish();
     WriteTimerRuleLog(interpreter.Log());

@@ -22,6 +22,7 @@
 #include "platform/MemTable.h"
 #include "platform/Numbers.h"
 #include "platform/SafeFile.h"
+#include "platform/VectorState.h"
 #include "platform/widgets/Chart.h"
 #include "platform/widgets/ChartFile.h"
 #include "platform/widgets/GridExport.h"
@@ -716,8 +717,12 @@ void TDataHistoryForm::TPrivate::AfterInterpretEvents()
         calc_OnChartAdd(which, index, data);
     };
     myPrec->OnNewEvent = [this](int index) {
-        if (progress != nullptr && index % progressEvery == 0)
+        if (progress != nullptr && index % progressEvery == 0) {
             progress->UpdateProgress(index);
+            // A repainted bar can leave the vector registers in the state
+            // that slows the rest of the pass.
+            ClearUpperVectorState();
+        }
     };
     myPrec->TrackChecker = TrackChecker.get();
     TrackChecker->OnRouteEvent = [this](TPBGTrackEvent& re) { track_OnTrackEvent(re); };
@@ -809,6 +814,7 @@ void TDataHistoryForm::TPrivate::RunCalculation(int Y1, int Y2, bool secondPass)
         myPrec->ChartKinds.reset();
         if (secondPass)
             myPrec->ChartKinds.set(ct_TermoSensor);
+        ClearUpperVectorState();
         myPrec->CalcForRegeon(bulk, userInfo, Y1, Y2);
     }
     if (secondPass) {
