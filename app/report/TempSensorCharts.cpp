@@ -9,32 +9,49 @@ constexpr int kMeanSeries = 0;
 // marks: a chart text never reaches them.
 constexpr int kLastReadingSeries = kTermoSensorsMax;
 
-}  // namespace
+// A chart text's parts as views into it, read as ParseTermoSensorChartText
+// reads them.
+struct TChartTextParts {
+    int series = -1;
+    QStringView title;
+    double value = 0;
+};
 
-std::optional<TTermoSensorChartText> ParseTermoSensorChartText(const QString& data)
+std::optional<TChartTextParts> ReadChartText(QStringView text)
 {
-    const qsizetype firstBar = data.indexOf(u'|');
-    const QStringView text(data);
-    TTermoSensorChartText out;
+    const qsizetype firstBar = text.indexOf(u'|');
+    TChartTextParts out;
     out.series = StrToIntDef(firstBar < 0 ? text : text.left(firstBar), -1);
     if (out.series < 0)
         return std::nullopt;
     if (firstBar < 0)
         return out;
-    const qsizetype secondBar = data.indexOf(u'|', firstBar + 1);
+    const qsizetype secondBar = text.indexOf(u'|', firstBar + 1);
     if (secondBar < 0) {
-        out.title = data.mid(firstBar + 1);
+        out.title = text.sliced(firstBar + 1);
         return out;
     }
-    out.title = data.mid(firstBar + 1, secondBar - firstBar - 1);
-    out.value = StrToFloatDef(text.mid(secondBar + 1), 0);
+    out.title = text.sliced(firstBar + 1, secondBar - firstBar - 1);
+    out.value = StrToFloatDef(text.sliced(secondBar + 1), 0);
     return out;
+}
+
+}  // namespace
+
+std::optional<TTermoSensorChartText> ParseTermoSensorChartText(const QString& data)
+{
+    const std::optional<TChartTextParts> parts = ReadChartText(data);
+    if (!parts)
+        return std::nullopt;
+    return TTermoSensorChartText{parts->series, parts->title.toString(), parts->value};
 }
 
 bool AddTermoSensorChartText(const TTempSensorCharts& charts, const TBulkEventsStructure& bulk,
                              int index, const QString& data)
 {
-    const std::optional<TTermoSensorChartText> reading = ParseTermoSensorChartText(data);
+    // A pass hands over some 80,000 texts, each series' with the same title:
+    // the title is read in place and copied only when it changes.
+    const std::optional<TChartTextParts> reading = ReadChartText(data);
     if (!reading || reading->series > kLastReadingSeries)
         return false;
     if (index < 0 || static_cast<size_t>(index) >= bulk.bss.size())
@@ -44,7 +61,8 @@ bool AddTermoSensorChartText(const TTempSensorCharts& charts, const TBulkEventsS
     if (charts.temperature != nullptr &&
         reading->series < static_cast<int>(charts.temperature->series.size())) {
         TChartSeries& s = charts.temperature->series[static_cast<size_t>(reading->series)];
-        s.title = reading->title;
+        if (s.title != reading->title || s.title.isNull() != reading->title.isNull())
+            s.title = reading->title.toString();
         s.AddXY(x, reading->value);
         added = true;
     }
