@@ -153,22 +153,53 @@ bool IsDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
+// The units of a "yymmdd" date and of an "hhmmss" time.
+constexpr qsizetype kDateTimeUnits = 6;
+
+// True when the first six units of both texts are digits, as every device
+// record sends them.
+bool AllDigits(QStringView date, QStringView time)
+{
+    if (date.size() < kDateTimeUnits || time.size() < kDateTimeUnits)
+        return false;
+    for (qsizetype i = 0; i < kDateTimeUnits; ++i)
+        if (!IsDigit(date[i]) || !IsDigit(time[i]))
+            return false;
+    return true;
+}
+
+// The number of the two digits at `at`.
+int TwoDigits(QStringView text, qsizetype at)
+{
+    return (text[at].unicode() - u'0') * 10 + (text[at + 1].unicode() - u'0');
+}
+
 // The record time of a "yymmdd" date and an "hhmmss" time; `firstOf2000`
 // tells that its date is 2000-01-01, the date an invalid moment falls back to.
 TDateTime RecordMoment(QStringView date, QStringView time, bool strict, bool& firstOf2000)
 {
-    const int unreadable = strict ? 100 : 1;
-    const int day = StrToIntDef(Copy1View(date, 5, 2), unreadable);
-    const int month = StrToIntDef(Copy1View(date, 3, 2), unreadable);
-    // "20" and the two year digits read as one number: only two digits make a
-    // year, anything else reads as 2000.
-    const QStringView yy = Copy1View(date, 1, 2);
-    const int year = yy.size() == 2 && IsDigit(yy[0]) && IsDigit(yy[1])
-                         ? 2000 + (yy[0].unicode() - u'0') * 10 + (yy[1].unicode() - u'0')
-                         : 2000;
-    const int hour = StrToIntDef(Copy1View(time, 1, 2), 0);
-    const int minute = StrToIntDef(Copy1View(time, 3, 2), 0);
-    const int second = StrToIntDef(Copy1View(time, 5, 2), 0);
+    int year = 2000, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (AllDigits(date, time)) {
+        // Digits read as the readers below read them, without their checks.
+        year += TwoDigits(date, 0);
+        month = TwoDigits(date, 2);
+        day = TwoDigits(date, 4);
+        hour = TwoDigits(time, 0);
+        minute = TwoDigits(time, 2);
+        second = TwoDigits(time, 4);
+    } else {
+        const int unreadable = strict ? 100 : 1;
+        day = StrToIntDef(Copy1View(date, 5, 2), unreadable);
+        month = StrToIntDef(Copy1View(date, 3, 2), unreadable);
+        // "20" and the two year digits read as one number: only two digits make a
+        // year, anything else reads as 2000.
+        const QStringView yy = Copy1View(date, 1, 2);
+        if (yy.size() == 2 && IsDigit(yy[0]) && IsDigit(yy[1]))
+            year += (yy[0].unicode() - u'0') * 10 + (yy[1].unicode() - u'0');
+        hour = StrToIntDef(Copy1View(time, 1, 2), 0);
+        minute = StrToIntDef(Copy1View(time, 3, 2), 0);
+        second = StrToIntDef(Copy1View(time, 5, 2), 0);
+    }
     TDateTime value = 0;
     if (TryEncodeDateTime(year, month, day, hour, minute, second, 0, value)) {
         firstOf2000 = year == 2000 && month == 1 && day == 1;
@@ -614,8 +645,30 @@ TDateTime DateTimeFromYymmddHhmmss(QStringView date, QStringView time, bool stri
     return RecordMoment(date, time, strict, firstOf2000);
 }
 
+// A record time text of whole parts: `pattern` with 'a' to 'f' replaced by
+// the date's first six units and 'A' to 'F' by the time's, written in place.
+template <qsizetype N>
+QString TimeText(const char16_t (&pattern)[N], QStringView date, QStringView time)
+{
+    QString text(N - 1, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i + 1 < N; ++i) {
+        const char16_t c = pattern[i];
+        if (c >= u'a' && c <= u'f')
+            out[i] = date[c - u'a'].unicode();
+        else if (c >= u'A' && c <= u'F')
+            out[i] = time[c - u'A'].unicode();
+        else
+            out[i] = c;
+    }
+    return text;
+}
+
 QString RecordTimeText(QStringView date, QStringView time)
 {
+    // Every device record sends both whole.
+    if (date.size() >= kDateTimeUnits && time.size() >= kDateTimeUnits)
+        return TimeText(u"ef-cd-20ab AB:CD:EF", date, time);
     return ShortText()
         .Add(Copy1View(date, 5, 2))
         .Add(u'-')
@@ -633,6 +686,8 @@ QString RecordTimeText(QStringView date, QStringView time)
 
 QString RecordTimeSqlText(QStringView date, QStringView time)
 {
+    if (date.size() >= kDateTimeUnits && time.size() >= kDateTimeUnits)
+        return TimeText(u"20ab-cd-ef AB:CD:EF", date, time);
     return ShortText()
         .Add(u"20")
         .Add(Copy1View(date, 1, 2))
@@ -652,6 +707,8 @@ QString RecordTimeSqlText(QStringView date, QStringView time)
 QString UtcTimeText(QStringView text)
 {
     constexpr qsizetype kFixTimeUnits = 6;
+    if (text.size() >= kFixTimeUnits)
+        return TimeText(u"ABCDEF000000", QStringView(), text);
     ShortText t;
     t.Add(text.first(std::min(text.size(), kFixTimeUnits)));
     for (qsizetype i = text.size(); i < kFixTimeUnits; ++i)
