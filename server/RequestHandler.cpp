@@ -243,6 +243,8 @@ THttpReply TRequestHandler::Answer(const THttpRequest& request, TRequestQuery& q
     const QString path = queryStart < 0 ? request.target : request.target.left(queryStart);
     if (path.startsWith(kUpdateDownloadPath))
         return UpdateDownload(path.mid(kUpdateDownloadPath.size()));
+    if (path.startsWith(kTileDownloadPath))
+        return TileDownload(request.method, path.mid(kTileDownloadPath.size()));
 
     // The client posts "m:<code>" as the body; a GET carries it after "?".
     QString source = QString::fromUtf8(request.body).trimmed();
@@ -396,6 +398,18 @@ THttpReply TRequestHandler::UpdateDownload(const QString& encodedPath) const
         return TextReply(QStringLiteral("Not found"), 404);
     THttpReply reply;
     reply.contentType = "application/octet-stream";
+    reply.bodyFile = file->localPath;
+    return reply;
+}
+
+THttpReply TRequestHandler::TileDownload(const QString& method, const QString& encodedPath) const
+{
+    const std::optional<TTileFile> file =
+        tiles_ && method == QLatin1String("GET") ? tiles_->Find(encodedPath) : std::nullopt;
+    if (!file)
+        return TextReply(QStringLiteral("Not found"), 404);
+    THttpReply reply;
+    reply.contentType = file->contentType;
     reply.bodyFile = file->localPath;
     return reply;
 }

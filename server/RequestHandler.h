@@ -3,7 +3,7 @@
 // and password that every request carries, notes the administrator as online
 // and runs the action. The software updater's plain requests (the file list,
 // the page of changes and the files) are answered from the updates folder
-// without any login. Independent of the HTTP library, so tests can call it
+// without any login, and so are plain GETs of web tiles from the tiles folder. Independent of the HTTP library, so tests can call it
 // directly.
 
 #include "server/Accounts.h"
@@ -11,6 +11,7 @@
 #include "server/RequestLog.h"
 #include "server/RequestQuery.h"
 #include "server/StorePool.h"
+#include "server/TileFiles.h"
 #include "server/UpdateFiles.h"
 
 #include <QByteArray>
@@ -76,6 +77,10 @@ public:
     TRequestHandler(TStorePool& stores, TCredentialCache& credentials, TRequestLog* log = nullptr,
                     const TUpdateFiles* updates = nullptr, THandlerSettings settings = {});
 
+    // The folder GETs of kTileDownloadPath are answered from; without one they
+    // all get 404. Set before serving: requests read it unlocked.
+    void ServeTiles(const TTileFiles* tiles) { tiles_ = tiles; }
+
     // Never throws; a store failure gives status 500 with a refusal text.
     THttpReply Handle(const THttpRequest& request);
 
@@ -99,11 +104,13 @@ private:
                          const TRequestQuery& query);
     THttpReply UpdateAnswer(const TRequestQuery& query) const;
     THttpReply UpdateDownload(const QString& encodedPath) const;
+    THttpReply TileDownload(const QString& method, const QString& encodedPath) const;
 
     TStorePool& stores_;
     TCredentialCache& credentials_;
     TRequestLog* log_;
     const TUpdateFiles* updates_;
+    const TTileFiles* tiles_ = nullptr;
     THandlerSettings settings_;
     TPasswordHash dummy_;
     TLoginThrottle throttle_;

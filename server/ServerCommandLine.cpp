@@ -14,7 +14,7 @@ QString ServerUsageText()
     return QStringLiteral(
         "usage: halvetorn-server --db FILE|URI [--port N] [--host ADDR] "
         "[--tls-cert FILE --tls-key FILE] [--log FILE [--log-max-bytes N]] [--updates DIR] "
-        "[--public-url URL]\n"
+        "[--public-url URL] [--tiles DIR]\n"
         "       halvetorn-server --db FILE|URI --seed-demo [--demo-objects N]\n"
         "--db takes an SQLite file or a PostgreSQL URI (postgresql://user@host:port/database)\n");
 }
@@ -56,6 +56,8 @@ bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QS
             target = &logMaxText;
         else if (option == QLatin1String("--updates"))
             target = &out.updatesFolder;
+        else if (option == QLatin1String("--tiles"))
+            target = &out.tilesFolder;
         else if (option == QLatin1String("--public-url"))
             target = &publicUrlText;
         else if (option == QLatin1String("--demo-objects"))

@@ -2,6 +2,7 @@
 // The server's command line:
 //   halvetorn-server --db FILE|URI [--port N] [--host ADDR] [--tls-cert FILE --tls-key FILE]
 //                    [--log FILE [--log-max-bytes N]] [--updates DIR] [--public-url URL]
+//                    [--tiles DIR]
 //   halvetorn-server --db FILE|URI --seed-demo [--demo-objects N]
 // --db names an SQLite file, or a PostgreSQL database by its URI
 // (postgresql://user@host:port/name or postgres://...).
@@ -20,6 +21,7 @@ struct TServerCommandLine {
     // The size past which the log is rotated to "<log>.1".
     std::int64_t logMaxBytes = kDefaultLogMaxBytes;
     QString updatesFolder;  // the files offered to the software updater
+    QString tilesFolder;    // the web tiles served under /tiles/
     // The address the update list names its files under, as ReadPublicUrl
     // gives it; empty: our own listening address.
     QString publicUrl;

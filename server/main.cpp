@@ -63,10 +63,14 @@ int Serve(const TServerCommandLine& options)
     }
     if (!options.updatesFolder.isEmpty() && !QFileInfo(options.updatesFolder).isDir())
         return Fail(QStringLiteral("the updates folder does not exist: ") + options.updatesFolder);
+    if (!options.tilesFolder.isEmpty() && !QFileInfo(options.tilesFolder).isDir())
+        return Fail(QStringLiteral("the tiles folder does not exist: ") + options.tilesFolder);
 
     TCredentialCache credentials;
     TUpdateFiles updates(options.updatesFolder);
     TRequestHandler handler(stores, credentials, log.get(), &updates);
+    const TTileFiles tiles(options.tilesFolder);
+    handler.ServeTiles(&tiles);
     THttpFrontEnd front(handler);
     QString error;
     if (!front.Bind(options.listen, &error))

@@ -14,6 +14,8 @@ namespace {
 
 // How often a waiting caller gets its hook called.
 constexpr int kWaitSliceMs = 30;
+// The error of an exchange its cancel flag ended.
+const QString kCancelledText = QStringLiteral("cancelled");
 // A reply larger than this is refused rather than exhausting memory; history
 // replies, the largest the server sends, are a few megabytes.
 constexpr qsizetype kMaxReplyBytes = qsizetype(256) * 1024 * 1024;
@@ -47,6 +49,18 @@ CURLcode AddExtraCaFile(CURL*, void* sslContext, void* user)
     if (!store || X509_STORE_load_file(store, path->constData()) != 1)
         return CURLE_SSL_CACERT_BADFILE;
     return CURLE_OK;
+}
+
+bool IsCancelled(const std::atomic<bool>* cancel)
+{
+    return cancel && cancel->load();
+}
+
+// The engine asks this whenever it makes progress, and at least about once a
+// second while it waits; non-zero aborts the transfer.
+int CheckCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return IsCancelled(static_cast<const std::atomic<bool>*>(user)) ? 1 : 0;
 }
 
 struct CurlEasyDeleter {
@@ -114,19 +128,28 @@ CURLcode Run(CURL* easy, const THttpExchange& exchange, const std::function<void
     ProgressReport progress(easy, exchange);
     int running = 0;
     CURLMcode mc = curl_multi_perform(multi.get(), &running);
+    bool cancelled = false;
     while (mc == CURLM_OK && running) {
         progress.Update();
         if (whileWaiting)
             whileWaiting();
         mc = curl_multi_poll(multi.get(), nullptr, 0, kWaitSliceMs, nullptr);
+        // Asked here too, so the flag ends the exchange one wait slice after
+        // it was set at the latest, whatever the engine is doing.
+        if (IsCancelled(exchange.cancel)) {
+            cancelled = true;
+            break;
+        }
         if (mc == CURLM_OK)
             mc = curl_multi_perform(multi.get(), &running);
     }
     progress.Update();
-    CURLcode result = mc == CURLM_OK ? CURLE_GOT_NOTHING : CURLE_RECV_ERROR;
+    CURLcode result = cancelled ? CURLE_ABORTED_BY_CALLBACK
+                      : mc == CURLM_OK ? CURLE_GOT_NOTHING
+                                       : CURLE_RECV_ERROR;
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
-        if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy)
+        if (!cancelled && msg->msg == CURLMSG_DONE && msg->easy_handle == easy)
             result = msg->data.result;
     }
     curl_multi_remove_handle(multi.get(), easy);
@@ -203,6 +226,16 @@ void SetTls(Options& o, const QByteArray& caFile)
     }
 }
 
+// The cancel flag, asked by the engine while the transfer runs.
+void SetCancel(Options& o, const std::atomic<bool>* cancel)
+{
+    if (!cancel)
+        return;
+    o.Set(CURLOPT_NOPROGRESS, 0L);
+    o.Set(CURLOPT_XFERINFOFUNCTION, &CheckCancel);
+    o.Set(CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
+}
+
 void SetProxy(Options& o, const THttpExchange& exchange)
 {
     switch (exchange.proxyMode) {
@@ -226,7 +259,8 @@ void SetProxy(Options& o, const THttpExchange& exchange)
 
 // What came of a run: the status and content type, and the body only for a
 // whole 2xx answer.
-THttpResponse ResponseOf(CURL* easy, CURLcode result, TReceived& received, const char* errorText)
+THttpResponse ResponseOf(CURL* easy, CURLcode result, TReceived& received, const char* errorText,
+                         const std::atomic<bool>* cancel)
 {
     THttpResponse response;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
@@ -234,6 +268,13 @@ THttpResponse ResponseOf(CURL* easy, CURLcode result, TReceived& received, const
     if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
         response.contentType = contentType;
 
+    // An answer that arrived whole stays an answer, even when the flag was set
+    // just after.
+    if (result == CURLE_ABORTED_BY_CALLBACK && IsCancelled(cancel)) {
+        response.cancelled = true;
+        response.error = kCancelledText;
+        return response;
+    }
     if (result != CURLE_OK) {
         response.error = received.tooLarge
                              ? QStringLiteral("reply larger than ") + IntToStr(kMaxReplyBytes) +
@@ -258,6 +299,13 @@ THttpResponse Failure(const QString& error)
     return response;
 }
 
+THttpResponse Cancelled()
+{
+    THttpResponse response = Failure(kCancelledText);
+    response.cancelled = true;
+    return response;
+}
+
 }  // namespace
 
 void InitHttpLayer()
@@ -268,6 +316,8 @@ void InitHttpLayer()
 THttpResponse PerformHttpExchange(const THttpExchange& exchange,
                                   const std::function<void()>& whileWaiting)
 {
+    if (IsCancelled(exchange.cancel))
+        return Cancelled();
     InitHttpLayer();
     if (!initOk)
         return Failure(QStringLiteral("HTTP engine could not be set up"));
@@ -288,9 +338,10 @@ THttpResponse PerformHttpExchange(const THttpExchange& exchange,
     SetLimits(o, exchange.timeouts);
     SetTls(o, caFile);
     SetProxy(o, exchange);
+    SetCancel(o, exchange.cancel);
 
     CURLcode result = o.Result();
     if (result == CURLE_OK)
         result = Run(easy.get(), exchange, whileWaiting);
-    return ResponseOf(easy.get(), result, received, errorText);
+    return ResponseOf(easy.get(), result, received, errorText, exchange.cancel);
 }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 // The overall deadline of a data request when the settings name none.
@@ -50,6 +51,13 @@ struct THttpExchange {
     // it came: the size the server announced (-1 when it announced none) and
     // the bytes received so far.
     std::function<void(qint64 expected, qint64 received)> onProgress;
+
+    // Set from any thread to give up: the exchange then ends within a few tens
+    // of milliseconds, whatever it waits for (the name, the connection, the
+    // answer), and reports `cancelled`. A flag already set sends nothing. Null:
+    // the exchange runs until it ends or a limit ends it. The flag must outlive
+    // the exchange.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct THttpResponse {
@@ -58,6 +66,7 @@ struct THttpResponse {
     QByteArray body;
     QByteArray contentType;
     QString error;     // why it failed, for logs
+    bool cancelled = false;  // the exchange's cancel flag ended it; never ok
 };
 
 // Sets up the engine for the whole process. The program entry calls it once on

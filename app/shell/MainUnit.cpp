@@ -140,6 +140,19 @@ TDataFolderSetup PrepareDataFolder(const QString& dataHome, const QString& progr
     return setup;
 }
 
+TDataFolderSetup SetUpProcessFolders()
+{
+    const TDataFolderSetup setup = PrepareDataFolder(
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), ProgramFilePath());
+    Process.DataFolder = setup.dataFolder;
+    Process.OfflineFolder = setup.offlineFolder;
+    if (!setup.created)
+        MessageDlg(Format(ApplicationTexts().label_MainUnit_CannotCreateFolder(), {setup.failedFolder}),
+                   mtInformation, {mbOK});
+    Process.SettingsStem = setup.settingsStem;
+    return setup;
+}
+
 void DeletePreviousRunLogs(const QString& settingsStem)
 {
     for (const char* suffix : {".err", ".log", ".autodl.log"})
@@ -414,14 +427,7 @@ void TMainForm::FormCreate()
     MainState.inReLoadUsersProcedure = false;
     MainState.Closing = false;
 
-    const TDataFolderSetup setup = PrepareDataFolder(
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), ProgramFilePath());
-    Process.DataFolder = setup.dataFolder;
-    Process.OfflineFolder = setup.offlineFolder;
-    if (!setup.created)
-        MessageDlg(Format(ApplicationTexts().label_MainUnit_CannotCreateFolder(), {setup.failedFolder}),
-                   mtInformation, {mbOK});
-    Process.SettingsStem = setup.settingsStem;
+    const TDataFolderSetup setup = SetUpProcessFolders();
 
     // Numbers are read and written with "." whatever the desktop's locale;
     // the C library gets the same rule for anything that still asks it.

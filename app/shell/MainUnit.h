@@ -55,6 +55,12 @@ struct TDataFolderSetup {
 // settings file is never replaced.
 TDataFolderSetup PrepareDataFolder(const QString& dataHome, const QString& programFile);
 
+// Prepares the data folder of ProgramFilePath() in the user's data directory
+// (PrepareDataFolder), puts its folders into Process, and tells the user when
+// the data folder could not be made. Every program that runs the client's
+// start-up begins with it; the copy error, if any, is for the caller to log.
+TDataFolderSetup SetUpProcessFolders();
+
 // Removes the previous run's ".err", ".log" and ".autodl.log".
 void DeletePreviousRunLogs(const QString& settingsStem);
 

@@ -121,32 +121,13 @@ TStartupOutcome RunStartupSequence(const TStartupSteps& steps)
     return TStartupOutcome::Failed;
 }
 
-TStartupSteps DefaultStartupSteps(TMainForm& form)
+TStartupSteps WindowlessStartupSteps()
 {
     TStartupSteps s;
-    s.readParams = [&form] { form.ReadParams(); };
     s.readBasicIni = [] { ReadBasicIni(); };
-    s.runUpdater = [&form] { return UpdaterLetsRunGoOn(RunSoftwareUpdater(&form)); };
-    s.login = [&form] {
-        return RunLoginDialog(&form, [&form](const QString& limitedText) {
-            form.LimitedText->setText(limitedText);
-        });
-    };
-    s.showSplash = [&form] {
-        // No owner: the splash is a window of its own; the main window is only
-        // the one its double click enables again.
-        form.AboutForm = new TAboutForm(&form);
-        form.AboutForm->show();
-        form.TopLabel->setText(MainState.AdminOptions.adminNAME);
-    };
-    s.freeSplash = [&form] {
-        delete form.AboutForm.data();
-        form.AboutForm = nullptr;
-    };
+    s.login = [] { return RunLoginDialog(nullptr); };
     s.readAdvancedIni = [] { ReadAdvancedIni(); };
-    s.restoreBounds = [&form] { form.RestoreMainBounds(); };
     s.processMessages = [] { QCoreApplication::processEvents(); };
-    s.loadHTMLFunctions = [&form] { form.LoadHTMLFunctions(); };
     s.loadUsers = [] { return DM && DM->GetAvailableUsers(); };
     s.loadCategories = [] { return DM && DM->GetAvailableCategory(); };
     s.createUserCache = [] {
@@ -166,13 +147,39 @@ TStartupSteps DefaultStartupSteps(TMainForm& form)
             AppendExceptionLog(QStringLiteral("Cannot shorten the alarms file ") +
                                MainState.alarms_file);
     };
-    s.showMainWindow = [&form] { form.show(); };
-    s.startListTimer = [&form] { form.CopyUsersTimer->start(); };
-    s.endRun = [&form](int exitCode) { form.EndRun(exitCode); };
     s.reportFailure = [](const QString& message) {
         HandleUncaughtException(message);
         MessageDlg(message, mtError, {mbOK});
     };
+    return s;
+}
+
+TStartupSteps DefaultStartupSteps(TMainForm& form)
+{
+    TStartupSteps s = WindowlessStartupSteps();
+    s.readParams = [&form] { form.ReadParams(); };
+    s.runUpdater = [&form] { return UpdaterLetsRunGoOn(RunSoftwareUpdater(&form)); };
+    s.login = [&form] {
+        return RunLoginDialog(&form, [&form](const QString& limitedText) {
+            form.LimitedText->setText(limitedText);
+        });
+    };
+    s.showSplash = [&form] {
+        // No owner: the splash is a window of its own; the main window is only
+        // the one its double click enables again.
+        form.AboutForm = new TAboutForm(&form);
+        form.AboutForm->show();
+        form.TopLabel->setText(MainState.AdminOptions.adminNAME);
+    };
+    s.freeSplash = [&form] {
+        delete form.AboutForm.data();
+        form.AboutForm = nullptr;
+    };
+    s.restoreBounds = [&form] { form.RestoreMainBounds(); };
+    s.loadHTMLFunctions = [&form] { form.LoadHTMLFunctions(); };
+    s.showMainWindow = [&form] { form.show(); };
+    s.startListTimer = [&form] { form.CopyUsersTimer->start(); };
+    s.endRun = [&form](int exitCode) { form.EndRun(exitCode); };
     return s;
 }
 

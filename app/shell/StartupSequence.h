@@ -52,8 +52,15 @@ struct TStartupSteps {
     std::function<void(const QString& message)> reportFailure;
 };
 
-// The steps of the program: the main window's own, the settings passes, the
-// updater, the login dialog and the data module's loads.
+// The steps that need no main window: the settings passes, the login dialog
+// (without owner, the limitation text shown nowhere), the reply-cache clean-up,
+// letting events through, the data module's loads and the objects cache, the
+// online administrators, the alarms-file trim, and the failure report. The
+// updater, the splash, the window's steps and endRun are left empty.
+TStartupSteps WindowlessStartupSteps();
+
+// The steps of the program: the windowless ones with the main window's own,
+// the updater, and the login dialog over the window.
 TStartupSteps DefaultStartupSteps(TMainForm& form);
 
 // How a start-up ended.

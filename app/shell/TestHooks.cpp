@@ -284,12 +284,17 @@ QString ObjectListDumpText(const TMainForm& form)
     return text;
 }
 
-void InstallTestHooks(TMainForm& form)
+void InstallStartupDialogHooks(QObject& owner)
 {
     const bool login = qEnvironmentVariable("HALVETORN_TEST_AUTOLOGIN") == QLatin1String("1");
     const bool update = qEnvironmentVariable("HALVETORN_TEST_AUTOUPDATE") == QLatin1String("1");
     if (login || update)
-        new TDialogPresser(&form, login, qEnvironmentVariable("HALVETORN_TEST_LOGIN_RETRY"), update);
+        new TDialogPresser(&owner, login, qEnvironmentVariable("HALVETORN_TEST_LOGIN_RETRY"), update);
+}
+
+void InstallTestHooks(TMainForm& form)
+{
+    InstallStartupDialogHooks(form);
 
     const QString quitAfter = qEnvironmentVariable("HALVETORN_TEST_QUIT_AFTER");
     if (!quitAfter.isEmpty() && quitAfter != kQuitAfterLoaded && quitAfter != kQuitAfterReport)

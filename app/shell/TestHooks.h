@@ -59,6 +59,7 @@
 
 #include <QString>
 
+class QObject;
 class TMainForm;
 
 // Exit codes of a run ended by HALVETORN_TEST_QUIT_AFTER=report.
@@ -71,3 +72,8 @@ QString ObjectListDumpText(const TMainForm& form);
 
 // Installs the hooks whose variables are set.
 void InstallTestHooks(TMainForm& form);
+
+// Installs only the presses of the start-up's dialogs (HALVETORN_TEST_AUTOLOGIN,
+// HALVETORN_TEST_LOGIN_RETRY, HALVETORN_TEST_AUTOUPDATE) for the life of
+// `owner`: for programs that run the client's start-up without its main window.
+void InstallStartupDialogHooks(QObject& owner);

@@ -20,7 +20,7 @@ TEST(ServerCommandLine, ServingAndSeedingOptionsAreRead)
     EXPECT_FALSE(c.seedDemo);
 
     ASSERT_TRUE(ParseServerCommandLine(Args("--port 8443 --host 0.0.0.0 --db a.db --tls-cert c.pem "
-                                            "--tls-key k.pem --log r.log --updates up"),
+                                            "--tls-key k.pem --log r.log --updates up --tiles t"),
                                        c, &error))
         << error.toStdString();
     EXPECT_EQ(c.listen.port, 8443);
@@ -29,6 +29,7 @@ TEST(ServerCommandLine, ServingAndSeedingOptionsAreRead)
     EXPECT_EQ(c.listen.tlsKey, QStringLiteral("k.pem"));
     EXPECT_EQ(c.logFile, QStringLiteral("r.log"));
     EXPECT_EQ(c.updatesFolder, QStringLiteral("up"));
+    EXPECT_EQ(c.tilesFolder, QStringLiteral("t"));
     EXPECT_EQ(c.logMaxBytes, kDefaultLogMaxBytes);
     EXPECT_TRUE(c.publicUrl.isEmpty());
 
@@ -83,6 +84,8 @@ TEST(ServerCommandLine, BadCommandLinesAreRefusedWithAReason)
         "--db a.db --public-url ftp://updates.example",
         "--db a.db --public-url https://updates.example/?x=1",
         "--db a.db --seed-demo --public-url https://updates.example",
+        "--db a.db --tiles",
+        "--db a.db --seed-demo --tiles t",
     };
     for (const char* line : bad) {
         SCOPED_TRACE(line);

@@ -25,6 +25,8 @@
 
 inline const QString kClientProgram = QStringLiteral(HALVETORN_BINARY_DIR "/app/halvetorn");
 inline const QString kUpdateHelper = QStringLiteral(HALVETORN_BINARY_DIR "/app/halvetorn-update");
+// The monitoring harness, built beside the client.
+inline const QString kMonitorProgram = QStringLiteral(HALVETORN_BINARY_DIR "/app/halvetorn-monitor");
 
 // Sanitizer builds start slowly; the first login hashes the demo password.
 inline constexpr int kClientStartMs = 60000;
@@ -96,7 +98,8 @@ private:
 struct TClientRun {
     int exitCode = -1;
     bool finished = false;
-    QString output;
+    QString output;  // standard output, then standard error
+    QString errors;  // standard error alone
 };
 
 class ClientRoad : public testing::Test {
@@ -148,6 +151,14 @@ protected:
 
     TClientRun RunClient(const QStringList& args, const QList<QPair<QString, QString>>& hooks)
     {
+        return RunProgram(Path("prog/halvetorn"), args, hooks);
+    }
+
+    // Runs a program of the program folder as the client is run: its display,
+    // home, dialog rules and hooks.
+    TClientRun RunProgram(const QString& program, const QStringList& args,
+                          const QList<QPair<QString, QString>>& hooks)
+    {
         if (!QFile::exists(Path("dialogs.rules")))
             AnswerDialogs({});
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -165,16 +176,16 @@ protected:
             env.insert(name, value);
         QProcess client;
         client.setProcessEnvironment(env);
-        client.setProcessChannelMode(QProcess::MergedChannels);
         client.setWorkingDirectory(Path("prog"));
-        client.start(Path("prog/halvetorn"), args);
+        client.start(program, args);
         TClientRun run;
         run.finished = client.waitForFinished(kClientRunMs);
         if (!run.finished) {
             client.kill();
             client.waitForFinished();
         }
-        run.output = QString::fromUtf8(client.readAll());
+        run.errors = QString::fromUtf8(client.readAllStandardError());
+        run.output = QString::fromUtf8(client.readAllStandardOutput()) + run.errors;
         run.exitCode = client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
         return run;
     }

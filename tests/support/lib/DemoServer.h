@@ -49,7 +49,7 @@ public:
     }
 
     // Seeds (unless done) and serves. `options` come after --db, --port 0 and
-    // --log: --updates, --host, --tls-cert and --tls-key.
+    // --log: --updates, --tiles, --host, --tls-cert and --tls-key.
     testing::AssertionResult Start(const QStringList& options = {})
     {
         const testing::AssertionResult seeded = Seed();

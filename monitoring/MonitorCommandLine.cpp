@@ -1,0 +1,53 @@
+#include "monitoring/MonitorCommandLine.h"
+
+#include "app/shell/MainUnit.h"
+
+QString MonitorUsageText()
+{
+    return QStringLiteral(
+        "usage: halvetorn-monitor --window NAME [--maps DIR] [-U<user>] [-P<password>] [-D]\n"
+        "Runs the client's start-up beside it (its settings, data folder and login dialog),\n"
+        "then opens the monitoring window NAME; --maps names a folder of raster map sets.\n");
+}
+
+bool ParseMonitorCommandLine(const QStringList& args, TMonitorCommandLine& out, QString* error)
+{
+    out = TMonitorCommandLine();
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    bool windowGiven = false;
+    bool mapsGiven = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (!arg.startsWith(QStringLiteral("--"))) {
+            out.clientArguments << arg;
+            continue;
+        }
+        QString* target = nullptr;
+        bool* given = nullptr;
+        if (arg == QLatin1String("--window")) {
+            target = &out.window;
+            given = &windowGiven;
+        } else if (arg == QLatin1String("--maps")) {
+            target = &out.mapsFolder;
+            given = &mapsGiven;
+        } else {
+            return fail(QStringLiteral("unknown option ") + arg);
+        }
+        if (*given)
+            return fail(arg + QStringLiteral(" is given twice"));
+        if (i + 1 >= args.size() || args[i + 1].isEmpty() || args[i + 1].startsWith(QStringLiteral("--")))
+            return fail(arg + QStringLiteral(" needs a value"));
+        *target = args[++i];
+        *given = true;
+    }
+    if (!windowGiven)
+        return fail(QStringLiteral("--window NAME is required"));
+    const TCommandLine client = ParseCommandLine(out.clientArguments);
+    if (!client.unknown.isEmpty())
+        return fail(QStringLiteral("unknown argument ") + client.unknown.join(QStringLiteral(", ")));
+    return true;
+}

@@ -1,0 +1,28 @@
+#include "monitoring/MonitorWindows.h"
+
+const TMonitorWindowOpeners& MonitorWindowOpeners()
+{
+    // One entry per window name. The map view ("map", over the raster map
+    // sets of --maps or the web tiles the settings name) goes here.
+    static const TMonitorWindowOpeners openers;
+    return openers;
+}
+
+TMonitorWindowOpening OpenMonitorWindow(const TMonitorCommandLine& options, const TMonitorWindowOpeners& openers)
+{
+    TMonitorWindowOpening opening;
+    const auto it = openers.find(options.window);
+    if (it == openers.end() || !it->second) {
+        opening.exitCode = kMonitorNotBuiltExitCode;
+        opening.message = QStringLiteral("the window \"") + options.window + QStringLiteral("\" is not built yet");
+        return opening;
+    }
+    QString error;
+    opening.window = it->second(options, &error);
+    if (!opening.window) {
+        opening.exitCode = kMonitorOpenFailedExitCode;
+        opening.message = QStringLiteral("the window \"") + options.window + QStringLiteral("\" could not be opened: ") +
+                          (error.isEmpty() ? QStringLiteral("no reason given") : error);
+    }
+    return opening;
+}
