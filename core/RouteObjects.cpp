@@ -10,6 +10,7 @@
 #include <string_view>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 int DegreesToUnits(double degrees)
 {
@@ -166,74 +167,185 @@ QString UnescapeObjectCaption(const QString& text)
     return out;
 }
 
-TPipeKeyValues::TPipeKeyValues(QStringView text)
+namespace {
+
+constexpr QStringView kCoordPrefix = u"coord.";
+constexpr QStringView kLatSuffix = u".lat";
+constexpr QStringView kLonSuffix = u".lon";
+constexpr qsizetype kAxisSuffixSize = kLatSuffix.size();
+static_assert(kLonSuffix.size() == kAxisSuffixSize);
+constexpr qsizetype kMostIndexDigits = 10;  // as many as INT_MAX has
+constexpr std::int64_t kDecimalBase = 10;
+// Vertex numbers below the text's length divided by this are held in the
+// table. Each vertex field takes more characters ("|coord.0.lat=|"), so the
+// vertices 0 .. k-1 of any text fit, while a large number in a short text
+// never sizes the table beyond a share of the text.
+constexpr qsizetype kCharsPerTableVertex = 8;
+
+QString CoordKey(int index, TVertexAxis axis)
+{
+    QString key = kCoordPrefix.toString();
+    key += IntToStr(index);
+    key += axis == TVertexAxis::Lat ? kLatSuffix : kLonSuffix;
+    return key;
+}
+
+// The vertex number of "coord.<i>.lat" or "coord.<i>.lon" as the writers
+// spell it (digits only, no leading zero, within int), or -1.
+int VertexKeyIndex(QStringView key, TVertexAxis& axis)
+{
+    const qsizetype digits = key.size() - kCoordPrefix.size() - kAxisSuffixSize;
+    if (digits < 1 || digits > kMostIndexDigits || !key.startsWith(kCoordPrefix))
+        return -1;
+    const QStringView suffix = key.last(kAxisSuffixSize);
+    if (suffix == kLatSuffix)
+        axis = TVertexAxis::Lat;
+    else if (suffix == kLonSuffix)
+        axis = TVertexAxis::Lon;
+    else
+        return -1;
+    const QStringView number = key.sliced(kCoordPrefix.size(), digits);
+    if (digits > 1 && number[0] == u'0')
+        return -1;
+    std::int64_t index = 0;
+    for (QChar c : number) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        index = index * kDecimalBase + (c.unicode() - u'0');
+    }
+    return index <= std::numeric_limits<int>::max() ? static_cast<int>(index) : -1;
+}
+
+}  // namespace
+
+TPipeKeyValues::TPipeKeyValues(const QString& text)
+    : text_(text), vertexBound_(text.size() / kCharsPerTableVertex)
 {
     // Each "|" may begin a key: the text up to the next "=" when no "|" comes
     // first. Every character is looked at a bounded number of times.
-    const qsizetype n = text.size();
-    qsizetype p = text.indexOf(u'|');
+    const QStringView all(text_);
+    const qsizetype n = all.size();
+    qsizetype p = all.indexOf(u'|');
     while (p >= 0) {
         qsizetype e = p + 1;
-        while (e < n && text[e] != u'=' && text[e] != u'|')
+        while (e < n && all[e] != u'=' && all[e] != u'|')
             ++e;
         if (e >= n)
             break;
-        if (text[e] == u'|') {
+        if (all[e] == u'|') {
             p = e;
             continue;
         }
         qsizetype q = e + 1;
-        while (q < n && text[q] != u'|')
+        while (q < n && all[q] != u'|')
             ++q;
-        const QString key = text.sliced(p + 1, e - p - 1).toString();
-        if (!values_.contains(key))
-            values_.insert(key, q < n ? text.sliced(e + 1, q - e - 1).toString() : QString());
+        const QStringView key = all.sliced(p + 1, e - p - 1);
+        const TSpan value{e + 1, q < n ? q - e - 1 : -1};
+        TVertexAxis axis = TVertexAxis::Lat;
+        const int index = VertexKeyIndex(key, axis);
+        if (index >= 0 && index < vertexBound_) {
+            if (static_cast<std::size_t>(index) >= vertices_.size())
+                vertices_.resize(static_cast<std::size_t>(index) + 1);
+            TSpan& slot = axis == TVertexAxis::Lat ? vertices_[std::size_t(index)].lat : vertices_[std::size_t(index)].lon;
+            if (slot.start < 0)
+                slot = value;
+        } else if (!others_.contains(key)) {
+            others_.insert(key, value);
+        }
         if (q >= n)
             break;
         p = q;
     }
 }
 
-double TPipeKeyValues::Real(const QString& key, double def) const
+std::optional<QStringView> TPipeKeyValues::Text(TSpan span) const
 {
-    const auto it = values_.constFind(key);
-    return it == values_.cend() ? def : StrToFloatDef(*it, def);
+    if (span.start < 0)
+        return std::nullopt;
+    if (span.size < 0)
+        return QStringView();
+    return QStringView(text_).sliced(span.start, span.size);
 }
 
-int TPipeKeyValues::Integer(const QString& key, int def) const
+std::optional<QStringView> TPipeKeyValues::Find(QStringView key) const
 {
-    const auto it = values_.constFind(key);
-    return it == values_.cend() ? def : StrToIntDef(*it, def);
+    TVertexAxis axis = TVertexAxis::Lat;
+    const int index = VertexKeyIndex(key, axis);
+    if (index >= 0 && index < vertexBound_)
+        return Vertex(index, axis);
+    const auto it = others_.constFind(key);
+    return it == others_.cend() ? std::nullopt : Text(*it);
+}
+
+QString TPipeKeyValues::Value(QStringView key) const
+{
+    const std::optional<QStringView> value = Find(key);
+    return value ? value->toString() : QString();
+}
+
+double TPipeKeyValues::Real(QStringView key, double def) const
+{
+    const std::optional<QStringView> value = Find(key);
+    return value ? StrToFloatDef(*value, def) : def;
+}
+
+int TPipeKeyValues::Integer(QStringView key, int def) const
+{
+    const std::optional<QStringView> value = Find(key);
+    return value ? StrToIntDef(*value, def) : def;
+}
+
+std::optional<QStringView> TPipeKeyValues::Vertex(int index, TVertexAxis axis) const
+{
+    if (index < 0)
+        return std::nullopt;
+    if (index >= vertexBound_) {
+        const auto it = others_.constFind(CoordKey(index, axis));
+        return it == others_.cend() ? std::nullopt : Text(*it);
+    }
+    if (static_cast<std::size_t>(index) >= vertices_.size())
+        return std::nullopt;
+    const TVertexSpans& spans = vertices_[std::size_t(index)];
+    return Text(axis == TVertexAxis::Lat ? spans.lat : spans.lon);
+}
+
+double TPipeKeyValues::VertexReal(int index, TVertexAxis axis, double def) const
+{
+    const std::optional<QStringView> value = Vertex(index, axis);
+    return value ? StrToFloatDef(*value, def) : def;
+}
+
+qsizetype TPipeKeyValues::CompleteVertices() const
+{
+    qsizetype complete = 0;
+    for (const TVertexSpans& spans : vertices_)
+        if (spans.lat.start >= 0 && spans.lon.start >= 0)
+            ++complete;
+    // The writers' keys of numbers beyond the table.
+    for (auto it = others_.cbegin(); it != others_.cend(); ++it) {
+        TVertexAxis axis = TVertexAxis::Lat;
+        const int index = VertexKeyIndex(it.key(), axis);
+        if (index >= 0 && axis == TVertexAxis::Lat && Vertex(index, TVertexAxis::Lon))
+            ++complete;
+    }
+    return complete;
+}
+
+QStringList TPipeKeyValues::Keys() const
+{
+    QStringList keys;
+    for (std::size_t i = 0; i < vertices_.size(); ++i) {
+        if (vertices_[i].lat.start >= 0)
+            keys.append(CoordKey(static_cast<int>(i), TVertexAxis::Lat));
+        if (vertices_[i].lon.start >= 0)
+            keys.append(CoordKey(static_cast<int>(i), TVertexAxis::Lon));
+    }
+    for (auto it = others_.cbegin(); it != others_.cend(); ++it)
+        keys.append(it.key().toString());
+    return keys;
 }
 
 namespace {
-
-const QString kCoordPrefix = QStringLiteral("coord.");
-const QString kLatSuffix = QStringLiteral(".lat");
-const QString kLonSuffix = QStringLiteral(".lon");
-
-QString CoordKey(int index, const QString& suffix)
-{
-    return kCoordPrefix + IntToStr(index) + suffix;
-}
-
-// The vertex number of "coord.<i>.lat" as the writers spell it (no sign, no
-// leading zero), or -1.
-int LatKeyIndex(const QString& key)
-{
-    if (!key.startsWith(kCoordPrefix) || !key.endsWith(kLatSuffix))
-        return -1;
-    const qsizetype digits = key.size() - kCoordPrefix.size() - kLatSuffix.size();
-    if (digits < 1)
-        return -1;
-    const QStringView number = QStringView(key).sliced(kCoordPrefix.size(), digits);
-    if (!std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-        return -1;
-    if (digits > 1 && number[0] == u'0')
-        return -1;
-    int index = -1;
-    return TryStrToInt(number, index) ? index : -1;
-}
 
 TUnitRect OrderedRect(int x1, int y1, int x2, int y2)
 {
@@ -254,16 +366,10 @@ int ReadInteger(QString& rest)
 
 int ReadObjectsCount(const TPipeKeyValues& keys)
 {
-    const int count = keys.Integer(QStringLiteral("objectsCount"), 0);
+    const int count = keys.Integer(u"objectsCount", 0);
     if (count <= 0)
         return 0;
-    int present = 0;
-    for (auto it = keys.All().cbegin(); it != keys.All().cend() && present < count; ++it) {
-        const int index = LatKeyIndex(it.key());
-        if (index >= 0 && keys.Contains(CoordKey(index, kLonSuffix)))
-            ++present;
-    }
-    return std::min(count, present);
+    return static_cast<int>(std::min<qsizetype>(count, keys.CompleteVertices()));
 }
 
 // --- point -------------------------------------------------------------------
@@ -318,8 +424,8 @@ void TTrUserPolygonObject::InitFromString(const QString& data)
     title = UnescapeObjectCaption(keys.Value(QStringLiteral("lbl.capt")));
     prgrtVertice.assign(static_cast<std::size_t>(cVertices), TUnitPoint{});
     for (int i = 0; i < cVertices; ++i) {
-        const double lat = keys.Real(CoordKey(i, kLatSuffix), 0);
-        const double lon = keys.Real(CoordKey(i, kLonSuffix), 0);
+        const double lat = keys.VertexReal(i, TVertexAxis::Lat, 0);
+        const double lon = keys.VertexReal(i, TVertexAxis::Lon, 0);
         prgrtVertice[static_cast<std::size_t>(i)] = TUnitPoint{DegreesToUnits(lon), DegreesToUnits(lat)};
     }
     SetBoxFromVertices();
@@ -391,8 +497,8 @@ void TTrUserLineObject::InitFromString(const QString& data)
     title = UnescapeObjectCaption(keys.Value(QStringLiteral("lbl.capt")));
 
     auto unitsOf = [&keys](int i) {
-        return TRealPoint{static_cast<double>(DegreesToUnits(keys.Real(CoordKey(i, kLonSuffix), 0))),
-                          static_cast<double>(DegreesToUnits(keys.Real(CoordKey(i, kLatSuffix), 0)))};
+        return TRealPoint{static_cast<double>(DegreesToUnits(keys.VertexReal(i, TVertexAxis::Lon, 0))),
+                          static_cast<double>(DegreesToUnits(keys.VertexReal(i, TVertexAxis::Lat, 0)))};
     };
     prgrtVertice.clear();
     if (cVertices >= 2)

@@ -10,8 +10,10 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Route geometry counts degrees in units of 1/100000, rounded half to even:
@@ -77,21 +79,59 @@ QString UnescapeObjectCaption(const QString& text);
 // never copies its rest.
 QStringView ExtractTokenView(QStringView& rest, QStringView sep);
 
+// The two fields of a vertex in a map-object text: "coord.<i>.lat" and
+// "coord.<i>.lon".
+enum class TVertexAxis { Lat, Lon };
+
 // Every key of a map-object text with the value GetPipeKeyValue gives for it,
-// read in one pass, so an object of many vertices is read in linear time.
+// read in one pass, so an object of many vertices is read in linear time. The
+// vertex fields spelt as the writers spell them (no sign, no leading zero) are
+// held by number in a table, every other key by its text. The reader keeps a
+// shared copy of the text (a QString copies no characters) and holds views
+// into it.
 class TPipeKeyValues {
 public:
-    explicit TPipeKeyValues(QStringView text);
+    explicit TPipeKeyValues(const QString& text);
 
-    bool Contains(const QString& key) const { return values_.contains(key); }
+    bool Contains(QStringView key) const { return Find(key).has_value(); }
     // GetPipeKeyValue of the text.
-    QString Value(const QString& key) const { return values_.value(key); }
-    double Real(const QString& key, double def) const;
-    int Integer(const QString& key, int def) const;
-    const QHash<QString, QString>& All() const { return values_; }
+    QString Value(QStringView key) const;
+    double Real(QStringView key, double def) const;
+    int Integer(QStringView key, int def) const;
+
+    // The value of the writers' key "coord.<index>.lat" or ".lon" without
+    // making the key; nothing when the text lacks it.
+    std::optional<QStringView> Vertex(int index, TVertexAxis axis) const;
+    double VertexReal(int index, TVertexAxis axis, double def) const;
+    // How many vertex numbers have both their fields, in the writers' spelling.
+    qsizetype CompleteVertices() const;
+
+    // Every key found, in no particular order, the vertex keys spelt out: for
+    // checks of the reader against GetPipeKeyValue, not for reading objects.
+    QStringList Keys() const;
 
 private:
-    QHash<QString, QString> values_;
+    // A part of text_; a value without a "|" after it has size -1 and reads
+    // as a null text, as GetPipeKeyValue gives it.
+    struct TSpan {
+        qsizetype start = -1;  // -1: the field is absent
+        qsizetype size = 0;
+    };
+    struct TVertexSpans {
+        TSpan lat;
+        TSpan lon;
+    };
+
+    std::optional<QStringView> Find(QStringView key) const;
+    std::optional<QStringView> Text(TSpan span) const;
+
+    QString text_;
+    // Vertex numbers below vertexBound_ (a share of the text's length), so a
+    // huge number in a short text never sizes the table; the writers' keys of
+    // larger numbers are kept with the other keys.
+    qsizetype vertexBound_ = 0;
+    std::vector<TVertexSpans> vertices_;
+    QHash<QStringView, TSpan> others_;
 };
 
 // The vertex count of a map-object text: `objectsCount` (0 when absent or

@@ -4,14 +4,17 @@
 #include "FuzzSupport.h"
 
 #include "core/TrackChecker.h"
+#include "platform/Numbers.h"
 
 #include <algorithm>
+#include <optional>
 #include <typeinfo>
 
 namespace {
 
 constexpr std::size_t kMostTrackPoints = 64;
-constexpr std::size_t kMostKeysCompared = 200;
+constexpr qsizetype kMostKeysCompared = 200;
+constexpr int kMostVerticesCompared = 64;
 
 void CheckObject(const TTrUserPointMapObject& object)
 {
@@ -75,13 +78,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checker->StrToTrackStatus(reply);
     checker->SetOutOfAllObjects();
 
-    // The one-pass key reader gives what the plain search gives.
+    // The one-pass key reader gives what the plain search gives, a null text
+    // where it gives one, and its vertices by number what their keys give.
     const TPipeKeyValues keys(reply);
-    std::size_t compared = 0;
-    for (auto it = keys.All().cbegin(); it != keys.All().cend() && compared < kMostKeysCompared; ++it, ++compared)
-        FuzzCheck(GetPipeKeyValue(reply, it.key()) == it.value());
-    for (const QString& key : {QStringLiteral("objectsCount"), QStringLiteral("coord.0.lat"), QStringLiteral("name")})
-        FuzzCheck(GetPipeKeyValue(reply, key) == keys.Value(key));
-    FuzzCheck(ReadObjectsCount(keys) >= 0 && static_cast<qsizetype>(ReadObjectsCount(keys)) <= keys.All().size() / 2);
+    auto same = [&reply, &keys](const QString& key) {
+        const QString plain = GetPipeKeyValue(reply, key);
+        const QString read = keys.Value(key);
+        FuzzCheck(plain == read && plain.isNull() == read.isNull());
+        FuzzCheck(keys.Contains(key) == reply.contains(u'|' + key + u'='));
+    };
+    const QStringList found = keys.Keys();
+    for (qsizetype k = 0; k < found.size() && k < kMostKeysCompared; ++k)
+        same(found[k]);
+    for (const QString& key : {QStringLiteral("objectsCount"), QStringLiteral("coord.0.lat"), QStringLiteral("coord.00.lat"),
+                               QStringLiteral("coord.+0.lat"), QStringLiteral("name")})
+        same(key);
+    const int count = ReadObjectsCount(keys);
+    FuzzCheck(count >= 0 && static_cast<qsizetype>(count) <= found.size() / 2);
+    for (int i = 0; i < count && i < kMostVerticesCompared; ++i) {
+        for (const TVertexAxis axis : {TVertexAxis::Lat, TVertexAxis::Lon}) {
+            const QString key = QStringLiteral("coord.") + IntToStr(i)
+                                + (axis == TVertexAxis::Lat ? QStringLiteral(".lat") : QStringLiteral(".lon"));
+            const std::optional<QStringView> value = keys.Vertex(i, axis);
+            FuzzCheck(value.has_value() == keys.Contains(key) && (!value || *value == GetPipeKeyValue(reply, key)));
+        }
+    }
     return 0;
 }

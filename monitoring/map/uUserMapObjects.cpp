@@ -139,29 +139,6 @@ QString WithoutVertexFields(const QString& text)
     return out;
 }
 
-// The point number of a key "coord.<i>.lat" or "coord.<i>.lon" spelt as the
-// writers spell it (no sign, no leading zero), or -1.
-int VertexKeyIndex(const QString& key, bool& latitude)
-{
-    static const QString kPrefix = QStringLiteral("coord.");
-    constexpr qsizetype kSuffix = 4;  // ".lat" or ".lon"
-    const qsizetype digits = key.size() - kPrefix.size() - kSuffix;
-    if (digits < 1 || !key.startsWith(kPrefix))
-        return -1;
-    const QStringView suffix = QStringView(key).last(kSuffix);
-    if (suffix != u".lat" && suffix != u".lon")
-        return -1;
-    const QStringView number = QStringView(key).sliced(kPrefix.size(), digits);
-    if ((digits > 1 && number[0] == u'0')
-        || !std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-        return -1;
-    int index = -1;
-    if (!TryStrToInt(number, index))
-        return -1;
-    latitude = suffix == u".lat";
-    return index;
-}
-
 // The handlers of the user-object menu, by item position.
 const char* const kUserMenuActions[] = {
     "MenuOnEditEventClick", "MenuOnRemoveEventClick", "",
@@ -467,19 +444,10 @@ void TUserRegionMapObject::ReadPolygonObjectText(const TMapTexts& labels, const 
     objects.clear();
     objects.reserve(std::size_t(count));
     mouseOverPoint = -1;
-    // The coordinates in one walk over the fields rather than a lookup per
-    // key: a text of many points is read in memory order.
-    std::vector<TMapPoint> points(std::size_t(count), TMapPoint{});
-    for (auto it = keys.All().cbegin(); it != keys.All().cend(); ++it) {
-        bool latitude = false;
-        const int i = VertexKeyIndex(it.key(), latitude);
-        if (i < 0 || i >= count)
-            continue;
-        double& value = latitude ? points[std::size_t(i)].latuide : points[std::size_t(i)].longtuide;
-        value = StrToFloatDef(it.value(), 0);
-    }
-    for (const TMapPoint& p : points)
-        AppendVertex(p, nullptr);
+    // The coordinates by number from the reader's vertex table, without
+    // making a key per field.
+    for (int i = 0; i < count; ++i)
+        AppendVertex(MapPoint(keys.VertexReal(i, TVertexAxis::Lat, 0), keys.VertexReal(i, TVertexAxis::Lon, 0)), nullptr);
     PointsChanged();
     updated = true;
 }

@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -81,14 +82,65 @@ TEST(GetPipeKeyValue, FindsAKeyOnlyBetweenPipes)
         {"key after a piece without '='", QStringLiteral("|junk|a=1|"), QStringLiteral("a"), QStringLiteral("1")},
         {"key inside a value", QStringLiteral("|a=x|b=1|"), QStringLiteral("x|b"), QString()},
         {"empty text", QString(), QStringLiteral("a"), QString()},
+        // Vertex keys as the writers spell them are held by number, any
+        // other spelling by its text: both read as the plain search does.
+        {"a vertex key twice", QStringLiteral("|coord.0.lat=1|coord.0.lat=2|"), QStringLiteral("coord.0.lat"),
+         QStringLiteral("1")},
+        {"a vertex key after its odd spelling", QStringLiteral("|coord.01.lat=1|coord.1.lat=2|"),
+         QStringLiteral("coord.1.lat"), QStringLiteral("2")},
+        {"a leading zero is its own key", QStringLiteral("|coord.1.lat=2|coord.01.lat=1|"),
+         QStringLiteral("coord.01.lat"), QStringLiteral("1")},
+        {"a sign is its own key", QStringLiteral("|coord.+1.lat=1|coord.1.lat=2|coord.+1.lat=3|"),
+         QStringLiteral("coord.+1.lat"), QStringLiteral("1")},
+        {"a signed key is not the vertex", QStringLiteral("|coord.+1.lon=1|"), QStringLiteral("coord.1.lon"), QString()},
+        {"a huge vertex number in a short text", QStringLiteral("|coord.2147483647.lon=5|coord.2147483647.lon=6|"),
+         QStringLiteral("coord.2147483647.lon"), QStringLiteral("5")},
+        {"a vertex number beyond int", QStringLiteral("|coord.2147483648.lat=5|"), QStringLiteral("coord.2147483648.lat"),
+         QStringLiteral("5")},
+        {"a last vertex value without a closing pipe", QStringLiteral("|coord.0.lat=1|coord.0.lon=2"),
+         QStringLiteral("coord.0.lon"), QString()},
+        {"an empty vertex value", QStringLiteral("|coord.0.lat=|coord.0.lat=1|"), QStringLiteral("coord.0.lat"), QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(GetPipeKeyValue(c.text, c.key), c.expected);
         // The one-pass reader of the objects gives the same for keys without
-        // "|" and "=".
+        // "|" and "=", a null text where the search gives one, and finds the
+        // key exactly where "|key=" occurs.
         if (!c.key.contains(u'|')) {
-            EXPECT_EQ(TPipeKeyValues(c.text).Value(c.key), c.expected);
+            const TPipeKeyValues keys(c.text);
+            EXPECT_EQ(keys.Value(c.key), c.expected);
+            EXPECT_EQ(keys.Value(c.key).isNull(), GetPipeKeyValue(c.text, c.key).isNull());
+            EXPECT_EQ(keys.Contains(c.key), c.text.contains(u'|' + c.key + u'='));
+        }
+    }
+}
+
+TEST(TPipeKeyValues, VerticesByNumberReadAsTheirWritersKeys)
+{
+    const QString texts[] = {
+        QStringLiteral("|coord.0.lat=1|coord.0.lon=2|coord.1.lat=3|coord.0.lat=9|coord.1.lon=|coord.2.lon=4"),
+        QStringLiteral("|coord.01.lat=1|coord.+1.lon=2|coord.1.lat=3|coord..lon=4|coord.0.lon=5|"),
+        QStringLiteral("|coord.2000000000.lat=1|coord.2000000000.lon=2|coord.2.lat=3|"),
+        QStringLiteral("|x=1|"),
+        QString(),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const TPipeKeyValues keys(text);
+        for (int i : {-1, 0, 1, 2, 3, 2000000000, INT_MAX}) {
+            for (const TVertexAxis axis : {TVertexAxis::Lat, TVertexAxis::Lon}) {
+                const QString key = QStringLiteral("coord.") + IntToStr(i)
+                                    + (axis == TVertexAxis::Lat ? QStringLiteral(".lat") : QStringLiteral(".lon"));
+                SCOPED_TRACE(key.toStdString());
+                const std::optional<QStringView> value = keys.Vertex(i, axis);
+                ASSERT_EQ(value.has_value(), text.contains(u'|' + key + u'='));
+                if (value) {
+                    EXPECT_EQ(value->toString(), GetPipeKeyValue(text, key));
+                    EXPECT_EQ(value->isNull(), GetPipeKeyValue(text, key).isNull());
+                }
+                EXPECT_EQ(keys.VertexReal(i, axis, -7), keys.Real(key, -7));
+            }
         }
     }
 }
@@ -200,6 +252,33 @@ TEST(ReadObjectsCount, NeverExceedsTheVerticesTheTextHolds)
                   {QStringLiteral("coord.1.lat"), QStringLiteral("1")},
                   {QStringLiteral("coord.2.lat"), QStringLiteral("1")}, {QStringLiteral("coord.2.lon"), QStringLiteral("1")}}),
          2},
+        {"a vertex with its longitude only",
+         MapText({{QStringLiteral("objectsCount"), QStringLiteral("3")},
+                  {QStringLiteral("coord.0.lon"), QStringLiteral("1")},
+                  {QStringLiteral("coord.1.lat"), QStringLiteral("1")}, {QStringLiteral("coord.1.lon"), QStringLiteral("1")}}),
+         1},
+        {"a field given twice counts once",
+         MapText({{QStringLiteral("objectsCount"), QStringLiteral("3")},
+                  {QStringLiteral("coord.0.lat"), QStringLiteral("1")}, {QStringLiteral("coord.0.lon"), QStringLiteral("1")},
+                  {QStringLiteral("coord.0.lat"), QStringLiteral("2")}, {QStringLiteral("coord.1.lat"), QStringLiteral("1")},
+                  {QStringLiteral("coord.1.lat"), QStringLiteral("2")}}),
+         1},
+        {"huge numbers in a short text count",
+         with({{QStringLiteral("objectsCount"), QStringLiteral("9")},
+               {QStringLiteral("coord.2000000000.lat"), QStringLiteral("1")},
+               {QStringLiteral("coord.2000000000.lon"), QStringLiteral("1")},
+               {QStringLiteral("coord.2147483647.lon"), QStringLiteral("1")}}),
+         4},
+        {"numbers beyond int do not count",
+         with({{QStringLiteral("objectsCount"), QStringLiteral("9")},
+               {QStringLiteral("coord.2147483648.lat"), QStringLiteral("1")},
+               {QStringLiteral("coord.2147483648.lon"), QStringLiteral("1")}}),
+         3},
+        {"a writers' key beside an odd spelling of its pair",
+         with({{QStringLiteral("objectsCount"), QStringLiteral("9")},
+               {QStringLiteral("coord.3.lat"), QStringLiteral("1")}, {QStringLiteral("coord.03.lon"), QStringLiteral("1")},
+               {QStringLiteral("coord.+4.lat"), QStringLiteral("1")}, {QStringLiteral("coord.4.lon"), QStringLiteral("1")}}),
+         3},
         {"numbers not as the writers spell them",
          MapText({{QStringLiteral("objectsCount"), QStringLiteral("3")},
                   {QStringLiteral("coord.01.lat"), QStringLiteral("1")}, {QStringLiteral("coord.01.lon"), QStringLiteral("1")},

@@ -390,6 +390,13 @@ TEST(UserObjectText, ARegionReadsOnlyThePointsItsTextHolds)
         {"negative count", "|objectsCount=-4|coord.0.lat=1|coord.0.lon=2|", {}},
         {"no count", "|coord.0.lat=1|coord.0.lon=2|", {}},
         {"unreadable number", "|objectsCount=1|coord.0.lat=x|coord.0.lon=2|", {MapPoint(0, 2)}},
+        {"a point given twice reads its first", "|objectsCount=1|coord.0.lat=1|coord.0.lat=5|coord.0.lon=2|",
+         {MapPoint(1, 2)}},
+        {"a point missing a field inside the count",
+         "|objectsCount=2|coord.0.lon=2|coord.1.lat=3|coord.1.lon=4|coord.5.lat=7|coord.5.lon=8|",
+         {MapPoint(0, 2), MapPoint(3, 4)}},
+        {"odd spellings are not points", "|objectsCount=2|coord.0.lat=1|coord.0.lon=2|coord.01.lat=5|coord.1.lon=6|",
+         {MapPoint(1, 2)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
