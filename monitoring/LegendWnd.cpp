@@ -1,0 +1,94 @@
+#include "monitoring/LegendWnd.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSizeGrip>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// A legend at a web address: the page cannot be shown here.
+bool IsWebAddress(const QString& loc)
+{
+    return loc.contains(QStringLiteral("://")) && !loc.startsWith(QStringLiteral("file://"), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+TLegendWnd::TLegendWnd(QWidget* parent, const TMapTexts& labels) : QFrame(parent), map_labels(labels)
+{
+    setObjectName(QStringLiteral("LegendWnd"));
+    // Drawn opaque over the map: a see-through legend cannot be read.
+    setFrameShape(QFrame::Panel);
+    setFrameShadow(QFrame::Raised);
+    setLineWidth(1);
+    setAutoFillBackground(true);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(1);
+    auto* captionRow = new QHBoxLayout;
+    CaptionLabel = new QLabel(this);
+    CaptionLabel->setObjectName(QStringLiteral("qt_caption"));
+    QFont bold = CaptionLabel->font();
+    bold.setBold(true);
+    CaptionLabel->setFont(bold);
+    CloseButton = new QToolButton(this);
+    CloseButton->setObjectName(QStringLiteral("qt_close"));
+    CloseButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    CloseButton->setAutoRaise(true);
+    captionRow->addWidget(CaptionLabel, 1);
+    captionRow->addWidget(CloseButton);
+    layout->addLayout(captionRow);
+
+    WebBrowser = new QTextBrowser(this);
+    WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
+    // Links leave for the desktop's browser; local pages follow in place.
+    WebBrowser->setOpenExternalLinks(true);
+    layout->addWidget(WebBrowser, 1);
+    auto* grip = new QSizeGrip(this);
+    layout->addWidget(grip, 0, Qt::AlignRight | Qt::AlignBottom);
+
+    connect(CloseButton, &QToolButton::clicked, this, &QWidget::close);
+
+    SetCaption(map_labels.label_Legend_Caption);
+    const QMargins m = contentsMargins() + layout->contentsMargins();
+    resize(kClientWidth + m.left() + m.right(), kClientHeight + m.top() + m.bottom());
+}
+
+void TLegendWnd::SetCaption(const QString& caption)
+{
+    setWindowTitle(caption);
+    CaptionLabel->setText(caption);
+}
+
+QString TLegendWnd::Caption() const
+{
+    return windowTitle();
+}
+
+void TLegendWnd::SetMapTitle(const QString& title)
+{
+    SetCaption(QStringLiteral("Легенда - ") + title);
+}
+
+void TLegendWnd::LoadLegend(const QString& loc)
+{
+    if (loc == lastLOC)
+        return;
+    lastLOC = loc;
+    if (IsWebAddress(loc)) {
+        const QUrl url(loc);
+        WebBrowser->setHtml(QStringLiteral("<p><a href=\"%1\">%2</a></p>")
+                                .arg(QString::fromUtf8(url.toEncoded()).toHtmlEscaped(), loc.toHtmlEscaped()));
+        return;
+    }
+    const QUrl url = loc.startsWith(QStringLiteral("file://"), Qt::CaseInsensitive) ? QUrl(loc)
+                                                                                     : QUrl::fromLocalFile(loc);
+    WebBrowser->setSource(url);
+}
