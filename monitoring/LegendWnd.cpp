@@ -1,7 +1,9 @@
 #include "monitoring/LegendWnd.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QSizeGrip>
 #include <QStyle>
 #include <QTextBrowser>
@@ -22,7 +24,18 @@ bool IsWebAddress(const QString& loc)
 TLegendWnd::TLegendWnd(QWidget* parent, const TMapTexts& labels) : QFrame(parent), map_labels(labels)
 {
     setObjectName(QStringLiteral("LegendWnd"));
-    // Drawn opaque over the map: a see-through legend cannot be read.
+    // Drawn opaque over the map in the application's colours, whatever the
+    // view's own: a see-through legend cannot be read.
+    QPalette own = QGuiApplication::palette();
+    for (int group = 0; group < QPalette::NColorGroups; ++group)
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = QPalette::ColorGroup(group);
+            const auto r = QPalette::ColorRole(role);
+            if (r == QPalette::NoRole)
+                continue;
+            own.setBrush(g, r, own.brush(g, r));  // set, so not inherited from the view
+        }
+    setPalette(own);
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Raised);
     setLineWidth(1);
