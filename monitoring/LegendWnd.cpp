@@ -1,5 +1,9 @@
 #include "monitoring/LegendWnd.h"
 
+#include "monitoring/map/uFileRoutines.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,6 +11,7 @@
 #include <QSizeGrip>
 #include <QStyle>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -17,6 +22,36 @@ namespace {
 bool IsWebAddress(const QString& loc)
 {
     return loc.contains(QStringLiteral("://")) && !loc.startsWith(QStringLiteral("file://"), Qt::CaseInsensitive);
+}
+
+// How many leading bytes of a page are searched for its declared character set.
+constexpr int kCharsetSearchBytes = 1024;
+
+// The browser of the legend window. Legend pages lie beside hand-written map
+// set files: a page that declares no character set is read as those files are
+// (byte-order mark, else UTF-8 when valid, else Windows-1251).
+class TLegendBrowser : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        if (type != QTextDocument::HtmlResource || !name.isLocalFile())
+            return QTextBrowser::loadResource(type, name);
+        QFile file(name.toLocalFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return QVariant();
+        const QByteArray bytes = file.readAll();
+        if (bytes.left(kCharsetSearchBytes).contains("charset"))
+            return bytes;  // the page's own declaration decides
+        return TFileRoutines::DecodeText(bytes);
+    }
+};
+
+// What the window shows for a legend file it cannot read.
+QString UnreadableLegendPage(const QString& path)
+{
+    return QStringLiteral("<p>Легендата не може да се прочете:<br>%1</p>").arg(path.toHtmlEscaped());
 }
 
 }  // namespace
@@ -59,7 +94,7 @@ TLegendWnd::TLegendWnd(QWidget* parent, const TMapTexts& labels) : QFrame(parent
     captionRow->addWidget(CloseButton);
     layout->addLayout(captionRow);
 
-    WebBrowser = new QTextBrowser(this);
+    WebBrowser = new TLegendBrowser(this);
     WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
     // Links leave for the desktop's browser; local pages follow in place.
     WebBrowser->setOpenExternalLinks(true);
@@ -101,7 +136,18 @@ void TLegendWnd::LoadLegend(const QString& loc)
                                 .arg(QString::fromUtf8(url.toEncoded()).toHtmlEscaped(), loc.toHtmlEscaped()));
         return;
     }
+    if (loc.isEmpty()) {
+        WebBrowser->setSource(QUrl());
+        WebBrowser->clear();
+        return;
+    }
     const QUrl url = loc.startsWith(QStringLiteral("file://"), Qt::CaseInsensitive) ? QUrl(loc)
                                                                                      : QUrl::fromLocalFile(loc);
+    const QFileInfo info(url.toLocalFile());
+    if (!info.isFile() || !info.isReadable()) {
+        WebBrowser->setSource(QUrl());
+        WebBrowser->setHtml(UnreadableLegendPage(url.toLocalFile()));
+        return;
+    }
     WebBrowser->setSource(url);
 }

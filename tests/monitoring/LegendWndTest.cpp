@@ -63,6 +63,42 @@ TEST(LegendWnd, ALocalLegendIsShownInPlace)
     EXPECT_TRUE(wnd.WebBrowser->toPlainText().contains(QStringLiteral("Магистрала")));
 }
 
+TEST(LegendWnd, EachLegendShowsItsOwnTextWhateverCameBefore)
+{
+    ScratchFolder folder;
+    // "Река" in Windows-1251, in a page that declares no character set.
+    const QString cp1251 = folder.Put(QStringLiteral("cp1251.htm"), "<html><body><p>\xD0\xE5\xEA\xE0</p></body></html>");
+    const QString declared = folder.Put(
+        QStringLiteral("declared.html"),
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\"></head>"
+        "<body><p>\xCF\xFA\xF2</p></body></html>");
+    const QString utf8 = folder.Put(QStringLiteral("utf8.html"), "<html><body><p>Магистрала</p></body></html>");
+    const QString missing = folder.PathOf(QStringLiteral("няма.html"));
+    const QString address = QStringLiteral("http://maps.example.org/legend.html");
+    struct Case {
+        const char* name;
+        QStringList loads;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"a Windows-1251 page without a declaration", {cp1251}, QStringLiteral("Река")},
+        {"a page that declares its character set", {declared}, QStringLiteral("Път")},
+        {"a UTF-8 page", {utf8}, QStringLiteral("Магистрала")},
+        {"a missing file is named", {missing}, missing},
+        {"an address after a file", {utf8, address}, address},
+        {"a file after an address", {address, utf8}, QStringLiteral("Магистрала")},
+        {"a file after a missing one", {missing, cp1251}, QStringLiteral("Река")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget view;
+        TLegendWnd wnd(&view, TMapTexts());
+        for (const QString& loc : c.loads)
+            wnd.LoadLegend(loc);
+        EXPECT_TRUE(wnd.WebBrowser->toPlainText().contains(c.shown)) << wnd.WebBrowser->toPlainText().toStdString();
+    }
+}
+
 TEST(LegendWnd, ALegendAtAWebAddressIsALinkToTheDesktopsBrowser)
 {
     UrlCatcher catcher;
