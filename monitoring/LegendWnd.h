@@ -25,7 +25,8 @@ public:
     // Shows the legend at `loc` (a file path or an address) unless it is the
     // one shown already.
     void LoadLegend(const QString& loc);
-    // The caption: "Легенда - " and the map's title.
+    // The caption: "Легенда - " and the map's title. Until it is given, the
+    // caption is the texts' `label_Legend_Caption`.
     void SetMapTitle(const QString& title);
     // Sets the caption (the window title and the caption line).
     void SetCaption(const QString& caption);
