@@ -139,6 +139,9 @@ QString WithoutVertexFields(const QString& text)
     return out;
 }
 
+// How much darker than the chosen colour an edited shape's second colour is.
+constexpr int kEditedShadeStep = 32;
+
 // The handlers of the user-object menu, by item position.
 const char* const kUserMenuActions[] = {
     "MenuOnEditEventClick", "MenuOnRemoveEventClick", "",
@@ -236,12 +239,25 @@ bool TUserObjects::EditThroughView(TObjectDialogKind kind, int& size)
         return false;
     TObjectProperties values;
     values.caption = Caption();
-    values.color = bgColor_;
+    // A point shows its outline colour, the other shapes their fill.
+    const bool point = kind == TObjectDialogKind::Point;
+    values.color = point ? fgColor_ : bgColor_;
     values.size = size;
     if (!parent->EditObjectProperties(kind, values))
         return false;
     SetCaption(values.caption);
-    SetColor(values.color, values.color);
+    const TColor chosen = values.color;
+    const TColor darker = DarkenColor(chosen, kEditedShadeStep);
+    if (point) {
+        SetColor(chosen, darker);
+        if (pobj_)
+            pobj_->bgColor = chosen;  // the circle takes the chosen colour on both sides
+    } else {
+        const TColor painterFg = pobj_ ? pobj_->fgColor : darker;
+        SetColor(darker, chosen);
+        if (pobj_)
+            pobj_->fgColor = painterFg;  // the painter keeps its outline
+    }
     size = values.size;
     return true;
 }
@@ -611,8 +627,8 @@ void TUserRectObject::InitFromString(const TMapTexts& labels, const QString& dat
 bool TUserRectObject::EditEvent()
 {
     int unused = 0;
-    if (!EditThroughView(TObjectDialogKind::Rect, unused))
-        return false;
+    const bool ok = EditThroughView(TObjectDialogKind::Rect, unused);
+    // The extents follow the corners whether or not the user confirmed.
     ExtentsFromCorners();
-    return true;
+    return ok;
 }

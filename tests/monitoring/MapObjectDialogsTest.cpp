@@ -233,6 +233,7 @@ TEST(ObjectPropertiesDialogs, APolygonTakesTheCaptionAndColourChosenOnOk)
     ASSERT_TRUE(region.EditEvent());
     EXPECT_EQ(region.Caption(), QStringLiteral("Нива"));
     EXPECT_EQ(region.bgColor(), kLime);
+    EXPECT_EQ(region.fgColor(), DarkenColor(kLime, 32));
 
     // Cancel changes nothing.
     view.run = Drive([](TObjectPropertiesDialog& d) { TypeTitle(d, QStringLiteral("Друго")); }, false);
