@@ -46,7 +46,7 @@ bool ImportGpxTracks(const QByteArray& data, const QString& layer, TMapViewInter
         region->SetCoord(points.front());
         if (centre)
             centre(points.front());
-        add(layer, kDrawObjectPrefix.toString() + IntToStr(drawObjCounter), std::move(region));
+        add(layer, kDrawnObjectPrefix.toString() + IntToStr(drawObjCounter), std::move(region));
         ++drawObjCounter;
         added = true;
     }

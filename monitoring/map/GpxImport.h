@@ -14,8 +14,8 @@
 class TMapViewInterface;
 
 // Drawn objects are named this prefix and the view's drawing counter.
-inline constexpr QStringView kDrawLayer = u"$$$_draw";
-inline constexpr QStringView kDrawObjectPrefix = u"$$$_drawOBJ";
+inline constexpr QStringView kDrawnShapesLayer = u"$$$_draw";
+inline constexpr QStringView kDrawnObjectPrefix = u"$$$_drawOBJ";
 // Imported tracks, like shapes drawn by hand: blue filled, navy edged
 // (0x00BBGGRR).
 constexpr TColor kDrawnShapeFill = 0x00FF0000;

@@ -22,12 +22,12 @@ QString Two(double value, const char* unit)
 
 QString ObjectName(int number)
 {
-    return kDistanceObjectPrefix.toString() + IntToStr(number);
+    return kMeasuringObjectPrefix.toString() + IntToStr(number);
 }
 
 }  // namespace
 
-QString FormatDistanceArea(bool isArea, double value, TDistanceMeasure measure, const QString& current)
+QString FormatDistanceArea(bool isArea, double value, TAreaUnit measure, const QString& current)
 {
     if (!isArea) {
         const double m = value * kMetresPerKm;
@@ -35,9 +35,9 @@ QString FormatDistanceArea(bool isArea, double value, TDistanceMeasure measure, 
     }
     const double a = value * kAreaUnitSquareMetres;
     switch (measure) {
-    case TDistanceMeasure::meKM:
+    case TAreaUnit::meKM:
         return a > kSquareMetresPerDa ? Two(a / kSquareMetresPerKm2, "km²") : Two(a, "m²");
-    case TDistanceMeasure::meHe:
+    case TAreaUnit::meHe:
         if (a > kSquareMetresPerHa)
             return Two(a / kSquareMetresPerHa, "ha");
         if (a > kSquareMetresPerDa)
@@ -45,7 +45,7 @@ QString FormatDistanceArea(bool isArea, double value, TDistanceMeasure measure, 
         if (a > kSquareMetresPerA)
             return Two(a / kSquareMetresPerA, "a");
         return Two(a, "ca");
-    case TDistanceMeasure::meDk:
+    case TAreaUnit::meDk:
         break;
     }
     return current;
@@ -57,7 +57,7 @@ TDistanceMapObject* TMapMeasuring::Current() const
 {
     if (!current_)
         return nullptr;
-    const TMapObjectsLayer* layer = layers_.Find(kDistanceLayer.toString());
+    const TMapObjectsLayer* layer = layers_.Find(kMeasuringLayer.toString());
     return layer && layer->IndexOfObject(current_) >= 0 ? current_ : nullptr;
 }
 
@@ -80,7 +80,7 @@ void TMapMeasuring::StartDistanceObject()
     obj->mode = mode_;
     obj->SetColor(kDistanceCurrentEdge, kDistanceCurrentFill);
     TDistanceMapObject* raw = obj.get();
-    const QString layer = kDistanceLayer.toString();
+    const QString layer = kMeasuringLayer.toString();
     const QString name = ObjectName(distanceObjCounter);
     if (add)
         add(layer, name, std::move(obj));
@@ -109,7 +109,7 @@ void TMapMeasuring::AddDistancePoint(const TMapPoint& p)
 void TMapMeasuring::UpdateDistanceTotals()
 {
     TDistanceMapObject* current = Current();
-    const TMapObjectsLayer* layer = layers_.Find(kDistanceLayer.toString());
+    const TMapObjectsLayer* layer = layers_.Find(kMeasuringLayer.toString());
     if (!current || !layer)
         return;
     double totalLength = 0;
@@ -146,7 +146,7 @@ void TMapMeasuring::UpdateDistanceTotals()
 
 void TMapMeasuring::StopMeasuring()
 {
-    if (TMapObjectsLayer* layer = layers_.Find(kDistanceLayer.toString())) {
+    if (TMapObjectsLayer* layer = layers_.Find(kMeasuringLayer.toString())) {
         for (int i = 0; i <= distanceObjCounter; ++i) {
             if (TMapObject* obj = layer->Find(ObjectName(i))) {
                 obj->can_be_removed = true;
@@ -164,7 +164,7 @@ void TMapMeasuring::SetDistanceMode(TDistanceMode mode)
     TDistanceMapObject* current = Current();
     if (!current)
         return;
-    if (const TMapObjectsLayer* layer = layers_.Find(kDistanceLayer.toString())) {
+    if (const TMapObjectsLayer* layer = layers_.Find(kMeasuringLayer.toString())) {
         for (int i = 0; i < layer->count(); ++i)
             if (auto* obj = dynamic_cast<TMultiMapObject*>(layer->object(i)))
                 obj->mode = mode;

@@ -17,10 +17,10 @@ class TMapViewInterface;
 
 // The area unit chosen on the measuring panel: square kilometres and metres,
 // the hectare family, or none (no area text at all).
-enum class TDistanceMeasure { meKM, meHe, meDk };
+enum class TAreaUnit { meKM, meHe, meDk };
 
-inline constexpr QStringView kDistanceLayer = u"$$$_distance";
-inline constexpr QStringView kDistanceObjectPrefix = u"$$$_distanceOBJ";
+inline constexpr QStringView kMeasuringLayer = u"$$$_distance";
+inline constexpr QStringView kMeasuringObjectPrefix = u"$$$_distanceOBJ";
 
 // Colours of measuring objects (0x00BBGGRR): the current one and its points,
 // and the others.
@@ -37,7 +37,7 @@ constexpr int kDistancePointSize = 3;
 // 10000 m² "ha", above 1000 m² "da", above 100 m² "a", else "ca". Thresholds
 // are strict. With meDk an area has no text and `current` comes back as it
 // is; a length ignores the unit.
-QString FormatDistanceArea(bool isArea, double value, TDistanceMeasure measure, const QString& current = QString());
+QString FormatDistanceArea(bool isArea, double value, TAreaUnit measure, const QString& current = QString());
 
 // The measuring of one view: its measuring objects, the current one, its
 // number and the panel's texts.
@@ -67,9 +67,12 @@ public:
 
     // The current object, none when it has gone (deleted by anyone).
     TDistanceMapObject* Current() const;
+    // Makes an object of the measuring layer the current one (none: no
+    // current object).
+    void SetCurrent(TDistanceMapObject* obj) { current_ = obj; }
     int distanceObjCounter = 1;
     // The panel's unit and texts; OnTotals fires when the texts were renewed.
-    TDistanceMeasure measure = TDistanceMeasure::meKM;
+    TAreaUnit measure = TAreaUnit::meKM;
     QString distanceText;
     QString areaText;
     std::function<void()> OnTotals;

@@ -7,7 +7,7 @@ namespace {
 
 TEST(FormatDistanceArea, PicksTheUnitByStrictThresholds)
 {
-    using M = TDistanceMeasure;
+    using M = TAreaUnit;
     struct Case {
         const char* name;
         bool isArea;
@@ -38,7 +38,7 @@ TEST(FormatDistanceArea, PicksTheUnitByStrictThresholds)
 
 TEST(FormatDistanceArea, WithoutAnAreaUnitTheCallersTextStays)
 {
-    EXPECT_EQ(FormatDistanceArea(true, 40, TDistanceMeasure::meDk, QStringLiteral("before")),
+    EXPECT_EQ(FormatDistanceArea(true, 40, TAreaUnit::meDk, QStringLiteral("before")),
               QStringLiteral("before"));
 }
 
@@ -46,7 +46,7 @@ struct Measuring {
     TMapLayersList layers;
     TMapMeasuring measuring{layers, nullptr};
 
-    TMapObjectsLayer* layer() const { return layers.Find(kDistanceLayer.toString()); }
+    TMapObjectsLayer* layer() const { return layers.Find(kMeasuringLayer.toString()); }
     QStringList names() const
     {
         QStringList out;
@@ -65,10 +65,10 @@ struct Measuring {
 TEST(MapMeasuring, TheTenthDegreeSquareMeasuresItsAreaInEitherUnit)
 {
     struct Case {
-        TDistanceMeasure measure;
+        TAreaUnit measure;
         const char* area;
     };
-    for (const Case& c : {Case{TDistanceMeasure::meKM, "123.63 km²"}, Case{TDistanceMeasure::meHe, "12363.12 ha"}}) {
+    for (const Case& c : {Case{TAreaUnit::meKM, "123.63 km²"}, Case{TAreaUnit::meHe, "12363.12 ha"}}) {
         SCOPED_TRACE(c.area);
         Measuring m;
         m.measuring.measure = c.measure;
@@ -128,7 +128,7 @@ TEST(MapMeasuring, TotalsRunOverEveryObjectAndOnlyTheCurrentOneHasTheCurrentColo
     m.measuring.StartDistanceObject();
     m.Points({MapPoint(0, 0), MapPoint(1, 0)});
     EXPECT_EQ(m.measuring.distanceText,
-              FormatDistanceArea(false, 2 * PointsDistanceKm(MapPoint(0, 0), MapPoint(1, 0)), TDistanceMeasure::meKM));
+              FormatDistanceArea(false, 2 * PointsDistanceKm(MapPoint(0, 0), MapPoint(1, 0)), TAreaUnit::meKM));
     EXPECT_EQ(first->bgColor(), kDistanceOtherFill);
     EXPECT_EQ(first->fgColor(), kDistanceOtherEdge);
     EXPECT_EQ(m.measuring.Current()->bgColor(), kDistanceCurrentFill);
@@ -154,7 +154,7 @@ TEST(MapMeasuring, AnObjectDeletedByOthersIsNoLongerCurrent)
 {
     Measuring m;
     m.measuring.StartDistanceObject();
-    m.layers.DeleteObjects(kDistanceLayer.toString());
+    m.layers.DeleteObjects(kMeasuringLayer.toString());
     m.layers.DestroyRemoved();
     EXPECT_EQ(m.measuring.Current(), nullptr);
     m.measuring.AddDistancePoint(MapPoint(1, 1));
