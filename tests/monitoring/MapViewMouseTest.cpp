@@ -322,6 +322,52 @@ TEST(MapViewMouse, ACancelledShapeIsRemovedAndAConfirmedRectangleCounts)
     }
 }
 
+TEST(MapViewMouse, ALineGetsItsWidthAndItsLastPointWhenConfirmed)
+{
+    DrawingFixture f(TAMapDrawMode::mdm_DrawLines);
+    TObjectDialogKind kind = TObjectDialogKind::Point;
+    int width = 0;
+    f.view->editPropertiesHook = [&](TObjectDialogKind k, TObjectProperties& values) {
+        kind = k;
+        width = values.size;
+        return true;
+    };
+    const QPoint p1(100, 100), p2(220, 140);
+    QTest::mouseClick(f.view, Qt::LeftButton, Qt::NoModifier, p1);
+    TUserLineObject* line = f.mouse().currentLine();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->Caption(), f.view->map_labels.label_MapObjAdd_Track + QStringLiteral(" 1"));
+    QTest::mouseClick(f.view, Qt::LeftButton, Qt::NoModifier, p2);
+    EXPECT_EQ(line->Coord(), f.At(p2)) << "the line's coordinate follows each fixed point";
+    QTest::mouseDClick(f.view, Qt::LeftButton, Qt::NoModifier, p2);
+    QTest::mouseRelease(f.view, Qt::LeftButton, Qt::NoModifier, p2);
+    EXPECT_EQ(kind, TObjectDialogKind::Line);
+    EXPECT_EQ(width, 100);
+    EXPECT_EQ(Points(*line), (std::vector{f.At(p1), f.At(p2), f.At(p2)})) << "a line is not closed";
+    EXPECT_FALSE(line->can_be_removed);
+    EXPECT_EQ(f.mouse().currentLine(), nullptr);
+    EXPECT_EQ(f.view->drawObjCounter, 2);
+}
+
+TEST(MapViewMouse, MeasuringAndDrawingExcludeEachOther)
+{
+    ViewFixture f;
+    f.mouse().DrawingSwitch(true, true);
+    EXPECT_EQ(f.view->cursor().shape(), Qt::CrossCursor);
+    f.mouse().MeasuringSwitch(true, true);
+    EXPECT_EQ(f.view->map_mode, kMapModeZoom | kMapModeMeasure);
+    EXPECT_EQ(f.view->cursor().shape(), Qt::CrossCursor);
+    ASSERT_NE(f.view->GetLayer(QStringLiteral("$$$_distance")), nullptr);
+    EXPECT_EQ(f.view->GetLayer(QStringLiteral("$$$_distance"))->count(), 1);
+
+    f.mouse().DrawingSwitch(true, true);
+    EXPECT_EQ(f.view->map_mode, kMapModeZoom | kMapModeDraw);
+    EXPECT_EQ(f.view->GetLayer(QStringLiteral("$$$_distance"))->count(), 0) << "measuring switched off";
+    f.mouse().DrawingSwitch(false, true);
+    EXPECT_EQ(f.view->map_mode, kMapModeZoom);
+    EXPECT_EQ(f.view->cursor().shape(), Qt::ArrowCursor);
+}
+
 TEST(MapViewMouse, MeasuringClicksAddPointsARightClickStartsAnotherAndSwitchingOffClears)
 {
     ViewFixture f;
