@@ -245,10 +245,14 @@ TEST(MapViewMouse, APolygonFollowsItsClicksLosesItsLastPointToARightClickAndClos
     DrawingFixture f(TAMapDrawMode::mdm_DrawPoly);
     f.answers = {true};
     const QPoint p1(100, 100), p2(200, 100), p3(200, 200), p4(150, 250);
-    for (QPoint p : {p1, p2, p3})
-        QTest::mouseClick(f.view, Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseClick(f.view, Qt::LeftButton, Qt::NoModifier, p1);
     TUserRegionMapObject* region = f.mouse().currentRegion();
     ASSERT_NE(region, nullptr);
+    // The last point follows the pointer.
+    Hover(f.view, p4);
+    EXPECT_EQ(Points(*region), (std::vector{f.At(p1), f.At(p4)}));
+    for (QPoint p : {p2, p3})
+        QTest::mouseClick(f.view, Qt::LeftButton, Qt::NoModifier, p);
     EXPECT_EQ(Points(*region), (std::vector{f.At(p1), f.At(p2), f.At(p3), f.At(p3)}));
     EXPECT_EQ(region->Caption(), f.view->map_labels.label_MapObjAdd_Regeon + QStringLiteral(" 1"));
 
