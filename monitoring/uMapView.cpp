@@ -37,17 +37,6 @@ constexpr int kProviderBottom = 16;
 // The picture frame of a view without a map.
 const TMapRect kNoFrame;
 
-// A ratio of two picture resolutions (degrees per pixel); 1 when either has
-// no pixels or the division gives no finite number.
-double ResolutionRatio(double entryDegrees, int entryPixels, double currentDegrees, int currentPixels)
-{
-    if (entryPixels <= 0 || currentPixels <= 0)
-        return 1.0;
-    const double current = currentDegrees / currentPixels;
-    const double ratio = (entryDegrees / entryPixels) / current;
-    return std::isfinite(ratio) && ratio != 0 ? ratio : 1.0;
-}
-
 // The wait cursor while a picture loads.
 class TWaitCursor {
 public:
@@ -388,22 +377,21 @@ void TMapView::redrawVisiblePart(bool need_search)
             for (const TBMPMap& e : currentMarr) {
                 if (!e.map || e.image.isNull())
                     continue;
+                // Each entry lands where its rectangle lies in the current
+                // map's frame: its corners' picture pixels, in view pixels.
+                // Neighbours share their corners, so their edges round alike
+                // and meet without a seam; what lies outside the view is
+                // clipped.
                 const TMapRect& r = e.map->rect;
-                const double ry =
-                    ResolutionRatio(r.tl_lat - r.bl_lat, e.image.height(), cur.tl_lat - cur.bl_lat, mapimage.height());
-                const double rx =
-                    ResolutionRatio(r.tl_lon - r.tr_lon, e.image.width(), cur.tl_lon - cur.tr_lon, mapimage.width());
-                const QPoint P = cur.LL2XY({r.tl_lat, r.tl_lon});
-                // The entry's picture lands where its rectangle lies in the
-                // view: its pixel (ex, ey) is current picture pixel P + (ex rx,
-                // ey ry). Whole-pixel edges, so neighbours meet without a seam;
-                // what lies outside the view is clipped.
-                const int left = RoundToInt((P.x() - mapX) * Scale);
-                const int top = RoundToInt((P.y() - mapY) * Scale);
-                const int right = RoundToInt((P.x() + e.image.width() * rx - mapX) * Scale);
-                const int bottom = RoundToInt((P.y() + e.image.height() * ry - mapY) * Scale);
-                const QRect target = QRect(QPoint(std::min(left, right), std::min(top, bottom)),
-                                           QPoint(std::max(left, right) - 1, std::max(top, bottom) - 1));
+                const QPoint tl = cur.LL2XY({r.tl_lat, r.tl_lon});
+                const QPoint right = cur.LL2XY({r.tr_lat, r.tr_lon});
+                const QPoint bottom = cur.LL2XY({r.bl_lat, r.bl_lon});
+                const int left = RoundToInt((tl.x() - mapX) * Scale);
+                const int top = RoundToInt((tl.y() - mapY) * Scale);
+                const int rightEdge = RoundToInt((right.x() - mapX) * Scale);
+                const int bottomEdge = RoundToInt((bottom.y() - mapY) * Scale);
+                const QRect target = QRect(QPoint(std::min(left, rightEdge), std::min(top, bottomEdge)),
+                                           QPoint(std::max(left, rightEdge) - 1, std::max(top, bottomEdge) - 1));
                 if (!target.intersects(visiblePart.rect()))
                     continue;
                 try {
