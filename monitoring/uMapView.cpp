@@ -1,6 +1,7 @@
 #include "monitoring/uMapView.h"
 
 #include "app/state/AppState.h"
+#include "monitoring/LegendWnd.h"
 #include "monitoring/map/uUserMapObjects.h"
 #include "platform/Numbers.h"
 
