@@ -478,7 +478,7 @@ void TMapView::ShowLegend()
         return;
     auto* wnd = new TLegendWnd(this, map_labels);
     wnd->move(width() - wnd->width() - 1, ToolbarHeight() + 1);
-    wnd->SetCaption(kLegendCaptionPrefix + ms->CurrentMapTitle);
+    wnd->SetMapTitle(ms->CurrentMapTitle);
     wnd->LoadLegend(ms->CurrentMapLegend);
     wnd->show();
     wnd->raise();
@@ -494,7 +494,7 @@ void TMapView::LoadLegendIntoWindow(const QString& legend)
 {
     if (LegendWnd) {
         if (ms != nullptr)
-            LegendWnd->SetCaption(kLegendCaptionPrefix + ms->CurrentMapTitle);
+            LegendWnd->SetMapTitle(ms->CurrentMapTitle);
         LegendWnd->LoadLegend(legend);
     }
 }
