@@ -5,10 +5,7 @@
 #include "monitoring/map/uUserMapObjects.h"
 #include "platform/Numbers.h"
 
-#if __has_include("monitoring/MapViewMouse.h")
 #include "monitoring/MapViewMouse.h"
-#define HALVETORN_MAP_VIEW_MOUSE 1
-#endif
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -82,9 +79,7 @@ TMapView::TMapView(QWidget* parent, TMainIdleHandler* ih) : QWidget(parent), idl
         obj_layers.MouseStop(mousePnt.x(), mousePnt.y());
         AskRepaint();
     });
-#ifdef HALVETORN_MAP_VIEW_MOUSE
     mouse_ = new TMapViewMouse(*this);
-#endif
 }
 
 TMapView::~TMapView()
@@ -103,9 +98,7 @@ TMapView::~TMapView()
     // The panels are children; they go before the view's fields.
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         delete child;
-#ifdef HALVETORN_MAP_VIEW_MOUSE
     delete mouse_;
-#endif
     mouse_ = nullptr;
     distanceMultiple = nullptr;
     currentDrRegeon = nullptr;
@@ -1007,140 +1000,86 @@ bool TMapView::EditObjectProperties(TObjectDialogKind kind, TObjectProperties& v
 
 void TMapView::mousePressEvent(QMouseEvent* event)
 {
-#ifdef HALVETORN_MAP_VIEW_MOUSE
-    if (mouse_ != nullptr) {
-        mouse_->MouseDown(event);
-        return;
-    }
-#endif
-    QWidget::mousePressEvent(event);
+    mouse_->MouseDown(event);
 }
 
 void TMapView::mouseMoveEvent(QMouseEvent* event)
 {
-#ifdef HALVETORN_MAP_VIEW_MOUSE
-    if (mouse_ != nullptr) {
-        mouse_->MouseMove(event);
-        return;
-    }
-#endif
-    QWidget::mouseMoveEvent(event);
+    mouse_->MouseMove(event);
 }
 
 void TMapView::mouseReleaseEvent(QMouseEvent* event)
 {
-#ifdef HALVETORN_MAP_VIEW_MOUSE
-    if (mouse_ != nullptr) {
-        mouse_->MouseUp(event);
-        return;
-    }
-#endif
-    QWidget::mouseReleaseEvent(event);
+    mouse_->MouseUp(event);
 }
 
 void TMapView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-#ifdef HALVETORN_MAP_VIEW_MOUSE
-    if (mouse_ != nullptr) {
-        mouse_->DblClick(event);
-        return;
-    }
-#endif
-    QWidget::mouseDoubleClickEvent(event);
+    mouse_->DblClick(event);
 }
-
-#ifdef HALVETORN_MAP_VIEW_MOUSE
-#define FORWARD_TO_MOUSE(call, fallback) return mouse_ != nullptr ? mouse_->call : fallback
-#define FORWARD_TO_MOUSE_VOID(call) \
-    if (mouse_ != nullptr)          \
-    mouse_->call
-#else
-#define FORWARD_TO_MOUSE(call, fallback) return fallback
-#define FORWARD_TO_MOUSE_VOID(call) (void)0
-#endif
 
 void TMapView::DistanceModeClick(bool fromButton)
 {
-    FORWARD_TO_MOUSE_VOID(DistanceModeClick(fromButton));
-    Q_UNUSED(fromButton);
+    mouse_->DistanceModeClick(fromButton);
 }
 
 void TMapView::DrawModeClick(bool fromButton)
 {
-    FORWARD_TO_MOUSE_VOID(DrawModeClick(fromButton));
-    Q_UNUSED(fromButton);
+    mouse_->DrawModeClick(fromButton);
 }
 
 void TMapView::StartDistanceObject()
 {
-    FORWARD_TO_MOUSE_VOID(StartDistanceObject());
+    mouse_->StartDistanceObject();
 }
 
 void TMapView::AddDistancePoint(int x, int y)
 {
-    FORWARD_TO_MOUSE_VOID(AddDistancePoint(x, y));
-    Q_UNUSED(x);
-    Q_UNUSED(y);
+    mouse_->AddDistancePoint(x, y);
 }
 
 void TMapView::UpdateDistanceTotals()
 {
-    FORWARD_TO_MOUSE_VOID(UpdateDistanceTotals());
+    mouse_->UpdateDistanceTotals();
 }
 
 QString TMapView::FormatDistanceArea(bool isArea, double value) const
 {
-    Q_UNUSED(isArea);
-    Q_UNUSED(value);
-    FORWARD_TO_MOUSE(FormatDistanceArea(isArea, value), QString());
+    return mouse_->FormatDistanceArea(isArea, value);
 }
 
 void TMapView::SetDistanceMode(TDistanceMode mode)
 {
-    FDistanceMode = mode;
-    FORWARD_TO_MOUSE_VOID(SetDistanceMode(mode));
+    mouse_->SetDistanceMode(mode);
 }
 
 QString TMapView::LayerObjectsToString(const QString& layer) const
 {
-    Q_UNUSED(layer);
-    FORWARD_TO_MOUSE(LayerObjectsToString(layer), QString());
+    return mouse_->LayerObjectsToString(layer);
 }
 
 QStringList TMapView::NLayerObjectsToString(const QString& layer, int count) const
 {
-    Q_UNUSED(layer);
-    Q_UNUSED(count);
-    FORWARD_TO_MOUSE(NLayerObjectsToString(layer, count), QStringList());
+    return mouse_->NLayerObjectsToString(layer, count);
 }
 
 bool TMapView::StringToLayerObjects(const QString& layer, const QString& objects, bool edit_visible)
 {
-    Q_UNUSED(layer);
-    Q_UNUSED(objects);
-    Q_UNUSED(edit_visible);
-    FORWARD_TO_MOUSE(StringToLayerObjects(layer, objects, edit_visible), false);
+    return mouse_->StringToLayerObjects(layer, objects, edit_visible);
 }
 
 bool TMapView::ImportGPX(const QString& fn, const QString& layer)
 {
-    Q_UNUSED(fn);
-    Q_UNUSED(layer);
-    FORWARD_TO_MOUSE(ImportGPX(fn, layer), false);
+    return mouse_->ImportGPX(fn, layer);
 }
 
 void TMapView::ReorderObjects(const QString& layer)
 {
-    FORWARD_TO_MOUSE_VOID(ReorderObjects(layer));
-    Q_UNUSED(layer);
+    mouse_->ReorderObjects(layer);
 }
 
 TUserPointMapObject* TMapView::DrawingAddCircleObject(const TMapPoint& currLL, const QString& txt,
                                                       const QString& objName, bool dlg)
 {
-    Q_UNUSED(currLL);
-    Q_UNUSED(txt);
-    Q_UNUSED(objName);
-    Q_UNUSED(dlg);
-    FORWARD_TO_MOUSE(DrawingAddCircleObject(currLL, txt, objName, dlg), nullptr);
+    return mouse_->DrawingAddCircleObject(currLL, txt, objName, dlg);
 }
