@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -162,6 +163,23 @@ protected:
     ScratchFolder folder_;
     QString root_;
 };
+
+TEST(TilePositions, EveryPositionLiesInTheRectangleOfItsTile)
+{
+    const TTileXY sofia = LatLonToTile(7, 42.6959, 23.3232);
+    EXPECT_EQ(sofia, (TTileXY{72, 47}));
+    EXPECT_EQ(LatLonToTile(7, -86, 23.3232), (TTileXY{0, 0}));
+
+    QRandomGenerator random(19);
+    for (int i = 0; i < 2000; ++i) {
+        const int z = random.bounded(19);
+        const double lat = -85 + random.generateDouble() * 170;
+        const double lon = -180 + random.generateDouble() * 359.999;
+        const TTileXY t = LatLonToTile(z, lat, lon);
+        const TMapRect r = TileMapRect(t.x, t.y, z);
+        ASSERT_TRUE(r.inrect(lat, lon)) << "z " << z << " lat " << lat << " lon " << lon;
+    }
+}
 
 TEST(TileAddresses, TemplatesTakeTheTilesZoomColumnRowAndAMirror)
 {
