@@ -198,10 +198,25 @@ bool StoreFetchedTile(const QString& file, const TTileFetchResult& answer, QStri
         return fail(QStringLiteral("not a tile picture of %1..%2 pixels")
                         .arg(kMinTileSide)
                         .arg(kMaxTileSide));
+    const QByteArray format = reader.format();
     const QImage image = reader.read();
     if (image.isNull() || !sideOk(image.width()) || !sideOk(image.height()))
         return fail(QStringLiteral("not a tile picture: %1").arg(reader.errorString()));
-    return WriteFileAtomically(file, answer.body, kPrivateFilePermissions, error);
+    // Tiles are read by the type their name gives: a picture of another type
+    // is stored in that one, else it would be judged damaged and fetched
+    // again and again.
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    const QByteArray wanted = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")
+                                  ? QByteArray("jpeg")
+                                  : suffix.toLatin1();
+    if (wanted.isEmpty() || wanted == format)
+        return WriteFileAtomically(file, answer.body, kPrivateFilePermissions, error);
+    QByteArray converted;
+    QBuffer out(&converted);
+    out.open(QIODevice::WriteOnly);
+    if (!image.save(&out, wanted.constData()))
+        return fail(QStringLiteral("cannot store the tile as %1").arg(QString::fromLatin1(wanted)));
+    return WriteFileAtomically(file, converted, kPrivateFilePermissions, error);
 }
 
 struct TGoogleMapStructure::Loader {

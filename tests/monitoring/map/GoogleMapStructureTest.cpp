@@ -237,6 +237,37 @@ TEST(TileAddresses, StoredTileMustBeAPictureOfTileSize)
     }
 }
 
+TEST(TileAddresses, PictureOfAnotherTypeIsStoredInTheTilesOwnType)
+{
+    ScratchFolder folder;
+    TMapStructure catalogue;
+    const struct {
+        const char* name;
+        const char* file;
+        QByteArray body;
+    } cases[] = {
+        {"a PNG for a JPEG tile", "1.2.jpg", Png(Qt::green)},
+        {"a JPEG for a PNG tile", "1.2.png", [] {
+             QImage image(kTileSize, kTileSize, QImage::Format_RGB32);
+             image.fill(Qt::green);
+             QByteArray bytes;
+             QBuffer buffer(&bytes);
+             buffer.open(QIODevice::WriteOnly);
+             image.save(&buffer, "JPEG");
+             return bytes;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = folder.PathOf(QLatin1String(c.file));
+        ASSERT_TRUE(StoreFetchedTile(file, {true, 200, c.body, {}}));
+        const std::optional<QImage> stored = catalogue.LoadImage(file);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->size(), QSize(kTileSize, kTileSize));
+        EXPECT_LE(std::abs(qGreen(stored->pixel(5, 5)) - 255), 8);
+    }
+}
+
 TEST_F(TileSourceTest, TileAgeDecidesWhetherItIsFetchedAgain)
 {
     const TDateTime now = QDateTimeToDateTime(QDateTime::currentDateTime());
