@@ -1,5 +1,6 @@
 #include "monitoring/map/uGoogleMapStructure.h"
 
+#include "monitoring/map/MapPictures.h"
 #include "monitoring/map/TileMaths.h"
 #include "platform/Clock.h"
 #include "platform/SafeFile.h"
@@ -9,13 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QPainter>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <numbers>
 
 namespace {
 
@@ -33,39 +32,6 @@ const QString kLoadingPicture = QStringLiteral("loading.png");
 const QString kFailedMarkerSuffix = QStringLiteral(".na");
 // A file name of a tile outside the world.
 const QString kOutsideTile = QStringLiteral("-1.-1");
-
-// Our own pictures, shown when the tile root holds none.
-QImage DrawnPlaceholder(bool loading)
-{
-    QImage image(kTileSize, kTileSize, QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor(0xEE, 0xED, 0xF3));
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (loading) {
-        // Eight dots in a ring, darker clockwise.
-        constexpr int kDots = 8;
-        constexpr double kRing = 24;
-        for (int i = 0; i < kDots; ++i) {
-            const double a = 2 * std::numbers::pi * i / kDots;
-            const int grey = 0xD0 - i * 0x14;
-            p.setBrush(QColor(grey, grey, grey));
-            p.setPen(Qt::NoPen);
-            p.drawEllipse(QPointF(kTileSize / 2 + kRing * std::cos(a),
-                                  kTileSize / 2 + kRing * std::sin(a)),
-                          5, 5);
-        }
-    } else {
-        // A grey cross on a framed tile: nothing to show here.
-        p.setPen(QPen(QColor(0xC8, 0xC4, 0xCC), 2));
-        p.drawRect(QRectF(1, 1, kTileSize - 2, kTileSize - 2));
-        p.setPen(QPen(QColor(0xB0, 0xA8, 0xB4), 6, Qt::SolidLine, Qt::RoundCap));
-        constexpr int kArm = 28;
-        const int c = kTileSize / 2;
-        p.drawLine(c - kArm, c - kArm, c + kArm, c + kArm);
-        p.drawLine(c - kArm, c + kArm, c + kArm, c - kArm);
-    }
-    return image;
-}
 
 const std::pair<TGMapStyle, const char*> kStyleCodes[] = {
     {TGMapStyle::gms_Map, "m"},
@@ -462,8 +428,9 @@ QImage TGoogleMapStructure::RootPicture(const QString& name)
         if (image && !image->isNull())
             return *image;
     }
-    static const QImage na = DrawnPlaceholder(false);
-    static const QImage loading = DrawnPlaceholder(true);
+    // The map view's own pictures when the tile root holds none.
+    static const QImage na = TileNotAvailablePicture();
+    static const QImage loading = TileLoadingPicture();
     return name == kLoadingPicture ? loading : na;
 }
 
