@@ -1,6 +1,9 @@
 #include "monitoring/TileMapControls.h"
 
+#include "monitoring/MapViewToolbar.h"
+#include "monitoring/map/MapPictures.h"
 #include "monitoring/map/uMapViewInterface.h"
+#include "monitoring/uMapView.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -8,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -193,16 +197,84 @@ void TTileStyleButtons::ShowStyle()
     ms_BTN_OPS->setChecked(style == TGMapStyle::gms_OpenStreet);
 }
 
+namespace {
+
+// The source reaches the view through these: its centre, re-centring and
+// showing a map.
+void ConnectToView(TGoogleMapStructure& source, TMapView& view)
+{
+    QPointer<TMapView> v(&view);
+    TTileViewHooks hooks;
+    hooks.centre = [v] { return v ? v->centerPos : TMapPoint{}; };
+    hooks.latLonToCenter = [v](const TMapPoint& mp) {
+        if (v)
+            v->LatLonToCenter(mp.latuide, mp.longtuide);
+    };
+    hooks.setMap = [v](const std::shared_ptr<TAMap>& map) {
+        if (v)
+            v->SetMap(map);
+    };
+    source.setViewHooks(std::move(hooks));
+}
+
+// The style buttons on the view's toolbar, then a separator; each shows
+// whether its style is the source's.
+void AddStyleToolButtons(TGoogleMapStructure& source, TMapView& view)
+{
+    const TMapTexts& texts = view.map_labels;
+    QPointer<TGoogleMapStructure> s(&source);
+    const struct {
+        const QString* caption;
+        int picture;
+        TGMapStyle style;
+    } rows[] = {
+        {&texts.label_map_MAP, 1011, TGMapStyle::gms_Map},
+        {&texts.label_map_SAT, 1012, TGMapStyle::gms_Hybrid},
+        {&texts.label_map_OPS, 1014, TGMapStyle::gms_OpenStreet},
+    };
+    for (const auto& row : rows) {
+        const TGMapStyle style = row.style;
+        QToolButton* button = view.AddMapToolButton(
+            *row.caption, TileStylePicture(row.picture, kToolPictureSide).toImage(),
+            source.mapStyle() == style,
+            [s, style] {
+                if (s)
+                    s->ChangeMapStyle(style);
+            },
+            TToolButtonStyle::tbsCheck);
+        if (!button)
+            continue;
+        QPointer<QToolButton> b(button);
+        QObject::connect(&source, &TGoogleMapStructure::mapStyleChanged, button, [s, b, style] {
+            if (s && b)
+                b->setChecked(s->mapStyle() == style);
+        });
+        if (style == TGMapStyle::gms_Map)
+            button->setObjectName(QStringLiteral("ms_BTN_MAP"));
+        else if (style == TGMapStyle::gms_Hybrid)
+            button->setObjectName(QStringLiteral("ms_BTN_SAT"));
+        else
+            button->setObjectName(QStringLiteral("ms_BTN_OPS"));
+    }
+    view.AddMapToolButton(QStringLiteral("|"), -1, false, {}, TToolButtonStyle::tbsSeparator);
+}
+
+}  // namespace
+
 void AddTileMapControls(TGoogleMapStructure& source)
 {
-    auto view = dynamic_cast<QWidget*>(source.mapView);
-    if (!view)
+    auto widget = dynamic_cast<QWidget*>(source.mapView);
+    if (!widget)
         return;
-    auto panel = new TTileZoomPanel(source, view);
+    auto panel = new TTileZoomPanel(source, widget);
     panel->show();
-    // Until the view's toolbar takes them, the style buttons sit left of the
-    // zoom panel.
-    auto buttons = new TTileStyleButtons(source, view);
+    if (auto view = qobject_cast<TMapView*>(widget); view && view->toolBar) {
+        ConnectToView(source, *view);
+        AddStyleToolButtons(source, *view);
+        return;
+    }
+    // A view without a toolbar: the style buttons sit left of the zoom panel.
+    auto buttons = new TTileStyleButtons(source, widget);
     buttons->adjustSize();
     buttons->move(panel->x() - kStyleButtonsGap - buttons->width(), TTileZoomPanel::kTop);
     buttons->show();

@@ -74,5 +74,8 @@ private:
 };
 
 // What the source's AddMapControls runs: the zoom panel on the view (the
-// source's mapView, which must be a widget) and the style buttons beside it.
+// source's mapView, which must be a widget). On a map view with a toolbar it
+// also puts the style buttons and a separator on the toolbar and ties the
+// source to the view (its centre, re-centring, showing a map); on another
+// widget the style buttons sit left of the panel.
 void AddTileMapControls(TGoogleMapStructure& source);

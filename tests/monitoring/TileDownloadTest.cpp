@@ -2,6 +2,7 @@
 #include "monitoring/TileDownloader.h"
 
 #include "app/state/AppState.h"
+#include "monitoring/map/MapPictures.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/ScratchFolder.h"
 #include "tests/support/lib/TileResponder.h"
@@ -133,7 +134,7 @@ TEST_F(TileDownloadTest, FailedTileShowsNaAndIsNotFetchedAgainAtOnce)
         EXPECT_TRUE(QFileInfo::exists(Tile() + QStringLiteral(".na")));
         // The rebuild asked for the tile again: na.png, and no new request.
         EXPECT_EQ(source_->openedLoaders(), 0);
-        EXPECT_TRUE(source_->LoadImage(Tile()).has_value());
+        EXPECT_EQ(source_->LoadImage(Tile()), std::optional<QImage>(TileNotAvailablePicture()));
         EXPECT_EQ(source_->openedLoaders(), 0);
         EXPECT_EQ(responder_.Count(path) - before, 1);
     }

@@ -1,11 +1,14 @@
 #include "monitoring/TileMapControls.h"
 
 #include "monitoring/map/uMapViewInterface.h"
+#include "monitoring/uMapView.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolBar>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +101,45 @@ TEST_F(TileControlsTest, StyleButtonsChooseTheStyleAndShowIt)
     source_.ChangeMapStyle(TGMapStyle::gms_Hybrid);
     EXPECT_TRUE(buttons_->ms_BTN_SAT->isChecked());
     EXPECT_EQ(buttons_->ms_BTN_SAT->toolTip(), view_.map_labels.label_map_SAT);
+}
+
+// The tile source on a map view in a container, as a monitoring window holds it.
+TEST(TileSourceOnTheMapView, ControlsGoOnTheToolbarAndTheSliderZoomsTheView)
+{
+    ScratchFolder tiles;
+    QWidget host;
+    auto layout = new QVBoxLayout(&host);
+    auto view = new TMapView(&host);
+    layout->addWidget(view);
+    view->setFixedSize(400, 300);
+    auto owned = std::make_unique<TGoogleMapStructure>(tiles.Path() + QLatin1Char('/'));
+    TGoogleMapStructure* source = owned.get();
+    source->setControlsFactory([](TGoogleMapStructure& s) { AddTileMapControls(s); });
+    view->ReadMapStructure(QString(), std::move(owned), false);
+    host.show();
+
+    EXPECT_EQ(view->GetZoomLevel(), TGoogleMapStructure::kStartZoom);
+    ASSERT_TRUE(view->toolBar);
+    auto map = view->toolBar->findChild<QToolButton*>(QStringLiteral("ms_BTN_MAP"));
+    auto ops = view->toolBar->findChild<QToolButton*>(QStringLiteral("ms_BTN_OPS"));
+    ASSERT_TRUE(map && ops);
+    EXPECT_TRUE(map->isChecked());
+    EXPECT_FALSE(view->findChild<TTileStyleButtons*>()) << "no second set beside the panel";
+
+    QTest::mouseClick(ops, Qt::LeftButton);
+    EXPECT_EQ(source->mapStyle(), TGMapStyle::gms_OpenStreet);
+    EXPECT_TRUE(ops->isChecked());
+    EXPECT_FALSE(map->isChecked());
+
+    auto panel = view->findChild<TTileZoomPanel*>();
+    ASSERT_TRUE(panel);
+    QSignalSpy zoomed(source, &TGoogleMapStructure::mapZoomChanged);
+    QTest::mouseClick(panel->plusButton, Qt::LeftButton);
+    ASSERT_TRUE(zoomed.wait(5000));
+    EXPECT_EQ(view->GetZoomLevel(), TGoogleMapStructure::kStartZoom + 1);
+    ASSERT_TRUE(view->currentMap);
+    EXPECT_TRUE(view->currentMap->filen.contains(QStringLiteral("/opstr/%1/").arg(TGoogleMapStructure::kStartZoom + 1)))
+        << view->currentMap->filen.toStdString();
 }
 
 TEST(TileStylePictures, EachStyleHasItsOwnPicture)
