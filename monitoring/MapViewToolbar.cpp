@@ -4,14 +4,9 @@
 #include "monitoring/uMapView.h"
 #include "platform/Numbers.h"
 
-#if __has_include("monitoring/MapPanels.h")
-#include "monitoring/MapPanels.h"
-#define HALVETORN_MAP_PANELS 1
-#endif
-#if __has_include("monitoring/LegendWnd.h")
 #include "monitoring/LegendWnd.h"
-#define HALVETORN_LEGEND_WND 1
-#endif
+#include "monitoring/MapObjectDialogs.h"
+#include "monitoring/MapPanels.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -324,13 +319,24 @@ void TMapView::CreateToolBar()
     connect(TarnspPlusBtn, &QPushButton::clicked, this, [this] { AlphaPlusClick(); });
     connect(TransMinusBtn, &QPushButton::clicked, this, [this] { AlphaMinusClick(); });
 
-#ifdef HALVETORN_MAP_PANELS
-    DrawPanel = new TDrawPanel(this);
-    DrawPanel->move(45, toolBar->sizeHint().height() - 8);
-    DistancePanel = new TDistancePanel(this);
-    DistancePanel->move(DistanceModeBTN->property(kLeftProperty).toInt(), toolBar->sizeHint().height());
+    // The drawing and measuring panels over the view, below the toolbar.
+    const int barHeight = toolBar->sizeHint().height();
+    DrawPanel = new TDrawPanel(this, this);
+    DrawPanel->move(45, barHeight - 8);
+    DrawPanel->hide();
+    DrawPanel->OnDrawModeChange = [this](TAMapDrawMode mode) { map_draw_mode = mode; };
+    DrawPanel->OnImportGPX = [this](const QString& fileName) {
+        ImportGPX(fileName, kDrawLayer);
+        map_mode = 0;
+        unsetCursor();
+        if (DrawBTN != nullptr)
+            DrawBTN->setChecked(false);
+    };
+    DistancePanel = new TDistancePanel(this, this);
+    DistancePanel->move(ToolButtonLeft(DistanceModeBTN), barHeight);
     DistancePanel->hide();
-#endif
+    DistancePanel->OnDistanceModeChange = [this](TDistancePanel* panel) { SetDistanceMode(panel->distanceMode); };
+    DistancePanel->OnNewDistanceObject = [this](TDistancePanel*) { StartDistanceObject(); };
 
     if (FAutoHideToolbar)
         toolBar->hide();
@@ -466,34 +472,34 @@ void TMapView::AlphaSliderChanged(int position)
 
 void TMapView::ShowLegend()
 {
-    if (LegendWnd)
-        LegendWnd->close();
+    // The window last opened may have been closed (and destroyed) already.
     delete LegendWnd.data();
     if (ms == nullptr)
         return;
-#ifdef HALVETORN_LEGEND_WND
     auto* wnd = new TLegendWnd(this, map_labels);
     wnd->move(width() - wnd->width() - 1, ToolbarHeight() + 1);
-    wnd->setWindowTitle(kLegendCaptionPrefix + ms->CurrentMapTitle);
+    wnd->SetMapTitle(ms->CurrentMapTitle);
     wnd->LoadLegend(ms->CurrentMapLegend);
     wnd->show();
+    wnd->raise();
     LegendWnd = wnd;
-#endif
+}
+
+TLegendWnd* TMapView::legendWindow() const
+{
+    return LegendWnd.data();
 }
 
 void TMapView::LoadLegendIntoWindow(const QString& legend)
 {
-#ifdef HALVETORN_LEGEND_WND
-    if (auto* wnd = qobject_cast<TLegendWnd*>(LegendWnd.data()))
-        wnd->LoadLegend(legend);
-#else
-    Q_UNUSED(legend);
-#endif
+    if (LegendWnd) {
+        if (ms != nullptr)
+            LegendWnd->SetMapTitle(ms->CurrentMapTitle);
+        LegendWnd->LoadLegend(legend);
+    }
 }
 
 bool TMapView::ShowPropertiesDialog(TObjectDialogKind kind, TObjectProperties& values)
 {
-    Q_UNUSED(kind);
-    Q_UNUSED(values);
-    return false;
+    return EditMapObjectProperties(this, map_labels, kind, values);
 }

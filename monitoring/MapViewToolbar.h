@@ -48,8 +48,6 @@ constexpr int kZoomStepsLong = 10;
 // last one; map sources' buttons are this wide.
 constexpr int kToolButtonSpacing = 30;
 constexpr int kMapToolButtonWidth = 32;
-// The caption of the legend window: this text and the map set's title.
-inline const QString kLegendCaptionPrefix = QStringLiteral("Легенда - ");
 
 // The scale of a slider position: (45 - position) / 10.
 double ScaleOfSliderPosition(int position);

@@ -1,13 +1,11 @@
 #include "monitoring/uMapView.h"
 
 #include "app/state/AppState.h"
+#include "monitoring/LegendWnd.h"
 #include "monitoring/map/uUserMapObjects.h"
 #include "platform/Numbers.h"
 
-#if __has_include("monitoring/MapViewMouse.h")
 #include "monitoring/MapViewMouse.h"
-#define HALVETORN_MAP_VIEW_MOUSE 1
-#endif
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -36,17 +34,6 @@ constexpr int kProviderRight = 8;
 constexpr int kProviderBottom = 16;
 // The picture frame of a view without a map.
 const TMapRect kNoFrame;
-
-// A ratio of two picture resolutions (degrees per pixel); 1 when either has
-// no pixels or the division gives no finite number.
-double ResolutionRatio(double entryDegrees, int entryPixels, double currentDegrees, int currentPixels)
-{
-    if (entryPixels <= 0 || currentPixels <= 0)
-        return 1.0;
-    const double current = currentDegrees / currentPixels;
-    const double ratio = (entryDegrees / entryPixels) / current;
-    return std::isfinite(ratio) && ratio != 0 ? ratio : 1.0;
-}
 
 // The wait cursor while a picture loads.
 class TWaitCursor {
@@ -92,9 +79,7 @@ TMapView::TMapView(QWidget* parent, TMainIdleHandler* ih) : QWidget(parent), idl
         obj_layers.MouseStop(mousePnt.x(), mousePnt.y());
         AskRepaint();
     });
-#ifdef HALVETORN_MAP_VIEW_MOUSE
     mouse_ = new TMapViewMouse(*this);
-#endif
 }
 
 TMapView::~TMapView()
@@ -113,9 +98,7 @@ TMapView::~TMapView()
     // The panels are children; they go before the view's fields.
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         delete child;
-#ifdef HALVETORN_MAP_VIEW_MOUSE
     delete mouse_;
-#endif
     mouse_ = nullptr;
     distanceMultiple = nullptr;
     currentDrRegeon = nullptr;
@@ -388,22 +371,21 @@ void TMapView::redrawVisiblePart(bool need_search)
             for (const TBMPMap& e : currentMarr) {
                 if (!e.map || e.image.isNull())
                     continue;
+                // Each entry lands where its rectangle lies in the current
+                // map's frame: its corners' picture pixels, in view pixels.
+                // Neighbours share their corners, so their edges round alike
+                // and meet without a seam; what lies outside the view is
+                // clipped.
                 const TMapRect& r = e.map->rect;
-                const double ry =
-                    ResolutionRatio(r.tl_lat - r.bl_lat, e.image.height(), cur.tl_lat - cur.bl_lat, mapimage.height());
-                const double rx =
-                    ResolutionRatio(r.tl_lon - r.tr_lon, e.image.width(), cur.tl_lon - cur.tr_lon, mapimage.width());
-                const QPoint P = cur.LL2XY({r.tl_lat, r.tl_lon});
-                // The entry's picture lands where its rectangle lies in the
-                // view: its pixel (ex, ey) is current picture pixel P + (ex rx,
-                // ey ry). Whole-pixel edges, so neighbours meet without a seam;
-                // what lies outside the view is clipped.
-                const int left = RoundToInt((P.x() - mapX) * Scale);
-                const int top = RoundToInt((P.y() - mapY) * Scale);
-                const int right = RoundToInt((P.x() + e.image.width() * rx - mapX) * Scale);
-                const int bottom = RoundToInt((P.y() + e.image.height() * ry - mapY) * Scale);
-                const QRect target = QRect(QPoint(std::min(left, right), std::min(top, bottom)),
-                                           QPoint(std::max(left, right) - 1, std::max(top, bottom) - 1));
+                const QPoint tl = cur.LL2XY({r.tl_lat, r.tl_lon});
+                const QPoint right = cur.LL2XY({r.tr_lat, r.tr_lon});
+                const QPoint bottom = cur.LL2XY({r.bl_lat, r.bl_lon});
+                const int left = RoundToInt((tl.x() - mapX) * Scale);
+                const int top = RoundToInt((tl.y() - mapY) * Scale);
+                const int rightEdge = RoundToInt((right.x() - mapX) * Scale);
+                const int bottomEdge = RoundToInt((bottom.y() - mapY) * Scale);
+                const QRect target = QRect(QPoint(std::min(left, rightEdge), std::min(top, bottomEdge)),
+                                           QPoint(std::max(left, rightEdge) - 1, std::max(top, bottomEdge) - 1));
                 if (!target.intersects(visiblePart.rect()))
                     continue;
                 try {
@@ -1018,140 +1000,86 @@ bool TMapView::EditObjectProperties(TObjectDialogKind kind, TObjectProperties& v
 
 void TMapView::mousePressEvent(QMouseEvent* event)
 {
-#ifdef HALVETORN_MAP_VIEW_MOUSE
-    if (mouse_ != nullptr) {
-        mouse_->MouseDown(event);
-        return;
-    }
-#endif
-    QWidget::mousePressEvent(event);
+    mouse_->MouseDown(event);
 }
 
 void TMapView::mouseMoveEvent(QMouseEvent* event)
 {
-#ifdef HALVETORN_MAP_VIEW_MOUSE
-    if (mouse_ != nullptr) {
-        mouse_->MouseMove(event);
-        return;
-    }
-#endif
-    QWidget::mouseMoveEvent(event);
+    mouse_->MouseMove(event);
 }
 
 void TMapView::mouseReleaseEvent(QMouseEvent* event)
 {
-#ifdef HALVETORN_MAP_VIEW_MOUSE
-    if (mouse_ != nullptr) {
-        mouse_->MouseUp(event);
-        return;
-    }
-#endif
-    QWidget::mouseReleaseEvent(event);
+    mouse_->MouseUp(event);
 }
 
 void TMapView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-#ifdef HALVETORN_MAP_VIEW_MOUSE
-    if (mouse_ != nullptr) {
-        mouse_->DblClick(event);
-        return;
-    }
-#endif
-    QWidget::mouseDoubleClickEvent(event);
+    mouse_->DblClick(event);
 }
-
-#ifdef HALVETORN_MAP_VIEW_MOUSE
-#define FORWARD_TO_MOUSE(call, fallback) return mouse_ != nullptr ? mouse_->call : fallback
-#define FORWARD_TO_MOUSE_VOID(call) \
-    if (mouse_ != nullptr)          \
-    mouse_->call
-#else
-#define FORWARD_TO_MOUSE(call, fallback) return fallback
-#define FORWARD_TO_MOUSE_VOID(call) (void)0
-#endif
 
 void TMapView::DistanceModeClick(bool fromButton)
 {
-    FORWARD_TO_MOUSE_VOID(DistanceModeClick(fromButton));
-    Q_UNUSED(fromButton);
+    mouse_->DistanceModeClick(fromButton);
 }
 
 void TMapView::DrawModeClick(bool fromButton)
 {
-    FORWARD_TO_MOUSE_VOID(DrawModeClick(fromButton));
-    Q_UNUSED(fromButton);
+    mouse_->DrawModeClick(fromButton);
 }
 
 void TMapView::StartDistanceObject()
 {
-    FORWARD_TO_MOUSE_VOID(StartDistanceObject());
+    mouse_->StartDistanceObject();
 }
 
 void TMapView::AddDistancePoint(int x, int y)
 {
-    FORWARD_TO_MOUSE_VOID(AddDistancePoint(x, y));
-    Q_UNUSED(x);
-    Q_UNUSED(y);
+    mouse_->AddDistancePoint(x, y);
 }
 
 void TMapView::UpdateDistanceTotals()
 {
-    FORWARD_TO_MOUSE_VOID(UpdateDistanceTotals());
+    mouse_->UpdateDistanceTotals();
 }
 
 QString TMapView::FormatDistanceArea(bool isArea, double value) const
 {
-    Q_UNUSED(isArea);
-    Q_UNUSED(value);
-    FORWARD_TO_MOUSE(FormatDistanceArea(isArea, value), QString());
+    return mouse_->FormatDistanceArea(isArea, value);
 }
 
 void TMapView::SetDistanceMode(TDistanceMode mode)
 {
-    FDistanceMode = mode;
-    FORWARD_TO_MOUSE_VOID(SetDistanceMode(mode));
+    mouse_->SetDistanceMode(mode);
 }
 
 QString TMapView::LayerObjectsToString(const QString& layer) const
 {
-    Q_UNUSED(layer);
-    FORWARD_TO_MOUSE(LayerObjectsToString(layer), QString());
+    return mouse_->LayerObjectsToString(layer);
 }
 
 QStringList TMapView::NLayerObjectsToString(const QString& layer, int count) const
 {
-    Q_UNUSED(layer);
-    Q_UNUSED(count);
-    FORWARD_TO_MOUSE(NLayerObjectsToString(layer, count), QStringList());
+    return mouse_->NLayerObjectsToString(layer, count);
 }
 
 bool TMapView::StringToLayerObjects(const QString& layer, const QString& objects, bool edit_visible)
 {
-    Q_UNUSED(layer);
-    Q_UNUSED(objects);
-    Q_UNUSED(edit_visible);
-    FORWARD_TO_MOUSE(StringToLayerObjects(layer, objects, edit_visible), false);
+    return mouse_->StringToLayerObjects(layer, objects, edit_visible);
 }
 
 bool TMapView::ImportGPX(const QString& fn, const QString& layer)
 {
-    Q_UNUSED(fn);
-    Q_UNUSED(layer);
-    FORWARD_TO_MOUSE(ImportGPX(fn, layer), false);
+    return mouse_->ImportGPX(fn, layer);
 }
 
 void TMapView::ReorderObjects(const QString& layer)
 {
-    FORWARD_TO_MOUSE_VOID(ReorderObjects(layer));
-    Q_UNUSED(layer);
+    mouse_->ReorderObjects(layer);
 }
 
 TUserPointMapObject* TMapView::DrawingAddCircleObject(const TMapPoint& currLL, const QString& txt,
                                                       const QString& objName, bool dlg)
 {
-    Q_UNUSED(currLL);
-    Q_UNUSED(txt);
-    Q_UNUSED(objName);
-    Q_UNUSED(dlg);
-    FORWARD_TO_MOUSE(DrawingAddCircleObject(currLL, txt, objName, dlg), nullptr);
+    return mouse_->DrawingAddCircleObject(currLL, txt, objName, dlg);
 }

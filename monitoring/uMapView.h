@@ -18,6 +18,7 @@
 // forwards to. The toolbar and control panel are built by CreateToolBar
 // (monitoring/MapViewToolbar.cpp).
 
+#include "monitoring/MapPanels.h"
 #include "monitoring/MapViewToolbar.h"
 #include "monitoring/map/uMapLayers.h"
 #include "monitoring/map/uMapStructure.h"
@@ -43,16 +44,12 @@ class QSlider;
 class QToolBar;
 class QToolButton;
 class TDistanceMapObject;
-class TDistancePanel;
-class TDrawPanel;
+class TLegendWnd;
 class TMapViewMouse;
 class TUserLineObject;
 class TUserPointMapObject;
 class TUserRectObject;
 class TUserRegionMapObject;
-
-// The drawing tool chosen on the drawing panel.
-enum class TAMapDrawMode { mdm_None, mdm_AddObject, mdm_DrawPoly, mdm_DrawLines, mdm_DrawRectangle };
 
 // The bits of `map_mode`; measuring and drawing exclude each other.
 constexpr std::uint8_t kMapModeZoom = 1;     // bit 0: a click zooms
@@ -303,7 +300,7 @@ public:
     void SetAutoHideToolbar(bool hide);
     bool draw_raster_map() const { return Fdraw_raster_map; }
     void setDrawRasterMap(bool draw);
-    QWidget* legendWindow() const { return LegendWnd; }
+    TLegendWnd* legendWindow() const;
 
     // --- fields (the mouse, the toolbar and hosts use them) ------------------
 
@@ -474,7 +471,7 @@ private:
     std::unique_ptr<TMapStructure> source_;
     TMapViewMouse* mouse_ = nullptr;
     TMainIdleHandler* idleHandlers_ = nullptr;
-    QPointer<QWidget> LegendWnd;
+    QPointer<TLegendWnd> LegendWnd;
     quint8 FAlpha = 255;
     TMapButtons FButtons = kDefaultMapButtons;
     bool FAutoHideToolbar = false;
