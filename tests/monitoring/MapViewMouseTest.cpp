@@ -1,3 +1,4 @@
+#include "monitoring/MapPanels.h"
 #include "monitoring/MapViewMouse.h"
 #include "monitoring/map/uAMap.h"
 #include "monitoring/map/uMapLayers.h"
@@ -5,6 +6,9 @@
 #include "monitoring/uMapView.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
 #include <QFile>
 #include <QMouseEvent>
 #include <QImage>
@@ -391,6 +395,37 @@ TEST(MapViewMouse, MeasuringClicksAddPointsARightClickStartsAnotherAndSwitchingO
     EXPECT_EQ(f.view->GetLayer(QStringLiteral("$$$_distance"))->count(), 0);
     EXPECT_EQ(f.view->distanceObjCounter, 0);
     EXPECT_EQ(f.view->distanceMultiple, nullptr);
+}
+
+TEST(MapViewMouse, TheMeasuringPanelShowsTheTotalsInItsUnit)
+{
+    ViewFixture f;
+    TDistancePanel* panel = f.view->DistancePanel;
+    ASSERT_NE(panel, nullptr);
+    f.mouse().MeasuringSwitch(true, true);
+    EXPECT_TRUE(panel->isVisible());
+    panel->ApplyViewTexts();
+    QTest::mouseClick(panel->areaMode, Qt::LeftButton);
+    ASSERT_GE(panel->merniEdinici->count(), 2);
+    // The user picks the second unit from the keyboard.
+    QTest::keyClick(panel->merniEdinici, Qt::Key_Down);
+    ASSERT_EQ(panel->measure, TDistanceMeasure::meHe);
+
+    const QPoint corners[] = {{100, 100}, {300, 100}, {300, 260}, {100, 260}};
+    TMapPointsArray points;
+    double length = 0;
+    for (QPoint c : corners) {
+        QTest::mouseClick(f.view, Qt::LeftButton, Qt::NoModifier, c);
+        points.push_back(f.view->ViewToLatLon(c.x(), c.y()));
+        if (points.size() > 1)
+            length += PointsDistanceKm(points[points.size() - 2], points.back());
+    }
+    ASSERT_NE(f.view->distanceMultiple, nullptr);
+    EXPECT_EQ(f.view->distanceMultiple->mode, TDistanceMode::dmPolygon);
+    EXPECT_EQ(panel->distLabel->text(), FormatDistanceArea(false, length, TAreaUnit::meKM));
+    const QString area = FormatDistanceArea(true, PolygonAreaKm2(points) * 1000, TAreaUnit::meHe);
+    EXPECT_TRUE(area.endsWith(QStringLiteral(" ha"))) << area.toStdString();
+    EXPECT_EQ(panel->areaLabel->text(), area);
 }
 
 TEST(MapViewMouse, ImportedTracksGoThroughTheViewAndLeaveItOnTheLastTrack)
