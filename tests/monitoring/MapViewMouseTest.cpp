@@ -357,6 +357,32 @@ TEST(MapViewMouse, ALineGetsItsWidthAndItsLastPointWhenConfirmed)
     EXPECT_EQ(f.view->drawObjCounter, 2);
 }
 
+TEST(MapViewMouse, TheDrawingPanelShowsOnlyWhenItOffersAChoiceAndSetsTheFirstTool)
+{
+    struct Case {
+        const char* name;
+        std::uint8_t buttons;
+        bool shown;
+        TAMapDrawMode mode;
+    };
+    const Case cases[] = {
+        {"every tool", 0x0F, true, TAMapDrawMode::mdm_AddObject},
+        {"polygon and line", 0x0A, true, TAMapDrawMode::mdm_DrawPoly},
+        {"the line only", 0x08, false, TAMapDrawMode::mdm_DrawLines},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewFixture f;
+        ASSERT_NE(f.view->DrawPanel, nullptr);
+        f.view->draw_buttons = c.buttons;
+        f.mouse().DrawingSwitch(true, true);
+        EXPECT_EQ(f.view->DrawPanel->isVisible(), c.shown);
+        EXPECT_EQ(f.view->map_draw_mode, c.mode);
+        f.mouse().DrawingSwitch(false, true);
+        EXPECT_FALSE(f.view->DrawPanel->isVisible());
+    }
+}
+
 TEST(MapViewMouse, MeasuringAndDrawingExcludeEachOther)
 {
     ViewFixture f;
