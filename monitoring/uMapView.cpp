@@ -650,6 +650,10 @@ void TMapView::SetMap(std::shared_ptr<TAMap> cm)
     if (!cm || cm == currentMap || (currentMap && cm->filen == currentMap->filen))
         return;
     currentMap = std::move(cm);
+    // A source may hand out rectangles it never recalculated (web tiles);
+    // until the release rebuilds around it, its frame must already convert.
+    if (currentMap->rect.width > 0 && currentMap->rect.height > 0)
+        currentMap->rect.recalc();
     currentMapRect = TMapRect::CreateCopy(currentMap->rect);
     if (ms != nullptr)
         ms->SynchroniseCurrentMap(currentMap->filen);
