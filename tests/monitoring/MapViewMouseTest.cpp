@@ -6,6 +6,7 @@
 #include "monitoring/uMapView.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -93,6 +94,29 @@ public:
     bool haveToPaint() override { return true; }
     int leftClicks = 0;
     int doubleClicks = 0;
+};
+
+// An object that removes itself from its view when it is pressed or
+// clicked, as its menu's "remove" item does.
+class SelfRemovingObject : public TMapObject {
+public:
+    using TMapObject::TMapObject;
+    bool MouseDown(Qt::MouseButton, int, int) override { return RemoveSelf(); }
+    bool MouseLeftClick(int, int) override { return RemoveSelf(); }
+    bool MouseMove(Qt::KeyboardModifiers, int, int) override
+    {
+        ++moves;
+        return true;
+    }
+    bool haveToPaint() override { return true; }
+    int moves = 0;
+
+private:
+    bool RemoveSelf()
+    {
+        parent->DeleteObjectByObject(this);
+        return true;
+    }
 };
 
 // A view of 400 x 300 pixels on the coarse map, centred on 42.5, 23.5 at scale 1.
@@ -196,6 +220,25 @@ TEST(MapViewMouse, AHostOrAnObjectThatTakesTheLeftClickStopsTheZoom)
     EXPECT_EQ(obj->leftClicks, 1);
     EXPECT_EQ(hostCalls, 1) << "the object is asked before the host";
     EXPECT_EQ(f.mapFile(), QStringLiteral("coarse.png"));
+}
+
+TEST(MapViewMouse, AnObjectRemovingItselfDuringAPressOrClickIsNotReachedAgain)
+{
+    for (bool dragAfterwards : {false, true}) {
+        SCOPED_TRACE(dragAfterwards ? "dragged" : "clicked");
+        ViewFixture f;
+        auto made = std::make_unique<SelfRemovingObject>(f.view, true);
+        made->SetCoord(MapPoint(42.5, 23.5));
+        f.view->AddObject(QStringLiteral("objects"), QStringLiteral("self"), std::move(made));
+        f.Paint();
+        QTest::mousePress(f.view, Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
+        EXPECT_EQ(f.view->GetObjectByName(QStringLiteral("objects"), QStringLiteral("self")), nullptr);
+        EXPECT_EQ(f.view->dragObject, nullptr);
+        QCoreApplication::processEvents();  // the removed object is destroyed now
+        if (dragAfterwards)
+            QTest::mouseMove(f.view, QPoint(240, 170));
+        QTest::mouseRelease(f.view, Qt::LeftButton, Qt::NoModifier, dragAfterwards ? QPoint(240, 170) : QPoint(200, 150));
+    }
 }
 
 TEST(MapViewMouse, ARightClickTheHostTakesRebuildsAtScaleOneUnderTheRelease)
