@@ -1,10 +1,15 @@
 #include "monitoring/MonitorWindows.h"
 
+#include "monitoring/MapMonitorWindow.h"
+
 const TMonitorWindowOpeners& MonitorWindowOpeners()
 {
-    // One entry per window name. The map view ("map", over the raster map
-    // sets of --maps or the web tiles the settings name) goes here.
-    static const TMonitorWindowOpeners openers;
+    // One entry per window name.
+    static const TMonitorWindowOpeners openers = {
+        // The map view over the raster map sets of --maps or the web tiles
+        // the settings name.
+        {QStringLiteral("map"), OpenMapWindow},
+    };
     return openers;
 }
 

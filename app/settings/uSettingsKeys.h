@@ -46,6 +46,13 @@ inline constexpr TSettingKey WorkWithoutCache{L1("setup"), L1("work_without_cach
 inline constexpr TIntSettingKey CacheKeepTime{L1("setup"), L1("cache_keep_time"), 3};  // days
 // Read by the web-tile source of the map windows only.
 inline constexpr TSettingKey IndyDownloadMaps{L1("setup"), L1("indy_download_maps"), L1("NO")};
+// Addresses of the web tiles of each map style, read by the web-tile source:
+// "{z}", "{x}" and "{y}" stand for the tile's zoom, column and row, "{s}" for
+// a mirror 0..2 chosen at random. Empty: that style's tiles are not fetched.
+inline constexpr TSettingKey TileUrlMap{L1("setup"), L1("tile_url_m"), L1("")};
+inline constexpr TSettingKey TileUrlHybrid{L1("setup"), L1("tile_url_y"), L1("")};
+inline constexpr TSettingKey TileUrlRelief{L1("setup"), L1("tile_url_p"), L1("")};
+inline constexpr TSettingKey TileUrlOpenStreet{L1("setup"), L1("tile_url_opstr"), L1("")};
 
 inline constexpr TSettingKey RemoteServer{L1("webserver"), L1("remote_server"),
                                           kMakerServerAddress};

@@ -115,8 +115,11 @@ public:
     // in whole 1/100000 degrees; touching edges do not overlap.
     virtual TMapsArray getVisibleMapsInRect(double tl_lat, double tl_lon, double br_lat,
                                             double br_lon);
-    bool isThereZoomInMap(double lat, double lon);
-    bool isThereZoomOutMap(double lat, double lon);
+    // Whether getZoomInMap / getZoomOutMap would give an image. Virtual: the
+    // tile source answers from its zoom folders, since its lookups change
+    // the current zoom.
+    virtual bool isThereZoomInMap(double lat, double lon);
+    virtual bool isThereZoomOutMap(double lat, double lon);
     // Makes the part holding the image of that name (ASCII case ignored) the
     // current one; `mapChanged` when the part changed. Nothing for no match.
     virtual void SynchroniseCurrentMap(const QString& fi);

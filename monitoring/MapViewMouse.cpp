@@ -1,0 +1,679 @@
+#include "monitoring/MapViewMouse.h"
+
+#include "monitoring/map/GpxImport.h"
+#include "monitoring/map/LayerObjectsText.h"
+#include "monitoring/map/ReorderObjects.h"
+#include "monitoring/map/uMapLayers.h"
+#include "monitoring/map/uUserMapObjects.h"
+#include "platform/Numbers.h"
+
+#if __has_include("monitoring/MapPanels.h")
+#include "monitoring/MapPanels.h"
+#define HALVETORN_MAP_PANELS 1
+#endif
+
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace {
+
+// A click zooms in or out unless the scale is this close to its limit.
+constexpr double kScaleLimitSlack = 0.05;
+
+}  // namespace
+
+TMapViewMouse::TMapViewMouse(TMapView& view) : v_(view), measuring_(view.obj_layers, &view)
+{
+    measuring_.add = [this](const QString& layer, const QString& name, std::unique_ptr<TMapObject> obj) {
+        v_.AddObject(layer, name, std::move(obj));
+    };
+    measuring_.OnTotals = [this] {
+#ifdef HALVETORN_MAP_PANELS
+        if (v_.DistancePanel != nullptr) {
+            v_.DistancePanel->distLabel->setText(measuring_.distanceText);
+            v_.DistancePanel->areaLabel->setText(measuring_.areaText);
+        }
+#endif
+    };
+}
+
+// --- Qt's events ----------------------------------------------------------------
+
+void TMapViewMouse::MouseDown(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    MouseDown(event->button(), event->modifiers(), p.x(), p.y());
+}
+
+void TMapViewMouse::MouseMove(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    MouseMove(event->modifiers(), p.x(), p.y());
+}
+
+void TMapViewMouse::MouseUp(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    MouseUp(event->button(), event->modifiers(), p.x(), p.y());
+}
+
+void TMapViewMouse::DblClick(QMouseEvent* event)
+{
+    // The double click is where the pointer is, even when no move came
+    // before it.
+    v_.mousePnt = event->position().toPoint();
+    DblClick();
+}
+
+// --- The view -------------------------------------------------------------------
+
+TMapPoint TMapViewMouse::PointAt(int x, int y) const
+{
+    return v_.ViewToLatLon(x, y);
+}
+
+void TMapViewMouse::SetDragOffset(QPoint d)
+{
+    v_.diff = d;
+}
+
+void TMapViewMouse::RedrawAfterRelease(bool search)
+{
+    if (search)
+        v_.must_search = true;
+    v_.updateCenterAndVisibleRect();
+    v_.redrawVisiblePart(false);
+    if (search)
+        v_.must_search = false;
+    v_.AskRepaint();
+}
+
+void TMapViewMouse::ZoomMapAt(bool zoomIn, const TMapPoint& at)
+{
+    TMapStructure* source = v_.source();
+    if (source == nullptr)
+        return;
+    v_.SetMap(zoomIn ? source->getZoomInMap(at.latuide, at.longtuide)
+                     : source->getZoomOutMap(at.latuide, at.longtuide));
+}
+
+void TMapViewMouse::SetCrossCursor(bool cross)
+{
+    if (cross)
+        v_.setCursor(Qt::CrossCursor);
+    else
+        v_.unsetCursor();
+}
+
+// --- Press, move, release --------------------------------------------------------
+
+void TMapViewMouse::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers /*shift*/, int x, int y)
+{
+    // The double click took the place of its click's press: a press that
+    // comes now belongs to the next click.
+    v_.isdblclick = false;
+    v_.dragObject = v_.obj_layers.MouseDown(button, x, y);
+    // An object that removed itself while taking the press is not dragged.
+    if (!InLayers(v_.dragObject))
+        v_.dragObject = nullptr;
+    if (button == Qt::LeftButton && !v_.l_mouse_button_down) {
+        v_.mdPoint = QPoint(x, y);
+        SetDragOffset(QPoint(0, 0));
+        v_.global_paintmethod.main_drag = true;
+    }
+    if (button == Qt::RightButton && !v_.r_mouse_button_down)
+        v_.mdPoint = QPoint(x, y);
+    v_.l_mouse_button_down = button == Qt::LeftButton;
+    v_.r_mouse_button_down = button == Qt::RightButton;
+    v_.isclick = true;
+}
+
+void TMapViewMouse::MouseMove(Qt::KeyboardModifiers shift, int x, int y)
+{
+    if ((v_.l_mouse_button_down || v_.r_mouse_button_down)
+        && (std::abs(x - v_.mdPoint.x()) > kClickSlopPixels || std::abs(y - v_.mdPoint.y()) > kClickSlopPixels)) {
+        v_.isclick = false;
+        v_.isdblclick = false;
+    }
+    if (v_.dragObject != nullptr && !InLayers(v_.dragObject))
+        v_.dragObject = nullptr;
+    if (v_.dragObject != nullptr) {
+        v_.dragObject->MouseMove(shift, x, y);
+        v_.timer_Drag.start();
+        return;
+    }
+    if (!v_.l_mouse_button_down) {
+        v_.mousePnt = QPoint(x, y);
+        v_.coordTimer.start();
+        if (v_.map_mode & kMapModeDraw)
+            DrawingMove(PointAt(x, y));
+        if (v_.OnMMove) {
+            bool processed = false;
+            v_.OnMMove(x, y, v_.mousePos, processed);
+        }
+    } else if (v_.can_drag_map) {
+        v_.global_paintmethod.main_drag = true;
+        SetDragOffset(QPoint(x - v_.mdPoint.x(), y - v_.mdPoint.y()));
+        v_.timer_Drag.start();
+    }
+    if (v_.AutoHideToolbar() && v_.toolBar)
+        v_.toolBar->setVisible(y < v_.toolBar->height());
+    v_.obj_layers.MouseMove(shift, x, y);
+    v_.MouseMoveTimer.start();
+}
+
+void TMapViewMouse::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers /*shift*/, int x, int y)
+{
+    v_.obj_layers.MouseUp(button, x, y);
+    if (button == Qt::LeftButton && v_.l_mouse_button_down) {
+        v_.mapX -= RoundToInt(v_.diff.x() / v_.Scale);
+        v_.mapY -= RoundToInt(v_.diff.y() / v_.Scale);
+        SetDragOffset(QPoint(0, 0));
+        v_.global_paintmethod.main_drag = false;
+        // A click is handled at the point under the release, never at the
+        // last coordinate update, which may be 200 ms old.
+        v_.mousePos = PointAt(x, y);
+        if (v_.isclick)
+            HandleLeftClick(x, y);
+        if (v_.need_change_down_map)
+            v_.DoMapChange(x, y);
+        else
+            RedrawAfterRelease(true);
+        v_.l_mouse_button_down = false;
+    } else if (button == Qt::RightButton && v_.r_mouse_button_down) {
+        SetDragOffset(QPoint(0, 0));
+        v_.mousePos = PointAt(x, y);
+        const bool processed = v_.isclick && HandleRightClick(x, y);
+        if (v_.need_change_down_map || processed)
+            v_.DoMapChange(x, y);
+        else
+            RedrawAfterRelease(false);
+        v_.r_mouse_button_down = false;
+    }
+    v_.dragObject = nullptr;
+    v_.isdblclick = false;
+}
+
+void TMapViewMouse::DblClick()
+{
+    v_.isdblclick = true;
+    v_.obj_layers.MouseDoubleClick(v_.mousePnt.x(), v_.mousePnt.y());
+    if (v_.map_mode & kMapModeDraw)
+        DrawingDoubleClick();
+}
+
+void TMapViewMouse::HandleLeftClick(int x, int y)
+{
+    if (v_.obj_layers.MouseLeftClick(x, y))
+        return;
+    if (v_.OnLeftClick) {
+        bool processed = false;
+        v_.OnLeftClick(x, y, v_.mousePos, processed);
+        if (processed)
+            return;
+    }
+    if (v_.map_mode & kMapModeMeasure) {
+        AddDistancePoint(x, y);
+    } else if (v_.map_mode & kMapModeDraw) {
+        DrawingLeftClick(PointAt(x, y));
+    } else if (v_.map_mode & kMapModeZoom) {
+        if (v_.zoomCurrentMapOnClick && std::abs(v_.Scale - TMapView::kMaxScale) > kScaleLimitSlack)
+            v_.SetAnimationScale(v_.mdPoint.x(), v_.mdPoint.y(), v_.Scale * 2, kClickZoomSteps);
+        else
+            ZoomMapAt(true, v_.mousePos);
+    }
+}
+
+bool TMapViewMouse::HandleRightClick(int x, int y)
+{
+    if (v_.OnRightClick) {
+        bool processed = false;
+        v_.OnRightClick(x, y, v_.mousePos, processed);
+        if (processed)
+            return true;
+    }
+    if (v_.obj_layers.MouseRightClick(x, y))
+        return false;
+    if (v_.map_mode & kMapModeMeasure) {
+        StartDistanceObject();
+    } else if (v_.map_mode & kMapModeDraw) {
+        DrawingRightClick(PointAt(x, y));
+    } else if (v_.map_mode & kMapModeZoom) {
+        // Out to the lowest scale, not to half the scale.
+        if (v_.zoomCurrentMapOnClick && std::abs(v_.Scale - TMapView::kMinScale) > kScaleLimitSlack)
+            v_.SetAnimationScale(v_.mdPoint.x(), v_.mdPoint.y(), TMapView::kMinScale, kClickZoomSteps);
+        else
+            ZoomMapAt(false, v_.mousePos);
+    }
+    return false;
+}
+
+// --- Switches ----------------------------------------------------------------------
+
+void TMapViewMouse::DistanceModeClick(bool fromButton)
+{
+    MeasuringSwitch(v_.DistanceModeBTN != nullptr && v_.DistanceModeBTN->isChecked(), fromButton);
+}
+
+void TMapViewMouse::DrawModeClick(bool fromButton)
+{
+    DrawingSwitch(v_.DrawBTN != nullptr && v_.DrawBTN->isChecked(), fromButton);
+}
+
+void TMapViewMouse::DrawingSwitch(bool down, bool fromButton)
+{
+#ifdef HALVETORN_MAP_PANELS
+    if (v_.DrawPanel != nullptr) {
+        bool wanted = false;
+        if (down) {
+            v_.DrawPanel->Init(v_.draw_buttons);
+            wanted = v_.DrawPanel->HaveToView;
+        }
+        v_.DrawPanel->setVisible(wanted);
+    }
+#endif
+    v_.map_mode = down ? (v_.map_mode | kMapModeDraw) : (v_.map_mode & ~kMapModeDraw);
+    if ((v_.map_mode & kMapModeMeasure) && fromButton) {
+        if (v_.DistanceModeBTN != nullptr) {
+            const QSignalBlocker quiet(v_.DistanceModeBTN);
+            v_.DistanceModeBTN->setChecked(false);
+        }
+        MeasuringSwitch(false, false);
+    }
+    SetCrossCursor(v_.map_mode & kMapModeDraw);
+}
+
+void TMapViewMouse::MeasuringSwitch(bool down, bool fromButton)
+{
+    v_.map_mode = down ? (v_.map_mode | kMapModeMeasure) : (v_.map_mode & ~kMapModeMeasure);
+    if ((v_.map_mode & kMapModeDraw) && fromButton) {
+        if (v_.DrawBTN != nullptr) {
+            const QSignalBlocker quiet(v_.DrawBTN);
+            v_.DrawBTN->setChecked(false);
+        }
+        DrawingSwitch(false, false);
+    }
+#ifdef HALVETORN_MAP_PANELS
+    if (v_.DistancePanel != nullptr)
+        v_.DistancePanel->setVisible(down);
+#endif
+    if (down) {
+        SetCrossCursor(true);
+        measuring_.distanceText.clear();
+        measuring_.areaText.clear();
+        if (measuring_.OnTotals)
+            measuring_.OnTotals();
+        StartDistanceObject();
+    } else {
+        MeasuringFromView();
+        measuring_.StopMeasuring();
+        MeasuringToView();
+        SetCrossCursor(false);
+    }
+    v_.AskRepaint();
+}
+
+// --- Measuring ----------------------------------------------------------------------
+
+void TMapViewMouse::MeasuringFromView()
+{
+    measuring_.distanceObjCounter = v_.distanceObjCounter;
+    measuring_.SetCurrent(v_.distanceMultiple);
+#ifdef HALVETORN_MAP_PANELS
+    if (v_.DistancePanel != nullptr) {
+        switch (v_.DistancePanel->measure) {
+        case TDistanceMeasure::meKM:
+            measuring_.measure = TAreaUnit::meKM;
+            break;
+        case TDistanceMeasure::meHe:
+            measuring_.measure = TAreaUnit::meHe;
+            break;
+        case TDistanceMeasure::meDk:
+            measuring_.measure = TAreaUnit::meDk;
+            break;
+        }
+    }
+#endif
+}
+
+void TMapViewMouse::MeasuringToView()
+{
+    v_.distanceObjCounter = measuring_.distanceObjCounter;
+    v_.distanceMultiple = measuring_.Current();
+}
+
+void TMapViewMouse::StartDistanceObject()
+{
+    MeasuringFromView();
+    if (measuring_.DistanceMode() != v_.FDistanceMode)
+        measuring_.SetDistanceMode(v_.FDistanceMode);
+    measuring_.StartDistanceObject();
+    MeasuringToView();
+    v_.AskRepaint();
+}
+
+void TMapViewMouse::AddDistancePoint(int x, int y)
+{
+    MeasuringFromView();
+    measuring_.AddDistancePoint(PointAt(x, y));
+    MeasuringToView();
+    v_.AskRepaint();
+}
+
+void TMapViewMouse::UpdateDistanceTotals()
+{
+    MeasuringFromView();
+    measuring_.UpdateDistanceTotals();
+    MeasuringToView();
+}
+
+QString TMapViewMouse::FormatDistanceArea(bool isArea, double value) const
+{
+    TAreaUnit unit = measuring_.measure;
+#ifdef HALVETORN_MAP_PANELS
+    if (v_.DistancePanel != nullptr)
+        unit = v_.DistancePanel->measure == TDistanceMeasure::meHe   ? TAreaUnit::meHe
+               : v_.DistancePanel->measure == TDistanceMeasure::meDk ? TAreaUnit::meDk
+                                                                     : TAreaUnit::meKM;
+#endif
+    return ::FormatDistanceArea(isArea, value, unit);
+}
+
+void TMapViewMouse::SetDistanceMode(TDistanceMode mode)
+{
+    v_.FDistanceMode = mode;
+    MeasuringFromView();
+    measuring_.SetDistanceMode(mode);
+    MeasuringToView();
+    v_.AskRepaint();
+}
+
+// --- Drawing ------------------------------------------------------------------------
+
+QString TMapViewMouse::DrawnName() const
+{
+    return kDrawnObjectPrefix.toString() + IntToStr(v_.drawObjCounter);
+}
+
+bool TMapViewMouse::InLayers(const TMapObject* obj) const
+{
+    if (obj == nullptr)
+        return false;
+    for (int i = 0; i < v_.obj_layers.count(); ++i)
+        if (v_.obj_layers.layer(i)->IndexOfObject(obj) >= 0)
+            return true;
+    return false;
+}
+
+TUserRegionMapObject* TMapViewMouse::currentRegion() const
+{
+    return InLayers(v_.currentDrRegeon) ? v_.currentDrRegeon : nullptr;
+}
+
+TUserLineObject* TMapViewMouse::currentLine() const
+{
+    return InLayers(v_.currentDrLine) ? v_.currentDrLine : nullptr;
+}
+
+TUserRectObject* TMapViewMouse::currentRect() const
+{
+    return InLayers(v_.currentDrRect) ? v_.currentDrRect : nullptr;
+}
+
+void TMapViewMouse::RemoveObject(TMapObject* obj)
+{
+    obj->can_be_removed = true;
+    v_.DeleteObjectByObject(obj);
+}
+
+void TMapViewMouse::AddDrawnShape(TLabeledMapObject* shape, std::unique_ptr<TMapObject> owned,
+                                  const QString& captionLabel)
+{
+    shape->SetColor(kDrawnShapeEdge, kDrawnShapeFill);
+    shape->SetCaption(captionLabel + QLatin1Char(' ') + IntToStr(v_.drawObjCounter));
+    shape->MenuAddMapItems();
+    v_.AddObject(kDrawnShapesLayer.toString(), DrawnName(), std::move(owned));
+}
+
+void TMapViewMouse::ForgetShape(const TMapObject* shape)
+{
+    if (shape == v_.currentDrRegeon)
+        v_.currentDrRegeon = nullptr;
+    if (shape == v_.currentDrLine)
+        v_.currentDrLine = nullptr;
+    if (shape == v_.currentDrRect)
+        v_.currentDrRect = nullptr;
+}
+
+void TMapViewMouse::FinishShape(TMapObject* shape)
+{
+    auto* user = dynamic_cast<TUserObjects*>(shape);
+    if (user == nullptr)
+        return;
+    if (user->EditEvent()) {
+        if (auto* region = dynamic_cast<TUserRegionMapObject*>(user); region != nullptr && region->objectsCount() > 0)
+            region->SetCoord(region->point(region->objectsCount() - 1).coord);
+        user->can_be_removed = false;
+        ForgetShape(shape);
+        ++v_.drawObjCounter;
+    } else {
+        ForgetShape(shape);
+        RemoveObject(shape);
+    }
+    v_.AskRepaint();
+}
+
+void TMapViewMouse::DrawingLeftClick(const TMapPoint& p)
+{
+    switch (v_.map_draw_mode) {
+    case TAMapDrawMode::mdm_None:
+        break;
+    case TAMapDrawMode::mdm_AddObject:
+        DrawingAddCircleObject(p, QString(), QString(), true);
+        break;
+    case TAMapDrawMode::mdm_DrawPoly:
+    case TAMapDrawMode::mdm_DrawLines: {
+        const bool line = v_.map_draw_mode == TAMapDrawMode::mdm_DrawLines;
+        TUserRegionMapObject* shape = line ? currentLine() : currentRegion();
+        if (shape == nullptr) {
+            std::unique_ptr<TUserRegionMapObject> made;
+            if (line)
+                made = std::make_unique<TUserLineObject>(&v_, true);
+            else
+                made = std::make_unique<TUserRegionMapObject>(&v_, true);
+            shape = made.get();
+            shape->AddVertex(p);
+            shape->AddVertex(p);
+            shape->SetCoord(p);
+            if (line)
+                v_.currentDrLine = static_cast<TUserLineObject*>(shape);
+            else
+                v_.currentDrRegeon = shape;
+            AddDrawnShape(shape, std::move(made),
+                          line ? v_.map_labels.label_MapObjAdd_Track : v_.map_labels.label_MapObjAdd_Regeon);
+        } else {
+            shape->ChangePoint(shape->objectsCount() - 1, p.latuide, p.longtuide);
+            shape->AddVertex(p);
+            if (line)
+                shape->SetCoord(p);
+        }
+        break;
+    }
+    case TAMapDrawMode::mdm_DrawRectangle:
+        if (TUserRectObject* rect = currentRect()) {
+            rect->SetCoord2(p);
+            FinishShape(rect);
+        } else {
+            auto made = std::make_unique<TUserRectObject>(&v_, true);
+            rect = made.get();
+            rect->SetCoord(p);
+            rect->SetCoord2(p);
+            if (TPaintableObject* painter = rect->pobj())
+                painter->size = 1;
+            v_.currentDrRect = rect;
+            AddDrawnShape(rect, std::move(made), v_.map_labels.label_MapObjAdd_Object);
+        }
+        break;
+    }
+    v_.AskRepaint();
+}
+
+void TMapViewMouse::DrawingMove(const TMapPoint& p)
+{
+    switch (v_.map_draw_mode) {
+    case TAMapDrawMode::mdm_DrawPoly:
+    case TAMapDrawMode::mdm_DrawLines: {
+        TUserRegionMapObject* shape =
+            v_.map_draw_mode == TAMapDrawMode::mdm_DrawLines ? currentLine() : currentRegion();
+        if (shape != nullptr && shape->objectsCount() >= 2) {
+            shape->ChangePoint(shape->objectsCount() - 1, p.latuide, p.longtuide);
+            v_.AskRepaint();
+        }
+        break;
+    }
+    case TAMapDrawMode::mdm_DrawRectangle:
+        if (TUserRectObject* rect = currentRect()) {
+            rect->SetCoord2(p);
+            v_.AskRepaint();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TMapViewMouse::DrawingRightClick(const TMapPoint& p)
+{
+    switch (v_.map_draw_mode) {
+    case TAMapDrawMode::mdm_DrawPoly:
+    case TAMapDrawMode::mdm_DrawLines: {
+        TUserRegionMapObject* shape =
+            v_.map_draw_mode == TAMapDrawMode::mdm_DrawLines ? currentLine() : currentRegion();
+        if (shape == nullptr)
+            break;
+        shape->DeletePoint(shape->objectsCount() - 1);
+        if (shape->objectsCount() > 1) {
+            shape->ChangePoint(shape->objectsCount() - 1, p.latuide, p.longtuide);
+        } else {
+            ForgetShape(shape);
+            RemoveObject(shape);
+        }
+        break;
+    }
+    case TAMapDrawMode::mdm_DrawRectangle:
+        if (TUserRectObject* rect = currentRect()) {
+            ForgetShape(rect);
+            RemoveObject(rect);
+        }
+        break;
+    default:
+        break;
+    }
+    v_.AskRepaint();
+}
+
+void TMapViewMouse::DrawingDoubleClick()
+{
+    if (v_.map_draw_mode == TAMapDrawMode::mdm_DrawPoly) {
+        if (TUserRegionMapObject* region = currentRegion()) {
+            if (region->objectsCount() > 0)
+                region->AddVertex(region->point(0).coord);
+            FinishShape(region);
+        }
+    } else if (v_.map_draw_mode == TAMapDrawMode::mdm_DrawLines) {
+        if (TUserLineObject* line = currentLine()) {
+            line->setSize(kDrawnLineWidth);
+            FinishShape(line);
+        }
+    }
+}
+
+TUserPointMapObject* TMapViewMouse::DrawingAddCircleObject(const TMapPoint& currLL, const QString& txt,
+                                                           const QString& objName, bool dlg)
+{
+    auto made = std::make_unique<TUserPointMapObject>(&v_, true);
+    TUserPointMapObject* obj = made.get();
+    obj->can_be_removed = false;
+    obj->flashing = false;
+    obj->SetColor(kDrawnShapeFill, obj->bgColor());
+    auto sector = std::make_unique<TSectorPObject>();
+    sector->SetAngles(0, 360, kDrawnCircleMetres);
+    sector->transpStatus = kDrawnCircleAlpha;
+    sector->drawMinimal = false;
+    sector->bgColor = kDrawnShapeFill;
+    sector->fgColor = kDrawnShapeEdge;
+    obj->SetPaintObject(std::move(sector));
+    obj->SetRadius(kDrawnCircleMetres);
+    obj->SetCaption(txt.isEmpty()
+                        ? v_.map_labels.label_MapObjAdd_Object + QLatin1Char(' ') + IntToStr(v_.drawObjCounter)
+                        : txt);
+    obj->SetCoord(currLL);
+    // A double click on the caption is taken and does nothing.
+    obj->OnDblClick = [](TMapObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { return true; };
+    v_.AddObject(kDrawnShapesLayer.toString(), objName.isEmpty() ? DrawnName() : objName, std::move(made));
+    if (!dlg) {
+        obj->MenuAddMapItems();
+        return obj;
+    }
+    if (obj->EditEvent()) {
+        ++v_.drawObjCounter;
+        obj->MenuAddMapItems();
+        v_.AskRepaint();
+        return obj;
+    }
+    RemoveObject(obj);
+    v_.AskRepaint();
+    return nullptr;
+}
+
+// --- Layer texts, GPX, captions --------------------------------------------------------
+
+QString TMapViewMouse::LayerObjectsToString(const QString& layer) const
+{
+    return ::LayerObjectsToString(v_.obj_layers, layer);
+}
+
+QStringList TMapViewMouse::NLayerObjectsToString(const QString& layer, int count) const
+{
+    return ::NLayerObjectsToString(v_.obj_layers, layer, count);
+}
+
+bool TMapViewMouse::StringToLayerObjects(const QString& layer, const QString& objects, bool edit_visible)
+{
+    const bool added = ::StringToLayerObjects(
+        v_.obj_layers, &v_, layer, objects, edit_visible,
+        [this](const QString& l, const QString& n, std::unique_ptr<TMapObject> obj) {
+            v_.AddObject(l, n, std::move(obj));
+        });
+    v_.AskRepaint();
+    return added;
+}
+
+bool TMapViewMouse::ImportGPX(const QString& fn, const QString& layer)
+{
+    QFile file(fn);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = file.readAll();
+    const bool added = ImportGpxTracks(
+        data, layer, &v_, v_.drawObjCounter,
+        [this](const QString& l, const QString& n, std::unique_ptr<TMapObject> obj) {
+            v_.AddObject(l, n, std::move(obj));
+        },
+        [this](const TMapPoint& p) { v_.LatLonToCenter(p.latuide, p.longtuide); });
+    v_.AskRepaint();
+    return added;
+}
+
+void TMapViewMouse::ReorderObjects(const QString& layer)
+{
+    ::ReorderObjects(v_.obj_layers, layer);
+    v_.obj_layers.resetVisibleObjects();
+    v_.AskRepaint();
+}
