@@ -109,8 +109,9 @@ TColor TColorBox::Selected() const
 // --- TObjectPropertiesDialog -------------------------------------------------
 
 TObjectPropertiesDialog::TObjectPropertiesDialog(QWidget* parent, const TMapTexts& labels,
-                                                 const QString& className, const QString& sizeLabel)
-    : QDialog(parent), map_labels(labels), Label2(nullptr), SizeEdit(nullptr), DefForm(nullptr)
+                                                 const QString& className, QString TMapTexts::*sizeLabel)
+    : QDialog(parent), map_labels(labels), Label2(nullptr), SizeEdit(nullptr), DefForm(nullptr),
+      sizeLabel_(sizeLabel)
 {
     setObjectName(className.mid(1));
     setWindowTitle(QStringLiteral("Характеристики на обекта"));
@@ -128,8 +129,8 @@ TObjectPropertiesDialog::TObjectPropertiesDialog(QWidget* parent, const TMapText
     Label1->setBuddy(ColorBox);
     grid->addWidget(Label1, 0, 0);
     grid->addWidget(ColorBox, 1, 0);
-    if (!sizeLabel.isEmpty()) {
-        Label2 = Named(new QLabel(sizeLabel, this), "Label2");
+    if (sizeLabel_) {
+        Label2 = Named(new QLabel(map_labels.*sizeLabel_, this), "Label2");
         // Stored objects carry any whole number of metres.
         SizeEdit = new QSpinBox(this);
         SizeEdit->setRange(INT_MIN, INT_MAX);
@@ -158,8 +159,7 @@ void TObjectPropertiesDialog::showEvent(QShowEvent* event)
     TitleLabel->setText(map_labels.label_MapObjAdd_Title);
     Label1->setText(map_labels.label_MapObjAdd_Color);
     if (Label2)
-        Label2->setText(SizeEdit->objectName() == QLatin1String("Radius") ? map_labels.label_MapObjAdd_Radius
-                                                                         : map_labels.label_MapObjAdd_Width);
+        Label2->setText(map_labels.*sizeLabel_);
     QDialog::showEvent(event);
     Title->setFocus();
 }
@@ -184,7 +184,7 @@ TObjectProperties TObjectPropertiesDialog::Values() const
 // --- the four dialogs --------------------------------------------------------
 
 TMapObjectProperties::TMapObjectProperties(QWidget* parent, const TMapTexts& labels)
-    : TObjectPropertiesDialog(parent, labels, QStringLiteral("TMapObjectProperties"), labels.label_MapObjAdd_Radius)
+    : TObjectPropertiesDialog(parent, labels, QStringLiteral("TMapObjectProperties"), &TMapTexts::label_MapObjAdd_Radius)
 {
     SizeEdit->setObjectName(QStringLiteral("Radius"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -193,20 +193,20 @@ TMapObjectProperties::TMapObjectProperties(QWidget* parent, const TMapTexts& lab
 }
 
 TRegionObjectProperties::TRegionObjectProperties(QWidget* parent, const TMapTexts& labels)
-    : TObjectPropertiesDialog(parent, labels, QStringLiteral("TRegionObjectProperties"), QString())
+    : TObjectPropertiesDialog(parent, labels, QStringLiteral("TRegionObjectProperties"), nullptr)
 {
     DefForm = new TDefForm(this, QStringLiteral("TRegionObjectProperties"));
     DefForm->FormCreate();
 }
 
 TLineObjectProperties::TLineObjectProperties(QWidget* parent, const TMapTexts& labels)
-    : TObjectPropertiesDialog(parent, labels, QStringLiteral("TLineObjectProperties"), labels.label_MapObjAdd_Width)
+    : TObjectPropertiesDialog(parent, labels, QStringLiteral("TLineObjectProperties"), &TMapTexts::label_MapObjAdd_Width)
 {
     SizeEdit->setObjectName(QStringLiteral("Size"));
 }
 
 TRectObjectProperties::TRectObjectProperties(QWidget* parent, const TMapTexts& labels)
-    : TObjectPropertiesDialog(parent, labels, QStringLiteral("TRectObjectProperties"), QString())
+    : TObjectPropertiesDialog(parent, labels, QStringLiteral("TRectObjectProperties"), nullptr)
 {
     DefForm = new TDefForm(this, QStringLiteral("TRectObjectProperties"));
     DefForm->FormCreate();

@@ -58,9 +58,9 @@ private:
 class TObjectPropertiesDialog : public QDialog {
     Q_OBJECT
 public:
-    // `sizeLabel` empty: no radius or width.
+    // `sizeLabel`: the text of the radius or width label; null for no size box.
     TObjectPropertiesDialog(QWidget* parent, const TMapTexts& labels, const QString& className,
-                            const QString& sizeLabel);
+                            QString TMapTexts::*sizeLabel);
 
     // Fills the controls: caption, colour and, where shown, the size.
     void SetValues(const TObjectProperties& values);
@@ -80,6 +80,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    QString TMapTexts::*sizeLabel_;
 };
 
 // The point dialog: radius in metres; stays on top of the other windows.
