@@ -222,8 +222,10 @@ TGoogleMapStructure::~TGoogleMapStructure()
     threadsTimeoutTimer_.stop();
     updateMVTimer_.stop();
     pending_.clear();
-    for (const auto& loader : running_)
+    for (const auto& loader : running_) {
         loader->cancel = true;
+        loader->cancel.notify_all();
+    }
     // The workers end within the fetch's cancel reaction; their queued
     // reports to this object are dropped with it.
     pool_.waitForDone();
@@ -573,6 +575,7 @@ bool TGoogleMapStructure::KillStaleTileThread(int index, bool forced)
             return false;
     } else {
         loader->cancel = true;
+        loader->cancel.notify_all();
         pending_.erase(std::remove(pending_.begin(), pending_.end(), loader), pending_.end());
     }
     thrFiles.erase(thrFiles.begin() + index);

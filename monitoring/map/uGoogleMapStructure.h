@@ -59,8 +59,9 @@ struct TTileFetchResult {
     QByteArray body;
     QString error;    // why it failed, for logs
 };
-// Fetches one address on a worker thread. `cancel` is set when the source
-// goes; the fetch then ends soon and answers a failure.
+// Fetches one address on a worker thread. `cancel` is set (and notified, so
+// it may be waited on) when the source goes; the fetch then ends soon and
+// answers a failure.
 using TTileFetcher =
     std::function<TTileFetchResult(const QString& url, const std::atomic<bool>& cancel)>;
 
@@ -178,6 +179,8 @@ public:
     int zoomLevel() const override { return Fcurrent_zoom; }
     void setZoomLevel(int level) override;
     int openedLoaders() const override { return int(thrFiles.size()); }
+    // A rebuild after downloads is due (the view is not settled yet).
+    bool rebuildPending() const { return updateMVTimer_.isActive(); }
 
     // The zoom folder of zoom zl (-1: the current zoom) of the current style,
     // ending with "/". Creates the style folder with all zoom folders

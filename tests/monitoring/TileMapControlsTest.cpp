@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace {
 
 // A bare map view: a widget the source's controls are placed on.
@@ -140,6 +142,40 @@ TEST(TileSourceOnTheMapView, ControlsGoOnTheToolbarAndTheSliderZoomsTheView)
     ASSERT_TRUE(view->currentMap);
     EXPECT_TRUE(view->currentMap->filen.contains(QStringLiteral("/opstr/%1/").arg(TGoogleMapStructure::kStartZoom + 1)))
         << view->currentMap->filen.toStdString();
+}
+
+TEST(TileSourceOnTheMapView, ViewGoingWhileTilesAreFetchedCancelsEveryDownload)
+{
+    ScratchFolder tiles;
+    std::atomic<int> started{0};
+    std::atomic<int> cancelled{0};
+    {
+        QWidget host;
+        auto layout = new QVBoxLayout(&host);
+        auto view = new TMapView(&host);
+        layout->addWidget(view);
+        view->setFixedSize(800, 600);
+        auto source = std::make_unique<TGoogleMapStructure>(tiles.Path() + QLatin1Char('/'));
+        TTileUrlTemplates templates;
+        templates.map = QStringLiteral("http://tiles.test/{z}/{x}/{y}.png");
+        source->setUrlTemplates(templates);
+        // A server that never answers.
+        source->setFetcher([&](const QString&, const std::atomic<bool>& cancel) {
+            ++started;
+            cancel.wait(false);
+            ++cancelled;
+            return TTileFetchResult{};
+        });
+        TGoogleMapStructure* s = source.get();
+        view->ReadMapStructure(QString(), std::move(source), false);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return started == TGoogleMapStructure::kMaxDownloads; }, 10000));
+        EXPECT_GT(s->openedLoaders(), TGoogleMapStructure::kMaxDownloads) << "the rest wait for a slot";
+    }
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(cancelled.load(), started.load());
+    EXPECT_EQ(started.load(), TGoogleMapStructure::kMaxDownloads);
+    EXPECT_TRUE(QDir(tiles.Path()).entryList({QStringLiteral("*.na")}, QDir::Files).isEmpty());
 }
 
 TEST(TileStylePictures, EachStyleHasItsOwnPicture)
