@@ -119,6 +119,9 @@ void TMapViewMouse::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers /*sh
     // comes now belongs to the next click.
     v_.isdblclick = false;
     v_.dragObject = v_.obj_layers.MouseDown(button, x, y);
+    // An object that removed itself while taking the press is not dragged.
+    if (!InLayers(v_.dragObject))
+        v_.dragObject = nullptr;
     if (button == Qt::LeftButton && !v_.l_mouse_button_down) {
         v_.mdPoint = QPoint(x, y);
         SetDragOffset(QPoint(0, 0));

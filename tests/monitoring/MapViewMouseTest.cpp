@@ -1,3 +1,4 @@
+#include "monitoring/MapPanels.h"
 #include "monitoring/MapViewMouse.h"
 #include "monitoring/map/uAMap.h"
 #include "monitoring/map/uMapLayers.h"
@@ -5,6 +6,10 @@
 #include "monitoring/uMapView.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
 #include <QFile>
 #include <QMouseEvent>
 #include <QImage>
@@ -89,6 +94,29 @@ public:
     bool haveToPaint() override { return true; }
     int leftClicks = 0;
     int doubleClicks = 0;
+};
+
+// An object that removes itself from its view when it is pressed or
+// clicked, as its menu's "remove" item does.
+class SelfRemovingObject : public TMapObject {
+public:
+    using TMapObject::TMapObject;
+    bool MouseDown(Qt::MouseButton, int, int) override { return RemoveSelf(); }
+    bool MouseLeftClick(int, int) override { return RemoveSelf(); }
+    bool MouseMove(Qt::KeyboardModifiers, int, int) override
+    {
+        ++moves;
+        return true;
+    }
+    bool haveToPaint() override { return true; }
+    int moves = 0;
+
+private:
+    bool RemoveSelf()
+    {
+        parent->DeleteObjectByObject(this);
+        return true;
+    }
 };
 
 // A view of 400 x 300 pixels on the coarse map, centred on 42.5, 23.5 at scale 1.
@@ -194,6 +222,25 @@ TEST(MapViewMouse, AHostOrAnObjectThatTakesTheLeftClickStopsTheZoom)
     EXPECT_EQ(f.mapFile(), QStringLiteral("coarse.png"));
 }
 
+TEST(MapViewMouse, AnObjectRemovingItselfDuringAPressOrClickIsNotReachedAgain)
+{
+    for (bool dragAfterwards : {false, true}) {
+        SCOPED_TRACE(dragAfterwards ? "dragged" : "clicked");
+        ViewFixture f;
+        auto made = std::make_unique<SelfRemovingObject>(f.view, true);
+        made->SetCoord(MapPoint(42.5, 23.5));
+        f.view->AddObject(QStringLiteral("objects"), QStringLiteral("self"), std::move(made));
+        f.Paint();
+        QTest::mousePress(f.view, Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
+        EXPECT_EQ(f.view->GetObjectByName(QStringLiteral("objects"), QStringLiteral("self")), nullptr);
+        EXPECT_EQ(f.view->dragObject, nullptr);
+        QCoreApplication::processEvents();  // the removed object is destroyed now
+        if (dragAfterwards)
+            QTest::mouseMove(f.view, QPoint(240, 170));
+        QTest::mouseRelease(f.view, Qt::LeftButton, Qt::NoModifier, dragAfterwards ? QPoint(240, 170) : QPoint(200, 150));
+    }
+}
+
 TEST(MapViewMouse, ARightClickTheHostTakesRebuildsAtScaleOneUnderTheRelease)
 {
     ViewFixture f;
@@ -245,10 +292,14 @@ TEST(MapViewMouse, APolygonFollowsItsClicksLosesItsLastPointToARightClickAndClos
     DrawingFixture f(TAMapDrawMode::mdm_DrawPoly);
     f.answers = {true};
     const QPoint p1(100, 100), p2(200, 100), p3(200, 200), p4(150, 250);
-    for (QPoint p : {p1, p2, p3})
-        QTest::mouseClick(f.view, Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseClick(f.view, Qt::LeftButton, Qt::NoModifier, p1);
     TUserRegionMapObject* region = f.mouse().currentRegion();
     ASSERT_NE(region, nullptr);
+    // The last point follows the pointer.
+    Hover(f.view, p4);
+    EXPECT_EQ(Points(*region), (std::vector{f.At(p1), f.At(p4)}));
+    for (QPoint p : {p2, p3})
+        QTest::mouseClick(f.view, Qt::LeftButton, Qt::NoModifier, p);
     EXPECT_EQ(Points(*region), (std::vector{f.At(p1), f.At(p2), f.At(p3), f.At(p3)}));
     EXPECT_EQ(region->Caption(), f.view->map_labels.label_MapObjAdd_Regeon + QStringLiteral(" 1"));
 
@@ -322,6 +373,78 @@ TEST(MapViewMouse, ACancelledShapeIsRemovedAndAConfirmedRectangleCounts)
     }
 }
 
+TEST(MapViewMouse, ALineGetsItsWidthAndItsLastPointWhenConfirmed)
+{
+    DrawingFixture f(TAMapDrawMode::mdm_DrawLines);
+    TObjectDialogKind kind = TObjectDialogKind::Point;
+    int width = 0;
+    f.view->editPropertiesHook = [&](TObjectDialogKind k, TObjectProperties& values) {
+        kind = k;
+        width = values.size;
+        return true;
+    };
+    const QPoint p1(100, 100), p2(220, 140);
+    QTest::mouseClick(f.view, Qt::LeftButton, Qt::NoModifier, p1);
+    TUserLineObject* line = f.mouse().currentLine();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->Caption(), f.view->map_labels.label_MapObjAdd_Track + QStringLiteral(" 1"));
+    QTest::mouseClick(f.view, Qt::LeftButton, Qt::NoModifier, p2);
+    EXPECT_EQ(line->Coord(), f.At(p2)) << "the line's coordinate follows each fixed point";
+    QTest::mouseDClick(f.view, Qt::LeftButton, Qt::NoModifier, p2);
+    QTest::mouseRelease(f.view, Qt::LeftButton, Qt::NoModifier, p2);
+    EXPECT_EQ(kind, TObjectDialogKind::Line);
+    EXPECT_EQ(width, 100);
+    EXPECT_EQ(Points(*line), (std::vector{f.At(p1), f.At(p2), f.At(p2)})) << "a line is not closed";
+    EXPECT_FALSE(line->can_be_removed);
+    EXPECT_EQ(f.mouse().currentLine(), nullptr);
+    EXPECT_EQ(f.view->drawObjCounter, 2);
+}
+
+TEST(MapViewMouse, TheDrawingPanelShowsOnlyWhenItOffersAChoiceAndSetsTheFirstTool)
+{
+    struct Case {
+        const char* name;
+        std::uint8_t buttons;
+        bool shown;
+        TAMapDrawMode mode;
+    };
+    const Case cases[] = {
+        {"every tool", 0x0F, true, TAMapDrawMode::mdm_AddObject},
+        {"polygon and line", 0x0A, true, TAMapDrawMode::mdm_DrawPoly},
+        {"the line only", 0x08, false, TAMapDrawMode::mdm_DrawLines},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewFixture f;
+        ASSERT_NE(f.view->DrawPanel, nullptr);
+        f.view->draw_buttons = c.buttons;
+        f.mouse().DrawingSwitch(true, true);
+        EXPECT_EQ(f.view->DrawPanel->isVisible(), c.shown);
+        EXPECT_EQ(f.view->map_draw_mode, c.mode);
+        f.mouse().DrawingSwitch(false, true);
+        EXPECT_FALSE(f.view->DrawPanel->isVisible());
+    }
+}
+
+TEST(MapViewMouse, MeasuringAndDrawingExcludeEachOther)
+{
+    ViewFixture f;
+    f.mouse().DrawingSwitch(true, true);
+    EXPECT_EQ(f.view->cursor().shape(), Qt::CrossCursor);
+    f.mouse().MeasuringSwitch(true, true);
+    EXPECT_EQ(f.view->map_mode, kMapModeZoom | kMapModeMeasure);
+    EXPECT_EQ(f.view->cursor().shape(), Qt::CrossCursor);
+    ASSERT_NE(f.view->GetLayer(QStringLiteral("$$$_distance")), nullptr);
+    EXPECT_EQ(f.view->GetLayer(QStringLiteral("$$$_distance"))->count(), 1);
+
+    f.mouse().DrawingSwitch(true, true);
+    EXPECT_EQ(f.view->map_mode, kMapModeZoom | kMapModeDraw);
+    EXPECT_EQ(f.view->GetLayer(QStringLiteral("$$$_distance"))->count(), 0) << "measuring switched off";
+    f.mouse().DrawingSwitch(false, true);
+    EXPECT_EQ(f.view->map_mode, kMapModeZoom);
+    EXPECT_EQ(f.view->cursor().shape(), Qt::ArrowCursor);
+}
+
 TEST(MapViewMouse, MeasuringClicksAddPointsARightClickStartsAnotherAndSwitchingOffClears)
 {
     ViewFixture f;
@@ -341,6 +464,37 @@ TEST(MapViewMouse, MeasuringClicksAddPointsARightClickStartsAnotherAndSwitchingO
     EXPECT_EQ(f.view->GetLayer(QStringLiteral("$$$_distance"))->count(), 0);
     EXPECT_EQ(f.view->distanceObjCounter, 0);
     EXPECT_EQ(f.view->distanceMultiple, nullptr);
+}
+
+TEST(MapViewMouse, TheMeasuringPanelShowsTheTotalsInItsUnit)
+{
+    ViewFixture f;
+    TDistancePanel* panel = f.view->DistancePanel;
+    ASSERT_NE(panel, nullptr);
+    f.mouse().MeasuringSwitch(true, true);
+    EXPECT_TRUE(panel->isVisible());
+    panel->ApplyViewTexts();
+    QTest::mouseClick(panel->areaMode, Qt::LeftButton);
+    ASSERT_GE(panel->merniEdinici->count(), 2);
+    // The user picks the second unit from the keyboard.
+    QTest::keyClick(panel->merniEdinici, Qt::Key_Down);
+    ASSERT_EQ(panel->measure, TDistanceMeasure::meHe);
+
+    const QPoint corners[] = {{100, 100}, {300, 100}, {300, 260}, {100, 260}};
+    TMapPointsArray points;
+    double length = 0;
+    for (QPoint c : corners) {
+        QTest::mouseClick(f.view, Qt::LeftButton, Qt::NoModifier, c);
+        points.push_back(f.view->ViewToLatLon(c.x(), c.y()));
+        if (points.size() > 1)
+            length += PointsDistanceKm(points[points.size() - 2], points.back());
+    }
+    ASSERT_NE(f.view->distanceMultiple, nullptr);
+    EXPECT_EQ(f.view->distanceMultiple->mode, TDistanceMode::dmPolygon);
+    EXPECT_EQ(panel->distLabel->text(), FormatDistanceArea(false, length, TAreaUnit::meKM));
+    const QString area = FormatDistanceArea(true, PolygonAreaKm2(points) * 1000, TAreaUnit::meHe);
+    EXPECT_TRUE(area.endsWith(QStringLiteral(" ha"))) << area.toStdString();
+    EXPECT_EQ(panel->areaLabel->text(), area);
 }
 
 TEST(MapViewMouse, ImportedTracksGoThroughTheViewAndLeaveItOnTheLastTrack)
