@@ -6,6 +6,7 @@
 #include "platform/Numbers.h"
 
 #include "monitoring/MapViewMouse.h"
+#include "monitoring/map/uGoogleMapStructure.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -506,6 +507,9 @@ void TMapView::AskRepaint()
 bool TMapView::IsIdle() const
 {
     if (ms != nullptr && ms->openedLoaders() > 0)
+        return false;
+    // A tile source rebuilds the view a moment after its last download.
+    if (const auto* tiles = dynamic_cast<const TGoogleMapStructure*>(ms); tiles != nullptr && tiles->rebuildPending())
         return false;
     for (const QTimer* timer : {&zoomTimer, &timer_CenterScroll, &ResizeTimer, &timer_Drag})
         if (timer->isActive())

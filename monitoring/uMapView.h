@@ -165,9 +165,9 @@ public:
     void ReleaseMapImage() { mapimage = QImage(); }
     // Asks for a repaint at the next idle time.
     void AskRepaint();
-    // Whether the view is settled: no loader of the source running, no zoom,
-    // move, resize or drag timer pending, no repaint wanted, and at least one
-    // paint done since.
+    // Whether the view is settled: no loader of the source running and no
+    // rebuild after downloads due, no zoom, move, resize or drag timer
+    // pending, a composed picture, and at least one paint done.
     bool IsIdle() const;
     int paintCount() const { return paintCount_; }
 
