@@ -1,5 +1,6 @@
 #include "monitoring/MapViewMouse.h"
 
+#include "monitoring/MapPanels.h"
 #include "monitoring/map/GpxImport.h"
 #include "monitoring/map/LayerObjectsText.h"
 #include "monitoring/map/ReorderObjects.h"
@@ -7,10 +8,6 @@
 #include "monitoring/map/uUserMapObjects.h"
 #include "platform/Numbers.h"
 
-#if __has_include("monitoring/MapPanels.h")
-#include "monitoring/MapPanels.h"
-#define HALVETORN_MAP_PANELS 1
-#endif
 
 #include <QFile>
 #include <QLabel>
@@ -34,12 +31,10 @@ TMapViewMouse::TMapViewMouse(TMapView& view) : v_(view), measuring_(view.obj_lay
         v_.AddObject(layer, name, std::move(obj));
     };
     measuring_.OnTotals = [this] {
-#ifdef HALVETORN_MAP_PANELS
         if (v_.DistancePanel != nullptr) {
             v_.DistancePanel->distLabel->setText(measuring_.distanceText);
             v_.DistancePanel->areaLabel->setText(measuring_.areaText);
         }
-#endif
     };
 }
 
@@ -268,7 +263,6 @@ void TMapViewMouse::DrawModeClick(bool fromButton)
 
 void TMapViewMouse::DrawingSwitch(bool down, bool fromButton)
 {
-#ifdef HALVETORN_MAP_PANELS
     if (v_.DrawPanel != nullptr) {
         bool wanted = false;
         if (down) {
@@ -277,7 +271,6 @@ void TMapViewMouse::DrawingSwitch(bool down, bool fromButton)
         }
         v_.DrawPanel->setVisible(wanted);
     }
-#endif
     v_.map_mode = down ? (v_.map_mode | kMapModeDraw) : (v_.map_mode & ~kMapModeDraw);
     if ((v_.map_mode & kMapModeMeasure) && fromButton) {
         if (v_.DistanceModeBTN != nullptr) {
@@ -299,10 +292,8 @@ void TMapViewMouse::MeasuringSwitch(bool down, bool fromButton)
         }
         DrawingSwitch(false, false);
     }
-#ifdef HALVETORN_MAP_PANELS
     if (v_.DistancePanel != nullptr)
         v_.DistancePanel->setVisible(down);
-#endif
     if (down) {
         SetCrossCursor(true);
         measuring_.distanceText.clear();
@@ -325,7 +316,6 @@ void TMapViewMouse::MeasuringFromView()
 {
     measuring_.distanceObjCounter = v_.distanceObjCounter;
     measuring_.SetCurrent(v_.distanceMultiple);
-#ifdef HALVETORN_MAP_PANELS
     if (v_.DistancePanel != nullptr) {
         switch (v_.DistancePanel->measure) {
         case TDistanceMeasure::meKM:
@@ -339,7 +329,6 @@ void TMapViewMouse::MeasuringFromView()
             break;
         }
     }
-#endif
 }
 
 void TMapViewMouse::MeasuringToView()
@@ -376,12 +365,10 @@ void TMapViewMouse::UpdateDistanceTotals()
 QString TMapViewMouse::FormatDistanceArea(bool isArea, double value) const
 {
     TAreaUnit unit = measuring_.measure;
-#ifdef HALVETORN_MAP_PANELS
     if (v_.DistancePanel != nullptr)
         unit = v_.DistancePanel->measure == TDistanceMeasure::meHe   ? TAreaUnit::meHe
                : v_.DistancePanel->measure == TDistanceMeasure::meDk ? TAreaUnit::meDk
                                                                      : TAreaUnit::meKM;
-#endif
     return ::FormatDistanceArea(isArea, value, unit);
 }
 
