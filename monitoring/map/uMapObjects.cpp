@@ -2,6 +2,7 @@
 
 #include "monitoring/map/G32_Interface.h"
 #include "monitoring/map/MapColors.h"
+#include "monitoring/map/MapPixels.h"
 #include "monitoring/map/uMapLabels.h"
 #include "monitoring/map/uMapStructure.h"
 #include "monitoring/map/uMapViewInterface.h"
@@ -19,15 +20,6 @@
 #include <cstdint>
 
 namespace {
-
-// Screen positions are kept within this reach, so hostile coordinates and
-// scales never overflow the pixel arithmetic.
-constexpr std::int64_t kPixelReach = 1 << 24;
-
-int ClampPixel(std::int64_t v)
-{
-    return int(std::clamp<std::int64_t>(v, -kPixelReach, kPixelReach));
-}
 
 // Steps of a MoveTo.
 constexpr int kMoveSteps = 20;

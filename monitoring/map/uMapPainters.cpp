@@ -1,6 +1,7 @@
 #include "monitoring/map/uMapPainters.h"
 
 #include "monitoring/map/MapColors.h"
+#include "monitoring/map/MapPixels.h"
 #include "monitoring/map/uMapRect.h"
 #include "platform/Numbers.h"
 
@@ -20,15 +21,6 @@ constexpr int kMinCircleRadius = 2;
 constexpr int kObjectRectReach = 10;
 // Arrows and crosses are drawn only when half the scaled glyph exceeds this.
 constexpr int kMinArrowHalfSize = 2;
-
-// Pixel values computed from stored texts are kept within this reach, so
-// hostile sizes and offsets never overflow the drawing arithmetic.
-constexpr std::int64_t kPixelReach = 1 << 24;
-
-int ClampPixel(std::int64_t v)
-{
-    return int(std::clamp<std::int64_t>(v, -kPixelReach, kPixelReach));
-}
 
 // A one-pixel anti-aliased line without its last pixel.
 void AntialiasedLine(QPainter& canvas, QPointF a, QPointF b, const QColor& color)

@@ -1,6 +1,7 @@
 #include "monitoring/map/uMultiMapObjects.h"
 
 #include "monitoring/map/MapColors.h"
+#include "monitoring/map/MapPixels.h"
 #include "monitoring/map/uMapObjectText.h"
 #include "platform/Numbers.h"
 
@@ -105,8 +106,6 @@ int CorridorHalfWidth(double widthPixels, double scale)
 
 namespace {
 
-// Integer pixels name pixel centres: a line through (x, y) covers pixel (x, y).
-constexpr QPointF kPixelCentre(0.5, 0.5);
 // A grown outline reaches this far per unit of line width on each side.
 constexpr double kGrowPerSide = 0.65;
 // Alphas of the travelling highlight, the selected point's frame and an
@@ -124,16 +123,6 @@ constexpr std::size_t kRunsPictureMinPoints = 256;
 // Run fills are the run colour lightened by this much.
 constexpr int kRunFillLighten = 128;
 
-// A one-pixel anti-aliased line with both end pixels.
-void LineWithLastPixel(QPainter& ca, QPoint a, QPoint b, const QColor& color)
-{
-    QPen pen(color);
-    pen.setWidth(1);
-    pen.setCapStyle(Qt::SquareCap);
-    ca.setPen(pen);
-    ca.drawLine(QPointF(a) + kPixelCentre, QPointF(b) + kPixelCentre);
-}
-
 // A square of half side h centred on p, right and bottom edges excluded.
 // Round(v) for the half side of a square, kept within the pixel reach so the
 // square's corners stay whole numbers.
@@ -145,19 +134,6 @@ int HalfSide(double v)
 QRect SquareAround(QPoint p, int h)
 {
     return QRect(p.x() - h, p.y() - h, 2 * h, 2 * h);
-}
-
-// Pixels are kept within this reach of the origin, so hostile coordinates
-// and scales never reach the drawing library as huge numbers.
-constexpr double kPixelReach = 1 << 24;
-
-QPoint PlacePixel(const TMapPoint& coord, int mapX, int mapY, double scale, const TMapRect& rect)
-{
-    const QPoint p = rect.LL2XY(coord);
-    const auto place = [scale](double v, int origin) {
-        return RoundToInt(std::clamp(scale * (v - origin), -kPixelReach, kPixelReach));
-    };
-    return QPoint(place(p.x(), mapX), place(p.y(), mapY));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/RouteObjects.h"
 #include "monitoring/map/MapColors.h"
+#include "monitoring/map/MapPixels.h"
 #include "monitoring/map/uMapObjectText.h"
 #include "monitoring/map/uMultiMapObjects.h"
 #include "platform/Numbers.h"
@@ -58,7 +59,6 @@ QString LinePathCaption(const TMapPointsArray& points)
 
 namespace {
 
-constexpr QPointF kPixelCentre(0.5, 0.5);
 // Alphas of a shape's fill, of the hovered point's square and of a caption
 // box's pointer.
 constexpr int kShapeFillAlpha = 30;
@@ -67,16 +67,6 @@ constexpr int kPointerAlpha = 100;
 // A line point's caption box lies this far right of and below the point.
 constexpr int kLineCaptionOffset = 10;
 
-// A one-pixel anti-aliased line with both end pixels.
-void LineWithLastPixel(QPainter& ca, QPoint a, QPoint b, const QColor& color)
-{
-    QPen pen(color);
-    pen.setWidth(1);
-    pen.setCapStyle(Qt::SquareCap);
-    ca.setPen(pen);
-    ca.drawLine(QPointF(a) + kPixelCentre, QPointF(b) + kPixelCentre);
-}
-
 // The one-pixel frame of the pixels left .. right - 1, top .. bottom - 1.
 void FramePixels(QPainter& ca, int left, int top, int right, int bottom, const QColor& color)
 {
@@ -84,19 +74,6 @@ void FramePixels(QPainter& ca, int left, int top, int right, int bottom, const Q
     ca.setBrush(Qt::NoBrush);
     ca.setPen(QPen(color, 1));
     ca.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
-}
-
-// Pixels are kept within this reach of the origin, so hostile coordinates
-// and scales never reach the drawing library as huge numbers.
-constexpr double kPixelReach = 1 << 24;
-
-QPoint PlacePixel(const TMapPoint& coord, int mapX, int mapY, double scale, const TMapRect& rect)
-{
-    const QPoint p = rect.LL2XY(coord);
-    const auto place = [scale](double v, int origin) {
-        return RoundToInt(std::clamp(scale * (v - origin), -kPixelReach, kPixelReach));
-    };
-    return QPoint(place(p.x(), mapX), place(p.y(), mapY));
 }
 
 const TMapTexts& TextsOf(const TMapViewInterface* view)

@@ -1,0 +1,35 @@
+#pragma once
+// Pixel arithmetic and one-pixel lines shared by the map objects.
+
+#include "core/Geo.h"
+
+#include <QPoint>
+#include <QPointF>
+
+#include <algorithm>
+#include <cstdint>
+
+class QColor;
+class QPainter;
+class TMapRect;
+
+// Pixels are kept within this reach of the origin, so hostile coordinates,
+// sizes and scales read from stored texts never overflow the pixel
+// arithmetic nor reach the drawing library as huge numbers.
+constexpr std::int64_t kPixelReach = 1 << 24;
+
+inline int ClampPixel(std::int64_t v)
+{
+    return int(std::clamp<std::int64_t>(v, -kPixelReach, kPixelReach));
+}
+
+// Integer pixels name pixel centres: a line through (x, y) covers pixel (x, y).
+constexpr QPointF kPixelCentre(0.5, 0.5);
+
+// The view pixel of a coordinate: its picture pixel on `rect`, less the
+// picture's origin (mapX, mapY), times the view's scale, rounded half to even
+// and kept within the pixel reach.
+QPoint PlacePixel(const TMapPoint& coord, int mapX, int mapY, double scale, const TMapRect& rect);
+
+// A one-pixel anti-aliased line with both end pixels.
+void LineWithLastPixel(QPainter& ca, QPoint a, QPoint b, const QColor& color);
