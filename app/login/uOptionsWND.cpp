@@ -88,7 +88,7 @@ TOptionsForm::TOptionsForm(QWidget* owner)
     for (const auto& [edit, field] : edits) {
         edit->setProperty("field", field);
         connect(edit, &QLineEdit::textEdited, this,
-                [this, field](const QString& text) { EditField(field, text); });
+                [this, f = field](const QString& text) { EditField(f, text); });
     }
     connect(DBCheckBoxEh3, &QCheckBox::clicked, this,
             [this](bool checked) { EditField(F::basic_auth, checked); });
