@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -122,6 +123,12 @@ constexpr qsizetype kStrokePiece = 8;
 constexpr std::size_t kRunsPictureMinPoints = 256;
 // Run fills are the run colour lightened by this much.
 constexpr int kRunFillLighten = 128;
+// A track's picture is moved instead of drawn again only for lines this
+// wide at most; wider ones are rare and drawn anew.
+constexpr int kMovableRunsSize = 1000;
+// Pixels kept clear between a moved picture's lines and its edges, besides
+// the pen's reach: the antialiased edge and one to spare.
+constexpr int kMovableRunsMargin = 2;
 
 // A square of half side h centred on p, right and bottom edges excluded.
 // Round(v) for the half side of a square, kept within the pixel reach so the
@@ -134,6 +141,46 @@ int HalfSide(double v)
 QRect SquareAround(QPoint p, int h)
 {
     return QRect(p.x() - h, p.y() - h, 2 * h, 2 * h);
+}
+
+// How far a line drawn by DrawThickPolyline reaches past its points.
+int RunsReach(int width)
+{
+    const double pen = width == 1 ? 1 : 2 * kGrowPerSide * std::abs(width) + 1;
+    return int(std::ceil(pen / 2)) + kMovableRunsMargin;
+}
+
+// Moves a picture's pixels by `shift`; what comes in is transparent.
+void ShiftPicture(QImage& picture, QPoint shift)
+{
+    const int w = picture.width();
+    const int h = picture.height();
+    const qsizetype pixelBytes = picture.depth() / 8;
+    const int dx = shift.x();
+    const int dy = shift.y();
+    const int kept = std::abs(std::int64_t(dx)) >= w ? 0 : w - std::abs(dx);
+    const auto moveRow = [&](int y) {
+        uchar* row = picture.scanLine(y);
+        const int from = y - dy;
+        if (kept == 0 || from < 0 || from >= h) {
+            std::memset(row, 0, std::size_t(w * pixelBytes));
+            return;
+        }
+        const uchar* source = picture.constScanLine(from) + std::max(-dx, 0) * pixelBytes;
+        std::memmove(row + std::max(dx, 0) * pixelBytes, source, std::size_t(kept * pixelBytes));
+        if (dx > 0)
+            std::memset(row, 0, std::size_t(std::min(dx, w) * pixelBytes));
+        else if (dx < 0)
+            std::memset(row + kept * pixelBytes, 0, std::size_t(std::min(-dx, w) * pixelBytes));
+    };
+    // Rows are read before they are overwritten.
+    if (dy > 0) {
+        for (int y = h - 1; y >= 0; --y)
+            moveRow(y);
+    } else {
+        for (int y = 0; y < h; ++y)
+            moveRow(y);
+    }
 }
 
 }  // namespace
@@ -414,13 +461,56 @@ void TMultiMapObject::DrawRuns(QPainter& canvas, const TTrackLayout& layout)
     }
     const QSize frame(device->width(), device->height());
     if (runsPicture_.size() != frame || !(key == runsKey_)) {
-        runsPicture_ = QImage(frame, QImage::Format_ARGB32_Premultiplied);
-        runsPicture_.fill(Qt::transparent);
-        QPainter picture(&runsPicture_);
-        DrawRunsOn(picture, key);
+        // Lines drawn at whole pixels give the same pixels wherever they
+        // lie, so lines that only moved, clear of the edges both times, are
+        // the last picture moved.
+        QPoint shift;
+        if (runsPicture_.size() == frame && RunsMovedAlike(key, frame, shift)) {
+            ShiftPicture(runsPicture_, shift);
+        } else {
+            // A picture of the same size is cleared and drawn over: a fresh
+            // one would cost the allocation and a page fault on every page.
+            if (runsPicture_.size() != frame)
+                runsPicture_ = QImage(frame, QImage::Format_ARGB32_Premultiplied);
+            runsPicture_.fill(Qt::transparent);
+            QPainter picture(&runsPicture_);
+            DrawRunsOn(picture, key);
+        }
         runsKey_ = std::move(key);
     }
     canvas.drawImage(0, 0, runsPicture_);
+}
+
+bool TMultiMapObject::RunsMovedAlike(const TRunsKey& key, QSize frame, QPoint& shift) const
+{
+    const TRunsKey& last = runsKey_;
+    if (key.pixels.empty() || key.size != last.size || key.size < -kMovableRunsSize || key.size > kMovableRunsSize
+        || key.pixels.size() != last.pixels.size() || key.lineLengths != last.lineLengths
+        || key.colors != last.colors)
+        return false;
+    // The key's points lie within the drawing bounds, so their differences
+    // stay far inside the int range.
+    const QPoint d = key.pixels.front() - last.pixels.front();
+    int left = INT_MAX;
+    int top = INT_MAX;
+    int right = INT_MIN;
+    int bottom = INT_MIN;
+    for (std::size_t i = 0; i < key.pixels.size(); ++i) {
+        const QPoint p = key.pixels[i];
+        if (p - last.pixels[i] != d)
+            return false;
+        left = std::min(left, p.x());
+        top = std::min(top, p.y());
+        right = std::max(right, p.x());
+        bottom = std::max(bottom, p.y());
+    }
+    const int reach = RunsReach(key.size);
+    const QRect inner = QRect(QPoint(0, 0), frame).adjusted(reach, reach, -reach, -reach);
+    const QRect now(QPoint(left, top), QPoint(right, bottom));
+    if (inner.isEmpty() || !inner.contains(now) || !inner.contains(now.translated(-d)))
+        return false;
+    shift = d;
+    return true;
 }
 
 QString TMultiMapObject::toKML(const QString& descr) const

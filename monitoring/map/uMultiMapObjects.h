@@ -163,8 +163,12 @@ private:
     TRunsKey RunsKeyOf(const TTrackLayout& layout) const;
     static void DrawRunsOn(QPainter& canvas, const TRunsKey& key);
     // Draws the lines of the layout; a long track draws them from its
-    // picture of the last paint while they look the same.
+    // picture of the last paint while they look the same, and moves that
+    // picture when the view only moved.
     void DrawRuns(QPainter& canvas, const TTrackLayout& layout);
+    // Whether the key's lines are the picture's lines moved by `shift`
+    // pixels alike, lying inside a picture of `frame` before and after.
+    bool RunsMovedAlike(const TRunsKey& key, QSize frame, QPoint& shift) const;
 
     TRunsKey runsKey_;
     QImage runsPicture_;
