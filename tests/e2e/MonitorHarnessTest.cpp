@@ -9,7 +9,13 @@
 
 #include <QFile>
 #include <QImage>
+#include <QMap>
+#include <QPointF>
+#include <QRect>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -28,6 +34,12 @@ protected:
     {
         return RunProgram(Path("prog/halvetorn-monitor"), args, hooks);
     }
+
+    // Web tiles for the map window come from our server, out of a folder the
+    // test fills.
+    QStringList ServerOptions() const override { return {QStringLiteral("--tiles"), tileFolder_.path()}; }
+
+    QTemporaryDir tileFolder_;
 };
 
 }  // namespace
@@ -163,4 +175,143 @@ TEST_F(MonitorHarness, TheMapWindowShowsTheFleetOverARasterSet)
             captionPixels += qRed(c) >= 170 && qRed(c) <= 215 && qGreen(c) >= 235 && qBlue(c) >= 215;
         }
     EXPECT_GT(captionPixels, 7 * 600) << "caption pixels " << captionPixels;
+}
+
+namespace {
+
+// The map window without raster sets starts on web tiles of the map style at
+// zoom 6, one tile pixel to a screen pixel, centred on the start point.
+constexpr int kTileStartZoom = 6;
+constexpr int kTileSide = 256;
+constexpr double kStartLat = 42.6959;
+constexpr double kStartLon = 23.3232;
+// The tiles the folder offers: a block around the start point's tile (36, 23)
+// wider than the window and its margins.
+constexpr int kFirstTileX = 30;
+constexpr int kLastTileX = 42;
+constexpr int kFirstTileY = 17;
+constexpr int kLastTileY = 29;
+
+// One colour per tile, none of them a caption's.
+QColor TileColour(int x, int y)
+{
+    return QColor(40 + 10 * (x - kFirstTileX), 40 + 10 * (y - kFirstTileY), 120);
+}
+
+// The start point in tile units at the start zoom.
+QPointF StartInTiles()
+{
+    const double n = std::ldexp(1.0, kTileStartZoom);
+    const double s = std::sin(kStartLat * std::numbers::pi / 180);
+    return {n * (kStartLon / 180 + 1) / 2, n * (1 - std::log((1 + s) / (1 - s)) / (2 * std::numbers::pi)) / 2};
+}
+
+void PutTiles(const QString& folder)
+{
+    for (int x = kFirstTileX; x <= kLastTileX; ++x)
+        for (int y = kFirstTileY; y <= kLastTileY; ++y) {
+            const QString dir = folder + QStringLiteral("/%1/%2").arg(kTileStartZoom).arg(x);
+            ASSERT_TRUE(QDir().mkpath(dir));
+            QImage tile(kTileSide, kTileSide, QImage::Format_RGB32);
+            tile.fill(TileColour(x, y));
+            ASSERT_TRUE(tile.save(dir + QStringLiteral("/%1.png").arg(y), "PNG"));
+        }
+}
+
+}  // namespace
+
+TEST_F(MonitorHarness, TheMapWindowFetchesItsWebTilesOnceAndThenDrawsThemFromItsCache)
+{
+    PutTiles(tileFolder_.path());
+    if (HasFatalFailure())
+        return;
+    // The settings template gets the map style's tile address; the client
+    // copies it to its own settings at the first start.
+    QFile settings(Path("prog/halvetorn.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::Append));
+    settings.write((QStringLiteral("[setup]\ntile_url_m=") + server_.Address() +
+                    QStringLiteral("/tiles/{z}/{x}/{y}.png\n"))
+                       .toUtf8());
+    settings.close();
+    ASSERT_TRUE(QDir().mkpath(Path("cache")));
+
+    const auto tileRequests = [this] {
+        QMap<QString, int> paths;
+        for (const QJsonObject& entry : server_.LoggedRequests()) {
+            const QString path = entry.value(QStringLiteral("path")).toString();
+            if (path.startsWith(QStringLiteral("/tiles/"))) {
+                ++paths[path];
+                EXPECT_EQ(entry.value(QStringLiteral("status")).toInt(), 200) << path.toStdString();
+            }
+        }
+        return paths;
+    };
+    const QPointF start = StartInTiles();
+    const auto checkPicture = [&](const QString& shot) {
+        const QImage picture(shot);
+        ASSERT_FALSE(picture.isNull());
+        ASSERT_EQ(picture.width(), 1000);
+        const int top = picture.height() - 700;
+        ASSERT_GT(top, 0);
+        // Every tile whose middle lies well inside the view, away from the
+        // fleet and its captions just south-east of the start point, shows
+        // its colour there.
+        const QRect fleet(440, top + 280, 300, 180);
+        int tilesSeen = 0;
+        for (int x = kFirstTileX; x <= kLastTileX; ++x)
+            for (int y = kFirstTileY; y <= kLastTileY; ++y) {
+                const QPoint p(500 + int((x + 0.5 - start.x()) * kTileSide),
+                               top + 350 + int((y + 0.5 - start.y()) * kTileSide));
+                if (p.x() < 10 || p.x() > 990 || p.y() < top + 10 || p.y() > top + 690 || fleet.contains(p))
+                    continue;
+                SCOPED_TRACE(testing::Message() << "tile " << x << "," << y << " at " << p.x() << "," << p.y());
+                ++tilesSeen;
+                for (int dy = -4; dy <= 4; ++dy)
+                    for (int dx = -4; dx <= 4; ++dx)
+                        ASSERT_EQ(picture.pixel(p + QPoint(dx, dy)), TileColour(x, y).rgb());
+            }
+        EXPECT_GE(tilesSeen, 6);
+    };
+    const QList<QPair<QString, QString>> hooks = {
+        {QStringLiteral("HALVETORN_TEST_AUTOLOGIN"), QStringLiteral("1")},
+        {QStringLiteral("XDG_CACHE_HOME"), Path("cache")},
+    };
+    const QStringList args = {QStringLiteral("-Udemo"), QStringLiteral("-Pdemo"), QStringLiteral("--window"),
+                              QStringLiteral("map")};
+
+    const QString firstShot = Path("dump/first.png");
+    const TClientRun first = RunMonitor(
+        args, hooks + QList<QPair<QString, QString>>{{QStringLiteral("HALVETORN_TEST_SCREENSHOT"), firstShot}});
+    ASSERT_TRUE(first.finished) << first.output.toStdString();
+    ASSERT_EQ(first.exitCode, 0) << first.output.toStdString();
+    {
+        SCOPED_TRACE("first run");
+        checkPicture(firstShot);
+        // For a person to look at.
+        QImage(firstShot).save(QStringLiteral(HALVETORN_BINARY_DIR "/map-window-tiles.png"));
+    }
+    const QMap<QString, int> fetched = tileRequests();
+    ASSERT_FALSE(fetched.isEmpty());
+    for (auto it = fetched.cbegin(); it != fetched.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        EXPECT_TRUE(it.key().startsWith(QStringLiteral("/tiles/%1/").arg(kTileStartZoom)));
+        EXPECT_EQ(it.value(), 1);
+        // Kept in the cache under the style and the zoom, as column.row.
+        const QStringList parts = it.key().split(u'/');
+        ASSERT_EQ(parts.size(), 5);
+        EXPECT_TRUE(QFile::exists(Path("cache") + QStringLiteral("/Halvetorn/tiles/m/") + parts[2] + u'/' + parts[3] +
+                                  u'.' + parts[4]));
+    }
+
+    // The second start finds every tile in its cache: no tile request.
+    const QString secondShot = Path("dump/second.png");
+    const TClientRun second = RunMonitor(
+        args, hooks + QList<QPair<QString, QString>>{{QStringLiteral("HALVETORN_TEST_SCREENSHOT"), secondShot}});
+    ASSERT_TRUE(second.finished) << second.output.toStdString();
+    ASSERT_EQ(second.exitCode, 0) << second.output.toStdString();
+    {
+        SCOPED_TRACE("second run");
+        checkPicture(secondShot);
+    }
+    EXPECT_EQ(tileRequests(), fetched);
 }

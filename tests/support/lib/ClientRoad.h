@@ -121,13 +121,16 @@ protected:
         PrepareDatabase();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(server_.Start({QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--updates"),
-                                   Path("updates")}));
+        ASSERT_TRUE(server_.Start(QStringList{QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+                                              QStringLiteral("--updates"), Path("updates")} +
+                                  ServerOptions()));
         WriteTemplate(server_.Port());
     }
 
     // Runs on the server's copy of the seeded demo database before it serves.
     virtual void PrepareDatabase() {}
+    // More of the server's options (such as --tiles), after its host and updates.
+    virtual QStringList ServerOptions() const { return {}; }
 
     QString Path(const char* relative) const { return root_.filePath(QLatin1String(relative)); }
 
