@@ -4,6 +4,7 @@
 #include "core/ValueFormatters.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
+#include "tests/support/lib/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -47,29 +48,6 @@ QList<int> Listed(const MemTable& users, const QString& search)
     }
     return ids;
 }
-
-// Local time of the process set to a zone for one test.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            previous_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (previous_)
-            setenv("TZ", previous_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> previous_;
-};
 
 }  // namespace
 
