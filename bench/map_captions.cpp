@@ -5,6 +5,7 @@
 // The ratio of the two is read off one run. Flattening the balloons alone is
 // measured too: the flattener keeps its buffer, so steady painting allocates
 // nothing.
+#include "bench/RunTimesReporter.h"
 #include "monitoring/map/G32_Interface.h"
 #include "monitoring/map/MapColors.h"
 #include "monitoring/map/uTextRender.h"
@@ -15,8 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
 namespace {
@@ -145,16 +144,8 @@ void BM_FlattenBalloons(benchmark::State& state)
 }
 BENCHMARK(BM_FlattenBalloons)->Unit(benchmark::kMicrosecond);
 
-class FloorReporter : public benchmark::ConsoleReporter {
+class FloorReporter : public TRunTimesReporter {
 public:
-    void ReportRuns(const std::vector<Run>& reports) override
-    {
-        for (const Run& run : reports)
-            if (!run.error_occurred && run.iterations > 0)
-                seconds_[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-        ConsoleReporter::ReportRuns(reports);
-    }
-
     void Finalize() override
     {
         ConsoleReporter::Finalize();
@@ -166,15 +157,6 @@ public:
                             kCaptions, s / floor, floor * 1e3);
         }
     }
-
-private:
-    double Seconds(const std::string& name) const
-    {
-        const auto it = seconds_.find(name);
-        return it == seconds_.end() ? 0 : it->second;
-    }
-
-    std::map<std::string, double> seconds_;
 };
 
 }  // namespace
