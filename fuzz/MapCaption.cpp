@@ -3,13 +3,13 @@
 // bytes choose the wrap width, the drawing rectangle, the offset, the balloon's
 // angle and flags; the rest is the caption (UTF-8 or Latin-1).
 #include "FuzzSupport.h"
+#include "MapFuzzSupport.h"
 
 #include "monitoring/map/G32_Interface.h"
 #include "monitoring/map/MapColors.h"
 #include "monitoring/map/uTextRender.h"
 
 #include <QFont>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -19,8 +19,8 @@ namespace {
 
 // Captions are short; longer inputs only slow the run down.
 constexpr std::size_t kMostCaptionBytes = 4096;
-constexpr int kPictureWidth = 160;
-constexpr int kPictureHeight = 90;
+constexpr int kCaptionPictureWidth = 160;
+constexpr int kCaptionPictureHeight = 90;
 
 // Every character 7 pixels wide: the wrapping's own arithmetic can be checked.
 class SevenPixelMeasurer : public TTextMeasurer {
@@ -68,22 +68,6 @@ void CheckWrap(const QString& caption, int maxWidth)
 
 }  // namespace
 
-// The font cache fontconfig builds at the first text drawn is kept for the
-// life of the process (as tests/lsan.supp says for the test programs).
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig\n";
-}
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // One application for the whole run; it stays reachable, so no leak.
-    static QGuiApplication* application = new QGuiApplication(*argc, *argv);
-    Q_UNUSED(application);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 2 || size > kMostCaptionBytes)
@@ -99,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int maxWidth = (shape & 0x3F) * 6 - 20;  // negative too: every word wraps
     CheckWrap(caption, maxWidth);
 
-    QImage picture(kPictureWidth, kPictureHeight, QImage::Format_ARGB32_Premultiplied);
+    QImage picture(kCaptionPictureWidth, kCaptionPictureHeight, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::white);
     QPainter painter(&picture);
     painter.setFont(QFont(QStringLiteral("Verdana"), 8));

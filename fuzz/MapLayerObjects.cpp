@@ -2,30 +2,15 @@
 // layers, which must hold exactly what the reader reports, survive being
 // written and read again with the same layers, names and classes, and paint.
 #include "FuzzSupport.h"
+#include "MapFuzzSupport.h"
 
 #include "monitoring/map/LayerObjectsText.h"
 #include "monitoring/map/uMapLayers.h"
 #include "monitoring/map/uMapViewInterface.h"
 
-#include <QGuiApplication>
 #include <QImage>
 
 namespace {
-
-constexpr int kPictureWidth = 160;
-constexpr int kPictureHeight = 120;
-
-// A view that shows no menu and cancels every dialog.
-class QuietView : public TMapViewInterface {
-public:
-    int PopupObjectMenu(const TMapMenuModel&, QPoint) override { return -1; }
-    bool EditObjectProperties(TObjectDialogKind, TObjectProperties&) override { return false; }
-};
-
-TMapRect PictureRect()
-{
-    return TMapRect(43, 23, 43, 24, 42, 23, 42, 24, kPictureWidth, kPictureHeight);
-}
 
 // Layer name, object name and class of every object, in order.
 QStringList Contents(const TMapLayersList& layers)
@@ -39,20 +24,6 @@ QStringList Contents(const TMapLayersList& layers)
 }
 
 }  // namespace
-
-// The font cache fontconfig builds as texts are first drawn is kept for the
-// life of the process (as tests/lsan.supp says for the test programs).
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig\n";
-}
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -4,6 +4,7 @@
 // and the object painted and hit-tested on a small picture. A track gets the
 // points the text's polygon fields hold.
 #include "FuzzSupport.h"
+#include "MapFuzzSupport.h"
 
 #include "monitoring/map/MapObjectFactory.h"
 #include "monitoring/map/uMapLabels.h"
@@ -12,7 +13,6 @@
 #include "monitoring/map/uMultiMapObjects.h"
 #include "monitoring/map/uUserMapObjects.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QXmlStreamReader>
@@ -26,18 +26,8 @@ const char* const kClassNames[] = {
     "TUserPointMapObject", "TUserRegionMapObject", "TUserLineObject", "TUserRectObject",    "TUserCarObject",
 };
 constexpr std::size_t kClassCount = std::size(kClassNames);
-// The picture objects are painted on.
-constexpr int kPictureWidth = 160;
-constexpr int kPictureHeight = 120;
 // Points a track takes from a text at most.
 constexpr int kMostTrackPoints = 2000;
-
-// A view that shows no menu and cancels every dialog.
-class QuietView : public TMapViewInterface {
-public:
-    int PopupObjectMenu(const TMapMenuModel&, QPoint) override { return -1; }
-    bool EditObjectProperties(TObjectDialogKind, TObjectProperties&) override { return false; }
-};
 
 void CheckKml(const QString& kml)
 {
@@ -45,12 +35,6 @@ void CheckKml(const QString& kml)
     while (!xml.atEnd())
         xml.readNext();
     FuzzCheck(!xml.hasError());
-}
-
-// The map of the picture: a degree of longitude is 160 pixels wide.
-TMapRect PictureRect()
-{
-    return TMapRect(43, 23, 43, 24, 42, 23, 42, 24, kPictureWidth, kPictureHeight);
 }
 
 void PaintAndTouch(TMapObject& object, std::uint8_t flags)
@@ -77,20 +61,6 @@ void PaintAndTouch(TMapObject& object, std::uint8_t flags)
 }
 
 }  // namespace
-
-// The font cache fontconfig builds as texts are first drawn is kept for the
-// life of the process (as tests/lsan.supp says for the test programs).
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig\n";
-}
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
