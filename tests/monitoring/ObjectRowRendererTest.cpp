@@ -3,6 +3,7 @@
 #include "core/uLabels.h"
 #include "monitoring/MonitoringPictures.h"
 #include "tests/support/lib/ProfileEventBuilders.h"
+#include "tests/support/lib/ScopedLocale.h"
 
 #include <QFont>
 #include <QImage>
@@ -245,6 +246,17 @@ TEST(StatusIconLine, PicksImagesAndHintsFromTheEventAndTheProfile)
             EXPECT_EQ(it->hint, e.hint);
         }
     }
+}
+
+TEST(StatusIconLine, WritesVoltsWithAPointWhateverTheLocale)
+{
+    const ScopedLocale locale("bg_BG.UTF-8");
+    ASSERT_TRUE(locale.Took());
+    const TUserInfo profile = ProfileBuilder().ListIcons(QStringLiteral("acc|bat"));
+    const std::vector<TStatusIcon> icons = StatusIcons(profile, EventBuilder().Accumulator(12.6).Battery(3.65));
+    ASSERT_EQ(icons.size(), 2u);
+    EXPECT_EQ(icons[0].hint, ApplicationTexts().label_track_Acc() + QStringLiteral("-12.6 V"));
+    EXPECT_EQ(icons[1].hint, ApplicationTexts().label_track_Bat() + QStringLiteral("-3.7 V"));
 }
 
 TEST(ObjectRow, WithTheStripTheIconRisesAboveItAndTheStripFillsTheBottom)
