@@ -4,6 +4,12 @@
 
 TServerRetryResult SendUntilAccepted(const TServerRetry& retry)
 {
+    return SendUntilAccepted(retry, {});
+}
+
+TServerRetryResult SendUntilAccepted(const TServerRetry& retry,
+                                     const std::function<QString(const QString& reply)>& question)
+{
     TServerRetryResult result;
     for (;;) {
         result.reply = retry.send();
@@ -16,8 +22,12 @@ TServerRetryResult SendUntilAccepted(const TServerRetry& retry)
             GuardedMessageDlg(LastReplyMessage(retry.failureText, result.reply), mtError, {mbOK});
             return result;
         }
-        if (GuardedMessageDlg(retry.failureText, mtError, {mbAbort, mbRetry}) != mrRetry)
+        if (question) {
+            if (GuardedMessageDlg(question(result.reply), mtError, {mbYes, mbNo}) != mrYes)
+                return result;
+        } else if (GuardedMessageDlg(retry.failureText, mtError, {mbAbort, mbRetry}) != mrRetry) {
             return result;
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A request the user may send again: after a reply that fails its test, the
-// user is asked (error, Abort and Retry) whether to try once more. At most
+// user is asked (error, Abort and Retry, or Yes and No) whether to try once more. At most
 // kMaxServerSends requests go out; when the last one fails too, the user is
 // shown the question's text with that reply and the loop ends as Abort ends
 // it, so a server that keeps failing cannot hold the window forever.
@@ -25,6 +25,10 @@ struct TServerRetryResult {
 };
 
 TServerRetryResult SendUntilAccepted(const TServerRetry& retry);
+// The same for a question that asks Yes or No and is made from each failed
+// reply; retry.failureText then heads the closing message.
+TServerRetryResult SendUntilAccepted(const TServerRetry& retry,
+                                     const std::function<QString(const QString& reply)>& question);
 
 // The closing message: the question's text, then the start of the reply
 // (control characters as blanks), or the text alone for an empty reply.
