@@ -1,0 +1,1328 @@
+#include "monitoring/uUsersForm.h"
+
+#include "app/data/uDataUnit.h"
+#include "app/forms/uDefForm.h"
+#include "app/net/ZelkNetLib.h"
+#include "app/shell/MainUsersList.h"
+#include "app/state/IProgress.h"
+#include "core/ValueFormatters.h"
+#include "core/uLabels.h"
+#include "core/ui/Dialogs.h"
+#include "core/ui/FeCapPnl.h"
+#include "monitoring/MonitoringPictures.h"
+#include "monitoring/UsersFormMenus.h"
+#include "platform/Clock.h"
+#include "platform/Numbers.h"
+#include "platform/widgets/MemTableModel.h"
+
+#include <QAction>
+#include <QDataWidgetMapper>
+#include <QElapsedTimer>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kStartupInterval = 30;
+constexpr int kCatTreeChangeInterval = 200;
+constexpr int kEditChangedInterval = 1000;
+constexpr int kTreeSearchInterval = 10000;
+constexpr int kCategoryResizeInterval = 1000;
+constexpr int kCurrentUserChangedInterval = 100;
+constexpr int kDragInterval = 300;
+constexpr int kLoadCategoryRoutesInterval = 300;
+constexpr int kUserHintInterval = 500;
+
+constexpr int kCategoryPanelHeight = 285;
+constexpr int kTreeIndent = 25;
+constexpr int kSplitterMinimum = 100;
+constexpr int kToolPanelHeight = 23;
+constexpr int kSearchEditWidth = 70;
+constexpr QRgb kAdminPanelColor = 0xFFDAD8EB;  // 15456986 as a TColor
+constexpr QRgb kSearchFoundNothing = 0xFFFF0000;
+
+const QString kSortByKey = QStringLiteral("sortby");
+const QString kCategoryHeightKey = QStringLiteral("category_height");
+// A settings value no key holds: how a missing key is told from an empty one.
+const QString kMissingKey = QStringLiteral("\x01missing");
+// The logins that see the administrator panel's button.
+const QStringList kAdminPanelLogins = {QStringLiteral("admin"), QStringLiteral("server")};
+// The fields the administrator panel edits.
+const char* const kAdminPanelFields[] = {"id", "uid", "category", "c_dt", "c_status", "c_driver", "c_lat", "c_lon",
+                                         "c_direction", "c_speed", "c_onoff_dt", "active_services", "c_last_gprs",
+                                         "cb_nav"};
+
+QTimer* NewTimer(QObject* owner, const char* name, int interval)
+{
+    auto* timer = new QTimer(owner);
+    timer->setObjectName(QLatin1String(name));
+    timer->setInterval(interval);
+    timer->setSingleShot(true);
+    return timer;
+}
+
+QToolButton* NewToolButton(QWidget* parent, const char* name, const QString& text, const QString& hint)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setText(text);
+    button->setToolTip(hint);
+    button->setAutoRaise(true);
+    return button;
+}
+
+// The objects table as the administrator panel edits it: a value typed into
+// a field is stored into the record at once.
+class TUsersEditModel : public MemTableModel {
+public:
+    TUsersEditModel(MemTable* table, const QStringList& fields, QObject* parent)
+        : MemTableModel(table, fields, parent)
+    {
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return MemTableModel::flags(index) | Qt::ItemIsEditable;
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        TField* field = ColumnField(index.column());
+        if (role != Qt::EditRole || field == nullptr || Table() == nullptr)
+            return false;
+        MemTable& table = *Table();
+        table.SetRecIndex(index.row());
+        table.Edit();
+        const bool stored = field->SetAsString(value.toString());
+        if (stored)
+            table.Post();
+        else
+            table.Cancel();
+        return stored;
+    }
+};
+
+QString DefaultSend(const QString& url)
+{
+    const TProgressCloser closer(GlobalProgress(), QStringLiteral("Please wait..."));
+    return HttpRequest(url, QString(), QString(), true, false, false);
+}
+
+}  // namespace
+
+// --- the list's model and delegate ---
+
+TFoundUsersModel::TFoundUsersModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void TFoundUsersModel::SetRows(std::vector<TFoundUserRow> rows)
+{
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+TFoundUserRow* TFoundUsersModel::Row(int row)
+{
+    return row >= 0 && row < static_cast<int>(rows_.size()) ? &rows_[static_cast<size_t>(row)] : nullptr;
+}
+
+const TFoundUserRow* TFoundUsersModel::Row(int row) const
+{
+    return row >= 0 && row < static_cast<int>(rows_.size()) ? &rows_[static_cast<size_t>(row)] : nullptr;
+}
+
+int TFoundUsersModel::RowOfId(int id) const
+{
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].id == id)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int TFoundUsersModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int TFoundUsersModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 1;
+}
+
+QVariant TFoundUsersModel::data(const QModelIndex& index, int role) const
+{
+    const TFoundUserRow* row = Row(index.row());
+    if (row == nullptr || index.column() != 0)
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return QStringList{row->model, row->reg_number}.join(u' ').trimmed();
+    if (role == Qt::UserRole)
+        return row->id;
+    return {};
+}
+
+Qt::ItemFlags TFoundUsersModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+}
+
+QStringList TFoundUsersModel::mimeTypes() const
+{
+    return {kDragUserMimeType};
+}
+
+QMimeData* TFoundUsersModel::mimeData(const QModelIndexList& indexes) const
+{
+    if (indexes.isEmpty() || !dragObject || Row(indexes.first().row()) == nullptr)
+        return nullptr;
+    return DragUserMimeData(dragObject(indexes.first().row()));
+}
+
+Qt::DropActions TFoundUsersModel::supportedDragActions() const
+{
+    return Qt::MoveAction | Qt::CopyAction;
+}
+
+TUserRowDelegate::TUserRowDelegate(TUsersForm* form) : QStyledItemDelegate(form), form_(form) {}
+
+void TUserRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    // The row is passed on by number: nothing moves a current row while painting.
+    form_->DrawUserData(*painter, option.rect, index.row(), option.state & QStyle::State_Selected);
+}
+
+QSize TUserRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const TFoundUsersModel*>(index.model());
+    const TFoundUserRow* row = model ? model->Row(index.row()) : nullptr;
+    const int height = row != nullptr && row->view_tablo_line ? kStatusRowHeight : kPlainRowHeight;
+    return {option.rect.width(), height};
+}
+
+// --- a rebuild's frame ---
+
+// What a list rebuild holds while it runs and gives back in every case,
+// also when it gives up: the host's filtering flag, the frozen displays of
+// the list and of the objects table, the live-events timer.
+class TUsersForm::TRebuildGuard {
+public:
+    explicit TRebuildGuard(TUsersForm& form) : form_(form) { form_.host_.setInFilterUserProcess(true); }
+
+    void Freeze(MemTable& users)
+    {
+        users_ = &users;
+        users.DisableControls();
+        form_.rebuilding_ = true;
+        form_.NewLook->setUpdatesEnabled(false);
+    }
+
+    ~TRebuildGuard()
+    {
+        if (users_ != nullptr)
+            users_->EnableControls();
+        form_.rebuilding_ = false;
+        form_.NewLook->setUpdatesEnabled(true);
+        if (QTimer* timer = form_.host_.SocketLinesTimer())
+            timer->start();
+        form_.host_.setInFilterUserProcess(false);
+    }
+
+    TRebuildGuard(const TRebuildGuard&) = delete;
+    TRebuildGuard& operator=(const TRebuildGuard&) = delete;
+
+private:
+    TUsersForm& form_;
+    MemTable* users_ = nullptr;
+};
+
+// --- the window ---
+
+std::function<QWidget*(TUsersForm& form)>& TUsersForm::SearchFormFactory()
+{
+    static std::function<QWidget*(TUsersForm & form)> factory;
+    return factory;
+}
+
+TUsersForm::TUsersForm(TMonitoringHost& host, QWidget* parent) : QWidget(parent), host_(host)
+{
+    setObjectName(QStringLiteral("UsersForm"));
+    setWindowTitle(QStringLiteral("Абонати"));
+    send = DefaultSend;
+    inputQuery = GuardedInputQuery;
+
+    StartupTimer = NewTimer(this, "StartupTimer", kStartupInterval);
+    CatTreeChangeTimer = NewTimer(this, "CatTreeChangeTimer", kCatTreeChangeInterval);
+    EditTimerChanged = NewTimer(this, "EditTimerChanged", kEditChangedInterval);
+    TreeSearchTimer = NewTimer(this, "TreeSearchTimer", kTreeSearchInterval);
+    CategoryResizeTimer = NewTimer(this, "CategoryResizeTimer", kCategoryResizeInterval);
+    CurrentUserChanged = NewTimer(this, "CurrentUserChanged", kCurrentUserChangedInterval);
+    DragTimer = NewTimer(this, "DragTimer", kDragInterval);
+    LoadCategoryRoutesTimer = NewTimer(this, "LoadCategoryRoutesTimer", kLoadCategoryRoutesInterval);
+    UserHintTimer = NewTimer(this, "UserHintTimer", kUserHintInterval);
+
+    BuildControls();
+    BuildMenus();
+    ConnectControls();
+
+    usersform_loaded = false;
+    searchLbl->clear();
+    DefForm = new TDefForm(this, QStringLiteral("TUsersForm"));
+    DefForm->FormCreate();
+    StartupTimer->start();
+}
+
+TUsersForm::~TUsersForm()
+{
+    FreeFavorites(false);
+}
+
+void TUsersForm::BuildControls()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    outer->addWidget(PageControl);
+
+    standardPage = new QWidget;
+    standardPage->setObjectName(QStringLiteral("standardPage"));
+    ezSearchPage = new QWidget;
+    ezSearchPage->setObjectName(QStringLiteral("ezSearchPage"));
+    PageControl->addTab(standardPage, QStringLiteral("Standard"));
+    PageControl->addTab(ezSearchPage, QStringLiteral("Search (F3)"));
+
+    auto* standard = new QVBoxLayout(standardPage);
+    standard->setContentsMargins(0, 0, 0, 0);
+    UsersCatSplitter = new QSplitter(Qt::Vertical, standardPage);
+    UsersCatSplitter->setObjectName(QStringLiteral("UsersCatSplitter"));
+    UsersCatSplitter->setOpaqueResize(true);
+    UsersCatSplitter->setChildrenCollapsible(false);
+    standard->addWidget(UsersCatSplitter);
+
+    CategoryPanel = new TFECaptionPanel(UsersCatSplitter);
+    CategoryPanel->setObjectName(QStringLiteral("CategoryPanel"));
+    CategoryPanel->SetCaption(QStringLiteral("   Групи"));
+    CategoryPanel->SetAlignment(Qt::AlignLeft);
+    QFont bold = CategoryPanel->font();
+    bold.setBold(true);
+    CategoryPanel->setFont(bold);
+    CategoryPanel->setMinimumHeight(kSplitterMinimum);
+    auto* categories = new QVBoxLayout(CategoryPanel);
+    categories->setSpacing(0);
+
+    srchPanel = new QWidget(CategoryPanel);
+    srchPanel->setObjectName(QStringLiteral("srchPanel"));
+    auto* search = new QHBoxLayout(srchPanel);
+    search->setContentsMargins(2, 1, 2, 1);
+    searchLbl = new QLabel(srchPanel);
+    searchLbl->setObjectName(QStringLiteral("searchLbl"));
+    searchLbl->setStyleSheet(QStringLiteral("color: red;"));
+    btnSearchPrev = NewToolButton(srchPanel, "btnSearchPrev", QStringLiteral("<"), QString());
+    btnSearchNext = NewToolButton(srchPanel, "btnSearchNext", QStringLiteral(">"), QString());
+    SearchResultsPanel = new QLabel(QStringLiteral("0 of 0"), srchPanel);
+    SearchResultsPanel->setObjectName(QStringLiteral("SearchResultsPanel"));
+    SearchResultsPanel->setAutoFillBackground(true);
+    search->addWidget(searchLbl, 1);
+    search->addWidget(btnSearchPrev);
+    search->addWidget(btnSearchNext);
+    search->addWidget(SearchResultsPanel);
+    srchPanel->hide();
+    categories->addWidget(srchPanel);
+
+    CatTree = new TCatTreeView(CategoryPanel);
+    CatTree->setObjectName(QStringLiteral("CatTree"));
+    CatTree->setHeaderHidden(true);
+    CatTree->setIndentation(kTreeIndent);
+    CatTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    CatTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    catModel = new TCatTreeModel(CatTree);
+    CatTree->setModel(catModel);
+    CatTree->setItemDelegate(new TCatTreeDelegate(CatTree, [this] { return host_.AdminOptions().adminTYPE; }));
+    categories->addWidget(CatTree, 1);
+
+    btnSearchPage = NewToolButton(CategoryPanel, "btnSearchPage", QStringLiteral("F3"), QStringLiteral("Форма за търсене"));
+    btnSearchPage->hide();
+    categories->addWidget(btnSearchPage, 0, Qt::AlignRight);
+
+    auto* lower = new QWidget(UsersCatSplitter);
+    lower->setMinimumHeight(kSplitterMinimum);
+    auto* list = new QVBoxLayout(lower);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(0);
+    XiPanel3 = new QWidget(lower);
+    XiPanel3->setObjectName(QStringLiteral("XiPanel3"));
+    XiPanel3->setFixedHeight(kToolPanelHeight);
+    auto* tools = new QHBoxLayout(XiPanel3);
+    tools->setContentsMargins(2, 0, 2, 0);
+    usersCountLBL = new QLabel(QStringLiteral("Абонати"), XiPanel3);
+    usersCountLBL->setObjectName(QStringLiteral("usersCountLBL"));
+    usersCountLBL->setFont(bold);
+    usersCountLBL->setCursor(Qt::PointingHandCursor);
+    sortUsersBtn = NewToolButton(XiPanel3, "sortUsersBtn", QStringLiteral("↕"), QStringLiteral("Сортиране на абонатите"));
+    adminBTN = NewToolButton(XiPanel3, "adminBTN", QStringLiteral("..."), QString());
+    adminBTN->hide();
+    Image1 = new QLabel(QStringLiteral("🔍"), XiPanel3);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setToolTip(QStringLiteral("Търсене"));
+    srchUsr = new QLineEdit(XiPanel3);
+    srchUsr->setObjectName(QStringLiteral("srchUsr"));
+    srchUsr->setFixedWidth(kSearchEditWidth);
+    srchUsr->setStyleSheet(QStringLiteral("color: navy;"));
+    tools->addWidget(usersCountLBL);
+    tools->addWidget(sortUsersBtn);
+    tools->addWidget(adminBTN);
+    tools->addStretch(1);
+    tools->addWidget(Image1);
+    tools->addWidget(srchUsr);
+    list->addWidget(XiPanel3);
+
+    NewLook = new QTableView(lower);
+    NewLook->setObjectName(QStringLiteral("NewLook"));
+    usersModel = new TFoundUsersModel(NewLook);
+    NewLook->setModel(usersModel);
+    NewLook->setItemDelegate(new TUserRowDelegate(this));
+    NewLook->horizontalHeader()->hide();
+    NewLook->horizontalHeader()->setStretchLastSection(true);
+    NewLook->verticalHeader()->hide();
+    NewLook->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    NewLook->verticalHeader()->setDefaultSectionSize(kPlainRowHeight);
+    NewLook->setShowGrid(false);
+    NewLook->setSelectionBehavior(QAbstractItemView::SelectRows);
+    NewLook->setSelectionMode(QAbstractItemView::SingleSelection);
+    NewLook->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    NewLook->setContextMenuPolicy(Qt::CustomContextMenu);
+    NewLook->setMouseTracking(true);
+    NewLook->setDragDropMode(QAbstractItemView::DragOnly);
+    NewLook->setDragEnabled(false);
+    list->addWidget(NewLook, 1);
+
+    loadingUsersPanel = new QLabel(QStringLiteral("Loading Users..."), lower);
+    loadingUsersPanel->setObjectName(QStringLiteral("loadingUsersPanel"));
+    loadingUsersPanel->setAlignment(Qt::AlignCenter);
+    loadingUsersPanel->hide();
+    list->addWidget(loadingUsersPanel);
+
+    UsersCatSplitter->addWidget(CategoryPanel);
+    UsersCatSplitter->addWidget(lower);
+    UsersCatSplitter->setSizes({kCategoryPanelHeight, 2 * kCategoryPanelHeight});
+    UsersCatSplitter->setStretchFactor(1, 1);
+
+    auto* searchPage = new QVBoxLayout(ezSearchPage);
+    searchPage->setContentsMargins(0, 0, 0, 0);
+    Panel2 = new QWidget(ezSearchPage);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    auto* panel2 = new QHBoxLayout(Panel2);
+    panel2->setContentsMargins(4, 0, 2, 0);
+    panel2->addWidget(new QLabel(QStringLiteral("Търсене група или абонат"), Panel2), 1);
+    btnNormalView = NewToolButton(Panel2, "btnNormalView", QStringLiteral("⟲"), QStringLiteral("Нормален изглед"));
+    panel2->addWidget(btnNormalView);
+    searchPage->addWidget(Panel2);
+    searchSlot = new QVBoxLayout;
+    searchSlot->setObjectName(QStringLiteral("searchSlot"));
+    searchPage->addLayout(searchSlot, 1);
+
+    adminPanel = new QTabWidget(this);
+    adminPanel->setObjectName(QStringLiteral("adminPanel"));
+    adminPanel->hide();
+    adminMapper = new QDataWidgetMapper(this);
+    adminMapper->setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
+
+    HintPanel = new QLabel(this);
+    HintPanel->setObjectName(QStringLiteral("HintPanel"));
+    HintPanel->setFrameShape(QFrame::Box);
+    HintPanel->setAutoFillBackground(true);
+    QPalette tip = HintPanel->palette();
+    tip.setColor(QPalette::Window, tip.color(QPalette::ToolTipBase));
+    tip.setColor(QPalette::WindowText, tip.color(QPalette::ToolTipText));
+    HintPanel->setPalette(tip);
+    HintPanel->setMargin(2);
+    HintPanel->hide();
+}
+
+void TUsersForm::BuildMenus()
+{
+    PopupMenu = new QMenu(this);
+    BuildObjectMenu(*PopupMenu);
+    groupPopupMenu = new QMenu(this);
+    BuildGroupMenu(*groupPopupMenu);
+    mnuSortUsers = new QMenu(this);
+    BuildSortMenu(*mnuSortUsers);
+    connect(MenuAction(*groupPopupMenu, QStringLiteral("mnuFavoritesRename")), &QAction::triggered, this,
+            &TUsersForm::mnuFavoritesRenameClick);
+}
+
+void TUsersForm::ConnectControls()
+{
+    connect(StartupTimer, &QTimer::timeout, this, &TUsersForm::StartupTimerTimer);
+    connect(CatTreeChangeTimer, &QTimer::timeout, this, &TUsersForm::CatTreeChangeTimerTimer);
+    connect(EditTimerChanged, &QTimer::timeout, this, &TUsersForm::EditTimerChangedTimer);
+    connect(TreeSearchTimer, &QTimer::timeout, this, &TUsersForm::EndTreeSearch);
+    connect(CategoryResizeTimer, &QTimer::timeout, this, &TUsersForm::CategoryResizeTimerTimer);
+    connect(LoadCategoryRoutesTimer, &QTimer::timeout, LoadCategoryRoutesTimer, &QTimer::stop);
+    connect(CurrentUserChanged, &QTimer::timeout, CurrentUserChanged, &QTimer::stop);
+    connect(UserHintTimer, &QTimer::timeout, this, &TUsersForm::UserHintTimerTimer);
+
+    connect(CatTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (treeChangeAttached_)
+                    CatTreeChange(catModel->NodeOf(current));
+            });
+    connect(CatTree, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        EndTreeSearch();
+        // A click on the selected group applies it again.
+        if (treeChangeAttached_)
+            CatTreeChange(catModel->NodeOf(index));
+    });
+    connect(CatTree, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        groupPopupMenuPopup();
+        groupPopupMenu->popup(CatTree->viewport()->mapToGlobal(at));
+    });
+    CatTree->canDrop = [this](const QModelIndex& node, const TDragUserEvent&) {
+        const TAdminOptions& admin = host_.AdminOptions();
+        const int n = catModel->NodeOf(node);
+        return n >= 0 && CatTreeAcceptsDrop(catModel->Node(n).data.id, admin.adminTYPE, admin.can_edit_user_view,
+                                            host_.admCategory());
+    };
+    CatTree->onDrop = [this](const QModelIndex& node, const TDragUserEvent& object) {
+        CatTreeDrop(catModel->NodeOf(node), object);
+    };
+    CatTree->installEventFilter(this);
+
+    connect(btnSearchNext, &QToolButton::clicked, this, [this] {
+        TreeSearchTimer->start();
+        doSelectNodeIndex(true);
+    });
+    connect(btnSearchPrev, &QToolButton::clicked, this, [this] {
+        TreeSearchTimer->start();
+        doSelectNodeIndex(false);
+    });
+    connect(btnSearchPage, &QToolButton::clicked, this, [this] { PageControl->setCurrentWidget(ezSearchPage); });
+    connect(btnNormalView, &QToolButton::clicked, this, [this] { PageControl->setCurrentWidget(standardPage); });
+    connect(PageControl, &QTabWidget::currentChanged, this, [this] {
+        if (PageControl->currentWidget() == ezSearchPage)
+            ActivateSearchPage();
+    });
+    connect(UsersCatSplitter, &QSplitter::splitterMoved, this, [this] { CategoryResizeTimer->start(); });
+
+    connect(sortUsersBtn, &QToolButton::clicked, this, [this] {
+        mnuSortUsers->popup(sortUsersBtn->mapToGlobal(QPoint(0, sortUsersBtn->height())));
+    });
+    usersCountLBL->installEventFilter(this);
+    connect(mnuSortUsers, &QMenu::aboutToShow, this, [this] {
+        const bool type1 = host_.AdminOptions().adminTYPE == 1;
+        MenuAction(*mnuSortUsers, QStringLiteral("mnuiSortUID"))->setVisible(type1);
+        MenuAction(*mnuSortUsers, QStringLiteral("mnuiSortGSM"))->setVisible(type1);
+    });
+    connect(mnuSortUsers, &QMenu::triggered, this, [this](QAction* action) { SortMenuClick(action->data().toInt()); });
+    connect(adminBTN, &QToolButton::clicked, this, [this] { adminPanel->setVisible(adminPanel->isHidden()); });
+    adminPanel->installEventFilter(this);
+
+    connect(srchUsr, &QLineEdit::textChanged, this, [this] {
+        if (srchUsr->isVisible())
+            EditTimerChanged->start();
+    });
+    srchUsr->installEventFilter(this);
+
+    usersModel->dragObject = [this](int row) {
+        const TFoundUserRow* r = usersModel->Row(row);
+        return TDragUserEvent{r->id, r->category, getSelUserCaption(row, false)};
+    };
+    connect(NewLook->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { FoundUsersMemAfterScroll(); });
+    connect(NewLook, &QTableView::pressed, this, [this] {
+        if (!NewLook->hasFocus()) {
+            activateWindow();
+            NewLook->setFocus();
+        }
+        host_.setLastSMSClick(false);
+        FoundUsersMemAfterScroll();
+    });
+    connect(NewLook, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        PopupMenuPopup();
+        PopupMenu->popup(NewLook->viewport()->mapToGlobal(at));
+    });
+    NewLook->installEventFilter(this);
+    NewLook->viewport()->installEventFilter(this);
+}
+
+void TUsersForm::StartupTimerTimer()
+{
+    StartupTimer->stop();
+    const TAdminOptions& admin = host_.AdminOptions();
+    if (admin.adminTYPE != 1)
+        PageControl->tabBar()->hide();
+    PageControl->setCurrentWidget(standardPage);
+    btnSearchPage->hide();
+    btnNormalView->hide();
+    FillCatsAndUsersData(true);
+    LoadFavoritesList();
+    adminBTN->setVisible(kAdminPanelLogins.contains(RequestContext.LoginRecord.username));
+    const bool menus = !host_.offline() && !admin.only_gprs_view;
+    NewLook->setContextMenuPolicy(menus ? Qt::CustomContextMenu : Qt::NoContextMenu);
+    CatTree->setContextMenuPolicy(menus ? Qt::CustomContextMenu : Qt::NoContextMenu);
+    NewLook->setDragEnabled(admin.adminTYPE == 1 || admin.can_edit_user_view);
+    if (TDM* dm = host_.DataModule()) {
+        QStringList fields;
+        for (const char* name : kAdminPanelFields)
+            fields << QLatin1String(name);
+        auto* model = new TUsersEditModel(dm->dbUsers, fields, adminMapper);
+        adminMapper->setModel(model);
+        auto* sheet = new QWidget;
+        sheet->setObjectName(QStringLiteral("adminPanel1"));
+        sheet->setAutoFillBackground(true);
+        QPalette palette = sheet->palette();
+        palette.setColor(QPalette::Window, QColor::fromRgb(kAdminPanelColor));
+        sheet->setPalette(palette);
+        auto* form = new QFormLayout(sheet);
+        for (int column = 0; column < fields.size(); ++column) {
+            auto* edit = new QLineEdit(sheet);
+            edit->setObjectName(fields[column]);
+            form->addRow(fields[column], edit);
+            adminMapper->addMapping(edit, column);
+        }
+        auto* post = new QPushButton(QStringLiteral("Post"), sheet);
+        post->setObjectName(QStringLiteral("adminPost"));
+        connect(post, &QPushButton::clicked, adminMapper, &QDataWidgetMapper::submit);
+        form->addRow(post);
+        adminPanel->addTab(sheet, QStringLiteral("TabSheet1"));
+        adminPanel->adjustSize();
+    }
+    NewLook->viewport()->update();
+    usersform_loaded = true;
+    sortFields = host_.GetIniValue(kUsersFormSection, kSortByKey, QString());
+    const int checked = SortMenuCheckedTag(sortFields);
+    for (QAction* action : mnuSortUsers->actions())
+        action->setChecked(action->data().toInt() == checked);
+    emit started();
+}
+
+void TUsersForm::FillCatsAndUsersData(bool docatChange)
+{
+    CopyusersFromDMTable(false);
+    treeChangeAttached_ = false;
+    FCurrentNode = -1;
+    TCategoryTree tree;
+    if (TDM* dm = host_.DataModule()) {
+        tree = dm->FillTree();
+    } else {
+        TCategoryTreeNode main;
+        main.data.title = ApplicationTexts().label_uDataUnit_MainGroup();
+        tree.nodes.push_back(main);
+    }
+    catModel->SetTree(tree);
+    catModel->SetFavorites(favorites);
+    const int main = catModel->MainNode();
+    if (main >= 0) {
+        CatTree->expand(catModel->IndexOfNode(main));
+        SelectNode(main);
+    }
+    treeChangeAttached_ = docatChange;
+}
+
+void TUsersForm::FilterUsers()
+{
+    const QModelIndex main = catModel->IndexOfNode(catModel->MainNode());
+    const bool all = main.isValid() && CatTree->selectionModel()->isSelected(main) && srchUsr->text().isEmpty();
+    CopyusersFromDMTable(all);
+    usersCountLBL->setText(ApplicationTexts().label_PDHU_ObjectsCount() + QString::number(usersModel->rowCount()));
+}
+
+void TUsersForm::CopyusersFromDMTable(bool all)
+{
+    bool filled = false;
+    {
+        TRebuildGuard guard(*this);
+        TDM* dm = host_.DataModule();
+        if (dm == nullptr || host_.inReLoadUsersProcedure() || EditTimerChanged->isActive() ||
+            !loadingUsersPanel->isHidden() || (selectedCats.isEmpty() && !all))
+            return;
+        QElapsedTimer took;
+        took.start();
+        if (QTimer* timer = host_.SocketLinesTimer())
+            timer->stop();
+        const TFoundUserRow* current = CurrentRow();
+        const int currentId = current != nullptr ? current->id : 0;
+        MemTable& users = *dm->dbUsers;
+        guard.Freeze(users);
+        fumValues.clear();
+
+        const TUsersListFilter filter(selectedCats, srchUsr->text(), all, SelectedFavorites(favorites, selectedCats));
+        const TUsersTableColumns c(users);
+        const TUsersDataObject* cache = host_.UsersCache();
+        std::vector<TFoundUserRow> rows;
+        for (int r = 0; r < users.RecordCount(); ++r) {
+            if (CatTreeChangeTimer->isActive()) {
+                // A newer selection is pending and rebuilds the list itself.
+                usersModel->SetRows(std::move(rows));
+                return;
+            }
+            if (!filter.Listed(users.Value(r, c.id).AsInteger(), users.Value(r, c.category).AsInteger(),
+                               users.Value(r, c.model).AsString(), users.Value(r, c.reg_number).AsString(),
+                               users.Value(r, c.gsm).AsString(), users.Value(r, c.uid).AsString()))
+                continue;
+            // A row is listed whole or not at all.
+            if (std::optional<TFoundUserRow> row = ReadFoundUserRow(users, r, c, cache))
+                rows.push_back(std::move(*row));
+        }
+        LoadOrder(rows, UsersOrderOf(currentCategory));
+        if (sortFields.isEmpty())
+            sortFields = QStringLiteral("order");
+        SortFoundUsers(rows, sortFields);
+        usersModel->SetRows(std::move(rows));
+        SetRowHeights();
+        LocateUserInList(currentId);
+        if (host_.AdminOptions().aid == QLatin1String("1"))
+            CategoryPanel->SetCaption(QString::number(took.elapsed()));
+        filled = true;
+    }
+    if (filled)
+        emit listRebuilt();
+}
+
+QString TUsersForm::UsersOrderOf(int categoryId) const
+{
+    TDM* dm = host_.DataModule();
+    if (dm == nullptr)
+        return QString();
+    const MemTable& categories = *dm->dbCategory;
+    const TField* id = categories.FindField(QStringLiteral("id"));
+    const TField* order = categories.FindField(QStringLiteral("users_order"));
+    if (id == nullptr || order == nullptr)
+        return QString();
+    for (int r = 0; r < categories.RecordCount(); ++r) {
+        if (categories.Value(r, id->Index()).AsInteger() == categoryId)
+            return categories.Value(r, order->Index()).AsString();
+    }
+    return QString();
+}
+
+void TUsersForm::SetRowHeights()
+{
+    const std::vector<TFoundUserRow>& rows = usersModel->Rows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].view_tablo_line)
+            NewLook->setRowHeight(static_cast<int>(i), kStatusRowHeight);
+    }
+}
+
+void TUsersForm::LocateUserInList(int id)
+{
+    int row = usersModel->RowOfId(id);
+    if (row < 0 && usersModel->rowCount() > 0)
+        row = 0;
+    if (row >= 0)
+        NewLook->setCurrentIndex(usersModel->index(row, 0));
+}
+
+const TFoundUserRow* TUsersForm::CurrentRow() const
+{
+    return usersModel->Row(CurrentUserIndex());
+}
+
+int TUsersForm::CurrentUserIndex() const
+{
+    const QModelIndex current = NewLook->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void TUsersForm::FoundUsersMemAfterScroll()
+{
+    if (rebuilding_)
+        return;
+    CurrentUserChanged->start();
+    const TFoundUserRow* row = CurrentRow();
+    selectedUID = row != nullptr ? row->uid : QString();
+    if (QAction* services = MenuAction(*PopupMenu, QStringLiteral("mnuActiveServices")))
+        services->setVisible(row != nullptr && !row->active_services.isEmpty());
+    if (TDM* dm = host_.DataModule(); dm != nullptr && row != nullptr && adminMapper->model() != nullptr) {
+        MemTable& users = *dm->dbUsers;
+        const int here = users.RecIndex();
+        if (users.Locate(QStringLiteral("id"), row->id)) {
+            adminMapper->setCurrentIndex(users.RecIndex());
+            users.SetRecIndex(here);
+        }
+    }
+}
+
+QString TUsersForm::RowCaption(const TFoundUserRow& row) const
+{
+    const TUsersDataObject* cache = host_.UsersCache();
+    const TUserInfo profile = cache != nullptr ? cache->getUserInfoID(row.id) : TUserInfo();
+    return UserListCaptionForAdmin(host_.AdminOptions(), profile, row.c_status, row.c_onoff_dt, row.c_dt,
+                                   RoundToInt(row.c_speed));
+}
+
+QString TUsersForm::ChangeCurrentUserLabel(bool changeDB)
+{
+    TFoundUserRow* row = usersModel->Row(CurrentUserIndex());
+    if (row == nullptr)
+        return QString();
+    const QString caption = RowCaption(*row);
+    if (changeDB)
+        row->c_title = caption;
+    return caption;
+}
+
+QString TUsersForm::getSelUserCaption(int index, bool html) const
+{
+    const TFoundUserRow* row = usersModel->Row(index < 0 ? CurrentUserIndex() : index);
+    if (row == nullptr)
+        return QString();
+    const TUsersDataObject* cache = host_.UsersCache();
+    const TUserInfo profile = cache != nullptr ? cache->getUserInfoID(row->id) : TUserInfo();
+    if (html)
+        return UserMapCaption(host_.small_labels(), profile, row->c_status, RoundToInt(row->c_speed));
+    return UserInfoCaption(profile);
+}
+
+QString TUsersForm::GetFieldForCliboard(const QString& field) const
+{
+    QStringList values;
+    for (const TFoundUserRow& row : usersModel->Rows()) {
+        if (field == QLatin1String("id"))
+            values << QString::number(row.id);
+        else if (field == QLatin1String("uid"))
+            values << row.uid;
+        else if (field == QLatin1String("gsm"))
+            values << row.gsm;
+        else if (field == QLatin1String("model"))
+            values << row.model;
+        else if (field == QLatin1String("reg_number"))
+            values << row.reg_number;
+    }
+    return values.join(u',');
+}
+
+void TUsersForm::DrawUserData(QPainter& canvas, const QRect& cell, int rowIndex, bool selected)
+{
+    if (host_.inReLoadUsersProcedure())
+        return;
+    const TFoundUserRow* row = usersModel->Row(rowIndex);
+    if (row == nullptr)
+        return;
+    TObjectRow card;
+    card.id = row->id;
+    card.caption = RowCaption(*row);
+    card.icon = ImageListBitmap(CarImages32x32x256(), row->c_img);
+    card.selected = selected;
+    card.changed = host_.GetChangedObjectCountDown(row->uid) >= 0;
+    card.statusLine = row->view_tablo_line;
+    card.navigationBadge = NavigationBadgeState(row->cb_nav, row->c_status, row->has_display);
+    card.activeServices = row->active_services;
+    const TUsersDataObject* cache = host_.UsersCache();
+    const TUserInfo profile = cache != nullptr ? cache->getUserInfoID(row->id) : TUserInfo();
+    const TCarEvent event = cache != nullptr ? cache->getCarEvent(row->id) : TCarEvent();
+    fumValues[row->id] = DrawObjectRow(canvas, cell, NewLook->viewport()->width(), card, profile, event);
+}
+
+// --- last positions ---
+
+void TUsersForm::LoadUser100EventsIfNeed()
+{
+    const TUsersDataObject* cache = host_.UsersCache();
+    if (cache == nullptr)
+        return;
+    const int index = cache->UIDind.value(selectedUID, -1);
+    if (index < 0 || index >= static_cast<int>(cache->LE.size()))
+        return;
+    if (cache->LE[static_cast<size_t>(index)].count > 0) {
+        ShowUser100EventsOnMap();
+        return;
+    }
+    if (!user100Load)
+        return;
+    QPointer<TUsersForm> self(this);
+    user100Load(selectedUID, [self](const QString& uid, const TUser100Coord& positions) {
+        if (self)
+            self->LoadUser100EventsIfNeedOnTerminate(uid, positions);
+    });
+}
+
+void TUsersForm::LoadUser100EventsIfNeedOnTerminate(const QString& uid, const TUser100Coord& positions)
+{
+    TDM* dm = host_.DataModule();
+    TUsersDataObject* cache = dm != nullptr ? dm->UsersCache.get() : nullptr;
+    if (cache == nullptr || !User100ResultApplies(uid, selectedUID))
+        return;
+    const int index = cache->UIDind.value(selectedUID, -1);
+    if (index < 0 || index >= static_cast<int>(cache->LE.size()))
+        return;
+    TUser100Coord& record = cache->LE.Fill(static_cast<size_t>(index));
+    record = positions;
+    record.count = std::clamp(positions.count, 0, kUser100CoordSize);
+    ShowUser100EventsOnMap();
+}
+
+void TUsersForm::AddPNTToUser100(const QString& uid, double lat, double lon)
+{
+    TDM* dm = host_.DataModule();
+    TUsersDataObject* cache = dm != nullptr ? dm->UsersCache.get() : nullptr;
+    if (cache == nullptr)
+        return;
+    const int index = cache->UIDind.value(uid, -1);
+    if (index < 0 || index >= static_cast<int>(cache->LE.size()))
+        return;
+    if (lat == 0 || lon == 0)
+        return;  // no record is made for a point that is not kept
+    ::AddPNTToUser100(cache->LE.Fill(static_cast<size_t>(index)), lat, lon, Now());
+    if (uid == selectedUID)
+        ShowUser100EventsOnMap();
+}
+
+// --- hints ---
+
+void TUsersForm::UserHintTimerTimer()
+{
+    UserHintTimer->stop();
+    const QPoint mouse = NewLook->viewport()->mapTo(this, NewLook_CursorPos);
+    if (!mouseInGrid_ || !NewLook->viewport()->rect().contains(NewLook_CursorPos)) {
+        ShowGridItemHint(QString(), mouse);
+        return;
+    }
+    const TFoundUserRow* row = usersModel->Row(NewLook->indexAt(NewLook_CursorPos).row());
+    QString text;
+    if (row != nullptr) {
+        const auto it = fumValues.find(row->id);
+        if (it != fumValues.end()) {
+            const int record = HintRecordAt(it->second, NewLook_MouseInCellPos);
+            if (record >= 0)
+                text = it->second[record].text;
+        }
+    }
+    ShowGridItemHint(text, mouse);
+}
+
+void TUsersForm::ShowGridItemHint(const QString& text, QPoint mouse)
+{
+    HintPanel->setText(text);
+    HintPanel->adjustSize();
+    if (text.isEmpty()) {
+        HintPanel->hide();
+        return;
+    }
+    HintPanel->move(HintPlacement(mouse, HintPanel->size(), width()));
+    HintPanel->show();
+    HintPanel->raise();
+}
+
+// --- keys and events ---
+
+bool TUsersForm::GridKey(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        return true;  // acts as a double click, which opens nothing in this edition
+    const QString text = event->text();
+    if (srchUsr->isVisible() && text.size() == 1 && IsObjectSearchKey(text[0])) {
+        srchUsr->setFocus();
+        srchUsr->setText(srchUsr->text() + text);
+        srchUsr->setCursorPosition(static_cast<int>(srchUsr->text().size()));
+        return true;
+    }
+    return false;
+}
+
+void TUsersForm::SwitchPages()
+{
+    if (host_.AdminOptions().adminTYPE != 1)
+        return;
+    PageControl->setCurrentWidget(PageControl->currentWidget() == standardPage ? ezSearchPage : standardPage);
+}
+
+void TUsersForm::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F3) {
+        SwitchPages();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+bool TUsersForm::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F3 &&
+        !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+        SwitchPages();
+        return true;
+    }
+    if (watched == NewLook && type == QEvent::KeyPress)
+        return GridKey(static_cast<QKeyEvent*>(event));
+    if (watched == srchUsr && type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        NewLook->setFocus();
+        return true;
+    }
+    if (watched == CatTree && type == QEvent::KeyPress)
+        return CatTreeKey(static_cast<QKeyEvent*>(event)->text());
+    if (watched == usersCountLBL && type == QEvent::MouseButtonRelease) {
+        mnuSortUsers->popup(sortUsersBtn->mapToGlobal(QPoint(0, sortUsersBtn->height())));
+        return true;
+    }
+    if (watched == NewLook->viewport()) {
+        if (type == QEvent::Enter || type == QEvent::MouseMove)
+            mouseInGrid_ = true;
+        else if (type == QEvent::Leave)
+            mouseInGrid_ = false;
+        if (type == QEvent::ToolTip) {
+            const QPoint at = static_cast<QHelpEvent*>(event)->pos();
+            mouseInGrid_ = true;
+            NewLook_CursorPos = at;
+            const QModelIndex cell = NewLook->indexAt(at);
+            NewLook_MouseInCellPos = cell.isValid() ? at - NewLook->visualRect(cell).topLeft() : at;
+            if (HintPauseArmsTimer(at.y()))
+                UserHintTimer->start();
+            return true;
+        }
+    }
+    if (watched == adminPanel && (type == QEvent::MouseButtonPress || type == QEvent::MouseMove)) {
+        // The panel follows the mouse while the left button is held on it.
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
+            adminGrab_ = mouse->position().toPoint();
+        else if (type == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton))
+            adminPanel->move(adminPanel->mapToParent(mouse->position().toPoint() - adminGrab_));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- the tree ---
+
+void TUsersForm::SelectNode(int node)
+{
+    const QModelIndex index = catModel->IndexOfNode(node);
+    if (!index.isValid())
+        return;
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+        CatTree->expand(up);
+    CatTree->setCurrentIndex(index);
+    CatTree->scrollTo(index);
+}
+
+void TUsersForm::CatTreeChange(int node)
+{
+    if (!usersform_loaded || node < 0)
+        return;
+    FCurrentNode = node;
+    CatTreeChangeTimer->start();
+}
+
+void TUsersForm::CatTreeChangeTimerTimer()
+{
+    CatTreeChangeTimer->stop();
+    LoadCategoryRoutesTimer->stop();
+    if (FCurrentNode < 0 || FCurrentNode >= catModel->NodeCount())
+        return;  // a node without data leaves the current category as it is
+    const CategoryNodeData& data = catModel->Node(FCurrentNode).data;
+    currentCategory = data.id;
+    currentCategoryCaption = data.title;
+    selectedCats = catModel->SelectedCats(FCurrentNode);
+    FilterUsers();
+    host_.UpdateVisibleEvents();
+    LoadCategoryRoutesTimer->start();
+    const TFoundUserRow* row = CurrentRow();
+    selectedUID = row != nullptr ? row->uid : QString();
+    LoadUser100EventsIfNeed();
+}
+
+bool TUsersForm::CatTreeKey(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.front();
+    TTreeSearch::TKey key = TTreeSearch::TKey::Character;
+    if (c == u'\r' || c == u'\n')
+        key = TTreeSearch::TKey::Enter;
+    else if (c == QChar(0x1B))
+        key = TTreeSearch::TKey::Escape;
+    else if (c == u'\b')
+        key = TTreeSearch::TKey::Backspace;
+    else if (!c.isPrint())
+        return false;
+    TreeSearchTimer->start();
+    searchTreeResult.Press(key, c, [this](const QString& wanted) { return catModel->FindNodesByText(wanted); });
+    if (!searchTreeResult.Active())
+        TreeSearchTimer->stop();
+    ShowTreeSearch();
+    return true;
+}
+
+void TUsersForm::doSelectNodeIndex(bool forward)
+{
+    searchTreeResult.Step(forward);
+    ShowTreeSearch();
+}
+
+void TUsersForm::EndTreeSearch()
+{
+    TreeSearchTimer->stop();
+    searchTreeResult.End();
+    ShowTreeSearch();
+}
+
+void TUsersForm::ShowTreeSearch()
+{
+    if (!searchTreeResult.Active()) {
+        srchPanel->hide();
+        searchLbl->clear();
+        return;
+    }
+    srchPanel->show();
+    searchLbl->setText(searchTreeResult.Text());
+    btnSearchNext->setEnabled(searchTreeResult.Count() > 0);
+    SearchResultsPanel->setText(searchTreeResult.Caption());
+    QPalette palette = SearchResultsPanel->palette();
+    palette.setColor(QPalette::Window, searchTreeResult.NothingFound() ? QColor::fromRgb(kSearchFoundNothing)
+                                                                         : palette.color(QPalette::Button));
+    SearchResultsPanel->setPalette(palette);
+    const int node = searchTreeResult.CurrentNode();
+    if (node >= 0) {
+        SelectNode(node);
+        CatTree->expand(catModel->IndexOfNode(node));
+    }
+}
+
+void TUsersForm::CatTreeDrop(int node, const TDragUserEvent& object)
+{
+    if (node < 0 || node >= catModel->NodeCount())
+        return;
+    const CategoryNodeData data = catModel->Node(node).data;
+    if (data.id < 0) {
+        mnuFavoritesClick(FavoritesIndexOfNodeId(data.id));
+        return;
+    }
+    if (!MoveUserToCategory(object, data.id, data.title, send))
+        return;
+    if (TDM* dm = host_.DataModule()) {
+        MemTable& users = *dm->dbUsers;
+        if (users.Locate(QStringLiteral("id"), object.id)) {
+            users.Edit();
+            users.FieldByName(QStringLiteral("category")).SetAsInteger(data.id);
+            users.Post();
+        }
+    }
+    FilterUsers();
+}
+
+bool TUsersForm::DoSelectUserID(int user_id)
+{
+    TDM* dm = host_.DataModule();
+    if (dm == nullptr)
+        return false;
+    // The objects table's position and display come back in every case.
+    struct TKeepPosition {
+        MemTable& table;
+        int record;
+        explicit TKeepPosition(MemTable& t) : table(t), record(t.RecIndex()) { table.DisableControls(); }
+        ~TKeepPosition()
+        {
+            if (record >= 0)
+                table.SetRecIndex(record);
+            table.EnableControls();
+        }
+    } keep(*dm->dbUsers);
+    MemTable& users = *dm->dbUsers;
+    if (!users.Locate(QStringLiteral("id"), user_id))
+        return false;
+    const int category = users.FieldByName(QStringLiteral("category")).AsInteger();
+    // An object whose category has no node (the administrator does not see
+    // the category) is shown under the main group.
+    int node = category != kMainGroupId ? catModel->FindCategoryNode(category) : -1;
+    if (node < 0)
+        node = catModel->MainNode();
+    if (node < 0)
+        return true;
+    const QModelIndex index = catModel->IndexOfNode(node);
+    CatTree->expand(index);
+    SelectNode(node);
+    CatTreeChange(node);
+    CatTreeChangeTimerTimer();
+    CatTreeChangeTimer->stop();
+    LocateUserInList(user_id);
+    FoundUsersMemAfterScroll();
+    CatTree->scrollTo(index);
+    return true;
+}
+
+// --- favourites ---
+
+void TUsersForm::FreeFavorites(bool empty_menu)
+{
+    if (empty_menu) {
+        for (TFavoritesRec& group : favorites)
+            delete group.Menu;
+        catModel->SetFavorites({});
+    }
+    favorites.clear();
+}
+
+void TUsersForm::LoadFavoritesList()
+{
+    FreeFavorites(true);
+    const QString text = FavoritesTextFromSettings([this](const QString& key) -> std::optional<QString> {
+        const QString value = host_.GetIniValue(kUsersFormSection, key, kMissingKey);
+        if (value == kMissingKey)
+            return std::nullopt;
+        return value;
+    });
+    favorites = ParseFavoritesText(text);
+    AddFavoritesMenuItems();
+    catModel->SetFavorites(favorites);
+}
+
+void TUsersForm::AddFavoritesMenuItems()
+{
+    for (size_t i = 0; i < favorites.size(); ++i) {
+        QAction* item = PopupMenu->addAction(favorites[i].Title);
+        item->setObjectName(QStringLiteral("mnuFavorites_") + QString::number(i));
+        item->setData(FavoritesNodeId(static_cast<int>(i)));
+        item->setCheckable(true);
+        const int index = static_cast<int>(i);
+        connect(item, &QAction::triggered, this, [this, index] { mnuFavoritesClick(index); });
+        favorites[i].Menu = item;
+    }
+}
+
+void TUsersForm::SaveFavoritesList()
+{
+    WriteFavoritesSettings(favorites, [this](const QString& key, const QString& value) {
+        return host_.DoIniChange(kUsersFormSection, key, value);
+    });
+    host_.saveAdminOption(kFavoritesOption, FavoritesText(favorites));
+}
+
+void TUsersForm::mnuFavoritesClick(int index)
+{
+    const TFoundUserRow* row = CurrentRow();
+    if (row == nullptr || index < 0 || index >= static_cast<int>(favorites.size()))
+        return;
+    ToggleFavorite(favorites[static_cast<size_t>(index)], row->id);
+    SaveFavoritesList();
+    if (currentCategory < 0)
+        CatTreeChangeTimer->start();
+    else
+        CatTreeChangeTimer->stop();
+}
+
+void TUsersForm::mnuFavoritesRenameClick()
+{
+    const int index = FavoritesIndexOfNodeId(currentCategory);
+    if (index < 0 || index >= static_cast<int>(favorites.size()))
+        return;
+    const int node = catModel->FindNodeById(currentCategory);
+    QString value = node >= 0 ? catModel->Node(node).data.title : favorites[static_cast<size_t>(index)].Title;
+    if (!inputQuery(QStringLiteral("Rename"), QStringLiteral("Текст"), value))
+        return;
+    const QString title = FavoritesTitleFromInput(value);
+    if (title.isEmpty())
+        return;
+    TFavoritesRec& group = favorites[static_cast<size_t>(index)];
+    group.Title = title;
+    if (group.Menu != nullptr)
+        group.Menu->setText(title);
+    catModel->SetTitle(node, title);
+    currentCategoryCaption = title;
+    SaveFavoritesList();
+}
+
+// --- menus ---
+
+void TUsersForm::UpdateObjectMenu()
+{
+    // The favourites groups' items are checked for the groups that hold the
+    // current object.
+    const TFoundUserRow* row = CurrentRow();
+    const QString id = row != nullptr ? QString::number(row->id) : QString();
+    for (const TFavoritesRec& group : favorites) {
+        if (group.Menu != nullptr)
+            group.Menu->setChecked(!id.isEmpty() && group.List.contains(id));
+    }
+}
+
+void TUsersForm::PopupMenuPopup()
+{
+    UpdateObjectMenu();
+}
+
+void TUsersForm::groupPopupMenuPopup()
+{
+    if (CatTreeChangeTimer->isActive())
+        CatTreeChangeTimerTimer();
+    const TAdminOptions& admin = host_.AdminOptions();
+    const bool root = admin.aid == QLatin1String("1");
+    auto action = [this](const char* name) { return MenuAction(*groupPopupMenu, QLatin1String(name)); };
+    action("mnuGroupPrecalcHistory")->setEnabled(admin.can_precalc_pathbook || root);
+    action("subMenuCopy")->setVisible(root);
+    action("actmGrpUploadRefuel")->setVisible(admin.can_upload_grp_fuel || root);
+    action("mnuGrpSetupMenu")->setVisible(admin.can_edit_user_view || admin.adminTYPE == 1);
+    action("mnuTableView")->setEnabled(admin.admGRPUsersList);
+    EnableDisableMainOptions(*groupPopupMenu);
+    action("mnuFavoritesRename")->setVisible(currentCategory < 0);
+    if (currentCategory <= 0) {
+        for (QAction* item : groupPopupMenu->actions())
+            item->setEnabled(false);
+        const bool favoritesGroup = currentCategory < 0;
+        action("mnuGrpSetupMenu")->setVisible(favoritesGroup);
+        action("mnuGrpSetupMenu")->setEnabled(favoritesGroup);
+    }
+}
+
+void TUsersForm::SortMenuClick(int tag)
+{
+    const auto& items = SortMenuItems();
+    if (tag < 0 || tag >= kSortMenuItemCount || items[static_cast<size_t>(tag)].tag == 4)
+        return;  // the status sort is only recognised from the settings
+    for (QAction* action : mnuSortUsers->actions())
+        action->setChecked(action->data().toInt() == tag);
+    sortFields = items[static_cast<size_t>(tag)].sortText;
+    host_.DoIniChange(kUsersFormSection, kSortByKey, sortFields);
+    const TFoundUserRow* current = CurrentRow();
+    const int currentId = current != nullptr ? current->id : 0;
+    std::vector<TFoundUserRow> rows = usersModel->Rows();
+    SortFoundUsers(rows, sortFields);
+    usersModel->SetRows(std::move(rows));
+    SetRowHeights();
+    LocateUserInList(currentId);
+}
+
+void TUsersForm::EditTimerChangedTimer()
+{
+    EditTimerChanged->stop();
+    CatTreeChangeTimer->start();
+}
+
+void TUsersForm::CategoryResizeTimerTimer()
+{
+    CategoryResizeTimer->stop();
+    host_.DoIniChange(kUsersFormSection, kCategoryHeightKey, QString::number(CategoryPanel->height()));
+}
+
+void TUsersForm::ActivateSearchPage()
+{
+    if (host_.UsersSearchForm() != nullptr || !SearchFormFactory())
+        return;
+    QWidget* search = SearchFormFactory()(*this);
+    if (search == nullptr)
+        return;
+    search->setWindowFlags(Qt::Widget);
+    searchSlot->addWidget(search);
+    host_.setUsersSearchForm(search);
+    search->show();
+}

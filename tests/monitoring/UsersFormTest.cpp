@@ -1,0 +1,419 @@
+#include "monitoring/uUsersForm.h"
+
+#include "app/data/uDataUnit.h"
+#include "core/ui/FeCapPnl.h"
+#include "monitoring/UsersFormMenus.h"
+#include "tests/support/app/RecordingProgress.h"
+#include "tests/support/app/ScopedProcessState.h"
+#include "tests/support/lib/ActionResponder.h"
+#include "tests/support/lib/DialogRules.h"
+#include "tests/support/lib/RecordingMonitoringHost.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TSeedObject {
+    int id;
+    int category;
+    const char* model;
+    const char* reg;
+    const char* gsm;
+};
+
+// Categories: 1 "Камиони" -> {11 "Хладилни"}, 2 "Бусове".
+// Objects: 1 (1), 2 (11), 3 (2), 4 (0), 5 (99: no node), 6 (2).
+const TSeedObject kObjects[] = {
+    {1, 1, "Actros", "CA1001AB", "0888100001"}, {2, 11, "Atego", "CA2002AB", "0888100002"},
+    {3, 2, "Sprinter", "PB3003KM", "0888100003"}, {4, 0, "Daily", "CB4004TT", "0899100004"},
+    {5, 99, "Master", "E5005EE", "0888100005"},   {6, 2, "Transit", "PB6006KM", "0888100006"},
+};
+
+QList<int> Ids(const TUsersForm& form)
+{
+    QList<int> ids;
+    for (const TFoundUserRow& row : form.usersModel->Rows())
+        ids << row.id;
+    return ids;
+}
+
+// Characters typed as the keyboard sends them, one press and release each
+// (QTest's key clicks carry Latin-1 characters only).
+void TypeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+class UsersWindow : public ::testing::Test {
+protected:
+    UsersWindow()
+    {
+        MemTable& categories = *dm_.dbCategory;
+        const struct {
+            int id, parent;
+            const char* title;
+        } cats[] = {{1, 0, "Камиони"}, {2, 0, "Бусове"}, {11, 1, "Хладилни"}};
+        for (const auto& c : cats) {
+            categories.Append();
+            categories.FieldByName(QStringLiteral("id")).SetAsInteger(c.id);
+            categories.FieldByName(QStringLiteral("parent")).SetAsInteger(c.parent);
+            categories.FieldByName(QStringLiteral("title")).SetAsString(QString::fromUtf8(c.title));
+            categories.Post();
+        }
+        MemTable& users = *dm_.dbUsers;
+        for (const TSeedObject& o : kObjects) {
+            users.Append();
+            users.FieldByName(QStringLiteral("id")).SetAsInteger(o.id);
+            users.FieldByName(QStringLiteral("uid")).SetAsString(QStringLiteral("U") + QString::number(o.id));
+            users.FieldByName(QStringLiteral("category")).SetAsInteger(o.category);
+            users.FieldByName(QStringLiteral("model")).SetAsString(QLatin1String(o.model));
+            users.FieldByName(QStringLiteral("reg_number")).SetAsString(QLatin1String(o.reg));
+            users.FieldByName(QStringLiteral("gsm")).SetAsString(QLatin1String(o.gsm));
+            users.Post();
+        }
+        dm_.doCreateUserCache();
+        host_.dataModule = &dm_;
+        host_.cache = dm_.UsersCache.get();
+        host_.admin.adminTYPE = 1;
+    }
+
+    // A shown window after its start-up.
+    std::unique_ptr<TUsersForm> Started()
+    {
+        auto form = std::make_unique<TUsersForm>(host_);
+        form->resize(400, 700);
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        EXPECT_TRUE(form->StartupTimer->isActive());
+        form->StartupTimerTimer();
+        return form;
+    }
+
+    // A click on the node of a category as a user makes it, then the
+    // selection timer driven.
+    void ClickNode(TUsersForm& form, int id)
+    {
+        const QModelIndex node = form.catModel->IndexOfNode(form.catModel->FindNodeById(id));
+        for (QModelIndex up = node.parent(); up.isValid(); up = up.parent())
+            form.CatTree->expand(up);
+        const QRect rect = form.CatTree->visualRect(node);
+        ASSERT_TRUE(rect.isValid());
+        QTest::mouseClick(form.CatTree->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+        ASSERT_TRUE(form.CatTreeChangeTimer->isActive());
+        EXPECT_EQ(form.CatTreeChangeTimer->interval(), 200);
+        form.CatTreeChangeTimerTimer();
+    }
+
+    void SelectRowOf(TUsersForm& form, int id)
+    {
+        const int row = form.usersModel->RowOfId(id);
+        ASSERT_GE(row, 0);
+        form.NewLook->setCurrentIndex(form.usersModel->index(row, 0));
+    }
+
+    TDM dm_;
+    RecordingMonitoringHost host_;
+};
+
+}  // namespace
+
+TEST_F(UsersWindow, TheListStaysEmptyUntilAGroupIsClickedThenShowsTheWholeTable)
+{
+    auto form = Started();
+    EXPECT_TRUE(form->usersform_loaded);
+    EXPECT_EQ(form->usersModel->rowCount(), 0);
+    EXPECT_FALSE(form->PageControl->tabBar()->isHidden()) << "type 1 sees the pages' tabs";
+
+    ClickNode(*form, 0);
+    EXPECT_EQ(Ids(*form), (QList<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(form->selectedCats, QStringLiteral("0,1,11,2"));
+    EXPECT_EQ(form->usersCountLBL->text(), QStringLiteral("Абонати - 6"));
+    EXPECT_EQ(form->selectedUID, QStringLiteral("U1"));
+    EXPECT_EQ(host_.visibleEventsUpdates, 1);
+    EXPECT_FALSE(host_.filtering) << "the rebuild gave the flag back";
+
+    ClickNode(*form, 1);
+    EXPECT_EQ(Ids(*form), (QList<int>{1, 2})) << "a category lists its sub-categories' objects too";
+    EXPECT_EQ(form->currentCategoryCaption, QStringLiteral("Камиони"));
+}
+
+TEST_F(UsersWindow, TypingAKeyInTheListFiltersAfterTheSearchDelay)
+{
+    auto form = Started();
+    ClickNode(*form, 0);
+    form->NewLook->setFocus();
+    QTest::keyClick(form->NewLook, Qt::Key_5);
+    EXPECT_EQ(form->srchUsr->text(), QStringLiteral("5"));
+    EXPECT_TRUE(form->srchUsr->hasFocus());
+    ASSERT_TRUE(form->EditTimerChanged->isActive());
+    EXPECT_EQ(form->EditTimerChanged->interval(), 1000);
+    EXPECT_FALSE(form->CatTreeChangeTimer->isActive());
+    EXPECT_EQ(form->usersModel->rowCount(), 6) << "nothing is rebuilt before the delay";
+
+    form->EditTimerChangedTimer();
+    ASSERT_TRUE(form->CatTreeChangeTimer->isActive());
+    EXPECT_EQ(form->CatTreeChangeTimer->interval(), 200);
+    form->CatTreeChangeTimerTimer();
+    // "5" occurs in the plates and SIM numbers of 5 and in no other field of
+    // the tree's categories; object 5 lies outside the tree.
+    EXPECT_EQ(Ids(*form), (QList<int>{}));
+
+    QTest::keyClick(form->srchUsr, Qt::Key_Backspace);
+    QTest::keyClicks(form->srchUsr, QStringLiteral("pb"));
+    form->EditTimerChangedTimer();
+    form->CatTreeChangeTimerTimer();
+    EXPECT_EQ(Ids(*form), (QList<int>{3, 6}));
+
+    QTest::keyClick(form->srchUsr, Qt::Key_Escape);
+    EXPECT_TRUE(form->NewLook->hasFocus());
+}
+
+TEST_F(UsersWindow, RowsOfProfilesWithListIconsAreTallerAndTheRebuildTimeIsShownToTheRoot)
+{
+    dm_.UsersCache->UI[2].view.list_ico_bat = true;  // object 3
+    host_.admin.aid = QStringLiteral("1");
+    auto form = Started();
+    ClickNode(*form, 2);
+    ASSERT_EQ(Ids(*form), (QList<int>{3, 6}));
+    EXPECT_EQ(form->NewLook->rowHeight(0), 60);
+    EXPECT_EQ(form->NewLook->rowHeight(1), 40);
+    bool number = false;
+    form->CategoryPanel->Caption().toInt(&number);
+    EXPECT_TRUE(number) << form->CategoryPanel->Caption().toStdString();
+}
+
+TEST_F(UsersWindow, TheStoredSortOrdersTheListAndTheSortMenuStoresItsChoice)
+{
+    host_.ini.insert({QStringLiteral("usersform"), QStringLiteral("sortby")}, QStringLiteral("reg_number,model"));
+    auto form = Started();
+    EXPECT_TRUE(MenuAction(*form->mnuSortUsers, QStringLiteral("mnuiSortRNMod"))->isChecked());
+    ClickNode(*form, 0);
+    EXPECT_EQ(Ids(*form), (QList<int>{1, 2, 4, 5, 3, 6}));
+    SelectRowOf(*form, 4);
+
+    form->SortMenuClick(1);
+    EXPECT_EQ(host_.ini.value({QStringLiteral("usersform"), QStringLiteral("sortby")}), QStringLiteral("model,reg_number"));
+    EXPECT_EQ(Ids(*form), (QList<int>{1, 2, 4, 5, 3, 6}));  // Actros, Atego, Daily, Master, Sprinter, Transit
+    EXPECT_EQ(form->CurrentRow()->id, 4) << "the current object stays current";
+    EXPECT_TRUE(MenuAction(*form->mnuSortUsers, QStringLiteral("mnuiSortModRN"))->isChecked());
+    EXPECT_FALSE(MenuAction(*form->mnuSortUsers, QStringLiteral("mnuiSortRNMod"))->isChecked());
+}
+
+TEST_F(UsersWindow, ShowingAnObjectSelectsItsGroupEvenWhenItHasNoNode)
+{
+    auto form = Started();
+    const struct {
+        const char* name;
+        int id;
+        int category;
+    } cases[] = {
+        {"a sub-category", 2, 11},
+        {"category 0: the main group", 4, 0},
+        {"a category without a node: the main group", 5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dm_.dbUsers->SetRecIndex(5);
+        ASSERT_TRUE(form->DoSelectUserID(c.id));
+        EXPECT_EQ(form->currentCategory, c.category);
+        ASSERT_NE(form->CurrentRow(), nullptr);
+        EXPECT_EQ(form->CurrentRow()->id, c.id);
+        EXPECT_EQ(form->selectedUID, QStringLiteral("U") + QString::number(c.id));
+        EXPECT_FALSE(form->CatTreeChangeTimer->isActive());
+        EXPECT_EQ(dm_.dbUsers->RecIndex(), 5) << "the objects table's position is kept";
+    }
+    EXPECT_FALSE(form->DoSelectUserID(77));
+    EXPECT_EQ(dm_.dbUsers->RecIndex(), 5);
+}
+
+TEST_F(UsersWindow, AConfirmedDropMovesTheObjectOnTheServerAndInTheList)
+{
+    ScopedProcessState state;
+    ActionResponder responder({{QStringLiteral("Done.")}});
+    RequestContext.LoginRecord = {QStringLiteral("demo"), QStringLiteral("demo"), QStringLiteral("bg")};
+    ScopedProcessState::UseServer(QStringLiteral("http"), responder.Port());
+    RecordingProgress progress;
+    SetGlobalProgress(&progress);
+    ScopedDialogRules rules("^Наистина ли желаете да преместите абонат.*в група \"Бусове\"\\?$\tYes\n");
+
+    auto form = Started();
+    ClickNode(*form, 2);
+    ASSERT_EQ(Ids(*form), (QList<int>{3, 6}));
+
+    const QModelIndex buses = form->catModel->IndexOfNode(form->catModel->FindNodeById(2));
+    const QPoint at = form->CatTree->visualRect(buses).center();
+    std::unique_ptr<QMimeData> data(DragUserMimeData({1, 1, QStringLiteral("CA1001AB")}));
+    QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->CatTree->viewport(), &enter);
+    QDragMoveEvent over(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->CatTree->viewport(), &over);
+    EXPECT_TRUE(over.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->CatTree->viewport(), &drop);
+
+    const std::vector<TActionRequest> sent = responder.Requests();
+    ASSERT_EQ(sent.size(), 1u) << rules.Log().toStdString();
+    EXPECT_EQ(sent[0].Action(), QStringLiteral("ab_move_user_in_category"));
+    EXPECT_EQ(sent[0].Param(QStringLiteral("id")), QStringLiteral("1"));
+    EXPECT_EQ(sent[0].Param(QStringLiteral("category")), QStringLiteral("2"));
+    ASSERT_TRUE(dm_.dbUsers->Locate(QStringLiteral("id"), 1));
+    EXPECT_EQ(dm_.dbUsers->FieldByName(QStringLiteral("category")).AsInteger(), 2);
+    EXPECT_EQ(Ids(*form), (QList<int>{1, 3, 6}));
+    SetGlobalProgress(nullptr);
+}
+
+TEST_F(UsersWindow, AnUnconfirmedMoveLeavesTheTableAlone)
+{
+    ScopedDialogRules rules("^Наистина ли желаете\tYes\nЖелаете ли нов опит\tNo\n");
+    auto form = Started();
+    int sends = 0;
+    form->send = [&](const QString&) {
+        ++sends;
+        return QStringLiteral("-error-");
+    };
+    ClickNode(*form, 2);
+    form->CatTreeDrop(form->catModel->FindNodeById(2), {1, 1, QStringLiteral("CA1001AB")});
+    EXPECT_EQ(sends, 1);
+    ASSERT_TRUE(dm_.dbUsers->Locate(QStringLiteral("id"), 1));
+    EXPECT_EQ(dm_.dbUsers->FieldByName(QStringLiteral("category")).AsInteger(), 1);
+    EXPECT_EQ(Ids(*form), (QList<int>{3, 6}));
+
+    host_.admin.adminTYPE = 2;
+    const QModelIndex buses = form->catModel->IndexOfNode(form->catModel->FindNodeById(2));
+    const QPoint at = form->CatTree->visualRect(buses).center();
+    std::unique_ptr<QMimeData> data(DragUserMimeData({1, 1, QStringLiteral("CA1001AB")}));
+    QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->CatTree->viewport(), &enter);
+    QDragMoveEvent over(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->CatTree->viewport(), &over);
+    EXPECT_FALSE(over.isAccepted()) << "an administrator without the right cannot drop";
+}
+
+TEST_F(UsersWindow, FavouritesSurviveReopeningTheWindow)
+{
+    {
+        auto form = Started();
+        ASSERT_EQ(form->favorites.size(), 1u);
+        EXPECT_EQ(form->catModel->Node(form->catModel->FindNodeById(-1)).data.title, QStringLiteral("Фаворити-0"));
+        ClickNode(*form, 0);
+        SelectRowOf(*form, 3);
+        form->PopupMenuPopup();
+        QAction* item = form->favorites[0].Menu;
+        ASSERT_NE(item, nullptr);
+        EXPECT_FALSE(item->isChecked());
+        item->trigger();
+        form->PopupMenuPopup();
+        EXPECT_TRUE(item->isChecked());
+        EXPECT_FALSE(form->CatTreeChangeTimer->isActive()) << "the main group is no favourites group";
+
+        ClickNode(*form, -1);
+        EXPECT_EQ(Ids(*form), (QList<int>{3}));
+        form->inputQuery = [](const QString& caption, const QString& prompt, QString& value) {
+            EXPECT_EQ(caption, QStringLiteral("Rename"));
+            EXPECT_EQ(prompt, QStringLiteral("Текст"));
+            EXPECT_EQ(value, QStringLiteral("Фаворити-0"));
+            value = QStringLiteral("Спешни|;");
+            return true;
+        };
+        form->groupPopupMenuPopup();
+        QAction* rename = MenuAction(*form->groupPopupMenu, QStringLiteral("mnuFavoritesRename"));
+        EXPECT_TRUE(rename->isVisible());
+        EXPECT_TRUE(MenuAction(*form->groupPopupMenu, QStringLiteral("mnuGrpSetupMenu"))->isEnabled());
+        EXPECT_FALSE(MenuAction(*form->groupPopupMenu, QStringLiteral("mnuGrpSprawki"))->isEnabled());
+        rename->trigger();
+
+        form->inputQuery = [](const QString&, const QString&, QString& value) {
+            value = QStringLiteral("|");
+            return true;
+        };
+        form->mnuFavoritesRenameClick();
+        EXPECT_EQ(form->favorites[0].Title, QStringLiteral("Спешни")) << "an empty title changes nothing";
+    }
+    EXPECT_EQ(host_.ini.value({QStringLiteral("usersform"), QStringLiteral("fav_0")}), QStringLiteral("Спешни"));
+    EXPECT_EQ(host_.ini.value({QStringLiteral("usersform"), QStringLiteral("favorites_0")}), QStringLiteral("3,"));
+    ASSERT_FALSE(host_.adminOptionsSaved.empty());
+    EXPECT_EQ(host_.adminOptionsSaved.back().second, QStringLiteral("1|Спешни;3,"));
+
+    auto reopened = Started();
+    ASSERT_EQ(reopened->favorites.size(), 1u);
+    EXPECT_EQ(reopened->favorites[0].Title, QStringLiteral("Спешни"));
+    EXPECT_EQ(reopened->favorites[0].Menu->text(), QStringLiteral("Спешни"));
+    ClickNode(*reopened, -1);
+    EXPECT_EQ(Ids(*reopened), (QList<int>{3}));
+}
+
+TEST_F(UsersWindow, TypingInTheTreeSearchesTitlesButArrowsDoNot)
+{
+    auto form = Started();
+    form->CatTree->setFocus();
+    QTest::keyClick(form->CatTree, Qt::Key_Down);
+    EXPECT_FALSE(form->searchTreeResult.Active());
+    EXPECT_TRUE(form->srchPanel->isHidden());
+
+    TypeText(form->CatTree, QStringLiteral("хл"));
+    EXPECT_FALSE(form->srchPanel->isHidden());
+    EXPECT_EQ(form->searchLbl->text(), QStringLiteral("хл"));
+    EXPECT_EQ(form->SearchResultsPanel->text(), QStringLiteral("1 of 1"));
+    EXPECT_EQ(form->catModel->NodeOf(form->CatTree->currentIndex()), form->catModel->FindNodeById(11));
+    EXPECT_TRUE(form->TreeSearchTimer->isActive());
+    EXPECT_EQ(form->TreeSearchTimer->interval(), 10000);
+
+    TypeText(form->CatTree, QStringLiteral("q"));
+    EXPECT_EQ(form->SearchResultsPanel->text(), QStringLiteral("0 of 0"));
+    EXPECT_FALSE(form->btnSearchNext->isEnabled());
+    QTest::keyClick(form->CatTree, Qt::Key_Escape);
+    EXPECT_TRUE(form->srchPanel->isHidden());
+    EXPECT_FALSE(form->TreeSearchTimer->isActive());
+}
+
+TEST_F(UsersWindow, TheLastPositionsOfTheSelectedObjectAreFetchedOnceAndKeptWhileItIsSelected)
+{
+    auto form = Started();
+    QStringList asked;
+    TUser100Done finish;
+    form->user100Load = [&](const QString& uid, TUser100Done done) {
+        asked << uid;
+        finish = std::move(done);
+    };
+    ClickNode(*form, 2);
+    ASSERT_EQ(asked, QStringList{QStringLiteral("U3")});
+    TUser100Coord positions;
+    positions.count = 2;
+    positions.coordinates[0] = {42.1, 23.3};
+    positions.coordinates[1] = {42.2, 23.4};
+
+    SelectRowOf(*form, 6);  // the user moved on before the download ended
+    finish(QStringLiteral("u3"), positions);
+    const int three = dm_.UsersCache->UIDind.value(QStringLiteral("U3"));
+    EXPECT_EQ(dm_.UsersCache->LE[static_cast<size_t>(three)].count, 0);
+
+    SelectRowOf(*form, 3);
+    finish(QStringLiteral("u3"), positions);
+    EXPECT_EQ(dm_.UsersCache->LE[static_cast<size_t>(three)].count, 2) << "uids compare ignoring case";
+
+    form->AddPNTToUser100(QStringLiteral("U3"), 42.3, 23.5);
+    form->AddPNTToUser100(QStringLiteral("U3"), 0, 23.5);
+    EXPECT_EQ(dm_.UsersCache->LE[static_cast<size_t>(three)].count, 3);
+    form->LoadUser100EventsIfNeed();
+    EXPECT_EQ(asked.size(), 1) << "a filled record is not fetched again";
+}
