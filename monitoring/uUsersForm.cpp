@@ -54,6 +54,7 @@ constexpr int kTreeIndent = 25;
 constexpr int kSplitterMinimum = 100;
 constexpr int kToolPanelHeight = 23;
 constexpr int kSearchEditWidth = 70;
+constexpr int kMagnifierSide = 16;
 constexpr QRgb kAdminPanelColor = 0xFFDAD8EB;  // 15456986 as a TColor
 constexpr QRgb kSearchFoundNothing = 0xFFFF0000;
 
@@ -117,6 +118,19 @@ public:
         return stored;
     }
 };
+
+// The search edit's picture: a small magnifying glass.
+QImage MagnifierPicture()
+{
+    QImage image(kMagnifierSide, kMagnifierSide, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x40, 0x40, 0x60), 2));
+    p.drawEllipse(QRectF(2, 2, 8, 8));
+    p.drawLine(QPointF(9.5, 9.5), QPointF(14, 14));
+    return image;
+}
 
 QString DefaultSend(const QString& url)
 {
@@ -331,6 +345,9 @@ void TUsersForm::BuildControls()
 
     srchPanel = new QWidget(CategoryPanel);
     srchPanel->setObjectName(QStringLiteral("srchPanel"));
+    QFont plainSearch = font();
+    plainSearch.setBold(false);
+    srchPanel->setFont(plainSearch);
     auto* search = new QHBoxLayout(srchPanel);
     search->setContentsMargins(2, 1, 2, 1);
     searchLbl = new QLabel(srchPanel);
@@ -350,6 +367,9 @@ void TUsersForm::BuildControls()
 
     CatTree = new TCatTreeView(CategoryPanel);
     CatTree->setObjectName(QStringLiteral("CatTree"));
+    QFont plain = font();
+    plain.setBold(false);  // only the panel's caption is bold
+    CatTree->setFont(plain);
     CatTree->setHeaderHidden(true);
     CatTree->setIndentation(kTreeIndent);
     CatTree->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -380,7 +400,8 @@ void TUsersForm::BuildControls()
     sortUsersBtn = NewToolButton(XiPanel3, "sortUsersBtn", QStringLiteral("↕"), QStringLiteral("Сортиране на абонатите"));
     adminBTN = NewToolButton(XiPanel3, "adminBTN", QStringLiteral("..."), QString());
     adminBTN->hide();
-    Image1 = new QLabel(QStringLiteral("🔍"), XiPanel3);
+    Image1 = new QLabel(XiPanel3);
+    Image1->setPixmap(QPixmap::fromImage(MagnifierPicture()));
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setToolTip(QStringLiteral("Търсене"));
     srchUsr = new QLineEdit(XiPanel3);
