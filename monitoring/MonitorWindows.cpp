@@ -1,6 +1,7 @@
 #include "monitoring/MonitorWindows.h"
 
 #include "monitoring/MapMonitorWindow.h"
+#include "monitoring/UsersMonitorWindow.h"
 
 const TMonitorWindowOpeners& MonitorWindowOpeners()
 {
@@ -9,6 +10,8 @@ const TMonitorWindowOpeners& MonitorWindowOpeners()
         // The map view over the raster map sets of --maps or the web tiles
         // the settings name.
         {QStringLiteral("map"), OpenMapWindow},
+        // The object list with its category tree; the main group is clicked once it has started.
+        {QStringLiteral("objects"), OpenUsersWindow},
     };
     return openers;
 }

@@ -315,3 +315,22 @@ TEST_F(MonitorHarness, TheMapWindowFetchesItsWebTilesOnceAndThenDrawsThemFromIts
     }
     EXPECT_EQ(tileRequests(), fetched);
 }
+
+TEST_F(MonitorHarness, TheObjectsWindowListsTheFleetOnceTheMainGroupIsClicked)
+{
+    const QString shot = Path("dump/objects.png");
+    const TClientRun run = RunMonitor(
+        {QStringLiteral("-Udemo"), QStringLiteral("-Pdemo"), QStringLiteral("--window"), QStringLiteral("objects")},
+        {{QStringLiteral("HALVETORN_TEST_AUTOLOGIN"), QStringLiteral("1")},
+         {QStringLiteral("HALVETORN_TEST_SCREENSHOT"), shot}});
+    ASSERT_TRUE(run.finished) << run.output.toStdString();
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString() << run.errors.toStdString();
+    const QImage picture(shot);
+    ASSERT_FALSE(picture.isNull());
+    // For a person to look at.
+    picture.save(QStringLiteral(HALVETORN_BINARY_DIR "/objects-window.png"));
+    EXPECT_EQ(picture.size(), QSize(380, 720));
+    // The window asks nothing more of the server than the harness's start-up.
+    EXPECT_EQ(ServerActions(), (QStringList{QStringLiteral("login"), QStringLiteral("ab_get_users"),
+                                            QStringLiteral("ab_get_category")}));
+}

@@ -3,6 +3,7 @@
 #include "app/data/uDataUnit.h"
 #include "core/ui/FeCapPnl.h"
 #include "monitoring/UsersFormMenus.h"
+#include "monitoring/UsersMonitorWindow.h"
 #include "tests/support/app/RecordingProgress.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/ActionResponder.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -416,4 +418,14 @@ TEST_F(UsersWindow, TheLastPositionsOfTheSelectedObjectAreFetchedOnceAndKeptWhil
     EXPECT_EQ(dm_.UsersCache->LE[static_cast<size_t>(three)].count, 3);
     form->LoadUser100EventsIfNeed();
     EXPECT_EQ(asked.size(), 1) << "a filled record is not fetched again";
+}
+
+TEST_F(UsersWindow, TheHarnessClicksTheMainGroupAsTheMouseDoes)
+{
+    auto form = Started();
+    ASSERT_TRUE(ClickMainGroup(*form));
+    ASSERT_TRUE(form->CatTreeChangeTimer->isActive());
+    QSignalSpy rebuilt(form.get(), &TUsersForm::listRebuilt);
+    ASSERT_TRUE(rebuilt.wait());
+    EXPECT_EQ(Ids(*form), (QList<int>{1, 2, 3, 4, 5, 6}));
 }
