@@ -15,6 +15,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -428,4 +429,75 @@ TEST_F(UsersWindow, TheHarnessClicksTheMainGroupAsTheMouseDoes)
     QSignalSpy rebuilt(form.get(), &TUsersForm::listRebuilt);
     ASSERT_TRUE(rebuilt.wait());
     EXPECT_EQ(Ids(*form), (QList<int>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(UsersWindow, AMousePauseOnAStatusIconShowsItsHintBelowTheMouse)
+{
+    dm_.UsersCache->UI[2].view.list_ico_gps = true;  // object 3: a card with the status strip
+    auto form = Started();
+    ClickNode(*form, 2);
+    ASSERT_EQ(form->CurrentRow()->id, 3);
+    form->NewLook->viewport()->repaint();
+    ASSERT_TRUE(form->fumValues.count(3));
+    const THintRecords hints = form->fumValues.at(3);
+    ASSERT_FALSE(hints.isEmpty());
+    ASSERT_FALSE(hints[0].text.isEmpty());
+    const QPoint cell = form->NewLook->visualRect(form->usersModel->index(0, 0)).topLeft();
+    const QPoint icon = cell + hints[0].rect.center();
+    ASSERT_GT(icon.y(), 40);
+
+    auto pause = [&](QPoint at) {
+        QHelpEvent help(QEvent::ToolTip, at, form->NewLook->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(form->NewLook->viewport(), &help);
+    };
+    pause(QPoint(icon.x(), 40));
+    EXPECT_FALSE(form->UserHintTimer->isActive()) << "a pause near the grid's top asks for no hint";
+
+    pause(icon);
+    ASSERT_TRUE(form->UserHintTimer->isActive());
+    EXPECT_EQ(form->UserHintTimer->interval(), 500);
+    form->UserHintTimerTimer();
+    EXPECT_FALSE(form->HintPanel->isHidden());
+    EXPECT_EQ(form->HintPanel->text(), hints[0].text);
+    const QPoint mouse = form->NewLook->viewport()->mapTo(form.get(), icon);
+    EXPECT_EQ(form->HintPanel->pos().y(), mouse.y() + 20);
+
+    pause(cell + QPoint(2, 45));  // on the card, beside the icons
+    form->UserHintTimerTimer();
+    EXPECT_TRUE(form->HintPanel->isHidden());
+}
+
+TEST_F(UsersWindow, LatinOneLettersStayInTheListAndF3OpensTheSearchPageForTypeOne)
+{
+    int made = 0;
+    TUsersForm::SearchFormFactory() = [&](TUsersForm& form) {
+        ++made;
+        auto* page = new QLabel(QStringLiteral("search"), &form);
+        page->setObjectName(QStringLiteral("UsersSearchForm"));
+        return page;
+    };
+    auto form = Started();
+    ClickNode(*form, 0);
+    form->NewLook->setFocus();
+    TypeText(form->NewLook, QStringLiteral("Àÿ"));
+    EXPECT_TRUE(form->srchUsr->text().isEmpty());
+    TypeText(form->NewLook, QStringLiteral("Жq"));
+    EXPECT_EQ(form->srchUsr->text(), QStringLiteral("Жq"));
+
+    QTest::keyRelease(form->NewLook, Qt::Key_F3);
+    EXPECT_EQ(form->PageControl->currentWidget(), form->ezSearchPage);
+    EXPECT_EQ(made, 1);
+    ASSERT_NE(host_.UsersSearchForm(), nullptr);
+    EXPECT_EQ(host_.UsersSearchForm()->parentWidget(), form->ezSearchPage);
+    QTest::keyRelease(form.get(), Qt::Key_F3);
+    EXPECT_EQ(form->PageControl->currentWidget(), form->standardPage);
+    QTest::keyRelease(form.get(), Qt::Key_F3);
+    EXPECT_EQ(made, 1) << "the search window is made once";
+    TUsersForm::SearchFormFactory() = nullptr;
+
+    host_.admin.adminTYPE = 2;
+    auto other = Started();
+    EXPECT_TRUE(other->PageControl->tabBar()->isHidden());
+    QTest::keyRelease(other.get(), Qt::Key_F3);
+    EXPECT_EQ(other->PageControl->currentWidget(), other->standardPage);
 }
