@@ -1,14 +1,24 @@
 // An object's last positions: the server's reply read into the record the
-// objects cache keeps.
+// objects cache keeps, and the loads that fetch it on worker threads.
 #include "monitoring/Last100Reply.h"
+#include "monitoring/OtherThreads.h"
 
 #include "platform/TDateTime.h"
+#include "tests/support/app/ScopedProcessState.h"
+#include "tests/support/lib/ActionResponder.h"
+#include "tests/support/lib/LoopbackHttpServer.h"
 
+#include <QCoreApplication>
+#include <QObject>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
+
+constexpr int kWaitMs = 20000;
 
 // One expected position: its time and coordinates.
 struct TPosition {
@@ -127,4 +137,132 @@ TEST(Last100Reply, OnlyTheFirst51RecordsAreStored)
     EXPECT_DOUBLE_EQ(data.coordinates[0].latuide, 42.685);
     EXPECT_DOUBLE_EQ(data.added_DT[50], EncodeDateTime(2024, 1, 15, 13, 0, 50));
     EXPECT_DOUBLE_EQ(data.coordinates[50].latuide, 42.68583);
+}
+
+TEST(Last100Reply, TheRequestAsksForFiftyPositionsOfOneUid)
+{
+    EXPECT_EQ(Last100Request(QStringLiteral("862170011")),
+              QStringLiteral("?action=gprs_get_last_100&uid=862170011&count=50"));
+    // A character that would end the parameter stays inside it.
+    EXPECT_EQ(Last100Request(QStringLiteral("86&count=1")),
+              QStringLiteral("?action=gprs_get_last_100&uid=86%26count%3D1&count=50"));
+}
+
+namespace {
+
+// A window that takes the positions a load delivers; a delivery after it died
+// would write into freed memory, which the address sanitizer reports.
+class TPositionsReceiver : public QObject {
+public:
+    TUser100CoordLoads::TDone Done()
+    {
+        return [this](const QString& uid, const TUser100Coord& data) {
+            deliveredUid = uid;
+            positions = data;
+            ++deliveries;
+        };
+    }
+
+    QString deliveredUid;
+    TUser100Coord positions;
+    int deliveries = 0;
+};
+
+class LastPositionsLoad : public testing::Test {
+protected:
+    void UseServer(int port)
+    {
+        RequestContext.LoginRecord = {QStringLiteral("demo"), QStringLiteral("secret"),
+                                      QStringLiteral("bg")};
+        ScopedProcessState::UseServer(QStringLiteral("http"), port);
+    }
+
+    ScopedProcessState state_;
+};
+
+}  // namespace
+
+TEST_F(LastPositionsLoad, TheRequestCarriesTheUidAndTheLoginAndThePositionsReachTheReceiver)
+{
+    ActionResponder responder({{kLaterRecord + u'|' + kRecord + u'|'}});
+    UseServer(responder.Port());
+    TUser100CoordLoads loads;
+    TPositionsReceiver receiver;
+
+    loads.Start(QStringLiteral("862170011"), &receiver, receiver.Done());
+    // The load took its settings when it started.
+    RequestContext.LoginRecord.username = QStringLiteral("someone else");
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.deliveries > 0; }, kWaitMs));
+    EXPECT_EQ(receiver.deliveredUid, QStringLiteral("862170011"));
+    ExpectPositions(receiver.positions, {kLaterPosition, kRecordPosition});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return loads.Running() == 0; }, kWaitMs));
+    EXPECT_EQ(receiver.deliveries, 1);
+
+    const std::vector<TActionRequest> requests = responder.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const TActionRequest& sent = requests[0];
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.Action(), QStringLiteral("gprs_get_last_100"));
+    EXPECT_EQ(sent.Param(QStringLiteral("uid")), QStringLiteral("862170011"));
+    EXPECT_EQ(sent.Param(QStringLiteral("count")), QStringLiteral("50"));
+    EXPECT_EQ(sent.Param(QStringLiteral("username")), QStringLiteral("demo"));
+    EXPECT_EQ(sent.Param(QStringLiteral("password")), QStringLiteral("secret"));
+    EXPECT_EQ(sent.Param(QStringLiteral("lang")), QStringLiteral("bg"));
+    EXPECT_EQ(sent.Param(QStringLiteral("text_only")), QStringLiteral("yes"));
+}
+
+TEST_F(LastPositionsLoad, AFailedLoadDeliversAnEmptyRecord)
+{
+    for (const QString& reply : {QStringLiteral("-error-"), QString()}) {
+        SCOPED_TRACE(reply.toStdString());
+        ActionResponder responder({{reply}});
+        UseServer(responder.Port());
+        TUser100CoordLoads loads;
+        TPositionsReceiver receiver;
+        receiver.positions.count = -1;
+
+        loads.Start(QStringLiteral("7"), &receiver, receiver.Done());
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.deliveries > 0; }, kWaitMs));
+        EXPECT_EQ(receiver.positions.count, 0);
+    }
+}
+
+TEST_F(LastPositionsLoad, ALoadEndingAfterItsReceiverDiedChangesNothing)
+{
+    ActionResponder responder({{kRecord}});
+    UseServer(responder.Port());
+    TUser100CoordLoads loads;
+    auto receiver = std::make_unique<TPositionsReceiver>();
+
+    loads.Start(QStringLiteral("862170011"), receiver.get(), receiver->Done());
+    // Gone before the event loop could deliver anything, however fast the load is.
+    receiver.reset();
+
+    // The load ran to its end and was freed; nothing was delivered.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loads.Running() == 0; }, kWaitMs));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(responder.Requests().size(), 1u);
+}
+
+TEST_F(LastPositionsLoad, ALoadStillWaitingWhenItsOwnerGoesEndsAtOnceAndDeliversNothing)
+{
+    // A server that holds its answer until it goes.
+    LoopbackHttpServer server;
+    server.Answer(TLoopbackAnswer{.stall = true});
+    UseServer(server.Port());
+    // No limit ends the wait: a load that did not give up would hold the test
+    // until the test runner's own time limit fails it.
+    RequestContext.HttpTimeouts = THttpTimeouts{120000, 24 * 3600, 1, 0};
+    auto loads = std::make_unique<TUser100CoordLoads>();
+    TPositionsReceiver receiver;
+
+    loads->Start(QStringLiteral("862170011"), &receiver, receiver.Done());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests().size() == 1; }, kWaitMs));
+
+    loads.reset();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(receiver.deliveries, 0);
 }
