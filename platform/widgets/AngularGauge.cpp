@@ -81,20 +81,20 @@ AngularGauge::AngularGauge(QWidget* parent) : QWidget(parent)
 void AngularGauge::setMin(double min)
 {
     scale_.min = min;
-    update();
+    dialChanged();
 }
 
 void AngularGauge::setMax(double max)
 {
     scale_.max = max;
-    update();
+    dialChanged();
 }
 
 void AngularGauge::setRange(double min, double max)
 {
     scale_.min = min;
     scale_.max = max;
-    update();
+    dialChanged();
 }
 
 void AngularGauge::setValue(double value)
@@ -108,62 +108,62 @@ void AngularGauge::setValue(double value)
 void AngularGauge::setMajorTicks(int count)
 {
     scale_.majorTicks = count;
-    update();
+    dialChanged();
 }
 
 void AngularGauge::setMinorTicks(int count)
 {
     scale_.minorTicks = count;
-    update();
+    dialChanged();
 }
 
 void AngularGauge::setArc(double startAngle, double sweep)
 {
     scale_.startAngle = startAngle;
     scale_.sweep = sweep;
-    update();
+    dialChanged();
 }
 
 void AngularGauge::setCaption(const QString& caption)
 {
     caption_ = caption;
-    update();
+    dialChanged();
 }
 
 void AngularGauge::setLabelsVisible(bool visible)
 {
     labelsVisible_ = visible;
-    update();
+    dialChanged();
 }
 
 void AngularGauge::setRanges(const std::vector<TGaugeRange>& ranges)
 {
     ranges_ = ranges;
-    update();
+    dialChanged();
 }
 
 void AngularGauge::setRangesVisible(bool visible)
 {
     rangesVisible_ = visible;
-    update();
+    dialChanged();
 }
 
 void AngularGauge::setFaceColor(const QColor& color)
 {
     faceColor_ = color;
-    update();
+    dialChanged();
 }
 
 void AngularGauge::setTickColor(const QColor& color)
 {
     tickColor_ = color;
-    update();
+    dialChanged();
 }
 
 void AngularGauge::setNeedleColor(const QColor& color)
 {
     needleColor_ = color;
-    update();
+    dialChanged();
 }
 
 QPointF AngularGauge::center() const
@@ -181,9 +181,23 @@ QSize AngularGauge::sizeHint() const
     return {kDefaultSide, kDefaultSide};
 }
 
-void AngularGauge::paintEvent(QPaintEvent*)
+void AngularGauge::dialChanged()
 {
-    QPainter p(this);
+    dial_ = QImage();
+    update();
+}
+
+void AngularGauge::resizeEvent(QResizeEvent*)
+{
+    dialChanged();
+}
+
+QImage AngularGauge::drawDial(qreal pixelRatio) const
+{
+    QImage image(size() * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF c = center();
     const double r = radius();
@@ -229,6 +243,19 @@ void AngularGauge::paintEvent(QPaintEvent*)
         const double h = QFontMetricsF(captionFont).height();
         p.drawText(QRectF(c.x() - r, c.y() - r * kCaptionOffset - h / 2, 2 * r, h), Qt::AlignCenter, caption_);
     }
+    return image;
+}
+
+void AngularGauge::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const qreal ratio = p.device()->devicePixelRatioF();
+    if (dial_.isNull() || dial_.devicePixelRatio() != ratio)
+        dial_ = drawDial(ratio);
+    p.drawImage(QPoint(0, 0), dial_);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c = center();
+    const double r = radius();
 
     const double angle = GaugeAngle(scale_, value_);
     const double half = std::max(1.5, r * kNeedleBase);

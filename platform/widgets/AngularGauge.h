@@ -2,7 +2,8 @@
 // An instrument dial painted with antialiasing: a scale arc with major and
 // minor ticks, whole-number tick labels, coloured ranges, a needle and a
 // caption above the hub, on a round face (the lower half is left free for
-// read-outs placed over the dial). The scale is pure geometry
+// read-outs placed over the dial). The dial is drawn once and kept; a new
+// value draws only the needle over it. The scale is pure geometry
 // (`GaugeTicks`, `GaugeAngle`, `GaugeNeedlePoint`), so where a value points
 // is checked without painting.
 //
@@ -15,6 +16,7 @@
 // maximum at twelve.
 
 #include <QColor>
+#include <QImage>
 #include <QPointF>
 #include <QString>
 #include <QWidget>
@@ -94,8 +96,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Everything but the needle, drawn once until the dial changes.
+    QImage drawDial(qreal pixelRatio) const;
+    void dialChanged();
+
     TGaugeScale scale_;
     double value_ = 0;
     QString caption_;
@@ -105,4 +112,5 @@ private:
     QColor faceColor_{Qt::black};
     QColor tickColor_{Qt::white};
     QColor needleColor_{Qt::red};
+    QImage dial_;
 };

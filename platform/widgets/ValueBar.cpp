@@ -82,13 +82,13 @@ ValueBar::ValueBar(QWidget* parent)
 void ValueBar::setOrientation(Qt::Orientation orientation)
 {
     orientation_ = orientation;
-    update();
+    lookChanged();
 }
 
 void ValueBar::setStyle(TValueBarStyle style)
 {
     style_ = style;
-    update();
+    lookChanged();
 }
 
 void ValueBar::setMin(double min)
@@ -126,13 +126,13 @@ void ValueBar::setColors(const QColor& border, const QColor& fill, const QColor&
     border_ = border;
     fill_ = fill;
     background_ = background;
-    update();
+    lookChanged();
 }
 
 void ValueBar::setFillColor(const QColor& fill)
 {
     fill_ = fill;
-    update();
+    lookChanged();
 }
 
 QRect ValueBar::fillRect() const
@@ -153,14 +153,15 @@ void ValueBar::clampValue()
         value_ = max_ < min_ ? min_ : max_;
 }
 
-void ValueBar::paintEvent(QPaintEvent*)
+QImage ValueBar::look(bool full, qreal pixelRatio) const
 {
-    // Every pixel depends on the bar's size, colours and fill only, never on
-    // the area being repainted, so a strip repainted alone matches a full paint.
-    QPainter p(this);
+    QImage image(size() * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     const QRect outer = rect();
     const QRect track = ValueBarTrack(size());
-    const QRect filled = fillRect();
+    const QRect filled = full ? track : QRect();
     if (style_ == TValueBarStyle::Glass) {
         p.fillRect(track, background_);
         p.fillRect(filled, fill_);
@@ -173,7 +174,7 @@ void ValueBar::paintEvent(QPaintEvent*)
         p.setPen(border_);
         p.setBrush(Qt::NoBrush);
         p.drawRect(outer.adjusted(0, 0, -1, -1));
-        return;
+        return image;
     }
     QLinearGradient steel = Across(track, orientation_);
     steel.setColorAt(0, background_.lighter(170));
@@ -186,12 +187,45 @@ void ValueBar::paintEvent(QPaintEvent*)
     metal.setColorAt(1, fill_.darker(160));
     p.fillRect(filled, metal);
     // A raised rim: light on the upper and left edges, dark on the others.
-    const QColor light = border_.lighter(140);
-    const QColor dark = border_.darker(200);
-    p.setPen(light);
+    p.setPen(border_.lighter(140));
     p.drawLine(outer.topLeft(), outer.topRight());
     p.drawLine(outer.topLeft(), outer.bottomLeft());
-    p.setPen(dark);
+    p.setPen(border_.darker(200));
     p.drawLine(outer.bottomLeft(), outer.bottomRight());
     p.drawLine(outer.topRight(), outer.bottomRight());
+    return image;
+}
+
+void ValueBar::lookChanged()
+{
+    emptyLook_ = QImage();
+    fullLook_ = QImage();
+    update();
+}
+
+void ValueBar::resizeEvent(QResizeEvent*)
+{
+    lookChanged();
+}
+
+void ValueBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const qreal ratio = p.device()->devicePixelRatioF();
+    if (emptyLook_.isNull() || emptyLook_.devicePixelRatio() != ratio) {
+        emptyLook_ = look(false, ratio);
+        fullLook_ = look(true, ratio);
+    }
+    // Each pixel comes from the empty or the full look, whatever area is
+    // repainted, so a strip repainted alone matches a whole paint.
+    // Plain rectangles, not a clip region: a clipped copy goes through the
+    // raster engine's span path, which hands tall areas to its thread pool.
+    const QRect filled = fillRect();
+    const auto copy = [&](const QImage& from, const QRect& r) {
+        p.drawImage(r.topLeft(), from, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
+    };
+    for (const QRect& r : QRegion(rect()).subtracted(filled))
+        copy(emptyLook_, r);
+    if (!filled.isEmpty())
+        copy(fullLook_, filled);
 }

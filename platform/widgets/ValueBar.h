@@ -5,10 +5,12 @@
 // over a flat fill; "metal" shades track and fill across the bar like
 // brushed steel. Colours keep their alpha. A value change repaints only the
 // strip between the old and the new end of the fill, so a bar animated tick
-// by tick costs a sliver of its window. The fill and that strip are pure
-// functions of the bar's size and values.
+// by tick costs a sliver of its window; the bar's empty and full looks are
+// drawn once and copied from. The fill and that strip are pure functions of
+// the bar's size and values.
 
 #include <QColor>
+#include <QImage>
 #include <QRect>
 #include <QWidget>
 
@@ -58,9 +60,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void clampValue();
+    // The bar drawn empty or full, into a picture of `pixelRatio` device pixels per pixel.
+    QImage look(bool full, qreal pixelRatio) const;
+    void lookChanged();
 
     Qt::Orientation orientation_ = Qt::Vertical;
     TValueBarStyle style_ = TValueBarStyle::Metal;
@@ -70,4 +76,8 @@ private:
     QColor border_;
     QColor fill_;
     QColor background_;
+    // The empty and the full bar, drawn once for the size, colours and style:
+    // a paint copies the fill from one and the rest from the other.
+    QImage emptyLook_;
+    QImage fullLook_;
 };

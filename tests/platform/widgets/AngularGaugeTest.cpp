@@ -161,4 +161,20 @@ TEST(AngularGaugeWidget, LabelsAndCaptionAppearOnlyWhenAsked)
     EXPECT_GT(whiteIn(captionBox), 0);
 }
 
+TEST(AngularGaugeWidget, RangesColourTheScaleOnlyWhenVisible)
+{
+    AngularGauge gauge;
+    gauge.setMax(160);
+    gauge.setValue(160);
+    gauge.setRanges({{0, 40, Qt::green}, {120, 160, Qt::blue}});
+    // Between two ticks, on the band's radius.
+    const QPoint green = GaugeNeedlePoint(gauge.center(), gauge.radius() * 0.82, GaugeAngle(gauge.scale(), 30)).toPoint();
+    const QPoint plain = GaugeNeedlePoint(gauge.center(), gauge.radius() * 0.82, GaugeAngle(gauge.scale(), 90)).toPoint();
+    EXPECT_EQ(Render(gauge).pixelColor(green), QColor(Qt::black));
+    gauge.setRangesVisible(true);
+    const QImage image = Render(gauge);
+    EXPECT_EQ(image.pixelColor(green), QColor(Qt::green));
+    EXPECT_EQ(image.pixelColor(plain), QColor(Qt::black));
+}
+
 }  // namespace
