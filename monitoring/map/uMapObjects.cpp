@@ -379,6 +379,7 @@ bool TLabeledMapObject::MouseDown(Qt::MouseButton, int x, int y)
     if (inside) {
         dragged = true;
         leftXY = QPoint(x, y);
+        lblDiffAtPress = lblDiff;
     }
     return inside;
 }
@@ -386,11 +387,12 @@ bool TLabeledMapObject::MouseDown(Qt::MouseButton, int x, int y)
 bool TLabeledMapObject::MouseMove(Qt::KeyboardModifiers, int x, int y)
 {
     if (dragged) {
-        // The offset is kept unscaled.
+        // The offset is kept unscaled, and measured from where the drag
+        // started: steps of a pixel or two, each less than a picture pixel
+        // at a scale above 1, would round away one by one.
         const double s = scale > 0 ? scale : 1;
-        lblDiff = QPoint(ClampPixel(lblDiff.x() - Round((leftXY.x() - x) / s)),
-                         ClampPixel(lblDiff.y() - Round((leftXY.y() - y) / s)));
-        leftXY = QPoint(x, y);
+        lblDiff = QPoint(ClampPixel(lblDiffAtPress.x() + Round((double(x) - leftXY.x()) / s)),
+                         ClampPixel(lblDiffAtPress.y() + Round((double(y) - leftXY.y()) / s)));
     }
     return false;
 }

@@ -274,7 +274,8 @@ public:
     TEdgeRect FCaptionR;      // the caption's screen rectangle of the last paint
     bool dragged = false;
     TWrapRecord strCaption;
-    QPoint leftXY;            // last mouse position while dragging
+    QPoint leftXY;            // where the drag of the caption started
+    QPoint lblDiffAtPress;    // lblDiff when it started
 
 protected:
     // The menu handlers of this class.
