@@ -123,13 +123,13 @@ int TMapView::ReadMapStructure(const QString& fold, std::unique_ptr<TMapStructur
 {
     int result = 1;
     try {
-        const bool newToolBar = toolBar.isNull();
-        if (newToolBar)
+        if (toolBar.isNull())
             CreateToolBar();
         if (source_) {
             // The view owns only its last source. What it shows of the old one
-            // goes first; the old source's destruction cancels and joins its
-            // loaders.
+            // and the controls it added go first; the old source's
+            // destruction cancels and joins its loaders.
+            RemoveSourceControls();
             currentMarr.clear();
             currentLoaded.clear();
             currentMap.reset();
@@ -159,14 +159,36 @@ int TMapView::ReadMapStructure(const QString& fold, std::unique_ptr<TMapStructur
             has_map = false;
         }
         ReleaseOffscreen();
-        if (newToolBar)
-            ms->AddMapControls();
+        AddSourceControls();
         NotifyMapChange();
     } catch (...) {
         // The view keeps what it had; no message is shown.
     }
     AskRepaint();
     return result;
+}
+
+void TMapView::AddSourceControls()
+{
+    const QList<QAction*> actionsBefore = toolBar ? toolBar->actions() : QList<QAction*>();
+    const QObjectList childrenBefore = children();
+    ms->AddMapControls();
+    if (toolBar)
+        for (QAction* action : toolBar->actions())
+            if (!actionsBefore.contains(action))
+                sourceControls_.emplace_back(action);
+    for (QObject* child : children())
+        if (child->isWidgetType() && !childrenBefore.contains(child))
+            sourceControls_.emplace_back(child);
+}
+
+void TMapView::RemoveSourceControls()
+{
+    // Deleting a toolbar's action takes it off the toolbar, with the button
+    // the toolbar made for it.
+    for (const QPointer<QObject>& control : sourceControls_)
+        delete control.data();
+    sourceControls_.clear();
 }
 
 int TMapView::GetZoomLevel() const
