@@ -588,4 +588,61 @@ TEST(MapViewMouse, ACaptionFollowsThePointerThatDragsItAndTheMapStays)
     }
 }
 
+TEST(MapViewMouse, ThePointerRestingHalfASecondMarksTheObjectUnderIt)
+{
+    ViewFixture f;
+    TLabeledMapObject* obj = AddCaptioned(f, true);
+    EXPECT_EQ(f.view->MouseMoveTimer.interval(), 500);
+    EXPECT_TRUE(f.view->MouseMoveTimer.isSingleShot());
+    f.view->MouseMoveTimer.stop();
+
+    const QPoint on = f.view->LL2MapXY(MapPoint(42.5, 23.5));
+    // Onto the object: nothing until the pointer has rested.
+    Hover(f.view, on);
+    EXPECT_TRUE(f.view->MouseMoveTimer.isActive());
+    EXPECT_FALSE(obj->mouse_here);
+    f.Paint();
+    const QImage withoutHint = f.view->offscreen.copy();
+    Fire(f.view->MouseMoveTimer);
+    EXPECT_TRUE(obj->mouse_here);
+    // Its caption, a hint, shows at the paint the rest asks for.
+    f.view->onIdle();
+    EXPECT_NE(f.view->offscreen, withoutHint);
+
+    // Away from it: still marked while the pointer moves, unmarked once it rests.
+    Hover(f.view, QPoint(40, 260));
+    EXPECT_TRUE(obj->mouse_here);
+    Fire(f.view->MouseMoveTimer);
+    EXPECT_FALSE(obj->mouse_here);
+
+    // A move restarts the wait: the rest is measured from the last move.
+    Hover(f.view, on);
+    f.view->MouseMoveTimer.setInterval(60000);
+    Hover(f.view, on + QPoint(1, 0));
+    EXPECT_GT(f.view->MouseMoveTimer.remainingTime(), 30000);
+}
+
+TEST(MapViewMouse, AnAutoHiddenToolbarShowsOnlyWhileThePointerIsAtTheViewsTop)
+{
+    ViewFixture f;
+    ASSERT_TRUE(f.view->toolBar);
+    const int barHeight = f.view->toolBar->height();
+    ASSERT_GT(barHeight, 1);
+    f.view->SetAutoHideToolbar(true);
+    EXPECT_TRUE(f.view->toolBar->isHidden());
+    const struct {
+        int y;
+        bool shown;
+    } moves[] = {{barHeight - 1, true}, {barHeight, false}, {0, true}, {200, false}, {barHeight + 1, false}, {1, true}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.y);
+        Hover(f.view, QPoint(100, m.y));
+        EXPECT_EQ(f.view->toolBar->isHidden(), !m.shown);
+    }
+    // Without auto-hiding the pointer leaves the toolbar alone.
+    f.view->SetAutoHideToolbar(false);
+    Hover(f.view, QPoint(100, 200));
+    EXPECT_FALSE(f.view->toolBar->isHidden());
+}
+
 }  // namespace
