@@ -51,6 +51,18 @@ TEST(MonitorCommandLine, TheHarnessTakesItsSwitchesAndLeavesTheClientsArguments)
     EXPECT_EQ(c.window, QStringLiteral("dashboard"));
     EXPECT_TRUE(c.mapsFolder.isEmpty());
     EXPECT_TRUE(c.clientArguments.isEmpty());
+    EXPECT_FALSE(c.objectId.has_value());
+    EXPECT_FALSE(c.tableView);
+
+    ASSERT_TRUE(ParseMonitorCommandLine(Args("--window dashboard --object 17 -Udemo --view table"), c, &error))
+        << error.toStdString();
+    EXPECT_EQ(c.objectId, 17);
+    EXPECT_TRUE(c.tableView);
+    EXPECT_EQ(c.clientArguments, Args("-Udemo"));
+    ASSERT_TRUE(ParseMonitorCommandLine(Args("--view panel --window dashboard --object -3"), c, &error))
+        << error.toStdString();
+    EXPECT_EQ(c.objectId, -3);
+    EXPECT_FALSE(c.tableView);
 }
 
 TEST(MonitorCommandLine, BadCommandLinesAreRefusedWithAReason)
@@ -67,6 +79,11 @@ TEST(MonitorCommandLine, BadCommandLinesAreRefusedWithAReason)
         {"--window map --debug", "unknown option --debug"},
         {"--window=map", "unknown option --window=map"},
         {"--window map extra", "unknown argument extra"},
+        {"--window dashboard --object", "--object needs a value"},
+        {"--window dashboard --object 12a", "--object needs an object id, not 12a"},
+        {"--window dashboard --object 1 --object 2", "--object is given twice"},
+        {"--window dashboard --view list", "--view is table or panel, not list"},
+        {"--window dashboard --view", "--view needs a value"},
     };
     for (const auto& [line, reason] : bad) {
         SCOPED_TRACE(line);
