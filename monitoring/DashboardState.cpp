@@ -247,6 +247,7 @@ TDashboardTank showFuelInPanel(const TUserInfo& ui, double max, double value, bo
             t.caption = QStringLiteral("n/a");
         }
     }
+    t.filled = true;
     t.visible = t.max > 0;
     return t;
 }

@@ -69,6 +69,7 @@ struct TTemperatureScale {
 
 // One tank panel as showFuelInPanel fills it.
 struct TDashboardTank {
+    bool filled = false;  // the panel's field names a tank, so the panel shows it when it has a capacity
     bool visible = false;
     // The CAN tank's style: the scale reads "1" and "1/2", the bar's maximum
     // is set before its value; other tanks set the value first.

@@ -480,6 +480,8 @@ TEST(DashboardPanels, TheFieldsChooseTheTankAndTemperaturePanelsAndTheScale)
         ui.analog2_full = 500;
         ui.cb_tank_max = 300;
         const TDashboardState s = Compute(ui, Event(), c.mode);
+        EXPECT_EQ(s.tanks[0].filled, c.tank1);
+        EXPECT_EQ(s.tanks[1].filled, c.tank2);
         EXPECT_EQ(s.tanks[0].visible, c.tank1);
         EXPECT_EQ(s.tanks[1].visible, c.tank2);
         EXPECT_EQ(s.temperatureVisible, c.temperature);
@@ -628,6 +630,7 @@ TEST(DashboardTanks, ACanTankShowsItsShareAndTheOverLabelOtherTanksTheirLitres)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const TDashboardTank t = showFuelInPanel(ui, c.max, c.value, c.can, c.engineOn);
+        EXPECT_TRUE(t.filled);
         EXPECT_EQ(t.visible, c.visible);
         EXPECT_EQ(t.canStyle, c.can);
         EXPECT_EQ(t.topLabel, QString::fromUtf8(c.top));
