@@ -3,8 +3,14 @@
 #include "monitoring/MonitorCommandLine.h"
 #include "monitoring/MonitorWindows.h"
 #include "monitoring/TestScreenshot.h"
+#include "monitoring/uEventTableForm.h"
+#include "monitoring/uTabloForm.h"
 
+#include "app/data/UsersDataObject.h"
+#include "tests/support/lib/ProfileEventBuilders.h"
+#include "tests/support/lib/RecordingMonitoringHost.h"
 #include "tests/support/lib/ScratchFolder.h"
+#include "tests/support/lib/WaitForFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,4 +182,105 @@ TEST(TestScreenshot, TheHookSavesTheWindowWholeAndEndsTheRunWithWhetherItCould)
         // Written whole: nothing but the picture lies beside it.
         EXPECT_EQ(QDir(scratch.Path()).entryList(QDir::Files), QStringList{QStringLiteral("shot.png")});
     }
+}
+
+namespace {
+
+// Three objects with ids 21, 22 and 23, each with its own last speed.
+std::unique_ptr<TUsersDataObject> ThreeObjects()
+{
+    auto cache = std::make_unique<TUsersDataObject>(3);
+    for (int i = 0; i < 3; ++i) {
+        const int id = 21 + i;
+        cache->UI[i] = ProfileBuilder(id, QStringLiteral("35848000000000%1").arg(i))
+                           .Identity(QStringLiteral("Van"), QStringLiteral("CA%1").arg(id))
+                           .Build();
+        cache->CE[i] = EventBuilder().Speed(10.0 * (i + 1)).Ignition(true).Build();
+        cache->USR_IDind.insert(QString::number(id), i);
+        cache->UIDind.insert(cache->UI[i].uid, i);
+    }
+    return cache;
+}
+
+}  // namespace
+
+TEST(MonitorWindows, TheDashboardShowsTheNamedObjectOrTheFirstOfTheCache)
+{
+    const std::unique_ptr<TUsersDataObject> cache = ThreeObjects();
+    const TUsersDataObject empty(0);
+    struct Case {
+        const char* name;
+        const TUsersDataObject* cache;
+        std::optional<int> id;
+        int index;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"no id: the first object", cache.get(), std::nullopt, 0, ""},
+        {"the object of the id", cache.get(), 23, 2, ""},
+        {"an id the account lacks", cache.get(), 99, -1, "the account has no object 99"},
+        {"an empty cache", &empty, std::nullopt, -1, "the account has no objects"},
+        {"no cache", nullptr, 21, -1, "the account has no objects"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        EXPECT_EQ(DashboardObjectIndex(c.cache, c.id, &error), c.index);
+        EXPECT_EQ(error, QString::fromUtf8(c.error));
+    }
+
+    RecordingMonitoringHost host;
+    host.cache = cache.get();
+    TMonitorCommandLine options;
+    options.window = QStringLiteral("dashboard");
+    options.objectId = 22;
+    QString error;
+    std::unique_ptr<QWidget> window = OpenDashboardWindow(options, &error, host);
+    ASSERT_TRUE(window) << error.toStdString();
+    auto* tablo = qobject_cast<TTabloForm*>(window.get());
+    ASSERT_NE(tablo, nullptr);
+    EXPECT_EQ(host.TabloForm(), tablo);
+    EXPECT_EQ(tablo->windowTitle(), QStringLiteral(" Van CA22"));
+    EXPECT_EQ(tablo->State().speedValue, 20);
+    EXPECT_EQ(tablo->State().speedCaption, QStringLiteral("km/h"));
+    EXPECT_EQ(tablo->ShowMode(), TShowMode::smGPRS);
+    EXPECT_FALSE(tablo->TableView());
+    window.reset();
+    EXPECT_EQ(host.TabloForm(), nullptr);
+
+    // The table view is the SMS mode's.
+    options.tableView = true;
+    window = OpenDashboardWindow(options, &error, host);
+    ASSERT_TRUE(window) << error.toStdString();
+    tablo = qobject_cast<TTabloForm*>(window.get());
+    EXPECT_EQ(tablo->ShowMode(), TShowMode::smSMS);
+    EXPECT_TRUE(tablo->TableView());
+    EXPECT_EQ(tablo->eventTableForm->lastEvent, 22);
+
+    options.objectId = 5;
+    EXPECT_EQ(OpenDashboardWindow(options, &error, host), nullptr);
+    EXPECT_EQ(error, QStringLiteral("the account has no object 5"));
+}
+
+TEST(MonitorWindows, TheDashboardIsPicturedOnceItHasPainted)
+{
+    ScratchFolder scratch;
+    const QString file = scratch.PathOf(QStringLiteral("dashboard.png"));
+    ScopedScreenshotHook hook(file);
+    const std::unique_ptr<TUsersDataObject> cache = ThreeObjects();
+    RecordingMonitoringHost host;
+    host.cache = cache.get();
+    TMonitorCommandLine options;
+    options.window = QStringLiteral("dashboard");
+    QString error;
+    std::optional<int> exitCode;
+    std::unique_ptr<QWidget> window =
+        OpenDashboardWindow(options, &error, host, [&exitCode](int code) { exitCode = code; });
+    ASSERT_TRUE(window) << error.toStdString();
+    window->show();
+    ASSERT_TRUE(WaitForFile(file, std::chrono::seconds(10)));
+    EXPECT_EQ(exitCode, 0);
+    QImage picture;
+    ASSERT_TRUE(picture.load(file, "PNG"));
+    EXPECT_EQ(picture.size(), window->size() * window->devicePixelRatio());
 }
