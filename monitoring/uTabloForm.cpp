@@ -367,9 +367,14 @@ void TTabloForm::ShowEvent(const TUserInfo& ui, const TCarEvent& ev, bool /*engi
     fuelLbl->setToolTip(QString());
     batLED->setVisible(s.bat.visible);
 
-    speedMeter->setMax(s.speedMax);
-    speedMeter->setMajorTicks(s.speedMajorTicks);
-    Oborotomer->setMax(s.rpmMax);
+    // A dial's scale is drawn once and kept until it changes: unchanged
+    // settings are not set again.
+    if (speedMeter->max() != s.speedMax)
+        speedMeter->setMax(s.speedMax);
+    if (speedMeter->scale().majorTicks != s.speedMajorTicks)
+        speedMeter->setMajorTicks(s.speedMajorTicks);
+    if (Oborotomer->max() != s.rpmMax)
+        Oborotomer->setMax(s.rpmMax);
 
     driverLabel->setVisible(s.driverVisible);
     if (s.driverVisible) {
@@ -413,7 +418,8 @@ void TTabloForm::ShowEvent(const TUserInfo& ui, const TCarEvent& ev, bool /*engi
     Oborotomer->setValue(s.rpmValue);
     OborotomerPanel->setToolTip(s.rpmHint);
 
-    speedMeter->setCaption(s.speedCaption);
+    if (speedMeter->caption() != s.speedCaption)
+        speedMeter->setCaption(s.speedCaption);
     speedMeter->setValue(s.speedValue);
 
     temperaturePanel->setVisible(s.temperatureVisible);
@@ -524,10 +530,17 @@ void TTabloForm::changeLedsColors(const TDashboardState& s)
 
 void TTabloForm::setTemperatureTablo(const TTemperatureScale& scale)
 {
-    Themperature->ProgressBar->setColors(scale.border, scale.fill, scale.background);
-    Themperature->SetColor(scale.fill);
-    Themperature->SetMin(scale.min);
-    Themperature->SetMax(scale.max);
+    // The bar keeps its look until its colours change.
+    const ValueBar* bar = Themperature->ProgressBar;
+    if (bar->borderColor() != scale.border || bar->fillColor() != scale.fill ||
+        bar->backgroundColor() != scale.background) {
+        Themperature->ProgressBar->setColors(scale.border, scale.fill, scale.background);
+        Themperature->SetColor(scale.fill);
+    }
+    if (Themperature->Min() != scale.min)
+        Themperature->SetMin(scale.min);
+    if (Themperature->Max() != scale.max)
+        Themperature->SetMax(scale.max);
     for (int i = 0; i < 5; ++i)
         tmps[i]->setText(scale.labels[i]);
     // The lowest label is wider on the CAN scale ("-40" beside "-20"): it
