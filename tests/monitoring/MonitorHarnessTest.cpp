@@ -7,6 +7,9 @@
 #include "monitoring/uTabloForm.h"
 
 #include "app/data/UsersDataObject.h"
+#include "tests/support/app/ScopedProcessState.h"
+#include "tests/support/lib/ActionResponder.h"
+#include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/ProfileEventBuilders.h"
 #include "tests/support/lib/RecordingMonitoringHost.h"
 #include "tests/support/lib/ScratchFolder.h"
@@ -256,6 +259,9 @@ TEST(MonitorWindows, TheDashboardShowsTheNamedObjectOrTheFirstOfTheCache)
     EXPECT_EQ(tablo->ShowMode(), TShowMode::smSMS);
     EXPECT_TRUE(tablo->TableView());
     EXPECT_EQ(tablo->eventTableForm->lastEvent, 22);
+    EXPECT_TRUE(tablo->eventTableForm->LoadEventTimer->isActive());
+    // No server here: the load is the next test's.
+    tablo->eventTableForm->LoadEventTimer->stop();
 
     options.objectId = 5;
     EXPECT_EQ(OpenDashboardWindow(options, &error, host), nullptr);
@@ -283,4 +289,41 @@ TEST(MonitorWindows, TheDashboardIsPicturedOnceItHasPainted)
     QImage picture;
     ASSERT_TRUE(picture.load(file, "PNG"));
     EXPECT_EQ(picture.size(), window->size() * window->devicePixelRatio());
+}
+
+TEST(MonitorWindows, TheDashboardsTableViewIsPicturedOnceItsTableIsLoaded)
+{
+    ScratchFolder scratch;
+    ScopedProcessState state{scratch};
+    ScopedDialogRules rules{QByteArray()};
+    ActionResponder responder({{QStringLiteral("{N}Събитие\r\nВреме\t2024-05-06 10:00:00\r\n")}});
+    RequestContext.LoginRecord = {QStringLiteral("demo"), QStringLiteral("demo"), QStringLiteral("bg")};
+    ScopedProcessState::UseServer(QStringLiteral("http"), responder.Port());
+    const QString file = scratch.PathOf(QStringLiteral("table.png"));
+    ScopedScreenshotHook hook(file);
+    const std::unique_ptr<TUsersDataObject> cache = ThreeObjects();
+    RecordingMonitoringHost host;
+    host.cache = cache.get();
+    TMonitorCommandLine options;
+    options.window = QStringLiteral("dashboard");
+    options.objectId = 23;
+    options.tableView = true;
+    QString error;
+    std::optional<int> exitCode;
+    std::unique_ptr<QWidget> window =
+        OpenDashboardWindow(options, &error, host, [&exitCode](int code) { exitCode = code; });
+    ASSERT_TRUE(window) << error.toStdString();
+    auto* tablo = qobject_cast<TTabloForm*>(window.get());
+    window->show();
+    ASSERT_TRUE(WaitForFile(file, std::chrono::seconds(10)));
+    EXPECT_EQ(exitCode, 0);
+    // The picture was taken with the table built.
+    EXPECT_EQ(tablo->eventTableForm->Panels().size(), 1);
+    const std::vector<TActionRequest> requests = responder.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Action(), QStringLiteral("ab_get_event_table"));
+    EXPECT_EQ(requests[0].Param(QStringLiteral("id")), QStringLiteral("23"));
+    QImage picture;
+    ASSERT_TRUE(picture.load(file, "PNG"));
+    EXPECT_EQ(picture.height(), TTabloForm::kTableViewHeight * window->devicePixelRatio());
 }
