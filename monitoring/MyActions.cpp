@@ -57,6 +57,17 @@ void CollectItems(const QMenu& menu, std::vector<QAction*>& out)
 
 }  // namespace
 
+QAction* FindMenuItem(const QMenu& menu, const QString& name)
+{
+    std::vector<QAction*> items;
+    CollectItems(menu, items);
+    for (QAction* item : items) {
+        if (ItemName(item) == name)
+            return item;
+    }
+    return nullptr;
+}
+
 const std::vector<TActionDef>& ObjectListActionDefs()
 {
     static const std::vector<TActionDef> defs = [] {
@@ -200,7 +211,7 @@ void TMyActions::Add(const TActionDef& def)
     action->setEnabled(def.enabled);
     action->setVisible(def.visible);
     if (def.tag != 0)
-        action->setProperty(kMenuTagProperty, def.tag);
+        action->setData(def.tag);
     actions_.insert(name, action);
     names_ << name;
 }
@@ -252,7 +263,7 @@ TMenuEntry ReadEntry(const TMyActions& registry, QAction* item)
     TMenuEntry entry;
     entry.name = ItemName(item);
     entry.separator = item->isSeparator();
-    entry.tag = item->property(kMenuTagProperty).toInt();
+    entry.tag = item->data().toInt();
     entry.state = {item->isEnabled(), item->isVisible(), item->isChecked()};
     const QString action = ActionOfItem(entry.name);
     if (item->menu() == nullptr && !entry.separator && registry.Action(action) != nullptr)

@@ -74,9 +74,13 @@ QStringList UsersTableColumns(int adminType);
 // the copy commands put on the clipboard).
 QString JoinListValues(const std::vector<TListedObject>& rows, const QString& field);
 
-// A menu item's tag (favourites items carry -(group index + 1)), kept as the
-// item's property of this name.
-inline constexpr char kMenuTagProperty[] = "tag";
+// A menu item's tag is its data(): favourites items carry -(group index + 1),
+// the tracker commands their command code.
+
+// The item (or submenu) named `name` among a menu's items and those of its
+// submenus, depth first; null when there is none. Unlike a search of the
+// menu's children, it finds the registry's actions a menu shows.
+QAction* FindMenuItem(const QMenu& menu, const QString& name);
 
 class TMyActions : public QObject {
     Q_OBJECT

@@ -89,7 +89,7 @@ TEST(ObjectListActions, RegistryHoldsTheMenusCommandsWithTheirCaptionsAndTags)
         QAction* action = actions.Action(QLatin1String(c.name));
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(action->text(), c.caption);
-        EXPECT_EQ(action->property(kMenuTagProperty).toInt(), c.tag);
+        EXPECT_EQ(action->data().toInt(), c.tag);
         EXPECT_EQ(action->isVisible(), c.visible);
         EXPECT_EQ(action->isEnabled(), c.visible);  // a hidden action reads as disabled
     }
@@ -147,6 +147,15 @@ TEST(ObjectListActions, BoundMenuItemsBecomeTheRegistrysActions)
     EXPECT_EQ(copy->actions(), (QList<QAction*>{actions.Action(QStringLiteral("mnuUsersCopy"))}));
     EXPECT_EQ(menu.actions()[1], actions.Action(QStringLiteral("smGPRS")));
     EXPECT_EQ(menu.actions()[2], rename);  // not one of the registry's
+    EXPECT_EQ(FindMenuItem(menu, QStringLiteral("mnuUsersCopy")), actions.Action(QStringLiteral("mnuUsersCopy")));
+    EXPECT_EQ(FindMenuItem(menu, QStringLiteral("mnuFavoritesRename")), rename);
+    EXPECT_EQ(FindMenuItem(menu, QStringLiteral("usrsmGPRS")), nullptr);  // replaced
+
+    // The rules then reach the menu through the registry: no object, no GPRS.
+    TObjectMenuInputs none;
+    actions.Action(QStringLiteral("smGPRS"))->setEnabled(true);
+    actions.EnableDisableMenuItems(menu, none);
+    EXPECT_FALSE(menu.actions()[1]->isEnabled());
 }
 
 TEST_F(ListCommands, CopyCommandsPutTheListsValuesOnTheClipboard)

@@ -11,22 +11,6 @@
 
 namespace {
 
-QAction* FindItem(const QMenu& menu, const QString& name)
-{
-    for (QAction* item : menu.actions()) {
-        const QString itemName = item->objectName().isEmpty() && item->menu() != nullptr
-                                     ? item->menu()->objectName()
-                                     : item->objectName();
-        if (itemName == name)
-            return item;
-        if (item->menu() != nullptr) {
-            if (QAction* found = FindItem(*item->menu(), name))
-                return found;
-        }
-    }
-    return nullptr;
-}
-
 // The object menu as the list builds it, with two favourites groups after
 // it, and the group menu's items that the object menu's rules name.
 struct ObjectMenuRig {
@@ -36,7 +20,7 @@ struct ObjectMenuRig {
         for (int group = 0; group < 2; ++group) {
             QAction* item = menu.addAction(QStringLiteral("Фаворити-%1").arg(group));
             item->setObjectName(QStringLiteral("fav%1").arg(group));
-            item->setProperty(kMenuTagProperty, -(group + 1));
+            item->setData(-(group + 1));
         }
         groupMenu.addSeparator()->setObjectName(QStringLiteral("mnuSepAdm1"));
         groupMenu.addAction(QString())->setObjectName(QStringLiteral("mnuOutOfOrder"));
@@ -45,9 +29,9 @@ struct ObjectMenuRig {
     // The item of that name in either menu, else the registry's action.
     QAction* Item(const QString& name) const
     {
-        if (QAction* item = FindItem(menu, name))
+        if (QAction* item = FindMenuItem(menu, name))
             return item;
-        if (QAction* item = FindItem(groupMenu, name))
+        if (QAction* item = FindMenuItem(groupMenu, name))
             return item;
         return actions.Action(name);
     }
