@@ -1,13 +1,17 @@
 #include "monitoring/MonitorCommandLine.h"
 
 #include "app/shell/MainUnit.h"
+#include "platform/Numbers.h"
 
 QString MonitorUsageText()
 {
     return QStringLiteral(
-        "usage: halvetorn-monitor --window NAME [--maps DIR] [-U<user>] [-P<password>] [-D]\n"
+        "usage: halvetorn-monitor --window NAME [--maps DIR] [--object ID] [--view table|panel]\n"
+        "                         [-U<user>] [-P<password>] [-D]\n"
         "Runs the client's start-up beside it (its settings, data folder and login dialog),\n"
-        "then opens the monitoring window NAME; --maps names a folder of raster map sets.\n");
+        "then opens the monitoring window NAME; --maps names a folder of raster map sets,\n"
+        "--object the object the dashboard shows (the first one when not given), --view\n"
+        "the dashboard's view.\n");
 }
 
 bool ParseMonitorCommandLine(const QStringList& args, TMonitorCommandLine& out, QString* error)
@@ -20,6 +24,10 @@ bool ParseMonitorCommandLine(const QStringList& args, TMonitorCommandLine& out, 
     };
     bool windowGiven = false;
     bool mapsGiven = false;
+    bool objectGiven = false;
+    bool viewGiven = false;
+    QString objectText;
+    QString viewText;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         if (!arg.startsWith(QStringLiteral("--"))) {
@@ -34,6 +42,12 @@ bool ParseMonitorCommandLine(const QStringList& args, TMonitorCommandLine& out, 
         } else if (arg == QLatin1String("--maps")) {
             target = &out.mapsFolder;
             given = &mapsGiven;
+        } else if (arg == QLatin1String("--object")) {
+            target = &objectText;
+            given = &objectGiven;
+        } else if (arg == QLatin1String("--view")) {
+            target = &viewText;
+            given = &viewGiven;
         } else {
             return fail(QStringLiteral("unknown option ") + arg);
         }
@@ -46,6 +60,17 @@ bool ParseMonitorCommandLine(const QStringList& args, TMonitorCommandLine& out, 
     }
     if (!windowGiven)
         return fail(QStringLiteral("--window NAME is required"));
+    if (objectGiven) {
+        int id = 0;
+        if (!TryStrToInt(objectText, id))
+            return fail(QStringLiteral("--object needs an object id, not ") + objectText);
+        out.objectId = id;
+    }
+    if (viewGiven) {
+        if (viewText != QLatin1String("table") && viewText != QLatin1String("panel"))
+            return fail(QStringLiteral("--view is table or panel, not ") + viewText);
+        out.tableView = viewText == QLatin1String("table");
+    }
     const TCommandLine client = ParseCommandLine(out.clientArguments);
     if (!client.unknown.isEmpty())
         return fail(QStringLiteral("unknown argument ") + client.unknown.join(QStringLiteral(", ")));

@@ -1,7 +1,16 @@
 #include "monitoring/MonitorWindows.h"
 
+#include "app/data/UsersDataObject.h"
 #include "monitoring/MapMonitorWindow.h"
+#include "monitoring/MonitoringHost.h"
+#include "monitoring/TestScreenshot.h"
 #include "monitoring/UsersMonitorWindow.h"
+#include "monitoring/uEventTableForm.h"
+#include "monitoring/uTabloForm.h"
+#include "platform/Numbers.h"
+
+#include <QPointer>
+#include <QTimer>
 
 const TMonitorWindowOpeners& MonitorWindowOpeners()
 {
@@ -10,6 +19,11 @@ const TMonitorWindowOpeners& MonitorWindowOpeners()
         // The map view over the raster map sets of --maps or the web tiles
         // the settings name.
         {QStringLiteral("map"), OpenMapWindow},
+        // One object's last event on the dashboard (--object ID, --view table).
+        {QStringLiteral("dashboard"),
+         [](const TMonitorCommandLine& options, QString* error) {
+             return OpenDashboardWindow(options, error, MonitoringHost());
+         }},
         // The object list with its category tree; the main group is clicked once it has started.
         {QStringLiteral("objects"), OpenUsersWindow},
     };
@@ -33,4 +47,59 @@ TMonitorWindowOpening OpenMonitorWindow(const TMonitorCommandLine& options, cons
                           (error.isEmpty() ? QStringLiteral("no reason given") : error);
     }
     return opening;
+}
+
+int DashboardObjectIndex(const TUsersDataObject* cache, std::optional<int> id, QString* error)
+{
+    if (cache == nullptr || cache->Count() == 0) {
+        *error = QStringLiteral("the account has no objects");
+        return -1;
+    }
+    if (!id)
+        return 0;
+    const int index = cache->USR_IDind.value(IntToStr(*id), -1);
+    if (index < 0 || index >= cache->Count()) {
+        *error = QStringLiteral("the account has no object ") + IntToStr(*id);
+        return -1;
+    }
+    return index;
+}
+
+std::unique_ptr<QWidget> OpenDashboardWindow(const TMonitorCommandLine& options, QString* error,
+                                             TMonitoringHost& host, const std::function<void(int exitCode)>& quit)
+{
+    const TUsersDataObject* cache = host.UsersCache();
+    const int index = DashboardObjectIndex(cache, options.objectId, error);
+    if (index < 0)
+        return nullptr;
+    auto form = std::make_unique<TTabloForm>(nullptr, host);
+    TTabloForm* tablo = form.get();
+    if (options.tableView)
+        tablo->SetShowMode(TShowMode::smSMS);
+    tablo->ShowEvent(cache->UI[index], cache->CE[index], false, QString(), false, false);
+    if (options.tableView)
+        tablo->TableViewBTNClick();
+
+    if (!TestScreenshotFile().isEmpty()) {
+        auto taken = std::make_shared<bool>(false);
+        const auto take = [tablo, taken, quit] {
+            if (*taken)
+                return;
+            *taken = true;
+            QTimer::singleShot(0, tablo, [tablo, quit] { SaveTestScreenshotAndQuit(*tablo, quit); });
+        };
+        if (options.tableView) {
+            // Once the table is built and its rows laid out.
+            TeventTableForm* table = tablo->eventTableForm;
+            QObject::connect(table, &TeventTableForm::loaded, tablo, [table, take] {
+                if (table->AlignTimer->isActive())
+                    QObject::connect(table->AlignTimer, &QTimer::timeout, table, take, Qt::SingleShotConnection);
+                else
+                    take();
+            });
+        } else {
+            QObject::connect(tablo, &TTabloForm::painted, tablo, take);
+        }
+    }
+    return form;
 }

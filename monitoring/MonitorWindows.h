@@ -9,6 +9,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+
+class TMonitoringHost;
+class TUsersDataObject;
 
 // Exit code of a window name that has no opener yet (and of a bad command line).
 inline constexpr int kMonitorNotBuiltExitCode = 2;
@@ -38,3 +42,17 @@ struct TMonitorWindowOpening {
 // opener gives kMonitorNotBuiltExitCode and "the window "NAME" is not built
 // yet"; a failed opener kMonitorOpenFailedExitCode and its error.
 TMonitorWindowOpening OpenMonitorWindow(const TMonitorCommandLine& options, const TMonitorWindowOpeners& openers);
+
+// The objects-cache index of the object the dashboard shows: the one with
+// `id`, or the first one when no id is given. -1, with `error` set, when
+// there is no cache, it is empty, or it holds no object of that id.
+int DashboardObjectIndex(const TUsersDataObject* cache, std::optional<int> id, QString* error);
+
+// The opener of "dashboard": the dashboard over `host`, showing the object's
+// cached profile and last event (no distance caption, values as recorded),
+// in its table view and SMS mode with --view table. HALVETORN_TEST_SCREENSHOT
+// pictures it after its first paint (in the table view, once the event
+// table is loaded), then calls `quit` as SaveTestScreenshotAndQuit does.
+std::unique_ptr<QWidget> OpenDashboardWindow(const TMonitorCommandLine& options, QString* error,
+                                             TMonitoringHost& host,
+                                             const std::function<void(int exitCode)>& quit = {});

@@ -6,6 +6,7 @@
 #include "platform/Numbers.h"
 
 #include "monitoring/MapViewMouse.h"
+#include "monitoring/map/MapPixels.h"
 #include "monitoring/map/uGoogleMapStructure.h"
 
 #include <QApplication>
@@ -122,13 +123,13 @@ int TMapView::ReadMapStructure(const QString& fold, std::unique_ptr<TMapStructur
 {
     int result = 1;
     try {
-        const bool newToolBar = toolBar.isNull();
-        if (newToolBar)
+        if (toolBar.isNull())
             CreateToolBar();
         if (source_) {
             // The view owns only its last source. What it shows of the old one
-            // goes first; the old source's destruction cancels and joins its
-            // loaders.
+            // and the controls it added go first; the old source's
+            // destruction cancels and joins its loaders.
+            RemoveSourceControls();
             currentMarr.clear();
             currentLoaded.clear();
             currentMap.reset();
@@ -158,14 +159,36 @@ int TMapView::ReadMapStructure(const QString& fold, std::unique_ptr<TMapStructur
             has_map = false;
         }
         ReleaseOffscreen();
-        if (newToolBar)
-            ms->AddMapControls();
+        AddSourceControls();
         NotifyMapChange();
     } catch (...) {
         // The view keeps what it had; no message is shown.
     }
     AskRepaint();
     return result;
+}
+
+void TMapView::AddSourceControls()
+{
+    const QList<QAction*> actionsBefore = toolBar ? toolBar->actions() : QList<QAction*>();
+    const QObjectList childrenBefore = children();
+    ms->AddMapControls();
+    if (toolBar)
+        for (QAction* action : toolBar->actions())
+            if (!actionsBefore.contains(action))
+                sourceControls_.emplace_back(action);
+    for (QObject* child : children())
+        if (child->isWidgetType() && !childrenBefore.contains(child))
+            sourceControls_.emplace_back(child);
+}
+
+void TMapView::RemoveSourceControls()
+{
+    // Deleting a toolbar's action takes it off the toolbar, with the button
+    // the toolbar made for it.
+    for (const QPointer<QObject>& control : sourceControls_)
+        delete control.data();
+    sourceControls_.clear();
 }
 
 int TMapView::GetZoomLevel() const
@@ -214,7 +237,7 @@ const TMapRect& TMapView::FrameRect() const
 QPoint TMapView::LL2MapXY(const TMapPoint& mp) const
 {
     const QPoint p = LatLonToPicture(mp);
-    return {RoundToInt((p.x() - mapX) * Scale), RoundToInt((p.y() - mapY) * Scale)};
+    return {ScaledFromOrigin(p.x(), mapX, Scale), ScaledFromOrigin(p.y(), mapY, Scale)};
 }
 
 QPoint TMapView::LatLonToPicture(const TMapPoint& mp) const
@@ -381,10 +404,10 @@ void TMapView::redrawVisiblePart(bool need_search)
                 const QPoint tl = cur.LL2XY({r.tl_lat, r.tl_lon});
                 const QPoint right = cur.LL2XY({r.tr_lat, r.tr_lon});
                 const QPoint bottom = cur.LL2XY({r.bl_lat, r.bl_lon});
-                const int left = RoundToInt((tl.x() - mapX) * Scale);
-                const int top = RoundToInt((tl.y() - mapY) * Scale);
-                const int rightEdge = RoundToInt((right.x() - mapX) * Scale);
-                const int bottomEdge = RoundToInt((bottom.y() - mapY) * Scale);
+                const int left = ScaledFromOrigin(tl.x(), mapX, Scale);
+                const int top = ScaledFromOrigin(tl.y(), mapY, Scale);
+                const int rightEdge = ScaledFromOrigin(right.x(), mapX, Scale);
+                const int bottomEdge = ScaledFromOrigin(bottom.y(), mapY, Scale);
                 const QRect target = QRect(QPoint(std::min(left, rightEdge), std::min(top, bottomEdge)),
                                            QPoint(std::max(left, rightEdge) - 1, std::max(top, bottomEdge) - 1));
                 if (!target.intersects(visiblePart.rect()))
@@ -683,7 +706,7 @@ void TMapView::ZoomTo(const TMapPoint& mp, std::shared_ptr<TAMap> map)
     QPoint at(width() / 2, height() / 2);
     if (currentMap) {
         const QPoint p = LatLonToPicture(mp);
-        at = QPoint(RoundToInt((p.x() - mapX) * Scale), RoundToInt((p.y() - mapY) * Scale));
+        at = QPoint(ScaledFromOrigin(p.x(), mapX, Scale), ScaledFromOrigin(p.y(), mapY, Scale));
     }
     SetMap(std::move(map));
     need_change_down_map = true;

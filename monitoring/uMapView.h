@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QFrame;
 class QLabel;
@@ -106,7 +107,8 @@ public:
     // Attaches a map source and shows the start map. With `mapStruct` the
     // view takes it; without, it creates a catalogue over `fold` and answers
     // the catalogue's `init` result, else 1. A previous source is freed
-    // (cancelling and joining its loaders). Failures are swallowed.
+    // (cancelling and joining its loaders) with the controls it added to the
+    // view; the new source adds its own. Failures are swallowed.
     int ReadMapStructure(const QString& fold, std::unique_ptr<TMapStructure> mapStruct, bool dbg);
     TMapStructure* source() const { return ms; }
     // The point the next ReadMapStructure starts at.
@@ -467,8 +469,13 @@ private:
     bool ShowPropertiesDialog(TObjectDialogKind kind, TObjectProperties& values);
     // A deleted object is no longer the one dragged, measured or drawn.
     void ForgetObject(const TMapObject* o);
+    // The source's AddMapControls; what it put on the view and its toolbar
+    // is the source's, and goes with it (RemoveSourceControls).
+    void AddSourceControls();
+    void RemoveSourceControls();
 
     std::unique_ptr<TMapStructure> source_;
+    std::vector<QPointer<QObject>> sourceControls_;
     TMapViewMouse* mouse_ = nullptr;
     TMainIdleHandler* idleHandlers_ = nullptr;
     QPointer<TLegendWnd> LegendWnd;

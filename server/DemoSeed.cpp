@@ -37,6 +37,18 @@ constexpr double kCruiseSpeed = 84;
 constexpr int kDrivingSinceMinutes = 95;
 constexpr int kParkedSinceMinutes = 40;
 
+// The main type of the VT310 trackers.
+constexpr int kMainTypeVt310Tracker = 100;
+// The dashboard vehicles' CAN bus: tank, level, litres used, odometer, engine
+// hours, driver key, and the chamber door open (input 2) while driving.
+constexpr double kDashboardCanTankLitres = 400;
+constexpr double kDashboardCanTankLevel = 312;
+constexpr double kDashboardCanTotalFuel = 15234;
+constexpr double kDashboardOdometerKm = 184532;
+constexpr double kDashboardEngineHours = 6120;
+const QString kDashboardDriverCode = QStringLiteral("4711");
+constexpr int kInputDoorOpen = 0x40;
+
 // Demo rights: what a dispatcher of a refrigerated fleet uses.
 constexpr std::uint32_t kDemoRights = AdminRight::RequestHistory | AdminRight::EditUser |
                                       AdminRight::EditUserView | AdminRight::SendSms |
@@ -79,6 +91,31 @@ QString ProfileLine(const TDemoVehicle& v)
         .Token(pt_ANALOG_MAX, FloatToStr(kDemoTankLitres))
         .Token(pt_HAS_FUELSENSOR, QStringLiteral("1"))
         .Token(pt_fuel_type, QStringLiteral("1"));
+    switch (v.equipment) {
+    case TDemoEquipment::Plain:
+        break;
+    case TDemoEquipment::Vt310:
+        line.Token(pt_main_type, IntToStr(kMainTypeVt310Tracker));
+        break;
+    case TDemoEquipment::DashboardTwoTanks:
+    case TDemoEquipment::DashboardThermometer:
+        line.Token(pt_HAS_CANBUS, QStringLiteral("1"))
+            .Token(pt_canbus_ver, QStringLiteral("1"))
+            .Token(pt_HAS_OBOROTI, QStringLiteral("1"))
+            .Token(pt_cb_tank_max, FloatToStr(kDashboardCanTankLitres))
+            .Token(pt_cb_tank_percent_over, QStringLiteral("95"))
+            .Token(pt_cb_tank_label_over, QStringLiteral("Пълен"))
+            .Token(pt_HAS_DRIVERS, QStringLiteral("1"))
+            .Token(pt_speed_tablo, QStringLiteral("140/8"))
+            .Token(pt_digIN1, QStringLiteral("Контакт|Включен|Изключен|00FF00|404040|0|0|1|0|0|0|0|3"))
+            .Token(pt_digIN2, QStringLiteral("Врата камера|Отворена|Затворена|FF3030|404040|0|0|1|0|0|0|0|3"))
+            .Token(pt_digIN3, QStringLiteral("Хладилен агрегат|Работи|Спрян|30A0FF|404040|0|0|1|0|0|0|0|3"))
+            .Token(pt_tank_1_tablo_field, QStringLiteral("tnk_cb"))
+            .Token(pt_tank_2_tablo_field, v.equipment == TDemoEquipment::DashboardTwoTanks
+                                              ? QStringLiteral("tnk_1")
+                                              : QStringLiteral("avgtm1234"));
+        break;
+    }
     return line.EscapedText();
 }
 
@@ -119,6 +156,11 @@ TDemoPosition PositionNow(const TDemoVehicle& v, int index, TDateTime now)
     return p;
 }
 
+bool Dashboard(const TDemoVehicle& v)
+{
+    return v.equipment == TDemoEquipment::DashboardTwoTanks || v.equipment == TDemoEquipment::DashboardThermometer;
+}
+
 TTrackedObject TrackedObject(const TDemoVehicle& v, int index, TDateTime now)
 {
     const bool driving = v.where == TDemoWhere::OnRoad;
@@ -131,7 +173,7 @@ TTrackedObject TrackedObject(const TDemoVehicle& v, int index, TDateTime now)
         .Position(position.latitude, position.longitude)
         .Speed(position.speed)
         .Course(position.course)
-        .Inputs(driving ? kInputsDriving : kInputsParked)
+        .Inputs((driving ? kInputsDriving : kInputsParked) | (Dashboard(v) && driving ? kInputDoorOpen : 0))
         .Battery(0)
         .Accumulator(driving ? DemoAccumulatorReading(kAccumulatorRunning, true)
                              : DemoAccumulatorReading(kAccumulatorParked, false))
@@ -166,6 +208,15 @@ TTrackedObject TrackedObject(const TDemoVehicle& v, int index, TDateTime now)
     o.ceDrvPhone = v.driverPhone;
     o.ceTermosensor[0] = v.temperatures[0];
     o.ceTermosensor[1] = v.temperatures[1];
+    if (v.equipment == TDemoEquipment::Vt310)
+        o.mainType = kMainTypeVt310Tracker;
+    if (Dashboard(v)) {
+        o.cbFuel = kDashboardCanTankLevel;
+        o.cbTotalFuel = kDashboardCanTotalFuel;
+        o.cbKmmeter = kDashboardOdometerKm;
+        o.cbTotalEngtime = kDashboardEngineHours;
+        o.ceDrvRemote = kDashboardDriverCode;
+    }
     return o;
 }
 
@@ -203,7 +254,14 @@ TDemoVehicle MakeVehicle(std::int64_t id, const QString& model, const QString& p
         where,
         roadShare,
         minutes,
+        TDemoEquipment::Plain,
     };
+}
+
+TDemoVehicle Equipped(TDemoVehicle v, TDemoEquipment equipment)
+{
+    v.equipment = equipment;
+    return v;
 }
 
 TDemoVehicle Vehicle(std::int64_t id, const char* model, const char* plate, const char* driver,
@@ -290,12 +348,15 @@ int ThermometerId(const TDemoVehicle& v, int chamber)
     return chamber < sensors.size() ? HexToIntDef(sensors[chamber].section(u';', 0, 0), 0) : 0;
 }
 
+// A category of this tip is a group whose sub-categories the object search offers.
+constexpr int kTipSearchGroup = 100;
+
 namespace Category {
-constexpr std::int64_t ColdChain = 101;
+constexpr std::int64_t ColdChain = kDemoTipGroupId;
 constexpr std::int64_t Trucks = 102;
 constexpr std::int64_t Vans = 103;
 constexpr std::int64_t Plovdiv = 104;
-constexpr std::int64_t PlovdivDeliveries = 105;
+constexpr std::int64_t PlovdivDeliveries = kDemoSendToCategoryId;
 }  // namespace Category
 
 }  // namespace
@@ -330,6 +391,17 @@ TDemoHistoryPlan DemoHistoryPlanOf(const TDemoVehicle& vehicle, int index, TDate
     plan.chamber1 = vehicle.temperatures[0];
     plan.chamber2 = vehicle.temperatures[1];
     return plan;
+}
+
+TTrackerProfile DemoVt310Profile()
+{
+    TTrackerProfile p;
+    p.stack_size = 20;
+    p.gprs_time = 6;
+    p.gprs_stat = 45;
+    p.gprs_confirm = 15;
+    p.gprs_timeout = 60;
+    return p;
 }
 
 TDemoPlace DemoDepot()
@@ -374,6 +446,15 @@ QList<TDemoVehicle> DemoFleet()
                 Category::Vans, false, false, 1.5, 0, W::AtDepot, 0, 9),
         Vehicle(1014, "Iveco Daily 70C18 хладилен", "CB 4129 HA", "Радослав Илиев", Category::Vans,
                 false, false, 3.0, 0, W::OnRoad, 0.85, 3),
+        Equipped(Vehicle(kDemoVt310Id, "Schmitz Cargobull SKO 24 хладилен", "CA 8120 PH", "Ангел Борисов",
+                         Category::Trucks, true, false, -20.0, 0, W::AtDepot, 0, 7),
+                 TDemoEquipment::Vt310),
+        Equipped(Vehicle(kDemoDashboardId, "Mercedes-Benz Atego 1230 хладилен", "CB 3391 KT", "Любомир Славов",
+                         Category::Trucks, true, true, 3.5, -18.0, W::OnRoad, 0.25, 1),
+                 TDemoEquipment::DashboardTwoTanks),
+        Equipped(Vehicle(kDemoThermometerDashboardId, "Volvo FL 280 хладилен", "PB 7752 MA", "Огнян Райков",
+                         Category::PlovdivDeliveries, true, true, 2.0, -21.5, W::OnRoad, 0.6, 2),
+                 TDemoEquipment::DashboardThermometer),
     };
 }
 
@@ -396,11 +477,11 @@ QList<TDemoVehicle> DemoFleet(int count)
 QList<TCategory> DemoCategories(const QList<TDemoVehicle>& fleet)
 {
     QList<TCategory> categories{
-        {Category::ColdChain, 0, QStringLiteral("Хладилна верига"), 0, QString(), QString()},
+        {Category::ColdChain, 0, QStringLiteral("Хладилна верига"), kTipSearchGroup, QString(), QString()},
         {Category::Trucks, Category::ColdChain, QStringLiteral("Камиони"), 0, QString(), QString()},
         {Category::Vans, Category::ColdChain, QStringLiteral("Бусове"), 0, QString(), QString()},
         {Category::Plovdiv, 0, QStringLiteral("Пловдив"), 0, QString(), QString()},
-        {Category::PlovdivDeliveries, Category::Plovdiv, QStringLiteral("Доставки"), 0, QString(),
+        {Category::PlovdivDeliveries, Category::Plovdiv, QStringLiteral("Доставки"), 0, kDemoSendTo,
          QString()},
     };
     QHash<std::int64_t, QStringList> orders;
@@ -443,6 +524,11 @@ TDemoSeedSummary SeedDemoData(IServerStore& store, TDateTime now, int pbkdf2Iter
         store.SetAdminObjects(admin.id, ids);
         store.SaveRoute(DemoRoute());
         store.SetRouteObjects(kDemoRouteId, ids);
+        store.SetItemSchedule(kDepotItemId, kDemoDepotDays);
+        store.SetItemSchedule(kShopItemId, kDemoShopDays);
+        for (const TDemoVehicle& v : fleet)
+            if (v.equipment == TDemoEquipment::Vt310)
+                store.SaveTrackerProfile(v.id, DemoVt310Profile());
         // Grown vehicles never get records: only the histories' owners are cleared.
         for (int i = 0; i < fleet.size() && i < kDemoHistoryObjects; ++i) {
             store.RemoveDeviceRecords(fleet[i].id);

@@ -37,6 +37,21 @@ TDemoPlace DemoShop();
 // Where a demo vehicle is at "now".
 enum class TDemoWhere { AtDepot, AtShop, OnRoad };
 
+// What a demo vehicle carries besides its chambers' thermometers and fuel
+// sensor, for the monitoring windows.
+enum class TDemoEquipment {
+    Plain,
+    // A VT310 tracker (main_type 100) with a stored GPRS profile.
+    Vt310,
+    // Everything the dashboard shows: CAN bus with odometer, engine speed and
+    // tank, driver identification, three input lamps on the dashboard; the
+    // second tank field names the analog tank, so two tanks show.
+    DashboardTwoTanks,
+    // The same with the chambers' mean temperature as the second field, so
+    // the thermometer shows beside the CAN tank.
+    DashboardThermometer,
+};
+
 struct TDemoVehicle {
     std::int64_t id;
     QString uid;
@@ -52,9 +67,12 @@ struct TDemoVehicle {
     TDemoWhere where;
     double roadShare;         // on the road: the share of the way from the depot to the shop
     int minutesSinceRecord;   // age of the last record
+    TDemoEquipment equipment;
 };
 
-// The fleet, always the same vehicles in the same order.
+// The fleet, always the same vehicles in the same order: the refrigerated
+// trucks and vans, then the monitoring windows' vehicles (kDemoVt310Id,
+// kDemoDashboardId, kDemoThermometerDashboardId).
 QList<TDemoVehicle> DemoFleet();
 // The first `count` vehicles of the fleet grown without end: after the demo
 // fleet come vehicles of the same models, categories and chambers with plates,
@@ -67,8 +85,26 @@ QList<TCategory> DemoCategories(const QList<TDemoVehicle>& fleet = DemoFleet());
 // stay distinct up to here.
 inline constexpr int kMaxDemoObjects = 100000;
 
-// The objects, from the first, that get a history.
-inline constexpr int kDemoHistoryObjects = 14;
+// The objects, from the first, that get a history: the whole demo fleet.
+inline constexpr int kDemoHistoryObjects = 17;
+
+// The monitoring windows' vehicles of the demo fleet.
+inline constexpr std::int64_t kDemoVt310Id = 1015;
+inline constexpr std::int64_t kDemoDashboardId = 1016;
+inline constexpr std::int64_t kDemoThermometerDashboardId = 1017;
+// The VT310's stored tracker profile.
+TTrackerProfile DemoVt310Profile();
+
+// The demo categories: "Хладилна верига" is the group (tip 100) whose
+// sub-groups the object search offers, "Доставки" is sent to kDemoSendTo.
+inline constexpr std::int64_t kDemoTipGroupId = 101;
+inline constexpr std::int64_t kDemoSendToCategoryId = 105;
+inline const QString kDemoSendTo = QStringLiteral("Пловдив");
+
+// The weekly schedule of the demo route's point objects (Monday first): the
+// depot Monday to Saturday, the shop on workdays.
+inline const QString kDemoDepotDays = QStringLiteral("1111110");
+inline const QString kDemoShopDays = QStringLiteral("1111100");
 
 // The demo route with its two point objects.
 TRoute DemoRoute();

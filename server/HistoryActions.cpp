@@ -42,25 +42,10 @@ THttpReply TextReply(const QString& text)
     return reply;
 }
 
-QString NoObject()
-{
-    return QStringLiteral("Refused: the request names no object");
-}
-
-QString ForeignObject(std::int64_t objectId)
-{
-    return QStringLiteral("Refused: object ") + IntToStr(objectId) +
-           QStringLiteral(" is not among this account's objects");
-}
 
 QString UnreadablePeriod()
 {
     return QStringLiteral("Refused: the period must be yyyy-mm-dd hh:nn:ss, a tab and the end likewise");
-}
-
-bool ReadObjectId(const QString& text, std::int64_t& id)
-{
-    return TryStrToInt64(text, id) && id > 0 && IntToStr(id) == text;
 }
 
 bool ReadMoment(QStringView text, TDateTime& moment)
@@ -138,14 +123,14 @@ THttpReply HistoryReply(TStorePool::Lease& store, const QString& action, const T
     }
     std::int64_t objectId = 0;
     if (!ReadObjectId(objectText, objectId))
-        return TextReply(NoObject());
+        return TextReply(NoObjectRefusal());
     THistoryPeriod period;
     QString refusal;
     if (!ReadHistoryPeriod(periodText, period, &refusal))
         return TextReply(refusal);
     std::optional<QString> profile = store->VisibleObjectProfile(account.id, objectId);
     if (!profile)
-        return TextReply(ForeignObject(objectId));
+        return TextReply(ForeignObjectRefusal(objectId));
     std::unique_ptr<IDeviceRecordRows> rows = store->DeviceRecordRows(objectId, period.from, period.to);
     auto history = std::make_shared<TStreamedHistory>(std::move(store), std::move(rows), std::move(*profile));
     THttpReply reply;
@@ -164,13 +149,10 @@ THttpReply RouteListReply(IServerStore& store, const TAdminAccount& account, con
 {
     std::int64_t objectId = 0;
     if (!ReadObjectId(query.params.value(QStringLiteral("user")), objectId))
-        return TextReply(NoObject());
+        return TextReply(NoObjectRefusal());
     if (!store.VisibleObjectProfile(account.id, objectId))
-        return TextReply(ForeignObject(objectId));
-    QStringList lines;
-    for (const TRoute& route : store.RoutesOf(objectId))
-        lines.append(RouteLine(route));
-    return TextReply(lines.join(kRouteLineBreak));
+        return TextReply(ForeignObjectRefusal(objectId));
+    return TextReply(RouteListText(store.RoutesOf(objectId)));
 }
 
 THttpReply TrackViewReply(IServerStore& store, const TAdminAccount& account, const TRequestQuery& query,
@@ -178,9 +160,9 @@ THttpReply TrackViewReply(IServerStore& store, const TAdminAccount& account, con
 {
     std::int64_t objectId = 0;
     if (!ReadObjectId(query.params.value(QStringLiteral("id")), objectId))
-        return TextReply(NoObject());
+        return TextReply(NoObjectRefusal());
     if (!store.VisibleObjectProfile(account.id, objectId))
-        return TextReply(ForeignObject(objectId));
+        return TextReply(ForeignObjectRefusal(objectId));
     store.RecordTrackView(account.id, objectId, now);
     return TextReply(kDone);
 }
@@ -203,7 +185,36 @@ THttpReply RunHistoryAction(TStorePool::Lease& store, const QString& action, con
     return HistoryReply(store, action, account, query);
 }
 
-bool ReadHistoryPeriod(const QString& text, THistoryPeriod& period, QString* refusal)
+QString NoObjectRefusal()
+{
+    return QStringLiteral("Refused: the request names no object");
+}
+
+QString ForeignObjectRefusal(std::int64_t objectId)
+{
+    return QStringLiteral("Refused: object ") + IntToStr(objectId) +
+           QStringLiteral(" is not among this account's objects");
+}
+
+bool ReadObjectId(const QString& text, std::int64_t& id)
+{
+    return TryStrToInt64(text, id) && id > 0 && IntToStr(id) == text;
+}
+
+bool ReadRequestMoment(QStringView text, TDateTime& moment)
+{
+    return ReadMoment(text, moment);
+}
+
+QString RouteListText(const QList<TRoute>& routes)
+{
+    QStringList lines;
+    for (const TRoute& route : routes)
+        lines.append(RouteLine(route));
+    return lines.join(kRouteLineBreak);
+}
+
+bool ReadHistoryPeriod(const QString& text, THistoryPeriod& period, QString* refusal, int maxDays)
 {
     const auto refuse = [&](const QString& why) {
         if (refusal)
@@ -217,8 +228,8 @@ bool ReadHistoryPeriod(const QString& text, THistoryPeriod& period, QString* ref
         return refuse(UnreadablePeriod());
     if (read.to < read.from)
         return refuse(QStringLiteral("Refused: the period ends before it starts"));
-    if (SecondsBetween(read.from, read.to) > kMaxHistoryDays * kSecondsInDay)
-        return refuse(QStringLiteral("Refused: the period is longer than ") + IntToStr(kMaxHistoryDays) +
+    if (SecondsBetween(read.from, read.to) > maxDays * kSecondsInDay)
+        return refuse(QStringLiteral("Refused: the period is longer than ") + IntToStr(maxDays) +
                       QStringLiteral(" days"));
     period = read;
     return true;

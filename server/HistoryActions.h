@@ -58,8 +58,22 @@ struct THistoryPeriod {
 
 // Reads "yyyy-mm-dd hh:nn:ss" TAB "yyyy-mm-dd hh:nn:ss". False, with
 // `refusal` set, for another shape, a date or time that does not exist, an
-// end before the start or a span of more than kMaxHistoryDays.
-bool ReadHistoryPeriod(const QString& text, THistoryPeriod& period, QString* refusal = nullptr);
+// end before the start or a span of more than `maxDays` days.
+bool ReadHistoryPeriod(const QString& text, THistoryPeriod& period, QString* refusal = nullptr,
+                       int maxDays = kMaxHistoryDays);
+
+// Reads one "yyyy-mm-dd hh:nn:ss" that names an existing moment.
+bool ReadRequestMoment(QStringView text, TDateTime& moment);
+
+// The route list of the routes as "ab_get_user_tracks" answers it.
+QString RouteListText(const QList<TRoute>& routes);
+
+// The refusals the object actions share: no readable object id, and an
+// object the administrator may not see. Neither holds a TAB.
+QString NoObjectRefusal();
+QString ForeignObjectRefusal(std::int64_t objectId);
+// A positive object id written plainly in decimal.
+bool ReadObjectId(const QString& text, std::int64_t& id);
 
 // Writes a history reply's body from the records: see above. `profileLine`
 // is the object's profile line as stored (TABs written "\t").

@@ -4,6 +4,7 @@
 #include "core/ReplyTable.h"
 #include "platform/Clock.h"
 #include "server/HistoryActions.h"
+#include "server/MonitoringActions.h"
 #include "platform/Numbers.h"
 
 #include <QHash>
@@ -34,7 +35,8 @@ bool IsServedAction(const QString& action)
 {
     return action == kActionLogin || action == kActionUsers || action == kActionCategories ||
            action == kActionOnlineAdmins || action == kActionFunctionsShell ||
-           action == kActionSaveReportProperties || action == kActionReportProperties || IsHistoryAction(action);
+           action == kActionSaveReportProperties || action == kActionReportProperties || IsHistoryAction(action) ||
+           IsMonitoringAction(action);
 }
 
 // A client's text as a refusal may repeat it: one line, no TAB, not too long.
@@ -432,5 +434,7 @@ THttpReply TRequestHandler::RunAction(TStorePool::Lease& store, const QString& a
         return SaveReportProperties(*store, account, query);
     if (IsHistoryAction(action))
         return RunHistoryAction(store, action, account, query, Now());
+    if (IsMonitoringAction(action))
+        return RunMonitoringAction(*store, action, account, query, Now());
     return HtmlReply(QStringLiteral("Halvetorn server functions"));
 }

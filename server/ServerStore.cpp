@@ -97,3 +97,66 @@ std::unique_ptr<IStoreRows> VisibleCategoryRows(std::unique_ptr<IStoreRows> all,
 {
     return std::make_unique<TVisibleCategoryRows>(std::move(all), std::move(visibility));
 }
+
+const char* const kObjectStateColumns =
+    "o.id, o.uid, o.gsm, o.category_id, o.model, o.reg_number, o.has_gps, o.has_voice, o.has_data, o.has_sms, "
+    "o.has_display, o.has_memory, o.has_gprs, o.main_type, o.cb_nav, o.c_img, o.profile_line, o.active_services, "
+    "s.c_dt, s.c_status, s.c_driver, s.c_lat, s.c_lon, s.c_direction, s.c_speed, s.c_onoff_dt, s.last_record, "
+    "s.cb_fuel, s.cb_total_fuel, s.cb_temperature_1, s.cb_temperature_2, s.cb_kmmeter, s.cb_total_engtime, "
+    "s.ce_drv_remote, s.ce_drv_name, s.ce_drv_phone, s.ce_termosensor_1, s.ce_termosensor_2, "
+    "s.ce_termosensor_3, s.ce_termosensor_4, s.ce_daily_work_sec, s.ce_laststart_work_sec";
+
+TTrackedObject ObjectFromRow(const QStringList& v)
+{
+    int at = 0;
+    const auto text = [&]() { return v.value(at++); };
+    const auto integer = [&]() { return StrToInt64Def(v.value(at++), 0); };
+    const auto real = [&]() { return StrToFloatDef(v.value(at++), 0); };
+    // A date-time column without a value stays 0.
+    const auto moment = [&]() {
+        const QString t = v.value(at++);
+        return t.isEmpty() ? TDateTime(0) : IsoTextToDateTime(t);
+    };
+    TTrackedObject o;
+    o.id = integer();
+    o.uid = text();
+    o.gsm = text();
+    o.categoryId = integer();
+    o.model = text();
+    o.regNumber = text();
+    o.hasGps = text();
+    o.hasVoice = text();
+    o.hasData = text();
+    o.hasSms = text();
+    o.hasDisplay = text();
+    o.hasMemory = text();
+    o.hasGprs = text();
+    o.mainType = static_cast<int>(integer());
+    o.cbNav = static_cast<int>(integer());
+    o.cImg = static_cast<int>(integer());
+    o.profileLine = text();
+    o.activeServices = text();
+    o.cDt = moment();
+    o.cStatus = static_cast<int>(integer());
+    o.cDriver = text();
+    o.cLat = real();
+    o.cLon = real();
+    o.cDirection = real();
+    o.cSpeed = real();
+    o.cOnOffDt = moment();
+    o.lastRecord = text();
+    o.cbFuel = real();
+    o.cbTotalFuel = real();
+    o.cbTemperature1 = real();
+    o.cbTemperature2 = real();
+    o.cbKmmeter = real();
+    o.cbTotalEngtime = real();
+    o.ceDrvRemote = text();
+    o.ceDrvName = text();
+    o.ceDrvPhone = text();
+    for (double& t : o.ceTermosensor)
+        t = real();
+    o.ceDailyWorkSec = integer();
+    o.ceLaststartWorkSec = integer();
+    return o;
+}

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -158,6 +159,46 @@ struct TRoute {
     QList<TRouteItem> items;              // by id
 };
 
+// The GPRS reporting profile of a VT310 tracker (an object of main_type 100)
+// as the server keeps it, in the units the tracker takes; an object without a
+// stored profile has these factory settings.
+struct TTrackerProfile {
+    int stack_size = 0;     // minutes asleep between reports; 0 never sleeps
+    int gprs_time = 3;      // report interval, tens of seconds
+    int gprs_stat = 30;     // degrees of course change that send a report
+    int gprs_confirm = 10;  // minutes between heart beats
+    int gprs_timeout = 30;  // minutes without the server before the tracker reconnects
+
+    bool operator==(const TTrackerProfile&) const = default;
+};
+
+// A command waiting for a tracker. Nothing delivers it in this edition: the
+// outbox only keeps what was accepted.
+struct TQueuedCommand {
+    std::int64_t id = 0;  // given by the store, in the order of queueing
+    std::int64_t objectId = 0;
+    std::int64_t adminId = 0;
+    QString channel;   // "gprs" or "sms"
+    QString command;   // the tracker's command text ("report_time", "setapn", ...)
+    QString argument;  // its value, empty for none
+    TDateTime queued = 0;
+
+    bool operator==(const TQueuedCommand&) const = default;
+};
+
+// A point object of a route on the weekly schedule: the days it is to be
+// visited, seven "1"/"0" characters, Monday first.
+struct TScheduledItem {
+    std::int64_t routeId = 0;
+    std::int64_t itemId = 0;
+    QString days;
+
+    bool operator==(const TScheduledItem&) const = default;
+};
+
+// An object's custom field: a name and its text, kept per document type.
+using TObjectField = QPair<QString, QString>;
+
 // How a store treats its database when it opens it.
 enum class TStoreOpening {
     // At start: an empty database gets the tables; one of another layout or
@@ -233,6 +274,42 @@ public:
     // Every report's properties by id: id, report_name, report_properties.
     virtual std::unique_ptr<IStoreRows> ReportPropertyRows() = 0;
     TStoreTable ReportProperties() { return ReadAllRows(*ReportPropertyRows()); }
+
+    // The object with its profile line and last state when the administrator
+    // may see it.
+    virtual std::optional<TTrackedObject> VisibleObject(std::int64_t adminId, std::int64_t objectId) = 0;
+    // The id of the object of that device uid when the administrator may see it.
+    virtual std::optional<std::int64_t> VisibleObjectIdByUid(std::int64_t adminId, const QString& uid) = 0;
+    // The object's latest `limit` records, the latest first (records of the
+    // same second in the reverse order they were added).
+    virtual std::unique_ptr<IDeviceRecordRows> LatestDeviceRecordRows(std::int64_t objectId, int limit) = 0;
+
+    virtual std::optional<TCategory> FindCategory(std::int64_t categoryId) = 0;
+    // Sets the object's category and its profile line (which names the
+    // category too); the categories' users_order is the caller's.
+    virtual void SetObjectCategory(std::int64_t objectId, std::int64_t categoryId, const QString& profileLine) = 0;
+
+    // The tracker profile kept for the object, none when it was never saved.
+    virtual std::optional<TTrackerProfile> StoredTrackerProfile(std::int64_t objectId) = 0;
+    virtual void SaveTrackerProfile(std::int64_t objectId, const TTrackerProfile& profile) = 0;
+
+    // Adds the command to the outbox (its id and time as given are ignored:
+    // the store numbers it, `queued` is kept).
+    virtual void QueueCommand(const TQueuedCommand& command) = 0;
+    // The object's queued commands in the order they were queued.
+    virtual QList<TQueuedCommand> QueuedCommands(std::int64_t objectId) = 0;
+
+    // Saves the fields under the object and document type, replacing the
+    // values of the names given and keeping the others.
+    virtual void SaveObjectFields(std::int64_t objectId, std::int64_t doctype, const QList<TObjectField>& fields) = 0;
+    // The object's fields of the document type, by name.
+    virtual QList<TObjectField> ObjectFields(std::int64_t objectId, std::int64_t doctype) = 0;
+
+    // Puts the route item on the weekly schedule with its days ("1111100"),
+    // replacing its days before; empty days take it off.
+    virtual void SetItemSchedule(std::int64_t itemId, const QString& days) = 0;
+    // The scheduled items of the object's routes, by route and item.
+    virtual QList<TScheduledItem> ScheduleOf(std::int64_t objectId) = 0;
 };
 
 // The categories an administrator sees, shared by the stores: a category is
@@ -260,6 +337,12 @@ private:
 // The visible categories among `all` (every category, in reply order).
 std::unique_ptr<IStoreRows> VisibleCategoryRows(std::unique_ptr<IStoreRows> all,
                                                 TCategoryVisibility visibility);
+
+// The columns of an object and its last state, for a SELECT over
+// "objects o LEFT JOIN object_state s", in the order ObjectFromRow reads them.
+extern const char* const kObjectStateColumns;
+// The object of such a row, its values as reply texts (NULL as "").
+TTrackedObject ObjectFromRow(const QStringList& values);
 
 // An administrator counts as online this long after the last request.
 inline constexpr int kOnlineWindowSeconds = 300;

@@ -43,6 +43,19 @@ public:
     void RecordTrackView(std::int64_t adminId, std::int64_t objectId, TDateTime now) override;
     void SaveReportProperties(const QString& reportName, const QString& properties) override;
     std::unique_ptr<IStoreRows> ReportPropertyRows() override;
+    std::optional<TTrackedObject> VisibleObject(std::int64_t adminId, std::int64_t objectId) override;
+    std::optional<std::int64_t> VisibleObjectIdByUid(std::int64_t adminId, const QString& uid) override;
+    std::unique_ptr<IDeviceRecordRows> LatestDeviceRecordRows(std::int64_t objectId, int limit) override;
+    std::optional<TCategory> FindCategory(std::int64_t categoryId) override;
+    void SetObjectCategory(std::int64_t objectId, std::int64_t categoryId, const QString& profileLine) override;
+    std::optional<TTrackerProfile> StoredTrackerProfile(std::int64_t objectId) override;
+    void SaveTrackerProfile(std::int64_t objectId, const TTrackerProfile& profile) override;
+    void QueueCommand(const TQueuedCommand& command) override;
+    QList<TQueuedCommand> QueuedCommands(std::int64_t objectId) override;
+    void SaveObjectFields(std::int64_t objectId, std::int64_t doctype, const QList<TObjectField>& fields) override;
+    QList<TObjectField> ObjectFields(std::int64_t objectId, std::int64_t doctype) override;
+    void SetItemSchedule(std::int64_t itemId, const QString& days) override;
+    QList<TScheduledItem> ScheduleOf(std::int64_t objectId) override;
 
 private:
     void Open(TStoreOpening opening);

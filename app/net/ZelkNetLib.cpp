@@ -146,9 +146,10 @@ QString DecodedReply(const THttpResponse& response)
 }
 
 QString IndyRequest(const TRequestContext& settings, const QString& url, bool post,
-                    const std::function<void()>& whileWaiting)
+                    const std::function<void()>& whileWaiting, const std::atomic<bool>* cancel)
 {
     THttpExchange client;
+    client.cancel = cancel;
     client.caFile = settings.CaFile;
     client.timeouts = settings.HttpTimeouts;
     TMyProxy proxy = settings.MyProxy;
@@ -241,8 +242,8 @@ void ConfigureHttpClient(THttpExchange& client, TMyProxy& proxy)
     }
 }
 
-void WinInetRequest(const TRequestContext& settings, const QString& url, QString& result,
-                    bool post, const std::function<void()>& whileWaiting)
+void WinInetRequest(const TRequestContext& settings, const QString& url, QString& result, bool post,
+                    const std::function<void()>& whileWaiting, const std::atomic<bool>* cancel)
 {
     QString address = url;
     QString data;
@@ -264,6 +265,7 @@ void WinInetRequest(const TRequestContext& settings, const QString& url, QString
     result.clear();
     THttpExchange request;
     request.proxyMode = TProxyMode::Environment;
+    request.cancel = cancel;
     request.caFile = settings.CaFile;
     request.timeouts = settings.HttpTimeouts;
     if (!data.isEmpty() && post) {
@@ -285,16 +287,16 @@ void WinInetRequest(const TRequestContext& settings, const QString& url, QString
 
 QString HttpRequest(const TRequestContext& settings, const QString& url, const QString& user,
                     const QString& password, bool post, bool noScramble, bool noLogin,
-                    const std::function<void()>& whileWaiting)
+                    const std::function<void()>& whileWaiting, const std::atomic<bool>* cancel)
 {
     try {
         const QString address = BuildRequestUrl(settings.LoginRecord, settings.MyProxy.remote_url,
                                                 url, user, password, noScramble, noLogin);
         QString reply;
         if (settings.IndyTransport)
-            reply = IndyRequest(settings, address, post, whileWaiting);
+            reply = IndyRequest(settings, address, post, whileWaiting, cancel);
         else
-            WinInetRequest(settings, address, reply, post, whileWaiting);
+            WinInetRequest(settings, address, reply, post, whileWaiting, cancel);
         return ReplaceIgnoreCase(reply, QStringLiteral("&quot;"), QStringLiteral("\""), true);
     } catch (...) {
         return QString(kErrorReply);

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QLatin1StringView>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 // The reply that stands for any failure.
@@ -59,9 +60,13 @@ extern std::function<void()> HttpWaitHook;
 QString HttpRequest(const QString& url, const QString& user, const QString& password, bool post,
                     bool noScramble, bool noLogin);
 // Any thread: sends with the given settings and never writes shared state.
+// `cancel`, when given, may be set from any thread to give up: the request
+// then ends at once with "-error-" (nothing is sent when it is already set).
+// The flag must outlive the call.
 QString HttpRequest(const TRequestContext& settings, const QString& url, const QString& user,
                     const QString& password, bool post, bool noScramble, bool noLogin,
-                    const std::function<void()>& whileWaiting = {});
+                    const std::function<void()>& whileWaiting = {},
+                    const std::atomic<bool>* cancel = nullptr);
 
 // The final request address. An empty user or password is taken from the
 // login record; a url not starting with "http" is put behind remote_url.
@@ -87,8 +92,9 @@ void ConfigureHttpClient(THttpExchange& client, TMyProxy& proxy);
 // The alternative transport: its own header block, no content type, the
 // environment's proxy. With `post`, the text after the first "?" of `url` is
 // the body. `result` is the decoded reply or "-error-".
-void WinInetRequest(const TRequestContext& settings, const QString& url, QString& result,
-                    bool post, const std::function<void()>& whileWaiting = {});
+void WinInetRequest(const TRequestContext& settings, const QString& url, QString& result, bool post,
+                    const std::function<void()>& whileWaiting = {},
+                    const std::atomic<bool>* cancel = nullptr);
 
 enum class TReplyCharset {
     Unspecified,  // no charset named: UTF-8 when valid, else Windows-1251

@@ -62,6 +62,18 @@ const TMapTexts& DefaultTexts()
 
 }  // namespace
 
+const QFont& CaptionDrawFont()
+{
+    // Never destroyed: a font freed by a static destructor would outlive
+    // the application's font engines.
+    static const QFont* const font = [] {
+        auto* made = new QFont(QString::fromLatin1(kCaptionFontName));
+        made->setPointSize(kCaptionFontSize);
+        return made;
+    }();
+    return *font;
+}
+
 // --- TMapObject -----------------------------------------------------------------
 
 TMapObject::TMapObject(TMapViewInterface* par, bool /*flstate*/)
@@ -122,7 +134,7 @@ void TMapObject::SetPaint(QPainter* my_ca, int my_mapX, int my_mapY, double my_s
 QPoint TMapObject::Place(const TMapPoint& mp, int originX, int originY, double s, const TMapRect& rect)
 {
     const QPoint p = rect.LL2XY(mp);
-    _oldXY = QPoint(ClampPixel(Round(s * (double(p.x()) - originX))), ClampPixel(Round(s * (double(p.y()) - originY))));
+    _oldXY = QPoint(ScaledFromOrigin(p.x(), originX, s), ScaledFromOrigin(p.y(), originY, s));
     return _oldXY;
 }
 
@@ -291,9 +303,7 @@ QPoint TLabeledMapObject::layoutCaption()
 
 void TLabeledMapObject::updateCaptionSize()
 {
-    QFont font(QString::fromLatin1(kCaptionFontName));
-    font.setPointSize(kCaptionFontSize);
-    strCaption = WrapText(font, caption_, kCaptionWrapWidth);
+    strCaption = WrapText(CaptionDrawFont(), caption_, kCaptionWrapWidth);
     lblSize = QPoint(strCaption.Width + 5, strCaption.Height);
 }
 
@@ -301,9 +311,7 @@ void TLabeledMapObject::drawCaption()
 {
     if ((label_like_hint && !mouse_here) || caption_.isEmpty() || !ca)
         return;
-    QFont font(QString::fromLatin1(kCaptionFontName));
-    font.setPointSize(kCaptionFontSize);
-    ca->setFont(font);
+    ca->setFont(CaptionDrawFont());
     if (lblSize.x() == 0 || lblSize.y() == 0)
         updateCaptionSize();
     const QPoint xy = layoutCaption();
@@ -371,6 +379,7 @@ bool TLabeledMapObject::MouseDown(Qt::MouseButton, int x, int y)
     if (inside) {
         dragged = true;
         leftXY = QPoint(x, y);
+        lblDiffAtPress = lblDiff;
     }
     return inside;
 }
@@ -378,11 +387,12 @@ bool TLabeledMapObject::MouseDown(Qt::MouseButton, int x, int y)
 bool TLabeledMapObject::MouseMove(Qt::KeyboardModifiers, int x, int y)
 {
     if (dragged) {
-        // The offset is kept unscaled.
+        // The offset is kept unscaled, and measured from where the drag
+        // started: steps of a pixel or two, each less than a picture pixel
+        // at a scale above 1, would round away one by one.
         const double s = scale > 0 ? scale : 1;
-        lblDiff = QPoint(ClampPixel(lblDiff.x() - Round((leftXY.x() - x) / s)),
-                         ClampPixel(lblDiff.y() - Round((leftXY.y() - y) / s)));
-        leftXY = QPoint(x, y);
+        lblDiff = QPoint(ClampPixel(lblDiffAtPress.x() + Round((double(x) - leftXY.x()) / s)),
+                         ClampPixel(lblDiffAtPress.y() + Round((double(y) - leftXY.y()) / s)));
     }
     return false;
 }

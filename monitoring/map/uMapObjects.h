@@ -11,6 +11,7 @@
 #include "monitoring/map/uMapRect.h"
 #include "monitoring/map/uTextRender.h"
 
+#include <QFont>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -69,6 +70,9 @@ using TPaintItem = std::function<void(QPainter& ca, int i, QPoint xy)>;
 // The caption font of map objects.
 inline constexpr const char* kCaptionFontName = "Verdana";
 constexpr int kCaptionFontSize = 8;
+// The captions' font (kCaptionFontName at kCaptionFontSize points), made at
+// its first use, after the application started, and shared by every paint.
+const QFont& CaptionDrawFont();
 // Captions wrap at this width in pixels.
 constexpr int kCaptionWrapWidth = 180;
 // Default caption colour (red 196, green 255, blue 255) and text colour.
@@ -270,7 +274,8 @@ public:
     TEdgeRect FCaptionR;      // the caption's screen rectangle of the last paint
     bool dragged = false;
     TWrapRecord strCaption;
-    QPoint leftXY;            // last mouse position while dragging
+    QPoint leftXY;            // where the drag of the caption started
+    QPoint lblDiffAtPress;    // lblDiff when it started
 
 protected:
     // The menu handlers of this class.

@@ -126,9 +126,9 @@ constexpr int kRunFillLighten = 128;
 // A track's picture is moved instead of drawn again only for lines this
 // wide at most; wider ones are rare and drawn anew.
 constexpr int kMovableRunsSize = 1000;
-// Pixels kept clear between a moved picture's lines and its edges, besides
-// the pen's reach: the antialiased edge and one to spare.
-constexpr int kMovableRunsMargin = 2;
+// Pixels a piece of line may touch past its points' box, besides the pen's
+// reach: the antialiased edge and one to spare.
+constexpr int kRunsReachMargin = 2;
 
 // A square of half side h centred on p, right and bottom edges excluded.
 // Round(v) for the half side of a square, kept within the pixel reach so the
@@ -146,8 +146,26 @@ QRect SquareAround(QPoint p, int h)
 // How far a line drawn by DrawThickPolyline reaches past its points.
 int RunsReach(int width)
 {
-    const double pen = width == 1 ? 1 : 2 * kGrowPerSide * std::abs(width) + 1;
-    return int(std::ceil(pen / 2)) + kMovableRunsMargin;
+    const double pen = width == 1 ? 1 : 2 * kGrowPerSide * std::abs(std::int64_t(width)) + 1;
+    return int(std::min<double>(std::ceil(pen / 2), kPixelReach)) + kRunsReachMargin;
+}
+
+// Whether a piece of line, points first .. first + count - 1, can touch a
+// pixel of `only` (pixel centres at the points plus half a pixel).
+bool PieceReaches(const QPolygonF& line, qsizetype first, qsizetype count, const QRect& only, int reach)
+{
+    double left = line[first].x();
+    double right = left;
+    double top = line[first].y();
+    double bottom = top;
+    for (qsizetype i = first + 1; i < first + count; ++i) {
+        left = std::min(left, line[i].x());
+        right = std::max(right, line[i].x());
+        top = std::min(top, line[i].y());
+        bottom = std::max(bottom, line[i].y());
+    }
+    return right + reach >= only.left() && left - reach <= only.right() + 1 && bottom + reach >= only.top()
+        && top - reach <= only.bottom() + 1;
 }
 
 // Moves a picture's pixels by `shift`; what comes in is transparent.
@@ -185,7 +203,8 @@ void ShiftPicture(QImage& picture, QPoint shift)
 
 }  // namespace
 
-void DrawThickPolyline(QPainter& ca, const std::vector<QPoint>& line, int width, TColor color, TColor fill)
+void DrawThickPolyline(QPainter& ca, const std::vector<QPoint>& line, int width, TColor color, TColor fill,
+                       const QRect* only)
 {
     if (line.size() < 2)
         return;
@@ -204,8 +223,13 @@ void DrawThickPolyline(QPainter& ca, const std::vector<QPoint>& line, int width,
         QPen pen(c, penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         ca.setPen(pen);
         const qsizetype n = polyline.size();
-        for (qsizetype first = 0; first < n - 1; first += kStrokePiece)
-            ca.drawPolyline(polyline.constData() + first, int(std::min<qsizetype>(kStrokePiece + 1, n - first)));
+        const int reach = only ? RunsReach(width) : 0;
+        for (qsizetype first = 0; first < n - 1; first += kStrokePiece) {
+            const int count = int(std::min<qsizetype>(kStrokePiece + 1, n - first));
+            if (only && !PieceReaches(polyline, first, count, *only, reach))
+                continue;
+            ca.drawPolyline(polyline.constData() + first, count);
+        }
     };
     if (width == 1) {
         stroke(TColorToQColor(color), 1);
@@ -438,14 +462,15 @@ TMultiMapObject::TRunsKey TMultiMapObject::RunsKeyOf(const TTrackLayout& layout)
     return key;
 }
 
-void TMultiMapObject::DrawRunsOn(QPainter& canvas, const TRunsKey& key)
+void TMultiMapObject::DrawRunsOn(QPainter& canvas, const TRunsKey& key, const QRect* only)
 {
     std::size_t first = 0;
     for (std::size_t l = 0; l < key.lineLengths.size(); ++l) {
         const std::size_t count = std::size_t(key.lineLengths[l]);
         const std::vector<QPoint> pixels(key.pixels.begin() + std::ptrdiff_t(first),
                                          key.pixels.begin() + std::ptrdiff_t(first + count));
-        DrawThickPolyline(canvas, pixels, key.size, key.colors[l], LightenColor(key.colors[l], kRunFillLighten));
+        DrawThickPolyline(canvas, pixels, key.size, key.colors[l], LightenColor(key.colors[l], kRunFillLighten),
+                          only);
         first += count;
     }
 }
@@ -462,11 +487,28 @@ void TMultiMapObject::DrawRuns(QPainter& canvas, const TTrackLayout& layout)
     const QSize frame(device->width(), device->height());
     if (runsPicture_.size() != frame || !(key == runsKey_)) {
         // Lines drawn at whole pixels give the same pixels wherever they
-        // lie, so lines that only moved, clear of the edges both times, are
-        // the last picture moved.
+        // lie, so lines that only moved are the last picture moved; what
+        // lay beyond its edges is drawn into the strips that came in, each
+        // clipped to its strip (a pixel's colour comes from the lines that
+        // reach it, clipped or not).
         QPoint shift;
-        if (runsPicture_.size() == frame && RunsMovedAlike(key, frame, shift)) {
+        if (runsPicture_.size() == frame && RunsMovedAlike(key, shift)) {
             ShiftPicture(runsPicture_, shift);
+            const QRect whole(QPoint(0, 0), frame);
+            const QRect kept = whole.translated(shift) & whole;
+            const QRect strips[] = {
+                QRect(QPoint(0, 0), QPoint(whole.right(), kept.top() - 1)),
+                QRect(QPoint(0, kept.bottom() + 1), whole.bottomRight()),
+                QRect(QPoint(0, kept.top()), QPoint(kept.left() - 1, kept.bottom())),
+                QRect(QPoint(kept.right() + 1, kept.top()), QPoint(whole.right(), kept.bottom())),
+            };
+            QPainter picture(&runsPicture_);
+            for (const QRect& strip : strips) {
+                if (strip.isEmpty())
+                    continue;
+                picture.setClipRect(strip);
+                DrawRunsOn(picture, key, &strip);
+            }
         } else {
             // A picture of the same size is cleared and drawn over: a fresh
             // one would cost the allocation and a page fault on every page.
@@ -481,7 +523,7 @@ void TMultiMapObject::DrawRuns(QPainter& canvas, const TTrackLayout& layout)
     canvas.drawImage(0, 0, runsPicture_);
 }
 
-bool TMultiMapObject::RunsMovedAlike(const TRunsKey& key, QSize frame, QPoint& shift) const
+bool TMultiMapObject::RunsMovedAlike(const TRunsKey& key, QPoint& shift) const
 {
     const TRunsKey& last = runsKey_;
     if (key.pixels.empty() || key.size != last.size || key.size < -kMovableRunsSize || key.size > kMovableRunsSize
@@ -491,24 +533,9 @@ bool TMultiMapObject::RunsMovedAlike(const TRunsKey& key, QSize frame, QPoint& s
     // The key's points lie within the drawing bounds, so their differences
     // stay far inside the int range.
     const QPoint d = key.pixels.front() - last.pixels.front();
-    int left = INT_MAX;
-    int top = INT_MAX;
-    int right = INT_MIN;
-    int bottom = INT_MIN;
-    for (std::size_t i = 0; i < key.pixels.size(); ++i) {
-        const QPoint p = key.pixels[i];
-        if (p - last.pixels[i] != d)
+    for (std::size_t i = 0; i < key.pixels.size(); ++i)
+        if (key.pixels[i] - last.pixels[i] != d)
             return false;
-        left = std::min(left, p.x());
-        top = std::min(top, p.y());
-        right = std::max(right, p.x());
-        bottom = std::max(bottom, p.y());
-    }
-    const int reach = RunsReach(key.size);
-    const QRect inner = QRect(QPoint(0, 0), frame).adjusted(reach, reach, -reach, -reach);
-    const QRect now(QPoint(left, top), QPoint(right, bottom));
-    if (inner.isEmpty() || !inner.contains(now) || !inner.contains(now.translated(-d)))
-        return false;
     shift = d;
     return true;
 }

@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QRect>
 
 #include <array>
 #include <functional>
@@ -80,7 +81,10 @@ using TPaintItem = std::function<void(QPainter& ca, int i, QPoint xy)>;
 // Draws a track's run: width 1 a plain anti-aliased polyline in `color`;
 // any other width the polyline's outline grown by 0.65 x width on each side,
 // filled with `fill` (winding rule) and edged with one pixel of `color`.
-void DrawThickPolyline(QPainter& ca, const std::vector<QPoint>& line, int width, TColor color, TColor fill);
+// With `only`, the pieces of the line that cannot reach that rectangle are
+// left out: its pixels come out as the whole line draws them.
+void DrawThickPolyline(QPainter& ca, const std::vector<QPoint>& line, int width, TColor color, TColor fill,
+                       const QRect* only = nullptr);
 
 // A track or an area of many points, each with its own painter. A track is
 // drawn in runs of one colour, thinned to the points at least 11 pixels
@@ -161,14 +165,15 @@ private:
         bool operator==(const TRunsKey&) const = default;
     };
     TRunsKey RunsKeyOf(const TTrackLayout& layout) const;
-    static void DrawRunsOn(QPainter& canvas, const TRunsKey& key);
+    // The key's lines; with `only`, just the pieces that reach it.
+    static void DrawRunsOn(QPainter& canvas, const TRunsKey& key, const QRect* only = nullptr);
     // Draws the lines of the layout; a long track draws them from its
-    // picture of the last paint while they look the same, and moves that
-    // picture when the view only moved.
+    // picture of the last paint while they look the same, and when the view
+    // only moved, moves that picture and draws what came in at its edges.
     void DrawRuns(QPainter& canvas, const TTrackLayout& layout);
     // Whether the key's lines are the picture's lines moved by `shift`
-    // pixels alike, lying inside a picture of `frame` before and after.
-    bool RunsMovedAlike(const TRunsKey& key, QSize frame, QPoint& shift) const;
+    // pixels alike.
+    bool RunsMovedAlike(const TRunsKey& key, QPoint& shift) const;
 
     TRunsKey runsKey_;
     QImage runsPicture_;

@@ -476,8 +476,7 @@ void TUserLineObject::Paint()
     const int w = CorridorHalfWidth(widthPixels, scale);
     const QColor line = TColorToQColor(fgColor_);
     const QColor corridor = TColorToQColor(bgColor_, kShapeFillAlpha);
-    QFont font(QString::fromLatin1(kCaptionFontName));
-    font.setPointSize(kCaptionFontSize);
+    const QFont& font = CaptionDrawFont();
 
     canvas.save();
     canvas.setFont(font);

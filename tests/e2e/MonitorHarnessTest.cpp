@@ -48,11 +48,11 @@ TEST_F(MonitorHarness, AWindowNotBuiltYetEndsWithCodeTwoAfterTheLoginAndTheObjec
 {
     const TClientRun run =
         RunMonitor({QStringLiteral("-Udemo"), QStringLiteral("-Pdemo"), QStringLiteral("--window"),
-                    QStringLiteral("dashboard")},
+                    QStringLiteral("nosuch")},
                    {{QStringLiteral("HALVETORN_TEST_AUTOLOGIN"), QStringLiteral("1")}});
     ASSERT_TRUE(run.finished) << run.output.toStdString();
     EXPECT_EQ(run.exitCode, 2) << run.output.toStdString();
-    EXPECT_TRUE(run.errors.contains(QStringLiteral("halvetorn-monitor: the window \"dashboard\" is not built yet\n")))
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("halvetorn-monitor: the window \"nosuch\" is not built yet\n")))
         << run.errors.toStdString();
 
     // The client's road up to the objects cache: no update check, no hidden
@@ -333,4 +333,41 @@ TEST_F(MonitorHarness, TheObjectsWindowListsTheFleetOnceTheMainGroupIsClicked)
     // The window asks nothing more of the server than the harness's start-up.
     EXPECT_EQ(ServerActions(), (QStringList{QStringLiteral("login"), QStringLiteral("ab_get_users"),
                                             QStringLiteral("ab_get_category")}));
+}
+
+TEST_F(MonitorHarness, TheDashboardShowsAnObjectsLastEvent)
+{
+    const QString shot = Path("dump/dashboard.png");
+    const TClientRun run = RunMonitor(
+        {QStringLiteral("-Udemo"), QStringLiteral("-Pdemo"), QStringLiteral("--window"), QStringLiteral("dashboard")},
+        {{QStringLiteral("HALVETORN_TEST_AUTOLOGIN"), QStringLiteral("1")},
+         {QStringLiteral("HALVETORN_TEST_SCREENSHOT"), shot}});
+    ASSERT_TRUE(run.finished) << run.output.toStdString();
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const QImage picture(shot);
+    ASSERT_FALSE(picture.isNull());
+    // For a person to look at.
+    picture.save(QStringLiteral(HALVETORN_BINARY_DIR "/dashboard-window.png"));
+    EXPECT_GE(picture.width(), 275);
+    EXPECT_GE(picture.height(), 176);
+    // The dials, lights and bars on the black panel.
+    int lit = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            lit += qGray(picture.pixel(x, y)) > 60;
+    EXPECT_GT(lit, 2000) << "lit pixels " << lit;
+    // Only the road to the objects cache: the dashboard asks nothing more.
+    EXPECT_EQ(ServerActions(), (QStringList{QStringLiteral("login"), QStringLiteral("ab_get_users"),
+                                            QStringLiteral("ab_get_category")}));
+
+    // An object the account lacks ends the run with the reason.
+    const TClientRun missing =
+        RunMonitor({QStringLiteral("-Udemo"), QStringLiteral("-Pdemo"), QStringLiteral("--window"),
+                    QStringLiteral("dashboard"), QStringLiteral("--object"), QStringLiteral("999999")},
+                   {{QStringLiteral("HALVETORN_TEST_AUTOLOGIN"), QStringLiteral("1")}});
+    ASSERT_TRUE(missing.finished) << missing.output.toStdString();
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.errors.contains(QStringLiteral(
+        "halvetorn-monitor: the window \"dashboard\" could not be opened: the account has no object 999999\n")))
+        << missing.errors.toStdString();
 }

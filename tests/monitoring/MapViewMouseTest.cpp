@@ -6,6 +6,7 @@
 #include "monitoring/uMapView.h"
 
 #include <QApplication>
+#include <QToolBar>
 #include <QCoreApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -517,6 +519,130 @@ TEST(MapViewMouse, ImportedTracksGoThroughTheViewAndLeaveItOnTheLastTrack)
     EXPECT_NE(f.view->GetObjectByName(QStringLiteral("$$$_draw"), QStringLiteral("$$$_drawOBJ2")), nullptr);
     ExpectNear(f.view->centerPos, MapPoint(42.7, 23.8), 2 * kDegreesPerPixelCoarse);
     EXPECT_FALSE(f.view->ImportGPX(dir.filePath(QStringLiteral("missing.gpx")), QStringLiteral("$$$_draw")));
+}
+
+// Fires a timer's timeout now, as the event loop would after its interval.
+void Fire(QTimer& timer)
+{
+    ASSERT_TRUE(QMetaObject::invokeMethod(&timer, "timeout", Qt::DirectConnection));
+}
+
+// A captioned object at the view's centre, painted once so its caption has
+// its place.
+TLabeledMapObject* AddCaptioned(ViewFixture& f, bool hint = false)
+{
+    auto made = std::make_unique<TLabeledMapObject>(f.view, true);
+    made->SetCoord(MapPoint(42.5, 23.5));
+    made->SetCaption(QStringLiteral("CA 1234 AB"));
+    made->label_like_hint = hint;
+    TLabeledMapObject* obj = made.get();
+    f.view->AddObject(QStringLiteral("objects"), QStringLiteral("captioned"), std::move(made));
+    f.Paint();
+    return obj;
+}
+
+TEST(MapViewMouse, ACaptionFollowsThePointerThatDragsItAndTheMapStays)
+{
+    // Pointers move a pixel or two per event; at scales above 1 a step is
+    // less than a picture pixel.
+    const struct {
+        const char* name;
+        double scale;
+        QPoint drag;
+        int step;
+    } cases[] = {
+        {"scale 1, pixel steps", 1, {30, 20}, 1},
+        {"scale 1.5, pixel steps", 1.5, {30, -21}, 1},
+        {"scale 4, pixel steps", 4, {-40, 24}, 1},
+        {"scale 0.5, steps of three", 0.5, {33, 15}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewFixture f;
+        f.view->SetScaleWithoutPosChange(c.scale);
+        f.view->LatLonToCenter(42.5, 23.5);
+        TLabeledMapObject* obj = AddCaptioned(f);
+        const QRect before = obj->FCaptionR.toQRect();
+        ASSERT_FALSE(before.isEmpty());
+        const int mapX = f.view->mapX;
+        const int mapY = f.view->mapY;
+        const QPoint grip = before.center();
+        QTest::mousePress(f.view, Qt::LeftButton, Qt::NoModifier, grip);
+        ASSERT_EQ(f.view->dragObject, obj);
+        const int steps = std::max(std::abs(c.drag.x()), std::abs(c.drag.y())) / c.step;
+        for (int i = 1; i <= steps; ++i)
+            QTest::mouseMove(f.view, grip + c.drag * i / steps);
+        QTest::mouseRelease(f.view, Qt::LeftButton, Qt::NoModifier, grip + c.drag);
+        f.Paint();
+        const QRect after = obj->FCaptionR.toQRect();
+        // The offset is kept in picture pixels: the caption lands within half
+        // a picture pixel of the pointer, rounded.
+        const int tolerance = int(std::ceil(c.scale / 2));
+        EXPECT_NEAR(after.left() - before.left(), c.drag.x(), tolerance);
+        EXPECT_NEAR(after.top() - before.top(), c.drag.y(), tolerance);
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(f.view->mapX, mapX) << "the map does not move under a dragged caption";
+        EXPECT_EQ(f.view->mapY, mapY);
+        EXPECT_EQ(f.mapFile(), QStringLiteral("coarse.png")) << "a drag is no click";
+        EXPECT_EQ(f.view->dragObject, nullptr);
+    }
+}
+
+TEST(MapViewMouse, ThePointerRestingHalfASecondMarksTheObjectUnderIt)
+{
+    ViewFixture f;
+    TLabeledMapObject* obj = AddCaptioned(f, true);
+    EXPECT_EQ(f.view->MouseMoveTimer.interval(), 500);
+    EXPECT_TRUE(f.view->MouseMoveTimer.isSingleShot());
+    f.view->MouseMoveTimer.stop();
+
+    const QPoint on = f.view->LL2MapXY(MapPoint(42.5, 23.5));
+    // Onto the object: nothing until the pointer has rested.
+    Hover(f.view, on);
+    EXPECT_TRUE(f.view->MouseMoveTimer.isActive());
+    EXPECT_FALSE(obj->mouse_here);
+    f.Paint();
+    const QImage withoutHint = f.view->offscreen.copy();
+    Fire(f.view->MouseMoveTimer);
+    EXPECT_TRUE(obj->mouse_here);
+    // Its caption, a hint, shows at the paint the rest asks for.
+    f.view->onIdle();
+    EXPECT_NE(f.view->offscreen, withoutHint);
+
+    // Away from it: still marked while the pointer moves, unmarked once it rests.
+    Hover(f.view, QPoint(40, 260));
+    EXPECT_TRUE(obj->mouse_here);
+    Fire(f.view->MouseMoveTimer);
+    EXPECT_FALSE(obj->mouse_here);
+
+    // A move restarts the wait: the rest is measured from the last move.
+    Hover(f.view, on);
+    f.view->MouseMoveTimer.setInterval(60000);
+    Hover(f.view, on + QPoint(1, 0));
+    EXPECT_GT(f.view->MouseMoveTimer.remainingTime(), 30000);
+}
+
+TEST(MapViewMouse, AnAutoHiddenToolbarShowsOnlyWhileThePointerIsAtTheViewsTop)
+{
+    ViewFixture f;
+    ASSERT_TRUE(f.view->toolBar);
+    const int barHeight = f.view->toolBar->height();
+    ASSERT_GT(barHeight, 1);
+    f.view->SetAutoHideToolbar(true);
+    EXPECT_TRUE(f.view->toolBar->isHidden());
+    const struct {
+        int y;
+        bool shown;
+    } moves[] = {{barHeight - 1, true}, {barHeight, false}, {0, true}, {200, false}, {barHeight + 1, false}, {1, true}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.y);
+        Hover(f.view, QPoint(100, m.y));
+        EXPECT_EQ(f.view->toolBar->isHidden(), !m.shown);
+    }
+    // Without auto-hiding the pointer leaves the toolbar alone.
+    f.view->SetAutoHideToolbar(false);
+    Hover(f.view, QPoint(100, 200));
+    EXPECT_FALSE(f.view->toolBar->isHidden());
 }
 
 }  // namespace

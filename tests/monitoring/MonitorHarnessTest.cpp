@@ -3,8 +3,17 @@
 #include "monitoring/MonitorCommandLine.h"
 #include "monitoring/MonitorWindows.h"
 #include "monitoring/TestScreenshot.h"
+#include "monitoring/uEventTableForm.h"
+#include "monitoring/uTabloForm.h"
 
+#include "app/data/UsersDataObject.h"
+#include "tests/support/app/ScopedProcessState.h"
+#include "tests/support/lib/ActionResponder.h"
+#include "tests/support/lib/DialogRules.h"
+#include "tests/support/lib/ProfileEventBuilders.h"
+#include "tests/support/lib/RecordingMonitoringHost.h"
 #include "tests/support/lib/ScratchFolder.h"
+#include "tests/support/lib/WaitForFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +60,18 @@ TEST(MonitorCommandLine, TheHarnessTakesItsSwitchesAndLeavesTheClientsArguments)
     EXPECT_EQ(c.window, QStringLiteral("dashboard"));
     EXPECT_TRUE(c.mapsFolder.isEmpty());
     EXPECT_TRUE(c.clientArguments.isEmpty());
+    EXPECT_FALSE(c.objectId.has_value());
+    EXPECT_FALSE(c.tableView);
+
+    ASSERT_TRUE(ParseMonitorCommandLine(Args("--window dashboard --object 17 -Udemo --view table"), c, &error))
+        << error.toStdString();
+    EXPECT_EQ(c.objectId, 17);
+    EXPECT_TRUE(c.tableView);
+    EXPECT_EQ(c.clientArguments, Args("-Udemo"));
+    ASSERT_TRUE(ParseMonitorCommandLine(Args("--view panel --window dashboard --object -3"), c, &error))
+        << error.toStdString();
+    EXPECT_EQ(c.objectId, -3);
+    EXPECT_FALSE(c.tableView);
 }
 
 TEST(MonitorCommandLine, BadCommandLinesAreRefusedWithAReason)
@@ -67,6 +88,11 @@ TEST(MonitorCommandLine, BadCommandLinesAreRefusedWithAReason)
         {"--window map --debug", "unknown option --debug"},
         {"--window=map", "unknown option --window=map"},
         {"--window map extra", "unknown argument extra"},
+        {"--window dashboard --object", "--object needs a value"},
+        {"--window dashboard --object 12a", "--object needs an object id, not 12a"},
+        {"--window dashboard --object 1 --object 2", "--object is given twice"},
+        {"--window dashboard --view list", "--view is table or panel, not list"},
+        {"--window dashboard --view", "--view needs a value"},
     };
     for (const auto& [line, reason] : bad) {
         SCOPED_TRACE(line);
@@ -159,4 +185,145 @@ TEST(TestScreenshot, TheHookSavesTheWindowWholeAndEndsTheRunWithWhetherItCould)
         // Written whole: nothing but the picture lies beside it.
         EXPECT_EQ(QDir(scratch.Path()).entryList(QDir::Files), QStringList{QStringLiteral("shot.png")});
     }
+}
+
+namespace {
+
+// Three objects with ids 21, 22 and 23, each with its own last speed.
+std::unique_ptr<TUsersDataObject> ThreeObjects()
+{
+    auto cache = std::make_unique<TUsersDataObject>(3);
+    for (int i = 0; i < 3; ++i) {
+        const int id = 21 + i;
+        cache->UI[i] = ProfileBuilder(id, QStringLiteral("35848000000000%1").arg(i))
+                           .Identity(QStringLiteral("Van"), QStringLiteral("CA%1").arg(id))
+                           .Build();
+        cache->CE[i] = EventBuilder().Speed(10.0 * (i + 1)).Ignition(true).Build();
+        cache->USR_IDind.insert(QString::number(id), i);
+        cache->UIDind.insert(cache->UI[i].uid, i);
+    }
+    return cache;
+}
+
+}  // namespace
+
+TEST(MonitorWindows, TheDashboardShowsTheNamedObjectOrTheFirstOfTheCache)
+{
+    const std::unique_ptr<TUsersDataObject> cache = ThreeObjects();
+    const TUsersDataObject empty(0);
+    struct Case {
+        const char* name;
+        const TUsersDataObject* cache;
+        std::optional<int> id;
+        int index;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"no id: the first object", cache.get(), std::nullopt, 0, ""},
+        {"the object of the id", cache.get(), 23, 2, ""},
+        {"an id the account lacks", cache.get(), 99, -1, "the account has no object 99"},
+        {"an empty cache", &empty, std::nullopt, -1, "the account has no objects"},
+        {"no cache", nullptr, 21, -1, "the account has no objects"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        EXPECT_EQ(DashboardObjectIndex(c.cache, c.id, &error), c.index);
+        EXPECT_EQ(error, QString::fromUtf8(c.error));
+    }
+
+    RecordingMonitoringHost host;
+    host.cache = cache.get();
+    TMonitorCommandLine options;
+    options.window = QStringLiteral("dashboard");
+    options.objectId = 22;
+    QString error;
+    std::unique_ptr<QWidget> window = OpenDashboardWindow(options, &error, host);
+    ASSERT_TRUE(window) << error.toStdString();
+    auto* tablo = qobject_cast<TTabloForm*>(window.get());
+    ASSERT_NE(tablo, nullptr);
+    EXPECT_EQ(host.TabloForm(), tablo);
+    EXPECT_EQ(tablo->windowTitle(), QStringLiteral(" Van CA22"));
+    EXPECT_EQ(tablo->State().speedValue, 20);
+    EXPECT_EQ(tablo->State().speedCaption, QStringLiteral("km/h"));
+    EXPECT_EQ(tablo->ShowMode(), TShowMode::smGPRS);
+    EXPECT_FALSE(tablo->TableView());
+    window.reset();
+    EXPECT_EQ(host.TabloForm(), nullptr);
+
+    // The table view is the SMS mode's.
+    options.tableView = true;
+    window = OpenDashboardWindow(options, &error, host);
+    ASSERT_TRUE(window) << error.toStdString();
+    tablo = qobject_cast<TTabloForm*>(window.get());
+    EXPECT_EQ(tablo->ShowMode(), TShowMode::smSMS);
+    EXPECT_TRUE(tablo->TableView());
+    EXPECT_EQ(tablo->eventTableForm->lastEvent, 22);
+    EXPECT_TRUE(tablo->eventTableForm->LoadEventTimer->isActive());
+    // No server here: the load is the next test's.
+    tablo->eventTableForm->LoadEventTimer->stop();
+
+    options.objectId = 5;
+    EXPECT_EQ(OpenDashboardWindow(options, &error, host), nullptr);
+    EXPECT_EQ(error, QStringLiteral("the account has no object 5"));
+}
+
+TEST(MonitorWindows, TheDashboardIsPicturedOnceItHasPainted)
+{
+    ScratchFolder scratch;
+    const QString file = scratch.PathOf(QStringLiteral("dashboard.png"));
+    ScopedScreenshotHook hook(file);
+    const std::unique_ptr<TUsersDataObject> cache = ThreeObjects();
+    RecordingMonitoringHost host;
+    host.cache = cache.get();
+    TMonitorCommandLine options;
+    options.window = QStringLiteral("dashboard");
+    QString error;
+    std::optional<int> exitCode;
+    std::unique_ptr<QWidget> window =
+        OpenDashboardWindow(options, &error, host, [&exitCode](int code) { exitCode = code; });
+    ASSERT_TRUE(window) << error.toStdString();
+    window->show();
+    ASSERT_TRUE(WaitForFile(file, std::chrono::seconds(10)));
+    EXPECT_EQ(exitCode, 0);
+    QImage picture;
+    ASSERT_TRUE(picture.load(file, "PNG"));
+    EXPECT_EQ(picture.size(), window->size() * window->devicePixelRatio());
+}
+
+TEST(MonitorWindows, TheDashboardsTableViewIsPicturedOnceItsTableIsLoaded)
+{
+    ScratchFolder scratch;
+    ScopedProcessState state{scratch};
+    ScopedDialogRules rules{QByteArray()};
+    ActionResponder responder({{QStringLiteral("{N}Събитие\r\nВреме\t2024-05-06 10:00:00\r\n")}});
+    RequestContext.LoginRecord = {QStringLiteral("demo"), QStringLiteral("demo"), QStringLiteral("bg")};
+    ScopedProcessState::UseServer(QStringLiteral("http"), responder.Port());
+    const QString file = scratch.PathOf(QStringLiteral("table.png"));
+    ScopedScreenshotHook hook(file);
+    const std::unique_ptr<TUsersDataObject> cache = ThreeObjects();
+    RecordingMonitoringHost host;
+    host.cache = cache.get();
+    TMonitorCommandLine options;
+    options.window = QStringLiteral("dashboard");
+    options.objectId = 23;
+    options.tableView = true;
+    QString error;
+    std::optional<int> exitCode;
+    std::unique_ptr<QWidget> window =
+        OpenDashboardWindow(options, &error, host, [&exitCode](int code) { exitCode = code; });
+    ASSERT_TRUE(window) << error.toStdString();
+    auto* tablo = qobject_cast<TTabloForm*>(window.get());
+    window->show();
+    ASSERT_TRUE(WaitForFile(file, std::chrono::seconds(10)));
+    EXPECT_EQ(exitCode, 0);
+    // The picture was taken with the table built.
+    EXPECT_EQ(tablo->eventTableForm->Panels().size(), 1);
+    const std::vector<TActionRequest> requests = responder.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Action(), QStringLiteral("ab_get_event_table"));
+    EXPECT_EQ(requests[0].Param(QStringLiteral("id")), QStringLiteral("23"));
+    QImage picture;
+    ASSERT_TRUE(picture.load(file, "PNG"));
+    EXPECT_EQ(picture.height(), TTabloForm::kTableViewHeight * window->devicePixelRatio());
 }

@@ -2,9 +2,11 @@
 
 #include "monitoring/map/uMapViewInterface.h"
 #include "monitoring/uMapView.h"
+#include "tests/support/lib/FakeMapSource.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -142,6 +144,75 @@ TEST(TileSourceOnTheMapView, ControlsGoOnTheToolbarAndTheSliderZoomsTheView)
     ASSERT_TRUE(view->currentMap);
     EXPECT_TRUE(view->currentMap->filen.contains(QStringLiteral("/opstr/%1/").arg(TGoogleMapStructure::kStartZoom + 1)))
         << view->currentMap->filen.toStdString();
+}
+
+// A tile source whose controls go on the view it is given to.
+std::unique_ptr<TGoogleMapStructure> TileSource(const ScratchFolder& tiles)
+{
+    auto source = std::make_unique<TGoogleMapStructure>(tiles.Path() + QLatin1Char('/'));
+    source->setControlsFactory([](TGoogleMapStructure& s) { AddTileMapControls(s); });
+    return source;
+}
+
+std::unique_ptr<FakeMapSource> RasterSource()
+{
+    auto fake = std::make_unique<FakeMapSource>();
+    fake->Add(QStringLiteral("big.png"), {43.0, 23.0}, {42.0, 24.0}, {1000, 1000}, Qt::gray);
+    return fake;
+}
+
+TEST(TileSourceOnTheMapView, ItsControlsGoWithItAndANewTileSourceBringsItsOwn)
+{
+    ScratchFolder tiles;
+    QWidget host;
+    auto layout = new QVBoxLayout(&host);
+    auto view = new TMapView(&host);
+    layout->addWidget(view);
+    view->setFixedSize(400, 300);
+    // What the view's toolbar holds of its own.
+    view->ReadMapStructure(QString(), RasterSource(), false);
+    ASSERT_TRUE(view->toolBar);
+    const int ownActions = int(view->toolBar->actions().size());
+    const auto styleButtons = [&] {
+        return view->toolBar->findChildren<QToolButton*>(QRegularExpression(QStringLiteral("^ms_BTN_")));
+    };
+    const auto expectNoTileControls = [&] {
+        EXPECT_EQ(view->findChildren<TTileZoomPanel*>().size(), 0);
+        EXPECT_EQ(styleButtons().size(), 0);
+        EXPECT_EQ(int(view->toolBar->actions().size()), ownActions) << "no separator is left either";
+    };
+    const auto expectOneSetFor = [&](TGoogleMapStructure* source) {
+        const auto panels = view->findChildren<TTileZoomPanel*>();
+        ASSERT_EQ(panels.size(), 1);
+        EXPECT_EQ(source->slider(), static_cast<TTileZoomSlider*>(panels.front()));
+        EXPECT_EQ(styleButtons().size(), 3);
+        EXPECT_EQ(int(view->toolBar->actions().size()), ownActions + 4) << "three style buttons and a separator";
+        auto ops = view->toolBar->findChild<QToolButton*>(QStringLiteral("ms_BTN_OPS"));
+        ASSERT_TRUE(ops);
+        QTest::mouseClick(ops, Qt::LeftButton);
+        EXPECT_EQ(source->mapStyle(), TGMapStyle::gms_OpenStreet);
+    };
+    host.show();
+    expectNoTileControls();
+
+    // A tile source after the raster one: its controls come although the
+    // toolbar is not new.
+    auto first = TileSource(tiles);
+    TGoogleMapStructure* firstSource = first.get();
+    view->ReadMapStructure(QString(), std::move(first), false);
+    expectOneSetFor(firstSource);
+
+    // Another tile source: the first one's controls go with it.
+    auto second = TileSource(tiles);
+    TGoogleMapStructure* secondSource = second.get();
+    view->ReadMapStructure(QString(), std::move(second), false);
+    expectOneSetFor(secondSource);
+
+    // A raster source: no tile controls stay.
+    view->ReadMapStructure(QString(), RasterSource(), false);
+    expectNoTileControls();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    expectNoTileControls();
 }
 
 TEST(TileSourceOnTheMapView, ViewGoingWhileTilesAreFetchedCancelsEveryDownload)

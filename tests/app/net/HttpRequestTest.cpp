@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -270,6 +271,46 @@ TEST_F(HttpRequestTest, WorkerThreadsSendAtTheSameTime)
     for (std::thread& t : workers)
         t.join();
     EXPECT_THAT(replies, testing::Each(QStringLiteral("ok")));
+}
+
+TEST_F(HttpRequestTest, ACancelledRequestEndsAsAnErrorReplyWhateverItWaitsFor)
+{
+    // Limits far beyond the test: only the flag can end a request that waits.
+    const THttpTimeouts patient{120000, 120, 1, 120000};
+    const struct {
+        const char* name;
+        TLoopbackAnswer answer;
+        bool setBeforeStart;
+        bool setWhileWaiting;  // once the server holds the request
+        QString reply;
+        size_t requestsSeen;
+    } cases[] = {
+        {"an answer that never comes", TLoopbackAnswer{.stall = true}, false, true,
+         QString(kErrorReply), 1},
+        {"nothing: set before the start", TLoopbackAnswer{.stall = true}, true, false,
+         QString(kErrorReply), 0},
+        {"a flag never set", TLoopbackAnswer{.contentType = "text/plain"}, false, false,
+         QStringLiteral("ok"), 1},
+    };
+    for (const auto& c : cases) {
+        for (bool indy : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << TransportName(indy));
+            server_.Answer(c.answer);
+            TRequestContext s = Settings(indy);
+            s.HttpTimeouts = patient;
+            const size_t before = server_.Requests().size();
+            std::atomic<bool> cancel{c.setBeforeStart};
+            const QString reply = HttpRequest(
+                s, kAction, {}, {}, true, false, false,
+                [&] {
+                    if (c.setWhileWaiting && server_.Requests().size() > before)
+                        cancel = true;
+                },
+                &cancel);
+            EXPECT_EQ(reply, c.reply);
+            EXPECT_EQ(server_.Requests().size() - before, c.requestsSeen);
+        }
+    }
 }
 
 TEST_F(HttpRequestTest, ProxyAuthenticationOfTheDefaultTransport)

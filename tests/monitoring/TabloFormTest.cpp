@@ -1,0 +1,330 @@
+// The dashboard window offscreen: it registers with the host, applies what
+// an event shows to its dials, lights, lamps and bars, switches mode and
+// view (the table view loads the object's event table in SMS mode), copies
+// to the clipboard and only hides when closed.
+#include "monitoring/uTabloForm.h"
+
+#include "monitoring/AMHLEDBMP.h"
+#include "monitoring/uEventTableForm.h"
+#include "monitoring/uProgressFrame.h"
+#include "platform/widgets/AngularGauge.h"
+#include "platform/widgets/RoundLed.h"
+#include "platform/widgets/SegmentDisplay.h"
+#include "tests/support/app/ScopedProcessState.h"
+#include "tests/support/lib/ActionResponder.h"
+#include "tests/support/lib/DialogRules.h"
+#include "tests/support/lib/ProfileEventBuilders.h"
+#include "tests/support/lib/RecordingMonitoringHost.h"
+#include "tests/support/lib/ScratchFolder.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A CAN truck with engine speed, drivers, the ignition as its engine, two
+// lamps on the dashboard, a CAN tank and a CAN thermometer.
+TUserInfo Truck(const QString& uid = QStringLiteral("358480000000001"))
+{
+    return ProfileBuilder(17, uid)
+        .Identity(QStringLiteral("Iveco"), QStringLiteral("CA1234AB"))
+        .EngineFromIgnition()
+        .Can(1, 400)
+        .CanTankOver(90, QStringLiteral("Пълен"))
+        .TankFields(QStringLiteral("tnk_cb"), QStringLiteral("cb1"))
+        .DigitalInput(1, QStringLiteral("Запалване"), QStringLiteral("Вкл."), QStringLiteral("Изкл."),
+                      QStringLiteral("FF0000"), QStringLiteral("400000"))
+        .DigitalInput(2, QStringLiteral("Врата"), QStringLiteral("Отворена"), QStringLiteral("Затворена"),
+                      QStringLiteral("00FF00"), QStringLiteral("004000"), false)
+        .DigitalInput(3, QStringLiteral("Хладилник"), QStringLiteral("Работи"), QStringLiteral("Спрян"),
+                      QStringLiteral("0000FF"), QStringLiteral("000040"))
+        .Drivers()
+        .SpeedScale(180, 7)
+        .With([](TUserInfo& ui) {
+            ui.HAS_OBOROTI = true;
+            ui.HAS_GPS = true;
+        })
+        .Build();
+}
+
+// Moving at 62.4 km/h with the engine at 10 steps, 1234 km on the odometer,
+// 200 of 400 litres in the tank and 5 C on the first CAN thermometer.
+TCarEvent Moving()
+{
+    return EventBuilder()
+        .Speed(62.4)
+        .Ignition(true)
+        .Inputs(true, false, true)
+        .Battery(4.1)
+        .Accumulator(12.6)
+        .Can(true, 10, 1234, 50, 200)
+        .Driver(QStringLiteral("1234"), QStringLiteral("Иван"))
+        .With([](TCarEvent& ev) { ev.cb_tmpr_1 = 5; })
+        .Build();
+}
+
+// The event table's text of one group.
+const QString kEventTable = QStringLiteral("{N}Събитие\r\nВреме\t2024-05-06 10:00:00\r\n");
+
+class TabloForm : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        RequestContext.LoginRecord = {QStringLiteral("demo"), QStringLiteral("demo"), QStringLiteral("bg")};
+        ScopedProcessState::UseServer(QStringLiteral("http"), responder_.Port());
+    }
+
+    ScratchFolder scratch_;
+    ScopedProcessState state_{scratch_};
+    ScopedDialogRules rules_{QByteArray()};
+    ActionResponder responder_{{{kEventTable}}};
+    RecordingMonitoringHost host_;
+};
+
+}  // namespace
+
+TEST_F(TabloForm, RegistersWithTheHostWhileItLivesAndStartsAsAFramelessDashboard)
+{
+    struct Case {
+        const char* name;
+        int adminType;
+        bool sourceShown;
+    };
+    const Case cases[] = {{"an administrator of type 1 sees the source", 1, true},
+                          {"another administrator does not", 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_.admin.adminTYPE = c.adminType;
+        {
+            TTabloForm form(nullptr, host_);
+            EXPECT_EQ(host_.TabloForm(), &form);
+            EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
+            EXPECT_EQ(form.size(), QSize(TTabloForm::kStartWidth, TTabloForm::kDesignHeight));
+            EXPECT_EQ(form.ShowMode(), TShowMode::smGPRS);
+            EXPECT_FALSE(form.TableView());
+            EXPECT_TRUE(form.src->isVisibleTo(&form) == c.sourceShown);
+            EXPECT_TRUE(form.gprsLED->isVisibleTo(&form));
+            EXPECT_FALSE(form.smsLED->isVisibleTo(&form));
+            EXPECT_FALSE(form.OborotomerPanel->isVisibleTo(&form));
+            EXPECT_FALSE(form.kilometrajLabel->isVisibleTo(&form));
+            EXPECT_FALSE(form.TableViewBTN->isVisibleTo(&form));
+            EXPECT_FALSE(form.TabloViewBTN->isVisibleTo(&form));
+            EXPECT_FALSE(form.eventTableForm->isVisibleTo(&form));
+        }
+        EXPECT_EQ(host_.TabloForm(), nullptr);
+    }
+}
+
+TEST_F(TabloForm, StartupTimerKeepsTheSizeItFindsAsTheDashboardSize)
+{
+    TTabloForm form(nullptr, host_);
+    // Before the timer the size at creation counts.
+    EXPECT_EQ(form.smallWidth, TTabloForm::kStartWidth);
+    EXPECT_EQ(form.smallHeight, TTabloForm::kDesignHeight);
+    form.resize(290, 180);
+    QSignalSpy fired(form.StartupTimer, &QTimer::timeout);
+    ASSERT_TRUE(fired.wait(5000));
+    EXPECT_EQ(form.smallWidth, 290);
+    EXPECT_EQ(form.smallHeight, 180);
+}
+
+TEST_F(TabloForm, ShowEventPutsTheEventOnTheDialsLightsLampsAndBars)
+{
+    host_.admin.adminTYPE = 1;
+    TTabloForm form(nullptr, host_);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.ShowEvent(Truck(), Moving(), false, QString(), false, false);
+
+    EXPECT_EQ(form.windowTitle(), QStringLiteral(" Iveco CA1234AB"));
+    EXPECT_EQ(form.speedMeter->max(), 180);
+    EXPECT_EQ(form.speedMeter->scale().majorTicks, 7);
+    EXPECT_EQ(form.speedMeter->value(), 62);
+    EXPECT_EQ(form.speedMeter->caption(), QStringLiteral("km/h"));
+    EXPECT_TRUE(form.kilometrajLabel->isVisible());
+    EXPECT_EQ(form.kilometrajLabel->text(), QStringLiteral("001234"));
+    EXPECT_TRUE(form.OborotomerPanel->isVisible());
+    EXPECT_TRUE(form.Oborotomer->isVisible());
+    EXPECT_EQ(form.Oborotomer->value(), 26);
+
+    EXPECT_TRUE(form.ignitionLED->LEDActive());
+    EXPECT_TRUE(form.engineLED->LEDActive());
+    EXPECT_TRUE(form.gpsLED->LEDActive());
+    EXPECT_FALSE(form.batLED->LEDActive());
+    EXPECT_EQ(form.ignitionLED->toolTip(), QStringLiteral("Вкл."));
+
+    // Lamps 1 and 3 are on the dashboard, packed from the left, in their colours.
+    EXPECT_TRUE(form.pans[0]->isVisible());
+    EXPECT_FALSE(form.pans[1]->isVisible());
+    EXPECT_TRUE(form.pans[2]->isVisible());
+    EXPECT_EQ(form.pans[2]->x(), kLampPanelWidth);
+    EXPECT_TRUE(form.digs[0]->isActive());
+    EXPECT_EQ(form.digs[0]->activeColor(), QColor(255, 0, 0, 0xA0));
+    EXPECT_EQ(form.digs[2]->inactiveColor(), QColor(0, 0, 0x40, 0xA0));
+    EXPECT_EQ(form.digs[2]->toolTip(), QStringLiteral("Работи"));
+
+    EXPECT_TRUE(form.driverLabel->isVisible());
+    EXPECT_EQ(form.driverLabel->text(), QStringLiteral("  Водач: Иван (1234)"));
+
+    // The CAN tank and the CAN thermometer; no second tank.
+    EXPECT_TRUE(form.reservoarPanel->isVisible());
+    EXPECT_FALSE(form.reservoarPanel2->isVisible());
+    EXPECT_TRUE(form.temperaturePanel->isVisible());
+    EXPECT_EQ(form.resMax->text(), QStringLiteral("1"));
+    EXPECT_EQ(form.rezMidd->text(), QStringLiteral("1/2"));
+    EXPECT_EQ(form.fuelLbl->text(), QStringLiteral("200 л."));
+    EXPECT_EQ(form.Fuel->Max(), 400);
+    EXPECT_EQ(form.Fuel->Value(), 200);
+    EXPECT_EQ(form.tempLabel->text(), QStringLiteral("5°C"));
+    EXPECT_EQ(form.Themperature->Min(), -40);
+    EXPECT_EQ(form.Themperature->Max(), 120);
+    EXPECT_EQ(form.Themperature->Value(), 5);
+    EXPECT_EQ(form.tmps[0]->text(), QStringLiteral("120"));
+    EXPECT_FALSE(form.top_minus->isVisible());
+    // The temperature panel stands left of the tank, both right of the dial.
+    EXPECT_LT(form.temperaturePanel->x(), form.reservoarPanel->x());
+    EXPECT_GE(form.rightPanel->x(), form.OborotomerPanel->geometry().right());
+    // The window holds its content.
+    EXPECT_GE(form.width(), form.rightPanel->geometry().right() + 1);
+
+    // The bars walk to their values tick by tick.
+    for (int i = 0; i < TProgressFrame::kSteps && form.Fuel->Running(); ++i)
+        form.Fuel->Tick();
+    EXPECT_FALSE(form.Fuel->Running());
+    EXPECT_EQ(form.Fuel->ProgressBar->value(), 200);
+
+    // The same object again keeps its lamp colours; another object gets its own.
+    TUserInfo recoloured = Truck();
+    recoloured.digIN[0].on_color = QStringLiteral("FFFF00");
+    form.ShowEvent(recoloured, Moving(), false, QString(), false, false);
+    EXPECT_EQ(form.digs[0]->activeColor(), QColor(255, 0, 0, 0xA0));
+    recoloured.uid = QStringLiteral("358480000000002");
+    form.ShowEvent(recoloured, Moving(), false, QStringLiteral("12"), false, false);
+    EXPECT_EQ(form.digs[0]->activeColor(), QColor(255, 255, 0, 0xA0));
+    EXPECT_EQ(form.speedMeter->caption(), QStringLiteral("12 km"));
+
+    // A parked object with the engine off and without CAN values.
+    TCarEvent parked = EventBuilder().Battery(3.2);
+    form.ShowEvent(Truck(), parked, false, QString(), false, false);
+    EXPECT_FALSE(form.engineLED->LEDActive());
+    EXPECT_TRUE(form.batLED->LEDActive());
+    EXPECT_FALSE(form.OborotomerPanel->isVisible());
+    EXPECT_FALSE(form.kilometrajLabel->isVisible());
+    EXPECT_FALSE(form.driverLabel->isVisible());
+    EXPECT_EQ(form.speedMeter->value(), 0);
+}
+
+TEST_F(TabloForm, ModesSwapTheLinkLightsAndTheLampsAndSmsModeHidesTheCanDials)
+{
+    TTabloForm form(nullptr, host_);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.ShowEvent(Truck(), Moving(), false, QString(), false, false);
+    ASSERT_TRUE(form.OborotomerPanel->isVisible());
+
+    form.SetShowMode(TShowMode::smSMS);
+    EXPECT_EQ(form.ShowMode(), TShowMode::smSMS);
+    EXPECT_FALSE(form.gprsLED->isVisible());
+    EXPECT_TRUE(form.smsLED->isVisible());
+    EXPECT_FALSE(form.OborotomerPanel->isVisible());
+    EXPECT_FALSE(form.kilometrajLabel->isVisible());
+    for (QWidget* pan : form.pans)
+        EXPECT_FALSE(pan->isVisible());
+
+    form.btnSmsGprsModeClick();
+    EXPECT_EQ(form.ShowMode(), TShowMode::smGPRS);
+    EXPECT_TRUE(form.gprsLED->isVisible());
+    EXPECT_FALSE(form.smsLED->isVisible());
+    EXPECT_TRUE(form.pans[0]->isVisible());
+    EXPECT_FALSE(form.pans[1]->isVisible());
+    EXPECT_FALSE(form.eventTableForm->isVisible());
+
+    form.SetLED(TLed::ledGPRS, true);
+    EXPECT_TRUE(form.gprsLED->LEDActive());
+    form.SetEnableSMSview(true);
+    EXPECT_TRUE(form.EnableSMSview());
+}
+
+TEST_F(TabloForm, TheTableViewInSmsModeLoadsTheObjectsEventTableAndTheDashboardViewComesBack)
+{
+    TTabloForm form(nullptr, host_);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.ShowEvent(Truck(), Moving(), false, QString(), false, false);
+    const QSize dashboard(form.smallWidth, form.smallHeight);
+
+    form.SetShowMode(TShowMode::smSMS);
+    QSignalSpy loaded(form.eventTableForm, &TeventTableForm::loaded);
+    form.TableViewBTNClick();
+    EXPECT_TRUE(form.TableView());
+    EXPECT_EQ(form.size(), QSize(dashboard.width(), TTabloForm::kTableViewHeight));
+    EXPECT_FALSE(form.CarPanel->isVisible());
+    EXPECT_TRUE(form.eventTableForm->isVisible());
+    EXPECT_TRUE(form.eventTableForm->LoadingPanel->isVisible());
+    EXPECT_TRUE(form.TabloViewBTN->isVisible());
+    EXPECT_FALSE(form.TableViewBTN->isVisible());
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_EQ(form.eventTableForm->geometry(), form.rect());
+    EXPECT_EQ(form.eventTableForm->Panels().size(), 1);
+    const std::vector<TActionRequest> requests = responder_.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Action(), QStringLiteral("ab_get_event_table"));
+    EXPECT_EQ(requests[0].Param(QStringLiteral("id")), QStringLiteral("17"));
+
+    // The button in the table brings the dashboard back at its size.
+    QTest::mouseClick(form.TabloViewBTN, Qt::LeftButton);
+    EXPECT_FALSE(form.TableView());
+    EXPECT_TRUE(form.CarPanel->isVisible());
+    EXPECT_FALSE(form.eventTableForm->isVisible());
+    EXPECT_FALSE(form.TabloViewBTN->isVisible());
+    EXPECT_FALSE(form.TableViewBTN->isVisible());
+    EXPECT_EQ(form.height(), dashboard.height());
+
+    // In GPRS mode the table view shows no table and loads nothing.
+    form.SetShowMode(TShowMode::smGPRS);
+    form.TableViewBTNClick();
+    EXPECT_TRUE(form.TableView());
+    EXPECT_FALSE(form.eventTableForm->isVisible());
+    EXPECT_FALSE(form.TableViewBTN->isVisible());
+    EXPECT_FALSE(form.eventTableForm->LoadEventTimer->isActive());
+    EXPECT_EQ(responder_.Requests().size(), 1u);
+}
+
+TEST_F(TabloForm, TheLampStripsMenuCopiesThePositionAndTheEventWithCrLineEnds)
+{
+    TTabloForm form(nullptr, host_);
+    TCarEvent ev = Moving();
+    form.ShowEvent(Truck(), ev, false, QString(), false, false);
+    EXPECT_TRUE(form.mnuCopyGPS->isVisible());
+    EXPECT_FALSE(form.mnuCopyEvent->isVisible());
+
+    form.mnuCopyGPS->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), ev.gps.lat + QStringLiteral(", ") + ev.gps.lon);
+    form.mnuCopyEvent->trigger();
+    const QString text = QGuiApplication::clipboard()->text();
+    EXPECT_EQ(text, DashboardEventClipboardText(ev, QStringLiteral("200 л."), QStringLiteral("5°C")));
+    EXPECT_FALSE(text.endsWith(QLatin1Char('\r')));
+    EXPECT_EQ(text.count(QLatin1Char('\r')), 6);
+}
+
+TEST_F(TabloForm, ClosingOnlyHidesTheWindowAndTellsTheCallback)
+{
+    TTabloForm form(nullptr, host_);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    TTabloForm* told = nullptr;
+    form.OnFormCloseCallBack = [&told](TTabloForm* sender) { told = sender; };
+    EXPECT_TRUE(form.close());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(told, &form);
+    EXPECT_EQ(host_.TabloForm(), &form);
+}
