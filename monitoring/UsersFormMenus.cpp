@@ -1,5 +1,6 @@
 #include "monitoring/UsersFormMenus.h"
 
+#include "monitoring/MyActions.h"
 #include "monitoring/UsersListRows.h"
 
 #include <QAction>
@@ -70,50 +71,6 @@ void Add(QMenu& menu, const TItem& item)
 
 }  // namespace
 
-void BuildObjectMenu(QMenu& menu)
-{
-    menu.setObjectName(QStringLiteral("PopupMenu"));
-    const std::vector<TItem> items = {
-        Sub("N29", QStringLiteral("Истории"),
-            {Act("smUsersStatistic"), Act("mnuTodayGPRS"), Act("mnuPeriodHistory"), Act("smUsersHistory")}),
-        Sub("N30", QStringLiteral("Документи"), {Act("mnuPathList")}),
-        Sub("mnuPositions", QStringLiteral("Позиции"), {Act("smLastPos"), Act("smAskPosition")}),
-        Sub("N22", QStringLiteral("Движение по обекти"),
-            {Act("smUsersTrackStatistic"), Act("visNonVisObjects"), Act("smSchedule"), Sep("mnuUsrSepTracks"),
-             Act("smWaitingPoint"), Act("smWaitingPointsLastSend")}),
-        Sub("N6", QStringLiteral("Настройки"),
-            {Act("smProfile"), Act("mnuRazhod"), Act("amServices"), Act("actmEditUserView"),
-             Act("mnuChangePicture")}),
-        Sub("mnuComandi_Dev100", QStringLiteral("Команди"),
-            {Sub("vt310Sms", QStringLiteral("SMS"),
-                 {Act("N43", QStringLiteral("Изпрати ID"), 10), Act("APN1", QStringLiteral("Изпрати APN"), 11),
-                  Act("N41", QStringLiteral("Изпрати Server"), 12),
-                  Act("N42", QStringLiteral("Изпрати интервал за доклади"), 13),
-                  Act("GPRS1", QStringLiteral("Старт GPRS"), 14, true),
-                  Act("GPRS2", QStringLiteral("Стоп GPRS"), 15, true)}),
-             Sub("vt310Gprs", QStringLiteral("GPRS"),
-                 {Act("Factorydefaults1", QStringLiteral("Нулира настройките"), 1),
-                  Act("N40", QStringLiteral("Заспиване"), 2), Act("N44", QStringLiteral("Интервал за доклади"), 3),
-                  Act("N45", QStringLiteral("Доклади при промяна на ъгъла"), 4),
-                  Act("PingPong1", QStringLiteral("Ping-Pong"), 5), Act("GPSReset1", QStringLiteral("GPS Reset"), 6)}),
-             Act("mnuVT310ControlPanel", QStringLiteral("Контролен панел..."))}),
-        Sub("mnuComandi_Normal", QStringLiteral("Команди"),
-            {Act("mnuSendProfile"), Act("mnuSendLogProfile"), Act("mnuSendLogProfileFormat"), Act("mnuSendReset"),
-             Act("mnuSendVoice"), Act("mnuOptions")}),
-        Sub("mnuZaiavki", QStringLiteral("Заявки"),
-            {Act("smServerHistoryRequest"), Act("mnuPrecalcPathbook"), Act("smPathbookEventsRemove")}),
-        Act("smGPRS"),
-        Sub("smModem", QStringLiteral("Модем"),
-            {Act("smHistoryRequest"), Act("smDataRequest"), Act("smVoiceRequest"), Act("smUploadFile"),
-             Act("smMemDump")}),
-        Act("mnuSysLog"),
-        Act("mnuActiveServices"),
-        Sep("mnuFavoritesSep"),
-    };
-    for (const TItem& item : items)
-        Add(menu, item);
-}
-
 void BuildGroupMenu(QMenu& menu)
 {
     menu.setObjectName(QStringLiteral("groupPopupMenu"));
@@ -137,7 +94,7 @@ void BuildGroupMenu(QMenu& menu)
     for (const TItem& item : items)
         Add(menu, item);
     // Renaming a favourites group is this window's own command.
-    MenuAction(menu, QStringLiteral("mnuFavoritesRename"))->setEnabled(true);
+    FindMenuItem(menu, QStringLiteral("mnuFavoritesRename"))->setEnabled(true);
 }
 
 void BuildSortMenu(QMenu& menu)
@@ -153,23 +110,5 @@ void BuildSortMenu(QMenu& menu)
         action->setData(item.tag);
         action->setVisible(!item.hidden);
         group->addAction(action);
-    }
-}
-
-QAction* MenuAction(const QObject& menu, const QString& name)
-{
-    return menu.findChild<QAction*>(name);
-}
-
-void EnableDisableMainOptions(QMenu& menu)
-{
-    for (QAction* item : menu.actions()) {
-        QMenu* sub = item->menu();
-        if (sub == nullptr)
-            continue;
-        bool usable = false;
-        for (const QAction* child : sub->actions())
-            usable = usable || (child->isEnabled() && child->isVisible() && !child->isSeparator());
-        item->setEnabled(usable);
     }
 }

@@ -10,7 +10,10 @@
 #include "core/ui/Dialogs.h"
 #include "core/ui/FeCapPnl.h"
 #include "monitoring/MonitoringPictures.h"
+#include "monitoring/MyActions.h"
+#include "monitoring/OtherThreads.h"
 #include "monitoring/UsersFormMenus.h"
+#include "monitoring/uUsersSearchForm.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 #include "platform/widgets/MemTableModel.h"
@@ -270,18 +273,14 @@ private:
 
 // --- the window ---
 
-std::function<QWidget*(TUsersForm& form)>& TUsersForm::SearchFormFactory()
-{
-    static std::function<QWidget*(TUsersForm & form)> factory;
-    return factory;
-}
-
 TUsersForm::TUsersForm(TMonitoringHost& host, QWidget* parent) : QWidget(parent), host_(host)
 {
     setObjectName(QStringLiteral("UsersForm"));
     setWindowTitle(QStringLiteral("Абонати"));
     send = DefaultSend;
     inputQuery = GuardedInputQuery;
+    user100Loads = new TUser100CoordLoads(this);
+    user100Load = [this](const QString& uid, TUser100Done done) { user100Loads->Start(uid, this, std::move(done)); };
 
     StartupTimer = NewTimer(this, "StartupTimer", kStartupInterval);
     CatTreeChangeTimer = NewTimer(this, "CatTreeChangeTimer", kCatTreeChangeInterval);
@@ -457,9 +456,9 @@ void TUsersForm::BuildControls()
     btnNormalView = NewToolButton(Panel2, "btnNormalView", QStringLiteral("⟲"), QStringLiteral("Нормален изглед"));
     panel2->addWidget(btnNormalView);
     searchPage->addWidget(Panel2);
-    searchSlot = new QVBoxLayout;
-    searchSlot->setObjectName(QStringLiteral("searchSlot"));
-    searchPage->addLayout(searchSlot, 1);
+    searchHost = new QWidget(ezSearchPage);
+    searchHost->setObjectName(QStringLiteral("searchHost"));
+    searchPage->addWidget(searchHost, 1);
 
     adminPanel = new QTabWidget(this);
     adminPanel->setObjectName(QStringLiteral("adminPanel"));
@@ -481,13 +480,32 @@ void TUsersForm::BuildControls()
 
 void TUsersForm::BuildMenus()
 {
+    Actions = new TMyActions(this);
+    Actions->AdminType = [this] { return host_.AdminOptions().adminTYPE; };
+    Actions->Source.Rows = [this] {
+        std::vector<TListedObject> rows;
+        for (const TFoundUserRow& row : usersModel->Rows())
+            rows.push_back({row.id, row.uid, row.gsm, row.model, row.reg_number, row.main_type, QString()});
+        return rows;
+    };
+    Actions->Source.Current = [this] {
+        const TFoundUserRow* row = CurrentRow();
+        if (row == nullptr)
+            return TListedObject();
+        return TListedObject{row->id,         row->uid,       row->gsm, row->model, row->reg_number,
+                             row->main_type, getSelUserCaption(-1, false)};
+    };
+    Actions->Source.SelectedCats = [this] { return selectedCats; };
+    Actions->Source.Owner = [this] { return window(); };
     PopupMenu = new QMenu(this);
-    BuildObjectMenu(*PopupMenu);
+    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    Actions->BuildObjectMenu(*PopupMenu);
     groupPopupMenu = new QMenu(this);
     BuildGroupMenu(*groupPopupMenu);
+    Actions->BindMenu(*groupPopupMenu);
     mnuSortUsers = new QMenu(this);
     BuildSortMenu(*mnuSortUsers);
-    connect(MenuAction(*groupPopupMenu, QStringLiteral("mnuFavoritesRename")), &QAction::triggered, this,
+    connect(FindMenuItem(*groupPopupMenu, QStringLiteral("mnuFavoritesRename")), &QAction::triggered, this,
             &TUsersForm::mnuFavoritesRenameClick);
 }
 
@@ -550,8 +568,8 @@ void TUsersForm::ConnectControls()
     usersCountLBL->installEventFilter(this);
     connect(mnuSortUsers, &QMenu::aboutToShow, this, [this] {
         const bool type1 = host_.AdminOptions().adminTYPE == 1;
-        MenuAction(*mnuSortUsers, QStringLiteral("mnuiSortUID"))->setVisible(type1);
-        MenuAction(*mnuSortUsers, QStringLiteral("mnuiSortGSM"))->setVisible(type1);
+        FindMenuItem(*mnuSortUsers, QStringLiteral("mnuiSortUID"))->setVisible(type1);
+        FindMenuItem(*mnuSortUsers, QStringLiteral("mnuiSortGSM"))->setVisible(type1);
     });
     connect(mnuSortUsers, &QMenu::triggered, this, [this](QAction* action) { SortMenuClick(action->data().toInt()); });
     connect(adminBTN, &QToolButton::clicked, this, [this] { adminPanel->setVisible(adminPanel->isHidden()); });
@@ -772,7 +790,7 @@ void TUsersForm::FoundUsersMemAfterScroll()
     CurrentUserChanged->start();
     const TFoundUserRow* row = CurrentRow();
     selectedUID = row != nullptr ? row->uid : QString();
-    if (QAction* services = MenuAction(*PopupMenu, QStringLiteral("mnuActiveServices")))
+    if (QAction* services = Actions->Action(QStringLiteral("mnuActiveServices")))
         services->setVisible(row != nullptr && !row->active_services.isEmpty());
     if (TDM* dm = host_.DataModule(); dm != nullptr && row != nullptr && adminMapper->model() != nullptr) {
         MemTable& users = *dm->dbUsers;
@@ -1267,18 +1285,22 @@ void TUsersForm::mnuFavoritesRenameClick()
 
 void TUsersForm::UpdateObjectMenu()
 {
-    // The favourites groups' items are checked for the groups that hold the
-    // current object.
-    const TFoundUserRow* row = CurrentRow();
-    const QString id = row != nullptr ? QString::number(row->id) : QString();
-    for (const TFavoritesRec& group : favorites) {
-        if (group.Menu != nullptr)
-            group.Menu->setChecked(!id.isEmpty() && group.List.contains(id));
-    }
+    TObjectMenuInputs inputs;
+    inputs.admin = host_.AdminOptions();
+    if (const TFoundUserRow* row = CurrentRow())
+        inputs.row = {row->id, row->main_type, row->active_services, row->cb_nav, row->has_display};
+    for (const TFavoritesRec& group : favorites)
+        inputs.favorites.push_back(group.List);
+    Actions->EnableDisableMenuItems(*PopupMenu, inputs, groupPopupMenu);
 }
 
 void TUsersForm::PopupMenuPopup()
 {
+    // Opened over the search window's objects: the object chosen there is shown first.
+    if (PageControl->currentWidget() == ezSearchPage) {
+        if (TUsersSearchForm* search = SearchForm(); search != nullptr && search->CurrentUserID() != 0)
+            DoSelectUserID(search->CurrentUserID());
+    }
     UpdateObjectMenu();
 }
 
@@ -1288,13 +1310,13 @@ void TUsersForm::groupPopupMenuPopup()
         CatTreeChangeTimerTimer();
     const TAdminOptions& admin = host_.AdminOptions();
     const bool root = admin.aid == QLatin1String("1");
-    auto action = [this](const char* name) { return MenuAction(*groupPopupMenu, QLatin1String(name)); };
+    auto action = [this](const char* name) { return FindMenuItem(*groupPopupMenu, QLatin1String(name)); };
     action("mnuGroupPrecalcHistory")->setEnabled(admin.can_precalc_pathbook || root);
     action("subMenuCopy")->setVisible(root);
     action("actmGrpUploadRefuel")->setVisible(admin.can_upload_grp_fuel || root);
     action("mnuGrpSetupMenu")->setVisible(admin.can_edit_user_view || admin.adminTYPE == 1);
     action("mnuTableView")->setEnabled(admin.admGRPUsersList);
-    EnableDisableMainOptions(*groupPopupMenu);
+    Actions->EnableDisableMainOptions(*groupPopupMenu);
     action("mnuFavoritesRename")->setVisible(currentCategory < 0);
     if (currentCategory <= 0) {
         for (QAction* item : groupPopupMenu->actions())
@@ -1335,15 +1357,21 @@ void TUsersForm::CategoryResizeTimerTimer()
     host_.DoIniChange(kUsersFormSection, kCategoryHeightKey, QString::number(CategoryPanel->height()));
 }
 
+TUsersSearchForm* TUsersForm::SearchForm() const
+{
+    return qobject_cast<TUsersSearchForm*>(host_.UsersSearchForm());
+}
+
 void TUsersForm::ActivateSearchPage()
 {
-    if (host_.UsersSearchForm() != nullptr || !SearchFormFactory())
+    if (SearchForm() != nullptr && SearchForm()->parentWidget() == searchHost)
         return;
-    QWidget* search = SearchFormFactory()(*this);
-    if (search == nullptr)
-        return;
-    search->setWindowFlags(Qt::Widget);
-    searchSlot->addWidget(search);
-    host_.setUsersSearchForm(search);
+    TUsersSearchLinks links;
+    links.FindNodeById = [this](int id) { return catModel->FindNodeById(id); };
+    links.SelectNode = [this](int node) { SelectNode(node); };
+    links.DoSelectUserID = [this](int id) { return DoSelectUserID(id); };
+    links.ShowStandardPage = [this] { PageControl->setCurrentWidget(standardPage); };
+    TUsersSearchForm* search = UsersSearchFormFor(host_, searchHost, links);
+    search->SetObjectMenu(PopupMenu);
     search->show();
 }

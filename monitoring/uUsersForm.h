@@ -30,7 +30,10 @@ class QToolButton;
 class QVBoxLayout;
 class TDefForm;
 class TFECaptionPanel;
+class TMyActions;
+class TUser100CoordLoads;
 class TUsersForm;
+class TUsersSearchForm;
 
 // The rows of the list.
 class TFoundUsersModel : public QAbstractTableModel {
@@ -82,9 +85,6 @@ class TUsersForm : public QWidget {
 public:
     explicit TUsersForm(TMonitoringHost& host = MonitoringHost(), QWidget* parent = nullptr);
     ~TUsersForm() override;
-
-    // Makes the object search window of the search page; none: the page stays empty.
-    static std::function<QWidget*(TUsersForm& form)>& SearchFormFactory();
 
     // --- operations of the window ---
     void FillCatsAndUsersData(bool docatChange);
@@ -140,9 +140,9 @@ public:
 
     void ShowGridItemHint(const QString& text, QPoint mouse);
 
-    // Seams: where the last positions come from (none: nothing is fetched),
-    // how a request is sent (the request layer with the progress window) and
-    // the input box of a rename.
+    // Seams: where the last positions come from (a load on its own thread;
+    // none: nothing is fetched), how a request is sent (the request layer
+    // with the progress window) and the input box of a rename.
     TUser100Load user100Load;
     std::function<QString(const QString& url)> send;
     std::function<bool(const QString& caption, const QString& prompt, QString& value)> inputQuery;
@@ -151,7 +151,7 @@ public:
     QTabWidget* PageControl;
     QWidget* standardPage;
     QWidget* ezSearchPage;
-    QVBoxLayout* searchSlot;  // where the object search window goes
+    QWidget* searchHost;  // where the object search window goes
     TFECaptionPanel* CategoryPanel;
     TCatTreeView* CatTree;
     TCatTreeModel* catModel;
@@ -176,6 +176,8 @@ public:
     QTabWidget* adminPanel;
     QDataWidgetMapper* adminMapper;
     QLabel* HintPanel;
+    TMyActions* Actions;  // the actions the object and group menus show
+    TUser100CoordLoads* user100Loads;
     QMenu* PopupMenu;
     QMenu* groupPopupMenu;
     QMenu* mnuSortUsers;
@@ -229,6 +231,7 @@ private:
     void FreeFavorites(bool empty_menu);
     void AddFavoritesMenuItems();
     void ActivateSearchPage();
+    TUsersSearchForm* SearchForm() const;
     QString UsersOrderOf(int categoryId) const;
     bool GridKey(QKeyEvent* event);
     void SwitchPages();

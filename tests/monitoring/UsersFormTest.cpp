@@ -2,7 +2,9 @@
 
 #include "app/data/uDataUnit.h"
 #include "core/ui/FeCapPnl.h"
+#include "monitoring/MyActions.h"
 #include "monitoring/UsersFormMenus.h"
+#include "monitoring/uUsersSearchForm.h"
 #include "monitoring/UsersMonitorWindow.h"
 #include "tests/support/app/RecordingProgress.h"
 #include "tests/support/app/ScopedProcessState.h"
@@ -12,6 +14,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QHeaderView>
@@ -104,6 +109,8 @@ protected:
     std::unique_ptr<TUsersForm> Started()
     {
         auto form = std::make_unique<TUsersForm>(host_);
+        // No server here: a test that wants the last positions fetched says so.
+        form->user100Load = nullptr;
         form->resize(400, 700);
         form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -209,7 +216,7 @@ TEST_F(UsersWindow, TheStoredSortOrdersTheListAndTheSortMenuStoresItsChoice)
 {
     host_.ini.insert({QStringLiteral("usersform"), QStringLiteral("sortby")}, QStringLiteral("reg_number,model"));
     auto form = Started();
-    EXPECT_TRUE(MenuAction(*form->mnuSortUsers, QStringLiteral("mnuiSortRNMod"))->isChecked());
+    EXPECT_TRUE(FindMenuItem(*form->mnuSortUsers, QStringLiteral("mnuiSortRNMod"))->isChecked());
     ClickNode(*form, 0);
     EXPECT_EQ(Ids(*form), (QList<int>{1, 2, 4, 5, 3, 6}));
     SelectRowOf(*form, 4);
@@ -218,8 +225,8 @@ TEST_F(UsersWindow, TheStoredSortOrdersTheListAndTheSortMenuStoresItsChoice)
     EXPECT_EQ(host_.ini.value({QStringLiteral("usersform"), QStringLiteral("sortby")}), QStringLiteral("model,reg_number"));
     EXPECT_EQ(Ids(*form), (QList<int>{1, 2, 4, 5, 3, 6}));  // Actros, Atego, Daily, Master, Sprinter, Transit
     EXPECT_EQ(form->CurrentRow()->id, 4) << "the current object stays current";
-    EXPECT_TRUE(MenuAction(*form->mnuSortUsers, QStringLiteral("mnuiSortModRN"))->isChecked());
-    EXPECT_FALSE(MenuAction(*form->mnuSortUsers, QStringLiteral("mnuiSortRNMod"))->isChecked());
+    EXPECT_TRUE(FindMenuItem(*form->mnuSortUsers, QStringLiteral("mnuiSortModRN"))->isChecked());
+    EXPECT_FALSE(FindMenuItem(*form->mnuSortUsers, QStringLiteral("mnuiSortRNMod"))->isChecked());
 }
 
 TEST_F(UsersWindow, ShowingAnObjectSelectsItsGroupEvenWhenItHasNoNode)
@@ -274,7 +281,12 @@ TEST_F(UsersWindow, AConfirmedDropMovesTheObjectOnTheServerAndInTheList)
     QDropEvent drop(QPointF(at), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(form->CatTree->viewport(), &drop);
 
-    const std::vector<TActionRequest> sent = responder.Requests();
+    // Besides the move, the list asks for the current object's last positions.
+    std::vector<TActionRequest> sent;
+    for (const TActionRequest& request : responder.Requests()) {
+        if (request.Action() != QStringLiteral("gprs_get_last_100"))
+            sent.push_back(request);
+    }
     ASSERT_EQ(sent.size(), 1u) << rules.Log().toStdString();
     EXPECT_EQ(sent[0].Action(), QStringLiteral("ab_move_user_in_category"));
     EXPECT_EQ(sent[0].Param(QStringLiteral("id")), QStringLiteral("1"));
@@ -339,10 +351,10 @@ TEST_F(UsersWindow, FavouritesSurviveReopeningTheWindow)
             return true;
         };
         form->groupPopupMenuPopup();
-        QAction* rename = MenuAction(*form->groupPopupMenu, QStringLiteral("mnuFavoritesRename"));
+        QAction* rename = FindMenuItem(*form->groupPopupMenu, QStringLiteral("mnuFavoritesRename"));
         EXPECT_TRUE(rename->isVisible());
-        EXPECT_TRUE(MenuAction(*form->groupPopupMenu, QStringLiteral("mnuGrpSetupMenu"))->isEnabled());
-        EXPECT_FALSE(MenuAction(*form->groupPopupMenu, QStringLiteral("mnuGrpSprawki"))->isEnabled());
+        EXPECT_TRUE(FindMenuItem(*form->groupPopupMenu, QStringLiteral("mnuGrpSetupMenu"))->isEnabled());
+        EXPECT_FALSE(FindMenuItem(*form->groupPopupMenu, QStringLiteral("mnuGrpSprawki"))->isEnabled());
         rename->trigger();
 
         form->inputQuery = [](const QString&, const QString&, QString& value) {
@@ -469,13 +481,6 @@ TEST_F(UsersWindow, AMousePauseOnAStatusIconShowsItsHintBelowTheMouse)
 
 TEST_F(UsersWindow, LatinOneLettersStayInTheListAndF3OpensTheSearchPageForTypeOne)
 {
-    int made = 0;
-    TUsersForm::SearchFormFactory() = [&](TUsersForm& form) {
-        ++made;
-        auto* page = new QLabel(QStringLiteral("search"), &form);
-        page->setObjectName(QStringLiteral("UsersSearchForm"));
-        return page;
-    };
     auto form = Started();
     ClickNode(*form, 0);
     form->NewLook->setFocus();
@@ -486,18 +491,71 @@ TEST_F(UsersWindow, LatinOneLettersStayInTheListAndF3OpensTheSearchPageForTypeOn
 
     QTest::keyRelease(form->NewLook, Qt::Key_F3);
     EXPECT_EQ(form->PageControl->currentWidget(), form->ezSearchPage);
-    EXPECT_EQ(made, 1);
-    ASSERT_NE(host_.UsersSearchForm(), nullptr);
-    EXPECT_EQ(host_.UsersSearchForm()->parentWidget(), form->ezSearchPage);
+    QPointer<QWidget> search = host_.UsersSearchForm();
+    ASSERT_NE(qobject_cast<TUsersSearchForm*>(search.data()), nullptr);
+    EXPECT_EQ(search->parentWidget(), form->searchHost);
     QTest::keyRelease(form.get(), Qt::Key_F3);
     EXPECT_EQ(form->PageControl->currentWidget(), form->standardPage);
     QTest::keyRelease(form.get(), Qt::Key_F3);
-    EXPECT_EQ(made, 1) << "the search window is made once";
-    TUsersForm::SearchFormFactory() = nullptr;
+    EXPECT_EQ(host_.UsersSearchForm(), search.data()) << "the search window is made once";
+
+    // Enter on an object of the search window shows it in the list.
+    auto* found = qobject_cast<TUsersSearchForm*>(search.data());
+    found->StartupTimerTimer();
+    found->UsersSearch->setText(QStringLiteral("PB6006"));
+    found->DBGridEh2->setCurrentIndex(found->DBGridEh2->model()->index(0, 0));
+    ASSERT_EQ(found->CurrentUserID(), 6);
+    found->DBGridEh2->setFocus();
+    QTest::keyClick(found->DBGridEh2, Qt::Key_Return);
+    EXPECT_EQ(form->PageControl->currentWidget(), form->standardPage);
+    ASSERT_NE(form->CurrentRow(), nullptr);
+    EXPECT_EQ(form->CurrentRow()->id, 6);
+    EXPECT_EQ(form->currentCategory, 2);
 
     host_.admin.adminTYPE = 2;
     auto other = Started();
     EXPECT_TRUE(other->PageControl->tabBar()->isHidden());
     QTest::keyRelease(other.get(), Qt::Key_F3);
     EXPECT_EQ(other->PageControl->currentWidget(), other->standardPage);
+}
+
+TEST_F(UsersWindow, TheObjectMenuFollowsTheCurrentObjectAndTheGroupMenuCopiesTheList)
+{
+    auto form = Started();
+    ClickNode(*form, 2);
+    SelectRowOf(*form, 6);
+    form->PopupMenuPopup();
+    QAction* gprs = FindMenuItem(*form->PopupMenu, QStringLiteral("smGPRS"));
+    ASSERT_NE(gprs, nullptr);
+    EXPECT_TRUE(gprs->isEnabled());
+
+    form->usersModel->SetRows({});
+    form->PopupMenuPopup();
+    EXPECT_FALSE(gprs->isEnabled()) << "no object: no GPRS";
+
+    ClickNode(*form, 2);
+    host_.admin.aid = QStringLiteral("1");
+    form->groupPopupMenuPopup();
+    QAction* copy = FindMenuItem(*form->groupPopupMenu, QStringLiteral("mnuUsersCopy"));
+    ASSERT_NE(copy, nullptr);
+    copy->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("3,6"));
+}
+
+TEST_F(UsersWindow, TheLastPositionsComeFromTheServerOnTheirOwnThread)
+{
+    ScopedProcessState state;
+    ActionResponder responder({{QStringLiteral("240115,134501,4241.123,02319.567|240115,134601,4241.223,02319.667|")}});
+    RequestContext.LoginRecord = {QStringLiteral("demo"), QStringLiteral("demo"), QStringLiteral("bg")};
+    ScopedProcessState::UseServer(QStringLiteral("http"), responder.Port());
+    auto form = std::make_unique<TUsersForm>(host_);
+    form->show();
+    form->StartupTimerTimer();
+    ClickNode(*form, 2);
+    const int three = dm_.UsersCache->UIDind.value(QStringLiteral("U3"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dm_.UsersCache->LE[static_cast<size_t>(three)].count > 0; }));
+    EXPECT_EQ(dm_.UsersCache->LE[static_cast<size_t>(three)].count, 2);
+    const std::vector<TActionRequest> sent = responder.Requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Action(), QStringLiteral("gprs_get_last_100"));
 }
