@@ -330,9 +330,12 @@ TEST_F(MonitorHarness, TheObjectsWindowListsTheFleetOnceTheMainGroupIsClicked)
     // For a person to look at.
     picture.save(QStringLiteral(HALVETORN_BINARY_DIR "/objects-window.png"));
     EXPECT_EQ(picture.size(), QSize(380, 720));
-    // The window asks nothing more of the server than the harness's start-up.
-    EXPECT_EQ(ServerActions(), (QStringList{QStringLiteral("login"), QStringLiteral("ab_get_users"),
-                                            QStringLiteral("ab_get_category")}));
+    // After the harness's start-up the window asks only for the current
+    // object's last positions, at most once (the run may end before it is sent).
+    QStringList actions = ServerActions();
+    EXPECT_LE(actions.removeAll(QStringLiteral("gprs_get_last_100")), 1);
+    EXPECT_EQ(actions, (QStringList{QStringLiteral("login"), QStringLiteral("ab_get_users"),
+                                    QStringLiteral("ab_get_category")}));
 }
 
 TEST_F(MonitorHarness, TheDashboardShowsAnObjectsLastEvent)
