@@ -16,13 +16,10 @@
 #include "monitoring/uUsersSearchForm.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
-#include "platform/widgets/MemTableModel.h"
 
 #include <QAction>
 #include <QDataWidgetMapper>
 #include <QElapsedTimer>
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -31,14 +28,12 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
-#include <QPushButton>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -52,13 +47,6 @@ constexpr int kDragInterval = 300;
 constexpr int kLoadCategoryRoutesInterval = 300;
 constexpr int kUserHintInterval = 500;
 
-constexpr int kCategoryPanelHeight = 285;
-constexpr int kTreeIndent = 25;
-constexpr int kSplitterMinimum = 100;
-constexpr int kToolPanelHeight = 23;
-constexpr int kSearchEditWidth = 70;
-constexpr int kMagnifierSide = 16;
-constexpr QRgb kAdminPanelColor = 0xFFDAD8EB;  // 15456986 as a TColor
 constexpr QRgb kSearchFoundNothing = 0xFFFF0000;
 
 const QString kSortByKey = QStringLiteral("sortby");
@@ -67,10 +55,6 @@ const QString kCategoryHeightKey = QStringLiteral("category_height");
 const QString kMissingKey = QStringLiteral("\x01missing");
 // The logins that see the administrator panel's button.
 const QStringList kAdminPanelLogins = {QStringLiteral("admin"), QStringLiteral("server")};
-// The fields the administrator panel edits.
-const char* const kAdminPanelFields[] = {"id", "uid", "category", "c_dt", "c_status", "c_driver", "c_lat", "c_lon",
-                                         "c_direction", "c_speed", "c_onoff_dt", "active_services", "c_last_gprs",
-                                         "cb_nav"};
 
 QTimer* NewTimer(QObject* owner, const char* name, int interval)
 {
@@ -81,59 +65,6 @@ QTimer* NewTimer(QObject* owner, const char* name, int interval)
     return timer;
 }
 
-QToolButton* NewToolButton(QWidget* parent, const char* name, const QString& text, const QString& hint)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setText(text);
-    button->setToolTip(hint);
-    button->setAutoRaise(true);
-    return button;
-}
-
-// The objects table as the administrator panel edits it: a value typed into
-// a field is stored into the record at once.
-class TUsersEditModel : public MemTableModel {
-public:
-    TUsersEditModel(MemTable* table, const QStringList& fields, QObject* parent)
-        : MemTableModel(table, fields, parent)
-    {
-    }
-
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        return MemTableModel::flags(index) | Qt::ItemIsEditable;
-    }
-
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override
-    {
-        TField* field = ColumnField(index.column());
-        if (role != Qt::EditRole || field == nullptr || Table() == nullptr)
-            return false;
-        MemTable& table = *Table();
-        table.SetRecIndex(index.row());
-        table.Edit();
-        const bool stored = field->SetAsString(value.toString());
-        if (stored)
-            table.Post();
-        else
-            table.Cancel();
-        return stored;
-    }
-};
-
-// The search edit's picture: a small magnifying glass.
-QImage MagnifierPicture()
-{
-    QImage image(kMagnifierSide, kMagnifierSide, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x40, 0x40, 0x60), 2));
-    p.drawEllipse(QRectF(2, 2, 8, 8));
-    p.drawLine(QPointF(9.5, 9.5), QPointF(14, 14));
-    return image;
-}
 
 QString DefaultSend(const QString& url)
 {
@@ -142,98 +73,6 @@ QString DefaultSend(const QString& url)
 }
 
 }  // namespace
-
-// --- the list's model and delegate ---
-
-TFoundUsersModel::TFoundUsersModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-void TFoundUsersModel::SetRows(std::vector<TFoundUserRow> rows)
-{
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
-}
-
-TFoundUserRow* TFoundUsersModel::Row(int row)
-{
-    return row >= 0 && row < static_cast<int>(rows_.size()) ? &rows_[static_cast<size_t>(row)] : nullptr;
-}
-
-const TFoundUserRow* TFoundUsersModel::Row(int row) const
-{
-    return row >= 0 && row < static_cast<int>(rows_.size()) ? &rows_[static_cast<size_t>(row)] : nullptr;
-}
-
-int TFoundUsersModel::RowOfId(int id) const
-{
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].id == id)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
-int TFoundUsersModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
-
-int TFoundUsersModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : 1;
-}
-
-QVariant TFoundUsersModel::data(const QModelIndex& index, int role) const
-{
-    const TFoundUserRow* row = Row(index.row());
-    if (row == nullptr || index.column() != 0)
-        return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return QStringList{row->model, row->reg_number}.join(u' ').trimmed();
-    if (role == Qt::UserRole)
-        return row->id;
-    return {};
-}
-
-Qt::ItemFlags TFoundUsersModel::flags(const QModelIndex& index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
-}
-
-QStringList TFoundUsersModel::mimeTypes() const
-{
-    return {kDragUserMimeType};
-}
-
-QMimeData* TFoundUsersModel::mimeData(const QModelIndexList& indexes) const
-{
-    if (indexes.isEmpty() || !dragObject || Row(indexes.first().row()) == nullptr)
-        return nullptr;
-    return DragUserMimeData(dragObject(indexes.first().row()));
-}
-
-Qt::DropActions TFoundUsersModel::supportedDragActions() const
-{
-    return Qt::MoveAction | Qt::CopyAction;
-}
-
-TUserRowDelegate::TUserRowDelegate(TUsersForm* form) : QStyledItemDelegate(form), form_(form) {}
-
-void TUserRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    // The row is passed on by number: nothing moves a current row while painting.
-    form_->DrawUserData(*painter, option.rect, index.row(), option.state & QStyle::State_Selected);
-}
-
-QSize TUserRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    const auto* model = qobject_cast<const TFoundUsersModel*>(index.model());
-    const TFoundUserRow* row = model ? model->Row(index.row()) : nullptr;
-    const int height = row != nullptr && row->view_tablo_line ? kStatusRowHeight : kPlainRowHeight;
-    return {option.rect.width(), height};
-}
 
 // --- a rebuild's frame ---
 
@@ -292,7 +131,10 @@ TUsersForm::TUsersForm(TMonitoringHost& host, QWidget* parent) : QWidget(parent)
     LoadCategoryRoutesTimer = NewTimer(this, "LoadCategoryRoutesTimer", kLoadCategoryRoutesInterval);
     UserHintTimer = NewTimer(this, "UserHintTimer", kUserHintInterval);
 
-    BuildControls();
+    setupUi(this, [this] { return host_.AdminOptions().adminTYPE; });
+    NewLook->setItemDelegate(new TUserRowDelegate(
+        [this](QPainter& canvas, const QRect& cell, int row, bool selected) { DrawUserData(canvas, cell, row, selected); },
+        NewLook));
     BuildMenus();
     ConnectControls();
 
@@ -306,176 +148,6 @@ TUsersForm::TUsersForm(TMonitoringHost& host, QWidget* parent) : QWidget(parent)
 TUsersForm::~TUsersForm()
 {
     FreeFavorites(false);
-}
-
-void TUsersForm::BuildControls()
-{
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    PageControl = new QTabWidget(this);
-    PageControl->setObjectName(QStringLiteral("PageControl"));
-    outer->addWidget(PageControl);
-
-    standardPage = new QWidget;
-    standardPage->setObjectName(QStringLiteral("standardPage"));
-    ezSearchPage = new QWidget;
-    ezSearchPage->setObjectName(QStringLiteral("ezSearchPage"));
-    PageControl->addTab(standardPage, QStringLiteral("Standard"));
-    PageControl->addTab(ezSearchPage, QStringLiteral("Search (F3)"));
-
-    auto* standard = new QVBoxLayout(standardPage);
-    standard->setContentsMargins(0, 0, 0, 0);
-    UsersCatSplitter = new QSplitter(Qt::Vertical, standardPage);
-    UsersCatSplitter->setObjectName(QStringLiteral("UsersCatSplitter"));
-    UsersCatSplitter->setOpaqueResize(true);
-    UsersCatSplitter->setChildrenCollapsible(false);
-    standard->addWidget(UsersCatSplitter);
-
-    CategoryPanel = new TFECaptionPanel(UsersCatSplitter);
-    CategoryPanel->setObjectName(QStringLiteral("CategoryPanel"));
-    CategoryPanel->SetCaption(QStringLiteral("   Групи"));
-    CategoryPanel->SetAlignment(Qt::AlignLeft);
-    QFont bold = CategoryPanel->font();
-    bold.setBold(true);
-    CategoryPanel->setFont(bold);
-    CategoryPanel->setMinimumHeight(kSplitterMinimum);
-    auto* categories = new QVBoxLayout(CategoryPanel);
-    categories->setSpacing(0);
-
-    srchPanel = new QWidget(CategoryPanel);
-    srchPanel->setObjectName(QStringLiteral("srchPanel"));
-    QFont plainSearch = font();
-    plainSearch.setBold(false);
-    srchPanel->setFont(plainSearch);
-    auto* search = new QHBoxLayout(srchPanel);
-    search->setContentsMargins(2, 1, 2, 1);
-    searchLbl = new QLabel(srchPanel);
-    searchLbl->setObjectName(QStringLiteral("searchLbl"));
-    searchLbl->setStyleSheet(QStringLiteral("color: red;"));
-    btnSearchPrev = NewToolButton(srchPanel, "btnSearchPrev", QStringLiteral("<"), QString());
-    btnSearchNext = NewToolButton(srchPanel, "btnSearchNext", QStringLiteral(">"), QString());
-    SearchResultsPanel = new QLabel(QStringLiteral("0 of 0"), srchPanel);
-    SearchResultsPanel->setObjectName(QStringLiteral("SearchResultsPanel"));
-    SearchResultsPanel->setAutoFillBackground(true);
-    search->addWidget(searchLbl, 1);
-    search->addWidget(btnSearchPrev);
-    search->addWidget(btnSearchNext);
-    search->addWidget(SearchResultsPanel);
-    srchPanel->hide();
-    categories->addWidget(srchPanel);
-
-    CatTree = new TCatTreeView(CategoryPanel);
-    CatTree->setObjectName(QStringLiteral("CatTree"));
-    QFont plain = font();
-    plain.setBold(false);  // only the panel's caption is bold
-    CatTree->setFont(plain);
-    CatTree->setHeaderHidden(true);
-    CatTree->setIndentation(kTreeIndent);
-    CatTree->setSelectionMode(QAbstractItemView::SingleSelection);
-    CatTree->setContextMenuPolicy(Qt::CustomContextMenu);
-    catModel = new TCatTreeModel(CatTree);
-    CatTree->setModel(catModel);
-    CatTree->setItemDelegate(new TCatTreeDelegate(CatTree, [this] { return host_.AdminOptions().adminTYPE; }));
-    categories->addWidget(CatTree, 1);
-
-    btnSearchPage = NewToolButton(CategoryPanel, "btnSearchPage", QStringLiteral("F3"), QStringLiteral("Форма за търсене"));
-    btnSearchPage->hide();
-    categories->addWidget(btnSearchPage, 0, Qt::AlignRight);
-
-    auto* lower = new QWidget(UsersCatSplitter);
-    lower->setMinimumHeight(kSplitterMinimum);
-    auto* list = new QVBoxLayout(lower);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(0);
-    XiPanel3 = new QWidget(lower);
-    XiPanel3->setObjectName(QStringLiteral("XiPanel3"));
-    XiPanel3->setFixedHeight(kToolPanelHeight);
-    auto* tools = new QHBoxLayout(XiPanel3);
-    tools->setContentsMargins(2, 0, 2, 0);
-    usersCountLBL = new QLabel(QStringLiteral("Абонати"), XiPanel3);
-    usersCountLBL->setObjectName(QStringLiteral("usersCountLBL"));
-    usersCountLBL->setFont(bold);
-    usersCountLBL->setCursor(Qt::PointingHandCursor);
-    sortUsersBtn = NewToolButton(XiPanel3, "sortUsersBtn", QStringLiteral("↕"), QStringLiteral("Сортиране на абонатите"));
-    adminBTN = NewToolButton(XiPanel3, "adminBTN", QStringLiteral("..."), QString());
-    adminBTN->hide();
-    Image1 = new QLabel(XiPanel3);
-    Image1->setPixmap(QPixmap::fromImage(MagnifierPicture()));
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setToolTip(QStringLiteral("Търсене"));
-    srchUsr = new QLineEdit(XiPanel3);
-    srchUsr->setObjectName(QStringLiteral("srchUsr"));
-    srchUsr->setFixedWidth(kSearchEditWidth);
-    srchUsr->setStyleSheet(QStringLiteral("color: navy;"));
-    tools->addWidget(usersCountLBL);
-    tools->addWidget(sortUsersBtn);
-    tools->addWidget(adminBTN);
-    tools->addStretch(1);
-    tools->addWidget(Image1);
-    tools->addWidget(srchUsr);
-    list->addWidget(XiPanel3);
-
-    NewLook = new QTableView(lower);
-    NewLook->setObjectName(QStringLiteral("NewLook"));
-    usersModel = new TFoundUsersModel(NewLook);
-    NewLook->setModel(usersModel);
-    NewLook->setItemDelegate(new TUserRowDelegate(this));
-    NewLook->horizontalHeader()->hide();
-    NewLook->horizontalHeader()->setStretchLastSection(true);
-    NewLook->verticalHeader()->hide();
-    NewLook->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    NewLook->verticalHeader()->setDefaultSectionSize(kPlainRowHeight);
-    NewLook->setShowGrid(false);
-    NewLook->setSelectionBehavior(QAbstractItemView::SelectRows);
-    NewLook->setSelectionMode(QAbstractItemView::SingleSelection);
-    NewLook->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    NewLook->setContextMenuPolicy(Qt::CustomContextMenu);
-    NewLook->setMouseTracking(true);
-    NewLook->setDragDropMode(QAbstractItemView::DragOnly);
-    NewLook->setDragEnabled(false);
-    list->addWidget(NewLook, 1);
-
-    loadingUsersPanel = new QLabel(QStringLiteral("Loading Users..."), lower);
-    loadingUsersPanel->setObjectName(QStringLiteral("loadingUsersPanel"));
-    loadingUsersPanel->setAlignment(Qt::AlignCenter);
-    loadingUsersPanel->hide();
-    list->addWidget(loadingUsersPanel);
-
-    UsersCatSplitter->addWidget(CategoryPanel);
-    UsersCatSplitter->addWidget(lower);
-    UsersCatSplitter->setSizes({kCategoryPanelHeight, 2 * kCategoryPanelHeight});
-    UsersCatSplitter->setStretchFactor(1, 1);
-
-    auto* searchPage = new QVBoxLayout(ezSearchPage);
-    searchPage->setContentsMargins(0, 0, 0, 0);
-    Panel2 = new QWidget(ezSearchPage);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    auto* panel2 = new QHBoxLayout(Panel2);
-    panel2->setContentsMargins(4, 0, 2, 0);
-    panel2->addWidget(new QLabel(QStringLiteral("Търсене група или абонат"), Panel2), 1);
-    btnNormalView = NewToolButton(Panel2, "btnNormalView", QStringLiteral("⟲"), QStringLiteral("Нормален изглед"));
-    panel2->addWidget(btnNormalView);
-    searchPage->addWidget(Panel2);
-    searchHost = new QWidget(ezSearchPage);
-    searchHost->setObjectName(QStringLiteral("searchHost"));
-    searchPage->addWidget(searchHost, 1);
-
-    adminPanel = new QTabWidget(this);
-    adminPanel->setObjectName(QStringLiteral("adminPanel"));
-    adminPanel->hide();
-    adminMapper = new QDataWidgetMapper(this);
-    adminMapper->setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
-
-    HintPanel = new QLabel(this);
-    HintPanel->setObjectName(QStringLiteral("HintPanel"));
-    HintPanel->setFrameShape(QFrame::Box);
-    HintPanel->setAutoFillBackground(true);
-    QPalette tip = HintPanel->palette();
-    tip.setColor(QPalette::Window, tip.color(QPalette::ToolTipBase));
-    tip.setColor(QPalette::WindowText, tip.color(QPalette::ToolTipText));
-    HintPanel->setPalette(tip);
-    HintPanel->setMargin(2);
-    HintPanel->hide();
 }
 
 void TUsersForm::BuildMenus()
@@ -619,32 +291,8 @@ void TUsersForm::StartupTimerTimer()
     NewLook->setContextMenuPolicy(menus ? Qt::CustomContextMenu : Qt::NoContextMenu);
     CatTree->setContextMenuPolicy(menus ? Qt::CustomContextMenu : Qt::NoContextMenu);
     NewLook->setDragEnabled(admin.adminTYPE == 1 || admin.can_edit_user_view);
-    if (TDM* dm = host_.DataModule()) {
-        QStringList fields;
-        for (const char* name : kAdminPanelFields)
-            fields << QLatin1String(name);
-        auto* model = new TUsersEditModel(dm->dbUsers, fields, adminMapper);
-        adminMapper->setModel(model);
-        auto* sheet = new QWidget;
-        sheet->setObjectName(QStringLiteral("adminPanel1"));
-        sheet->setAutoFillBackground(true);
-        QPalette palette = sheet->palette();
-        palette.setColor(QPalette::Window, QColor::fromRgb(kAdminPanelColor));
-        sheet->setPalette(palette);
-        auto* form = new QFormLayout(sheet);
-        for (int column = 0; column < fields.size(); ++column) {
-            auto* edit = new QLineEdit(sheet);
-            edit->setObjectName(fields[column]);
-            form->addRow(fields[column], edit);
-            adminMapper->addMapping(edit, column);
-        }
-        auto* post = new QPushButton(QStringLiteral("Post"), sheet);
-        post->setObjectName(QStringLiteral("adminPost"));
-        connect(post, &QPushButton::clicked, adminMapper, &QDataWidgetMapper::submit);
-        form->addRow(post);
-        adminPanel->addTab(sheet, QStringLiteral("TabSheet1"));
-        adminPanel->adjustSize();
-    }
+    if (TDM* dm = host_.DataModule())
+        SetupAdminPanel(dm->dbUsers);
     NewLook->viewport()->update();
     usersform_loaded = true;
     sortFields = host_.GetIniValue(kUsersFormSection, kSortByKey, QString());

@@ -5,82 +5,32 @@
 // administrator panel over the objects table, and a second page that holds
 // the object search window. The list stays empty until a group is chosen.
 
+#include "monitoring/FoundUsersModel.h"
 #include "monitoring/MonitoringHost.h"
 #include "monitoring/UsersCatTree.h"
 #include "monitoring/UsersFavorites.h"
 #include "monitoring/UsersListRows.h"
+#include "monitoring/uUsersFormUi.h"
 
-#include <QAbstractTableModel>
-#include <QStyledItemDelegate>
 #include <QWidget>
 
 #include <functional>
 #include <unordered_map>
 #include <vector>
 
-class QDataWidgetMapper;
-class QLabel;
-class QLineEdit;
 class QMenu;
-class QSplitter;
-class QTabWidget;
-class QTableView;
 class QTimer;
-class QToolButton;
-class QVBoxLayout;
 class TDefForm;
-class TFECaptionPanel;
 class TMyActions;
 class TUser100CoordLoads;
-class TUsersForm;
 class TUsersSearchForm;
-
-// The rows of the list.
-class TFoundUsersModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    explicit TFoundUsersModel(QObject* parent = nullptr);
-
-    const std::vector<TFoundUserRow>& Rows() const { return rows_; }
-    void SetRows(std::vector<TFoundUserRow> rows);
-    TFoundUserRow* Row(int row);
-    const TFoundUserRow* Row(int row) const;
-    // The row of an object id; -1 when it is not listed.
-    int RowOfId(int id) const;
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    QStringList mimeTypes() const override;
-    QMimeData* mimeData(const QModelIndexList& indexes) const override;
-    Qt::DropActions supportedDragActions() const override;
-
-    // Makes the drag object of a row; set by the window.
-    std::function<TDragUserEvent(int row)> dragObject;
-
-private:
-    std::vector<TFoundUserRow> rows_;
-};
-
-// Draws each row as an object card through the window.
-class TUserRowDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    explicit TUserRowDelegate(TUsersForm* form);
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-private:
-    TUsersForm* form_;
-};
 
 // Starts fetching an object's last positions; `done` is called later, on the
 // GUI thread, with the uid asked for and the positions read.
 using TUser100Done = std::function<void(const QString& uid, const TUser100Coord& positions)>;
 using TUser100Load = std::function<void(const QString& uid, TUser100Done done)>;
 
-class TUsersForm : public QWidget {
+class TUsersForm : public QWidget, public TUsersFormUi {
     Q_OBJECT
 public:
     explicit TUsersForm(TMonitoringHost& host = MonitoringHost(), QWidget* parent = nullptr);
@@ -147,35 +97,6 @@ public:
     std::function<QString(const QString& url)> send;
     std::function<bool(const QString& caption, const QString& prompt, QString& value)> inputQuery;
 
-    // The window's controls, by their names.
-    QTabWidget* PageControl;
-    QWidget* standardPage;
-    QWidget* ezSearchPage;
-    QWidget* searchHost;  // where the object search window goes
-    TFECaptionPanel* CategoryPanel;
-    TCatTreeView* CatTree;
-    TCatTreeModel* catModel;
-    QWidget* srchPanel;
-    QLabel* searchLbl;
-    QToolButton* btnSearchPrev;
-    QToolButton* btnSearchNext;
-    QLabel* SearchResultsPanel;
-    QToolButton* btnSearchPage;
-    QSplitter* UsersCatSplitter;
-    QWidget* XiPanel3;
-    QLabel* usersCountLBL;
-    QToolButton* sortUsersBtn;
-    QToolButton* adminBTN;
-    QLabel* Image1;
-    QLineEdit* srchUsr;
-    QTableView* NewLook;
-    TFoundUsersModel* usersModel;
-    QWidget* Panel2;
-    QToolButton* btnNormalView;
-    QLabel* loadingUsersPanel;
-    QTabWidget* adminPanel;
-    QDataWidgetMapper* adminMapper;
-    QLabel* HintPanel;
     TMyActions* Actions;  // the actions the object and group menus show
     TUser100CoordLoads* user100Loads;
     QMenu* PopupMenu;
@@ -220,7 +141,6 @@ protected:
 private:
     class TRebuildGuard;
 
-    void BuildControls();
     void BuildMenus();
     void ConnectControls();
     void FoundUsersMemAfterScroll();
