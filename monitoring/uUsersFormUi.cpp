@@ -52,6 +52,12 @@ public:
     {
     }
 
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        // An edit starts from the text the field shows.
+        return MemTableModel::data(index, role == Qt::EditRole ? Qt::DisplayRole : role);
+    }
+
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
         return MemTableModel::flags(index) | Qt::ItemIsEditable;
@@ -62,6 +68,11 @@ public:
         TField* field = ColumnField(index.column());
         if (role != Qt::EditRole || field == nullptr || Table() == nullptr)
             return false;
+        // The panel hands back every edit at once; an unchanged one is left
+        // alone, so the record is written (and the edits refilled) only for
+        // what was typed.
+        if (value.toString() == MemTableModel::data(index, Qt::DisplayRole).toString())
+            return true;
         MemTable& table = *Table();
         table.SetRecIndex(index.row());
         table.Edit();

@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QPushButton>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QHeaderView>
@@ -558,4 +559,31 @@ TEST_F(UsersWindow, TheLastPositionsComeFromTheServerOnTheirOwnThread)
     const std::vector<TActionRequest> sent = responder.Requests();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].Action(), QStringLiteral("gprs_get_last_100"));
+}
+
+TEST_F(UsersWindow, TheAdministratorPanelEditsTheCurrentObjectForTheAdminLoginOnly)
+{
+    {
+        auto plain = Started();
+        EXPECT_TRUE(plain->adminBTN->isHidden());
+    }
+    ScopedProcessState state;
+    RequestContext.LoginRecord.username = QStringLiteral("admin");
+    auto form = Started();
+    ASSERT_FALSE(form->adminBTN->isHidden());
+    EXPECT_TRUE(form->adminPanel->isHidden());
+    form->adminBTN->click();
+    EXPECT_FALSE(form->adminPanel->isHidden());
+
+    ClickNode(*form, 2);
+    SelectRowOf(*form, 6);
+    auto* plate = form->adminPanel->findChild<QLineEdit*>(QStringLiteral("uid"));
+    auto* driver = form->adminPanel->findChild<QLineEdit*>(QStringLiteral("c_driver"));
+    ASSERT_NE(plate, nullptr);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(plate->text(), QStringLiteral("U6"));
+    driver->setText(QStringLiteral("Иван Петров"));
+    form->adminPanel->findChild<QPushButton*>(QStringLiteral("adminPost"))->click();
+    ASSERT_TRUE(dm_.dbUsers->Locate(QStringLiteral("id"), 6));
+    EXPECT_EQ(dm_.dbUsers->FieldByName(QStringLiteral("c_driver")).AsString(), QStringLiteral("Иван Петров"));
 }
