@@ -13,6 +13,7 @@
 #include "monitoring/MyActions.h"
 #include "monitoring/OtherThreads.h"
 #include "monitoring/UsersFormMenus.h"
+#include "monitoring/uTabloInterface.h"
 #include "monitoring/uUsersSearchForm.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
@@ -198,6 +199,7 @@ void TUsersForm::ConnectControls()
                     CatTreeChange(catModel->NodeOf(current));
             });
     connect(CatTree, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        SetDashboardGprsMode();
         EndTreeSearch();
         // A click on the selected group applies it again.
         if (treeChangeAttached_)
@@ -265,6 +267,7 @@ void TUsersForm::ConnectControls()
             NewLook->setFocus();
         }
         host_.setLastSMSClick(false);
+        SetDashboardGprsMode();
         FoundUsersMemAfterScroll();
     });
     connect(NewLook, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
@@ -1003,6 +1006,12 @@ void TUsersForm::CategoryResizeTimerTimer()
 {
     CategoryResizeTimer->stop();
     host_.DoIniChange(kUsersFormSection, kCategoryHeightKey, QString::number(CategoryPanel->height()));
+}
+
+void TUsersForm::SetDashboardGprsMode()
+{
+    if (TTabloInterface* dashboard = host_.TabloForm())
+        dashboard->SetShowMode(TShowMode::smGPRS);
 }
 
 TUsersSearchForm* TUsersForm::SearchForm() const

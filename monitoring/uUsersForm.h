@@ -152,6 +152,8 @@ private:
     void AddFavoritesMenuItems();
     void ActivateSearchPage();
     TUsersSearchForm* SearchForm() const;
+    // A click on the list or the tree turns the open dashboard to GPRS events.
+    void SetDashboardGprsMode();
     QString UsersOrderOf(int categoryId) const;
     bool GridKey(QKeyEvent* event);
     void SwitchPages();

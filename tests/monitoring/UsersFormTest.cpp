@@ -4,6 +4,7 @@
 #include "core/ui/FeCapPnl.h"
 #include "monitoring/MyActions.h"
 #include "monitoring/UsersFormMenus.h"
+#include "monitoring/uTabloInterface.h"
 #include "monitoring/uUsersSearchForm.h"
 #include "monitoring/UsersMonitorWindow.h"
 #include "tests/support/app/RecordingProgress.h"
@@ -586,4 +587,23 @@ TEST_F(UsersWindow, TheAdministratorPanelEditsTheCurrentObjectForTheAdminLoginOn
     form->adminPanel->findChild<QPushButton*>(QStringLiteral("adminPost"))->click();
     ASSERT_TRUE(dm_.dbUsers->Locate(QStringLiteral("id"), 6));
     EXPECT_EQ(dm_.dbUsers->FieldByName(QStringLiteral("c_driver")).AsString(), QStringLiteral("Иван Петров"));
+}
+
+TEST_F(UsersWindow, AClickOnTheTreeOrTheListTurnsTheDashboardToGprsEvents)
+{
+    struct TRecordingDashboard : TTabloInterface {
+        std::vector<TShowMode> modes;
+        void SetShowMode(TShowMode mode) override { modes.push_back(mode); }
+    } dashboard;
+    host_.tablo = &dashboard;
+    host_.lastSmsClick = true;
+    auto form = Started();
+    ClickNode(*form, 2);
+    EXPECT_EQ(dashboard.modes.size(), 1u);
+    const QRect row = form->NewLook->visualRect(form->usersModel->index(1, 0));
+    QTest::mouseClick(form->NewLook->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    EXPECT_EQ(dashboard.modes, (std::vector<TShowMode>{TShowMode::smGPRS, TShowMode::smGPRS}));
+    EXPECT_FALSE(host_.lastSmsClick);
+    EXPECT_EQ(form->CurrentRow()->id, 6);
+    EXPECT_EQ(form->selectedUID, QStringLiteral("U6"));
 }
