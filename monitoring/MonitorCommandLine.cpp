@@ -1,13 +1,15 @@
 #include "monitoring/MonitorCommandLine.h"
 
 #include "app/shell/MainUnit.h"
+#include "platform/Numbers.h"
 
 QString MonitorUsageText()
 {
     return QStringLiteral(
         "usage: halvetorn-monitor --window NAME [--maps DIR] [-U<user>] [-P<password>] [-D]\n"
         "Runs the client's start-up beside it (its settings, data folder and login dialog),\n"
-        "then opens the monitoring window NAME; --maps names a folder of raster map sets.\n");
+        "then opens the monitoring window NAME; --maps names a folder of raster map sets.\n"
+        "--object ID names the object of the visited-objects report (window \"visited\").\n");
 }
 
 bool ParseMonitorCommandLine(const QStringList& args, TMonitorCommandLine& out, QString* error)
@@ -20,6 +22,8 @@ bool ParseMonitorCommandLine(const QStringList& args, TMonitorCommandLine& out, 
     };
     bool windowGiven = false;
     bool mapsGiven = false;
+    bool objectGiven = false;
+    QString objectText;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         if (!arg.startsWith(QStringLiteral("--"))) {
@@ -34,6 +38,9 @@ bool ParseMonitorCommandLine(const QStringList& args, TMonitorCommandLine& out, 
         } else if (arg == QLatin1String("--maps")) {
             target = &out.mapsFolder;
             given = &mapsGiven;
+        } else if (arg == QLatin1String("--object")) {
+            target = &objectText;
+            given = &objectGiven;
         } else {
             return fail(QStringLiteral("unknown option ") + arg);
         }
@@ -46,6 +53,8 @@ bool ParseMonitorCommandLine(const QStringList& args, TMonitorCommandLine& out, 
     }
     if (!windowGiven)
         return fail(QStringLiteral("--window NAME is required"));
+    if (objectGiven && (!TryStrToInt(objectText, out.objectId) || out.objectId <= 0))
+        return fail(QStringLiteral("--object needs an object id, not ") + objectText);
     const TCommandLine client = ParseCommandLine(out.clientArguments);
     if (!client.unknown.isEmpty())
         return fail(QStringLiteral("unknown argument ") + client.unknown.join(QStringLiteral(", ")));

@@ -11,13 +11,15 @@
 struct TMonitorCommandLine {
     QString window;      // the window to open
     QString mapsFolder;  // the raster map sets; empty: none given
+    int objectId = 0;    // --object: the object a window is about; 0: none given
     // The client's arguments as typed, for its own reading.
     QStringList clientArguments;
 };
 
 // `args` without the program name. False, with `error` set, for an unknown
 // "--" switch, a switch without its value or given twice, a missing
-// --window, or an argument the client does not know.
+// --window, an --object that is no positive whole number, or an argument the
+// client does not know.
 bool ParseMonitorCommandLine(const QStringList& args, TMonitorCommandLine& out, QString* error);
 
 QString MonitorUsageText();

@@ -1,6 +1,7 @@
 #include "monitoring/MonitorWindows.h"
 
 #include "monitoring/MapMonitorWindow.h"
+#include "monitoring/MonitoringServices.h"
 
 const TMonitorWindowOpeners& MonitorWindowOpeners()
 {
@@ -9,6 +10,9 @@ const TMonitorWindowOpeners& MonitorWindowOpeners()
         // The map view over the raster map sets of --maps or the web tiles
         // the settings name.
         {QStringLiteral("map"), OpenMapWindow},
+        // The visited-objects report of --object ID (else the first object)
+        // for the week up to yesterday.
+        {QStringLiteral("visited"), OpenVisitedReportWindow},
     };
     return openers;
 }

@@ -190,7 +190,8 @@ TVisNonVisTracks::TVisNonVisTracks(TActM* actions, QWidget* parent)
     btnOpenExcel = NewButton(top, "btnOpenExcel", QStringLiteral("Excel..."), QStringLiteral("Отвори в Excel"));
     BitBtn3 = new QPushButton(top);
     BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
-    BitBtn3->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    BitBtn3->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
+    BitBtn3->setEnabled(false);  // the action module has no help to open yet
     auto* topLayout = new QHBoxLayout(top);
     topLayout->setContentsMargins(4, 4, 4, 4);
     topLayout->addWidget(new QLabel(QStringLiteral("Период от"), top));

@@ -160,3 +160,32 @@ TEST(TestScreenshot, TheHookSavesTheWindowWholeAndEndsTheRunWithWhetherItCould)
         EXPECT_EQ(QDir(scratch.Path()).entryList(QDir::Files), QStringList{QStringLiteral("shot.png")});
     }
 }
+
+TEST(MonitorCommandLine, TheObjectOfAWindowIsAPositiveId)
+{
+    const struct {
+        const char* line;
+        int objectId;
+        const char* error;
+    } cases[] = {
+        {"--window visited", 0, ""},
+        {"--window visited --object 42", 42, ""},
+        {"--object 7 --window visited -Udemo", 7, ""},
+        {"--window visited --object 0", 0, "--object needs an object id, not 0"},
+        {"--window visited --object -3", 0, "--object needs an object id, not -3"},
+        {"--window visited --object CA1234", 0, "--object needs an object id, not CA1234"},
+        {"--window visited --object", 0, "--object needs a value"},
+        {"--window visited --object 1 --object 2", 0, "--object is given twice"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        TMonitorCommandLine options;
+        QString error;
+        const bool good = *c.error == 0;
+        EXPECT_EQ(ParseMonitorCommandLine(Args(c.line), options, &error), good);
+        EXPECT_EQ(error, QString::fromUtf8(c.error));
+        if (good) {
+            EXPECT_EQ(options.objectId, c.objectId);
+        }
+    }
+}

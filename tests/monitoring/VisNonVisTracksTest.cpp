@@ -2,6 +2,9 @@
 
 #include "app/report/ActM.h"
 #include "core/TrackChecker.h"
+#include "monitoring/MonitorWindows.h"
+#include "monitoring/TestScreenshot.h"
+#include "platform/Clock.h"
 #include "platform/widgets/GridPreview.h"
 #include "tests/monitoring/ScriptedActionServer.h"
 #include "tests/support/lib/DialogRules.h"
@@ -9,6 +12,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QImage>
 #include <QDateEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -263,4 +268,49 @@ TEST_F(VisitedReport, EscapeClosesAndDestroysTheWindow)
     QTest::keyClick(form_->VisInvisGrid, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form_.isNull());
+}
+
+TEST_F(VisitedReport, TheHarnessOpensTheReportOfTheNamedObjectAndPicturesItOnceFilled)
+{
+    const ScopedTestClock clock(EncodeDateTime(2024, 1, 8, 12, 0, 0));
+    ScratchFolder scratch;
+    const QString shot = scratch.PathOf(QStringLiteral("visited.png"));
+    qputenv(kTestScreenshotVariable, QFile::encodeName(shot));
+    Script(Answers({kVisits, kSchedule, QString()}));
+    TMonitorCommandLine options;
+    options.window = QStringLiteral("visited");
+    options.objectId = 42;
+    TMonitorWindowOpening opening = OpenMonitorWindow(options, MonitorWindowOpeners());
+    ASSERT_NE(opening.window, nullptr) << opening.message.toStdString();
+    auto* report = qobject_cast<TVisNonVisTracks*>(opening.window.get());
+    ASSERT_NE(report, nullptr);
+    EXPECT_FALSE(report->testAttribute(Qt::WA_DeleteOnClose));  // the harness owns it
+    EXPECT_EQ(report->userID, 42);
+    EXPECT_EQ(report->windowTitle(), QStringLiteral("Справка посетени/непосетени обекти 42"));
+    EXPECT_EQ(report->StartDate->date(), QDate(2024, 1, 1));
+    EXPECT_EQ(report->EndDate->date(), QDate(2024, 1, 7));
+    EXPECT_EQ(Sent().size(), 3u);
+    // As in the harness: the window is shown and the application runs until
+    // the picture ends the run.
+    report->show();
+    constexpr int kStuck = 99;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(kStuck); });
+    limit.start(std::chrono::seconds(30));
+    EXPECT_EQ(QApplication::exec(), 0);
+    qunsetenv(kTestScreenshotVariable);
+    QImage picture;
+    ASSERT_TRUE(picture.load(shot, "PNG"));
+    EXPECT_EQ(picture.size(), report->size() * report->devicePixelRatio());
+    // For a person to look at.
+    picture.save(QStringLiteral(HALVETORN_BINARY_DIR "/visited-window.png"));
+
+    // Without an object and without objects there is nothing to report on.
+    options.objectId = 0;
+    opening = OpenMonitorWindow(options, MonitorWindowOpeners());
+    EXPECT_EQ(opening.window, nullptr);
+    EXPECT_EQ(opening.exitCode, kMonitorOpenFailedExitCode);
+    EXPECT_EQ(opening.message, QStringLiteral("the window \"visited\" could not be opened: the account has no "
+                                              "objects; name one with --object ID"));
 }
