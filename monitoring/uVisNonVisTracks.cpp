@@ -14,6 +14,7 @@
 #include "monitoring/ServerRetry.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -363,8 +364,31 @@ void TVisNonVisTracks::Clear()
         model->removeRows(0, model->rowCount());
 }
 
+void TVisNonVisTracks::closeEvent(QCloseEvent* event)
+{
+    // Destroyed while a request of FillData waits, the window would be gone
+    // under it when the reply comes.
+    if (busy_) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
 bool TVisNonVisTracks::FillData()
 {
+    if (busy_)
+        return false;
+    busy_ = true;
+    btnShowData->setEnabled(false);
+    const struct TDone {
+        TVisNonVisTracks* form;
+        ~TDone()
+        {
+            form->busy_ = false;
+            form->btnShowData->setEnabled(true);
+        }
+    } done{this};
     const QDate start = StartDate->date();
     const QDate end = EndDate->date();
     Clear();

@@ -65,6 +65,8 @@ public:
     // builds the report. When a reply is the failure reply or the server's
     // refusal, the user is told (with the refusal's own text) and every table
     // stays empty: false. The progress window shows while the server is asked.
+    // Called again while it waits for the server, it does nothing (false),
+    // and the window does not close until it is done.
     bool FillData();
 
     // The point name ("route|object") of the list's current row, which "Покажи
@@ -118,6 +120,9 @@ public:
     QPushButton* Button1;
     TDefForm* DefForm;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void Clear();
     void ShowReport();
@@ -136,4 +141,5 @@ private:
     std::vector<TScheduleObject> schedule_;
     std::unique_ptr<TMyTrackChecker> TrackChecker_;
     QPointer<TActM> actions_;
+    bool busy_ = false;
 };

@@ -166,6 +166,37 @@ TEST_F(VisitedReport, AFailedOrRefusedReplyIsToldAndLeavesEveryTableEmpty)
     }
 }
 
+TEST_F(VisitedReport, WhileTheServerIsAskedTheReportNeitherStartsAgainNorCloses)
+{
+    form_->show();
+    std::vector<TActionAnswer> answers = Answers({kVisits, kSchedule, QString()});
+    answers[0].delay = std::chrono::milliseconds(200);
+    Script(answers);
+    bool nested = true;
+    bool waited = false;
+    bool enabled = true;
+    // The request layer lets events through while it waits.
+    HttpWaitHook = [&] {
+        if (waited)
+            return;
+        waited = true;
+        enabled = form_->btnShowData->isEnabled();
+        nested = form_->FillData();
+        form_->close();
+    };
+    EXPECT_TRUE(form_->FillData());
+    HttpWaitHook = nullptr;
+    EXPECT_TRUE(waited);
+    EXPECT_FALSE(enabled);
+    EXPECT_FALSE(nested);
+    EXPECT_EQ(Sent().size(), 3u);
+    EXPECT_EQ(GridTexts(form_->VisitedGrid), (QStringList{QStringLiteral("R: P ; Q")}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(form_.isNull());
+    EXPECT_TRUE(form_->isVisible());
+    EXPECT_TRUE(form_->btnShowData->isEnabled());
+}
+
 TEST_F(VisitedReport, SaveAndPrintWorkOnlyOnTheDayPage)
 {
     form_->show();
