@@ -367,14 +367,22 @@ TVisitedReport ComputeVisitedReport(const std::vector<TVisit>& visits, const std
         (onSchedule ? day.visited : day.outside).Append(ObjectTitleOf(visit.title));
     }
 
-    // Per day: what was due and not visited.
+    // Per day: what was due and not visited. The objects due on each weekday
+    // are found once.
+    std::array<QStringList, kDaysPerWeek + 1> dueOn;  // by dow; 0 for rows without a weekday
+    for (const TScheduleObject& object : schedule) {
+        const QString title = ObjectTitleOf(object.point_name);
+        for (int dow = 1; dow <= kDaysPerWeek; ++dow) {
+            if (ScheduledOn(object, dow))
+                dueOn[static_cast<size_t>(dow)].append(title);
+        }
+    }
     for (size_t k = 0; k < report.days.size(); ++k) {
         const int dow = report.days[k].dow;
+        if (dow < 1 || dow > kDaysPerWeek)
+            continue;
         TDayCells& day = cells[k];
-        for (const TScheduleObject& object : schedule) {
-            if (!ScheduledOn(object, dow))
-                continue;
-            const QString title = ObjectTitleOf(object.point_name);
+        for (const QString& title : dueOn[static_cast<size_t>(dow)]) {
             if (!day.visited.Contains(title))
                 day.missed.Append(title);
         }
