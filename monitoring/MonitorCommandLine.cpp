@@ -10,8 +10,8 @@ QString MonitorUsageText()
         "                         [-U<user>] [-P<password>] [-D]\n"
         "Runs the client's start-up beside it (its settings, data folder and login dialog),\n"
         "then opens the monitoring window NAME; --maps names a folder of raster map sets,\n"
-        "--object the object the dashboard shows (the first one when not given), --view\n"
-        "the dashboard's view.\n");
+        "--object the object the dashboard or the visited-objects report shows (the first\n"
+        "one when not given), --view the dashboard's view.\n");
 }
 
 bool ParseMonitorCommandLine(const QStringList& args, TMonitorCommandLine& out, QString* error)

@@ -3,6 +3,7 @@
 #include "app/data/UsersDataObject.h"
 #include "monitoring/MapMonitorWindow.h"
 #include "monitoring/MonitoringHost.h"
+#include "monitoring/MonitoringServices.h"
 #include "monitoring/TestScreenshot.h"
 #include "monitoring/uEventTableForm.h"
 #include "monitoring/uTabloForm.h"
@@ -23,6 +24,9 @@ const TMonitorWindowOpeners& MonitorWindowOpeners()
          [](const TMonitorCommandLine& options, QString* error) {
              return OpenDashboardWindow(options, error, MonitoringHost());
          }},
+        // The visited-objects report of --object ID (else the first object)
+        // for the week up to yesterday.
+        {QStringLiteral("visited"), OpenVisitedReportWindow},
     };
     return openers;
 }

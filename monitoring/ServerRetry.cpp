@@ -16,7 +16,10 @@ TServerRetryResult SendUntilAccepted(const TServerRetry& retry)
             GuardedMessageDlg(LastReplyMessage(retry.failureText, result.reply), mtError, {mbOK});
             return result;
         }
-        if (GuardedMessageDlg(retry.failureText, mtError, {mbAbort, mbRetry}) != mrRetry)
+        const bool yesNo = retry.buttons == TRetryButtons::YesNo;
+        const QString question = retry.questionFor ? retry.questionFor(result.reply) : retry.failureText;
+        const TMsgDlgButtons buttons = yesNo ? TMsgDlgButtons{mbYes, mbNo} : TMsgDlgButtons{mbAbort, mbRetry};
+        if (GuardedMessageDlg(question, mtError, buttons) != (yesNo ? mrYes : mrRetry))
             return result;
     }
 }
