@@ -94,7 +94,7 @@ TEST_F(StartupRoad, NothingToUpdateThenLoginListsTheSeededObjectsInTheServersOrd
 
     EXPECT_EQ(ServerActions(), kLoadedRoad);
     const QString expected = ServerObjects();
-    EXPECT_EQ(expected.count(u'\n'), 14);
+    EXPECT_EQ(expected.count(u'\n'), 17);
     EXPECT_EQ(QString::fromUtf8(ReadAll(Path("dump/objects.tsv"))), expected);
     EXPECT_TRUE(ReadAll(Path("dump/main.png")).startsWith("\x89PNG\r\n"));
     EXPECT_EQ(DialogLog(), QString());
