@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineCertificateError>
 #include <QWebEngineHttpRequest>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -33,6 +34,10 @@ constexpr int kBottomBarSpacer = 6;
 // The status bar's texts around a load.
 const QString kLoadDone = QStringLiteral("Done");
 
+// The note a page logs, from a script world of our own, once it has drawn
+// two frames.
+const QString kFramesDrawnNote = QStringLiteral("halvetorn:frames-drawn");
+
 }  // namespace
 
 TBrowserPage::TBrowserPage(TBrowserForm* form) : QWebEnginePage(form), form_(form)
@@ -44,6 +49,23 @@ TBrowserPage::TBrowserPage(TBrowserForm* form) : QWebEnginePage(form), form_(for
         QWebEngineCertificateError refused = error;
         refused.rejectCertificate();
     });
+}
+
+void TBrowserPage::AwaitTwoFrames()
+{
+    runJavaScript(QStringLiteral("requestAnimationFrame(() => requestAnimationFrame(() => console.log('") +
+                      kFramesDrawnNote + QStringLiteral("')));"),
+                  QWebEngineScript::ApplicationWorld);
+}
+
+void TBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                            int lineNumber, const QString& sourceID)
+{
+    if (message == kFramesDrawnNote) {
+        emit framesDrawn();
+        return;
+    }
+    QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
 }
 
 QWebEnginePage* TBrowserPage::createWindow(WebWindowType)
@@ -61,7 +83,9 @@ TBrowserForm::TBrowserForm(QWidget* owner) : QWidget(owner, Qt::Window | Qt::Win
 
     WebBrowser = new QWebEngineView(this);
     WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
-    WebBrowser->setPage(new TBrowserPage(this));
+    auto* browserPage = new TBrowserPage(this);
+    WebBrowser->setPage(browserPage);
+    connect(browserPage, &TBrowserPage::framesDrawn, this, &TBrowserForm::pageDrawn);
 
     XiPanel1 = new QWidget(this);
     XiPanel1->setObjectName(QStringLiteral("XiPanel1"));
@@ -121,10 +145,11 @@ TBrowserForm::TBrowserForm(QWidget* owner) : QWidget(owner, Qt::Window | Qt::Win
     });
     connect(page, &QWebEnginePage::loadProgress, this,
             [this](int percent) { ShowProgress(percent * kProgressUnitsPerStep, 100 * kProgressUnitsPerStep); });
-    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+    connect(page, &QWebEnginePage::loadFinished, this, [this, browserPage](bool ok) {
         ShowProgress(100 * kProgressUnitsPerStep, 100 * kProgressUnitsPerStep);
         StatusBar->setText(ok ? kLoadDone : WebBrowser->page()->requestedUrl().toString());
         ReadWindowName();
+        browserPage->AwaitTwoFrames();
     });
     connect(page, &QWebEnginePage::titleChanged, this,
             [this](const QString& title) { setWindowTitle(BrowserCaption(title)); });

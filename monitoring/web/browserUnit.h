@@ -30,8 +30,17 @@ class TBrowserPage : public QWebEnginePage {
 public:
     explicit TBrowserPage(TBrowserForm* form);
 
+    // Asks the page for a note once it has drawn its next two frames: after a
+    // finished load, the loaded page is then on the screen.
+    void AwaitTwoFrames();
+
+signals:
+    void framesDrawn();
+
 protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,
+                                  const QString& sourceID) override;
 
 private:
     TBrowserForm* form_;
@@ -83,6 +92,8 @@ signals:
     // The page's window name was read after a load and the bounds stored
     // for it applied (once per window, by the base form's rule).
     void windowNameRead(const QString& windowName);
+    // A finished load's page has been drawn.
+    void pageDrawn();
     void printFinished(bool success);
 
 protected:
