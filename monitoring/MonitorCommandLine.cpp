@@ -5,9 +5,10 @@
 QString MonitorUsageText()
 {
     return QStringLiteral(
-        "usage: halvetorn-monitor --window NAME [--maps DIR] [-U<user>] [-P<password>] [-D]\n"
+        "usage: halvetorn-monitor --window NAME [--maps DIR] [--url URL] [-U<user>] [-P<password>] [-D]\n"
         "Runs the client's start-up beside it (its settings, data folder and login dialog),\n"
-        "then opens the monitoring window NAME; --maps names a folder of raster map sets.\n");
+        "then opens the monitoring window NAME; --maps names a folder of raster map sets,\n"
+        "--url the page the browser window opens.\n");
 }
 
 bool ParseMonitorCommandLine(const QStringList& args, TMonitorCommandLine& out, QString* error)
@@ -20,6 +21,7 @@ bool ParseMonitorCommandLine(const QStringList& args, TMonitorCommandLine& out, 
     };
     bool windowGiven = false;
     bool mapsGiven = false;
+    bool urlGiven = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         if (!arg.startsWith(QStringLiteral("--"))) {
@@ -34,6 +36,9 @@ bool ParseMonitorCommandLine(const QStringList& args, TMonitorCommandLine& out, 
         } else if (arg == QLatin1String("--maps")) {
             target = &out.mapsFolder;
             given = &mapsGiven;
+        } else if (arg == QLatin1String("--url")) {
+            target = &out.url;
+            given = &urlGiven;
         } else {
             return fail(QStringLiteral("unknown option ") + arg);
         }

@@ -1,7 +1,7 @@
 #pragma once
 // The command line of halvetorn-monitor, the harness that runs the client's
 // start-up and then opens one monitoring window:
-//   halvetorn-monitor --window NAME [--maps DIR] [-U<user>] [-P<password>] [-D]
+//   halvetorn-monitor --window NAME [--maps DIR] [--url URL] [-U<user>] [-P<password>] [-D]
 // Switches beginning with "--" are the harness's own; the rest are the
 // client's, read as the client reads them (app/shell/MainUnit.h).
 
@@ -11,6 +11,7 @@
 struct TMonitorCommandLine {
     QString window;      // the window to open
     QString mapsFolder;  // the raster map sets; empty: none given
+    QString url;         // the page the browser window opens; empty: none given
     // The client's arguments as typed, for its own reading.
     QStringList clientArguments;
 };
