@@ -31,6 +31,9 @@ constexpr int kClientHeight = 539;
 constexpr int kBottomBarHeight = 33;
 constexpr int kBottomBarSpacer = 6;
 
+// A whole load as BrowserProgress counts it: the engine's 100 percent.
+constexpr qint64 kWholeLoad = 100 * kProgressUnitsPerStep;
+
 // The status bar's texts around a load.
 const QString kLoadDone = QStringLiteral("Done");
 
@@ -141,12 +144,12 @@ TBrowserForm::TBrowserForm(QWidget* owner) : QWidget(owner, Qt::Window | Qt::Win
     connect(page, &QWebEnginePage::linkHovered, StatusBar, &QLabel::setText);
     connect(page, &QWebEnginePage::loadStarted, this, [this] {
         StatusBar->setText(WebBrowser->page()->requestedUrl().toString());
-        ShowProgress(0, 100 * kProgressUnitsPerStep);
+        ShowProgress(0, kWholeLoad);
     });
     connect(page, &QWebEnginePage::loadProgress, this,
-            [this](int percent) { ShowProgress(percent * kProgressUnitsPerStep, 100 * kProgressUnitsPerStep); });
+            [this](int percent) { ShowProgress(percent * kProgressUnitsPerStep, kWholeLoad); });
     connect(page, &QWebEnginePage::loadFinished, this, [this, browserPage](bool ok) {
-        ShowProgress(100 * kProgressUnitsPerStep, 100 * kProgressUnitsPerStep);
+        ShowProgress(kWholeLoad, kWholeLoad);
         StatusBar->setText(ok ? kLoadDone : WebBrowser->page()->requestedUrl().toString());
         ReadWindowName();
         browserPage->AwaitTwoFrames();
