@@ -117,13 +117,14 @@ private:
 
 // GPS information of a record, all as texts.
 struct TGPSinfo {
+    // First: the passes over a history read it of every event.
+    QString valid;      // "A" valid fix, "V" invalid
     QString lat;        // decimal degrees, five decimals
     QString lon;
     QString speed;      // as the device sent it
     QString direction;  // course, as sent
     QString ns;         // hemisphere letters; the parsers leave them empty
     QString ew;
-    QString valid;      // "A" valid fix, "V" invalid
     QString utc;        // time of fix: six characters, then "000000"
 
     bool operator==(const TGPSinfo&) const = default;
@@ -211,8 +212,18 @@ struct TCarEvent {
     double cb_total_time = 0;  // engine hours (CAN)
     std::array<double, 4> termometer{};  // by thermometer slot 1 to 4, degrees C
 
+    // The texts the passes over a history read of every event come right
+    // after the numbers: an event's entry is some 2 KB, and these share a
+    // few cache lines with the numbers instead of one line each.
     QString tip;        // "gps" full record, "cells" short record with cells, "-NOT VALID-" rejected
     QString added;      // "dd-mm-20yy hh:nn:ss" ("dd-mm-yyyy hh:nn:ss" for packed points)
+    QString driverREMOTE;
+    QString driverDBID;
+    QString driverNAME;
+    QString inCitySTR;
+    QString d_sensor1_org;
+    QString d_sensor2_org;
+    TGPSinfo gps;
     QString added_sql;  // "20yy-mm-dd hh:nn:ss"
     QString statbyte;   // bits 7..4 of the GPS status byte as "0"/"1" digits
     QString protocol;
@@ -237,16 +248,9 @@ struct TCarEvent {
     QString msg_reason;
     QString compSTR;
     QString allCELLS;
-    QString driverREMOTE;
-    QString driverDBID;
-    QString driverNAME;
     QString driverPHONE;
-    QString inCitySTR;
-    QString d_sensor1_org;
-    QString d_sensor2_org;
     QString nearPlace;
     TGSMinfo gsm_info;
-    TGPSinfo gps;
     TGPSinfo last_gps;
     QString cb_kmmeter_str;
     QString cb_tank_str;

@@ -7,11 +7,12 @@ QString MonitorUsageText()
 {
     return QStringLiteral(
         "usage: halvetorn-monitor --window NAME [--maps DIR] [--object ID] [--view table|panel]\n"
-        "                         [-U<user>] [-P<password>] [-D]\n"
+        "                         [--url URL] [-U<user>] [-P<password>] [-D]\n"
         "Runs the client's start-up beside it (its settings, data folder and login dialog),\n"
         "then opens the monitoring window NAME; --maps names a folder of raster map sets,\n"
-        "--object the object the dashboard shows (the first one when not given), --view\n"
-        "the dashboard's view.\n");
+        "--object the object the dashboard or the visited-objects report shows (the first\n"
+        "one when not given), --view the dashboard's view, --url the page the browser\n"
+        "window opens.\n");
 }
 
 bool ParseMonitorCommandLine(const QStringList& args, TMonitorCommandLine& out, QString* error)
@@ -28,6 +29,7 @@ bool ParseMonitorCommandLine(const QStringList& args, TMonitorCommandLine& out, 
     bool viewGiven = false;
     QString objectText;
     QString viewText;
+    bool urlGiven = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         if (!arg.startsWith(QStringLiteral("--"))) {
@@ -48,6 +50,9 @@ bool ParseMonitorCommandLine(const QStringList& args, TMonitorCommandLine& out, 
         } else if (arg == QLatin1String("--view")) {
             target = &viewText;
             given = &viewGiven;
+        } else if (arg == QLatin1String("--url")) {
+            target = &out.url;
+            given = &urlGiven;
         } else {
             return fail(QStringLiteral("unknown option ") + arg);
         }

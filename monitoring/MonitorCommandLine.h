@@ -2,7 +2,7 @@
 // The command line of halvetorn-monitor, the harness that runs the client's
 // start-up and then opens one monitoring window:
 //   halvetorn-monitor --window NAME [--maps DIR] [--object ID] [--view table|panel]
-//                     [-U<user>] [-P<password>] [-D]
+//                     [--url URL] [-U<user>] [-P<password>] [-D]
 // Switches beginning with "--" are the harness's own; the rest are the
 // client's, read as the client reads them (app/shell/MainUnit.h).
 
@@ -17,6 +17,7 @@ struct TMonitorCommandLine {
     std::optional<int> objectId;
     // The dashboard's view: false its panel, true its table.
     bool tableView = false;
+    QString url;         // the page the browser window opens; empty: none given
     // The client's arguments as typed, for its own reading.
     QStringList clientArguments;
 };

@@ -3,6 +3,7 @@
 #include "app/data/UsersDataObject.h"
 #include "monitoring/MapMonitorWindow.h"
 #include "monitoring/MonitoringHost.h"
+#include "monitoring/MonitoringServices.h"
 #include "monitoring/TestScreenshot.h"
 #include "monitoring/UsersMonitorWindow.h"
 #include "monitoring/uEventTableForm.h"
@@ -26,6 +27,9 @@ const TMonitorWindowOpeners& MonitorWindowOpeners()
          }},
         // The object list with its category tree; the main group is clicked once it has started.
         {QStringLiteral("objects"), OpenUsersWindow},
+        // The visited-objects report of --object ID (else the first object)
+        // for the week up to yesterday.
+        {QStringLiteral("visited"), OpenVisitedReportWindow},
     };
     return openers;
 }

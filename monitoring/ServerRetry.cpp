@@ -4,12 +4,6 @@
 
 TServerRetryResult SendUntilAccepted(const TServerRetry& retry)
 {
-    return SendUntilAccepted(retry, {});
-}
-
-TServerRetryResult SendUntilAccepted(const TServerRetry& retry,
-                                     const std::function<QString(const QString& reply)>& question)
-{
     TServerRetryResult result;
     for (;;) {
         result.reply = retry.send();
@@ -22,12 +16,11 @@ TServerRetryResult SendUntilAccepted(const TServerRetry& retry,
             GuardedMessageDlg(LastReplyMessage(retry.failureText, result.reply), mtError, {mbOK});
             return result;
         }
-        if (question) {
-            if (GuardedMessageDlg(question(result.reply), mtError, {mbYes, mbNo}) != mrYes)
-                return result;
-        } else if (GuardedMessageDlg(retry.failureText, mtError, {mbAbort, mbRetry}) != mrRetry) {
+        const bool yesNo = retry.buttons == TRetryButtons::YesNo;
+        const QString question = retry.questionFor ? retry.questionFor(result.reply) : retry.failureText;
+        const TMsgDlgButtons buttons = yesNo ? TMsgDlgButtons{mbYes, mbNo} : TMsgDlgButtons{mbAbort, mbRetry};
+        if (GuardedMessageDlg(question, mtError, buttons) != (yesNo ? mrYes : mrRetry))
             return result;
-        }
     }
 }
 

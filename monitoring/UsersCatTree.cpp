@@ -558,5 +558,7 @@ bool MoveUserToCategory(const TDragUserEvent& object, int categoryId, const QStr
     retry.accepted = MoveUserConfirmed;
     // The closing message after the last send: the question's first line.
     retry.failureText = question.section(QStringLiteral("\r\n"), 0, 0);
-    return SendUntilAccepted(retry, [&](const QString& reply) { return Format(question, {reply}); }).accepted;
+    retry.buttons = TRetryButtons::YesNo;
+    retry.questionFor = [&](const QString& reply) { return Format(question, {reply}); };
+    return SendUntilAccepted(retry).accepted;
 }

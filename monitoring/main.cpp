@@ -20,6 +20,7 @@
 #include "app/state/ExceptionLog.h"
 #include "monitoring/MonitorCommandLine.h"
 #include "monitoring/MonitorWindows.h"
+#include "monitoring/web/BrowserMonitorWindow.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -55,6 +56,9 @@ int main(int argc, char** argv)
     InstallTerminateHandler();
     InitHttpLayer();
 
+    // The browser window's web engine shares its drawing contexts with the
+    // application's, which must be asked for before the application starts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TShellApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Halvetorn"));
     // Dialogs closing during the start-up must not end the run.
@@ -90,7 +94,11 @@ int main(int argc, char** argv)
         return exitCode;
     }
 
-    TMonitorWindowOpening opening = OpenMonitorWindow(options, MonitorWindowOpeners());
+    TMonitorWindowOpeners openers = MonitorWindowOpeners();
+    // The browser window lies in a library of its own with the web engine,
+    // which the other windows and their tests do not link.
+    openers.emplace(QStringLiteral("browser"), OpenBrowserWindow);
+    TMonitorWindowOpening opening = OpenMonitorWindow(options, openers);
     if (!opening.window) {
         Tell(opening.message);
         ProgressForm = nullptr;

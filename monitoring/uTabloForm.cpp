@@ -30,8 +30,9 @@ const QColor kGold(0xFF, 0xD7, 0x00);
 // Geometry of the form description, in pixels.
 constexpr int kCarPanelHeight = 175;
 constexpr QRect kSpeedMeterRect(3, 3, 150, 150);
-// The odometer inside the speedometer's lower half, centred.
-constexpr QRect kOdometerRect(48, 96, 54, 14);
+// The odometer inside the speedometer's lower half, centred, between the hub
+// and the scale's end labels (which it would hide lower down).
+constexpr QRect kOdometerRect(48, 86, 54, 14);
 constexpr QRect kDatePanelRect(42, 119, 69, 22);
 constexpr QRect kRpmPanelRect(147, 3, 30, 30);
 constexpr QRect kRpmDialRect(-1, -1, 55, 55);
@@ -69,6 +70,8 @@ constexpr int kScaleFontPixels = 9;
 constexpr int kSpeedMajorTicks = 9;
 constexpr int kRpmMajorTicks = 4;
 constexpr int kRpmMinorTicks = 2;
+// The button back to the dashboard, from the table's top left corner.
+constexpr int kTableButtonInset = 4;
 
 // The warning lights' colours when lit.
 const QColor kIgnitionLight(0xFF, 0xB0, 0x00);
@@ -484,10 +487,12 @@ void TTabloForm::TableViewBTNClick()
             eventTableForm->raise();
             eventTableForm->StartLoading();
         }
-        // In front, in the top right corner of the table.
+        // In front, at the left end of the first group's caption strip: its
+        // right end holds the group's collapse button, and the strip's title
+        // is centred.
         QWidget* area = eventTableForm->DataPlace;
         TabloViewBTN->setParent(area);
-        TabloViewBTN->move(area->width() - TabloViewBTN->width() - 4, 4);
+        TabloViewBTN->move(kTableButtonInset, kTableButtonInset);
         TabloViewBTN->show();
         TabloViewBTN->raise();
     } else {
@@ -590,8 +595,12 @@ void TTabloForm::FitToContent()
 {
     if (!autoSize_ || !CarPanel->isVisibleTo(this))
         return;
-    const int contentRight = rightPanel->geometry().right() + 1;
+    int contentRight = rightPanel->geometry().right() + 1;
+    // The driver line is as long as its text: the window widens to show it whole.
+    if (driverLabel->isVisibleTo(CarPanel))
+        contentRight = std::max(contentRight, driverLabel->x() + driverLabel->sizeHint().width());
     const int w = std::max(kStartWidth, contentRight);
+    driverLabel->resize(w - driverLabel->x(), kDriverLineHeight);
     int h = kCarPanelHeight;
     if (src->isVisibleTo(this) && !src->text().isEmpty()) {
         src->setGeometry(2, kCarPanelHeight, w - 4, src->heightForWidth(w - 4));

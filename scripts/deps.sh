@@ -9,6 +9,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # Qt 6 (Core, Gui, Widgets, PrintSupport, Svg) and its offscreen/xcb platforms
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
+  # the web engine of the browser window (pages with their scripts)
+  qt6-webengine-dev
   # the spreadsheet exports' zip container, and the binary workbooks the
   # sheet import reads
   libzip-dev libfreexl-dev

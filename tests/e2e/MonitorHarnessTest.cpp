@@ -4,6 +4,7 @@
 // window's later requests, and then opens the window its command line names.
 
 #include "core/Geo.h"
+#include "server/DemoSeed.h"
 #include "tests/support/lib/ClientRoad.h"
 #include "tests/support/lib/MapSetFixture.h"
 
@@ -373,4 +374,73 @@ TEST_F(MonitorHarness, TheDashboardShowsAnObjectsLastEvent)
     EXPECT_TRUE(missing.errors.contains(QStringLiteral(
         "halvetorn-monitor: the window \"dashboard\" could not be opened: the account has no object 999999\n")))
         << missing.errors.toStdString();
+}
+
+namespace {
+
+// Caption bars down a picture's column x: runs of one colour, neither white
+// (a table's rows) nor black (text), at least a caption bar high.
+int CaptionBarsDown(const QImage& picture, int x)
+{
+    constexpr int kCaptionBarMin = 15;
+    int bars = 0;
+    int run = 0;
+    QRgb colour = 0;
+    for (int y = 0; y <= picture.height(); ++y) {
+        const QRgb c = y < picture.height() ? picture.pixel(x, y) : qRgb(255, 255, 255);
+        if (run > 0 && c == colour) {
+            ++run;
+            continue;
+        }
+        bars += run >= kCaptionBarMin;
+        const bool plain = qGray(c) == 255 || qGray(c) == 0;
+        run = plain ? 0 : 1;
+        colour = c;
+    }
+    return bars;
+}
+
+}  // namespace
+
+TEST_F(MonitorHarness, TheDashboardsTableViewShowsTheObjectsEventTableFromTheServer)
+{
+    const QString shot = Path("dump/dashboard-table.png");
+    const QString id = QString::number(kDemoDashboardId);
+    const TClientRun run = RunMonitor({QStringLiteral("-Udemo"), QStringLiteral("-Pdemo"), QStringLiteral("--window"),
+                                       QStringLiteral("dashboard"), QStringLiteral("--object"), id,
+                                       QStringLiteral("--view"), QStringLiteral("table")},
+                                      {{QStringLiteral("HALVETORN_TEST_AUTOLOGIN"), QStringLiteral("1")},
+                                       {QStringLiteral("HALVETORN_TEST_SCREENSHOT"), shot}});
+    ASSERT_TRUE(run.finished) << run.output.toStdString();
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const QImage picture(shot);
+    ASSERT_FALSE(picture.isNull());
+    // For a person to look at.
+    picture.save(QStringLiteral(HALVETORN_BINARY_DIR "/dashboard-table.png"));
+
+    // The road to the objects cache, then the one event table, of the object shown.
+    EXPECT_EQ(ServerActions(), (QStringList{QStringLiteral("login"), QStringLiteral("ab_get_users"),
+                                            QStringLiteral("ab_get_category"), QStringLiteral("ab_get_event_table")}));
+    const QJsonObject table = server_.LoggedRequests().last();
+    EXPECT_EQ(table.value(QStringLiteral("params")).toObject().value(QStringLiteral("id")).toString(), id);
+    EXPECT_EQ(table.value(QStringLiteral("status")).toInt(), 200);
+
+    // The table view's height and the dashboard's width.
+    EXPECT_EQ(picture.height(), 445);
+    EXPECT_GE(picture.width(), 275);
+    // The groups' caption panels stacked from the top (object, last event,
+    // driver and sensors; the last may lie below the fold), not the loading
+    // panel: a caption bar over white rows each.
+    EXPECT_GE(CaptionBarsDown(picture, 3), 3);
+    int white = 0;
+    int payload = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            white += c == qRgb(255, 255, 255);
+            // The position row carries the map payload: blue, bold, underlined.
+            payload += qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60;
+        }
+    EXPECT_GT(white, picture.width() * picture.height() / 3) << "white pixels " << white;
+    EXPECT_GT(payload, 100) << "payload pixels " << payload;
 }

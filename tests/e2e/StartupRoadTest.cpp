@@ -6,6 +6,7 @@
 #include "core/RequestCodec.h"
 #include "core/uLabels.h"
 #include "platform/Numbers.h"
+#include "server/DemoSeed.h"
 #include "tests/support/lib/ClientRoad.h"
 #include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/LoopbackHttpServer.h"
@@ -94,7 +95,8 @@ TEST_F(StartupRoad, NothingToUpdateThenLoginListsTheSeededObjectsInTheServersOrd
 
     EXPECT_EQ(ServerActions(), kLoadedRoad);
     const QString expected = ServerObjects();
-    EXPECT_EQ(expected.count(u'\n'), 14);
+    // One line per vehicle of the demo fleet.
+    EXPECT_EQ(expected.count(u'\n'), DemoFleet().size());
     EXPECT_EQ(QString::fromUtf8(ReadAll(Path("dump/objects.tsv"))), expected);
     EXPECT_TRUE(ReadAll(Path("dump/main.png")).startsWith("\x89PNG\r\n"));
     EXPECT_EQ(DialogLog(), QString());

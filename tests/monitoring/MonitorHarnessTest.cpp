@@ -327,3 +327,30 @@ TEST(MonitorWindows, TheDashboardsTableViewIsPicturedOnceItsTableIsLoaded)
     ASSERT_TRUE(picture.load(file, "PNG"));
     EXPECT_EQ(picture.height(), TTabloForm::kTableViewHeight * window->devicePixelRatio());
 }
+
+TEST(MonitorCommandLine, TheVisitedReportTakesItsObjectFromTheCommandLine)
+{
+    const struct {
+        const char* line;
+        std::optional<int> objectId;
+        const char* error;
+    } cases[] = {
+        {"--window visited", std::nullopt, ""},
+        {"--window visited --object 42", 42, ""},
+        {"--object 7 --window visited -Udemo", 7, ""},
+        {"--window visited --object CA1234", std::nullopt, "--object needs an object id, not CA1234"},
+        {"--window visited --object", std::nullopt, "--object needs a value"},
+        {"--window visited --object 1 --object 2", std::nullopt, "--object is given twice"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        TMonitorCommandLine options;
+        QString error;
+        const bool good = *c.error == 0;
+        EXPECT_EQ(ParseMonitorCommandLine(Args(c.line), options, &error), good);
+        EXPECT_EQ(error, QString::fromUtf8(c.error));
+        if (good) {
+            EXPECT_EQ(options.objectId, c.objectId);
+        }
+    }
+}

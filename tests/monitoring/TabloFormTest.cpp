@@ -4,6 +4,7 @@
 // to the clipboard and only hides when closed.
 #include "monitoring/uTabloForm.h"
 
+#include "core/ui/FeCapPnl.h"
 #include "monitoring/AMHLEDBMP.h"
 #include "monitoring/uEventTableForm.h"
 #include "monitoring/uProgressFrame.h"
@@ -18,6 +19,8 @@
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -279,6 +282,14 @@ TEST_F(TabloForm, TheTableViewInSmsModeLoadsTheObjectsEventTableAndTheDashboardV
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Action(), QStringLiteral("ab_get_event_table"));
     EXPECT_EQ(requests[0].Param(QStringLiteral("id")), QStringLiteral("17"));
+    // The way back to the dashboard leaves the first group's collapse button free.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    TFECaptionPanel* first = form.eventTableForm->Panels().front();
+    first->grab();  // paints the strip and its button at the panel's width
+    const TFERect b = first->BtnRect();
+    ASSERT_GE(b.left, first->width() / 2);
+    const QRect collapse(first->mapTo(&form, QPoint(b.left, b.top)), QSize(b.Width(), b.Height()));
+    EXPECT_FALSE(QRect(form.TabloViewBTN->mapTo(&form, QPoint(0, 0)), form.TabloViewBTN->size()).intersects(collapse));
 
     // The button in the table brings the dashboard back at its size.
     QTest::mouseClick(form.TabloViewBTN, Qt::LeftButton);
@@ -297,6 +308,71 @@ TEST_F(TabloForm, TheTableViewInSmsModeLoadsTheObjectsEventTableAndTheDashboardV
     EXPECT_FALSE(form.TableViewBTN->isVisible());
     EXPECT_FALSE(form.eventTableForm->LoadEventTimer->isActive());
     EXPECT_EQ(responder_.Requests().size(), 1u);
+}
+
+// The odometer lies over the speedometer's lower half: every scale keeps its
+// labels, ticks and hub clear of it, so none is hidden behind the read-out.
+TEST_F(TabloForm, TheOdometerCoversNothingOfTheSpeedometersScale)
+{
+    struct Case {
+        const char* name;
+        int maximum;
+        int ticks;
+    };
+    const Case cases[] = {{"the default scale", 0, 0},
+                          {"140 in 8 ticks", 140, 8},
+                          {"180 in 7 ticks", 180, 7},
+                          {"300 in 11 ticks", 300, 11}};
+    TTabloForm form(nullptr, host_);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A profile without an id gets the default scale.
+        TUserInfo truck = Truck();
+        truck.id = c.maximum == 0 ? 0 : truck.id;
+        truck.max_speed_tablo = c.maximum;
+        truck.speed_count_thicks_tablo = c.ticks;
+        // Half the scale points the needle straight up, away from the read-out.
+        TCarEvent event = Moving();
+        form.ShowEvent(truck, event, false, QString(), false, false);
+        event.r_speed = form.speedMeter->max() / 2;
+        form.ShowEvent(truck, event, false, QString(), false, false);
+        ASSERT_TRUE(form.kilometrajLabel->isVisible());
+        const QRect odometer = form.kilometrajLabel->geometry();
+        form.kilometrajLabel->hide();
+        const QImage dial = form.speedMeter->grab().toImage();
+        form.kilometrajLabel->show();
+        int covered = 0;
+        for (int y = odometer.top(); y <= odometer.bottom(); ++y)
+            for (int x = odometer.left(); x <= odometer.right(); ++x)
+                covered += qGray(dial.pixel(dial.devicePixelRatio() * QPoint(x, y))) > 40;
+        EXPECT_EQ(covered, 0);
+    }
+}
+
+// A driver line longer than the room right of the speedometer widens the
+// window: the line is shown whole.
+TEST_F(TabloForm, ALongDriverLineWidensTheWindowToShowItWhole)
+{
+    host_.admin.adminTYPE = 1;
+    TTabloForm form(nullptr, host_);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QString names[] = {QStringLiteral("Иван"), QStringLiteral("Любомир Славов-Константинов")};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        TCarEvent event = Moving();
+        event.driverNAME = name;
+        form.ShowEvent(Truck(), event, false, QString(), false, false);
+        ASSERT_TRUE(form.driverLabel->isVisible());
+        EXPECT_TRUE(form.driverLabel->text().contains(name));
+        EXPECT_GE(form.driverLabel->width(), form.driverLabel->sizeHint().width());
+        EXPECT_LE(form.driverLabel->geometry().right(), form.CarPanel->width() - 1);
+        EXPECT_LE(form.CarPanel->width(), form.width());
+        // The tanks stay where they were.
+        EXPECT_GE(form.width(), form.rightPanel->geometry().right() + 1);
+    }
 }
 
 TEST_F(TabloForm, TheLampStripsMenuCopiesThePositionAndTheEventWithCrLineEnds)
