@@ -53,17 +53,20 @@ struct TProfileField {
     int TTrackerProfile::*value;
     int most;
 };
-// Minutes and tens of seconds up to a day's worth; a course change within a
-// circle; the tracker's longest server time-out, six hours.
-constexpr int kMostMinutes = 1440;
-constexpr int kMostTensOfSeconds = 8640;
+// What the client's tracker command window can send: counts without a limit
+// of their own (any count its edits hold), the report interval in tens of
+// the seconds its edit holds, a course change within a circle, the tracker's
+// longest server time-out (six hours). A value the window can send is never
+// refused, and every stored value reads back into the window unchanged.
+constexpr int kMostCount = 2147483647;
+constexpr int kMostTensOfSeconds = kMostCount / 10;
 constexpr int kMostDegrees = 359;
 constexpr int kMostTimeoutMinutes = 360;
 constexpr std::array<TProfileField, 5> kProfileFields{{
-    {"stack_size", "sleep_time", &TTrackerProfile::stack_size, kMostMinutes},
+    {"stack_size", "sleep_time", &TTrackerProfile::stack_size, kMostCount},
     {"gprs_time", "report_time", &TTrackerProfile::gprs_time, kMostTensOfSeconds},
     {"gprs_stat", "angle_change", &TTrackerProfile::gprs_stat, kMostDegrees},
-    {"gprs_confirm", "heart_beat", &TTrackerProfile::gprs_confirm, kMostMinutes},
+    {"gprs_confirm", "heart_beat", &TTrackerProfile::gprs_confirm, kMostCount},
     {"gprs_timeout", "", &TTrackerProfile::gprs_timeout, kMostTimeoutMinutes},
 }};
 

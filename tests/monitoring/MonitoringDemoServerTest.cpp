@@ -15,6 +15,7 @@
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/DialogRules.h"
+#include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QDateEdit>
@@ -101,21 +102,29 @@ TEST_F(MonitoringDemoServer, TheTrackerWindowReadsTheStoredProfileAndEachButtonC
         {"sleep", form->BitBtn3, form->edSleep, 30},
         {"ping-pong", form->BitBtn4, form->edPingPong, 25},
         {"server timeout", form->BitBtn5, form->edTimeout, 120},
+        // The edits without limits: counts beyond a day are the user's to choose.
+        {"sleep of several days", form->BitBtn3, form->edSleep, 5000},
+        {"interval of more than a day", form->BitBtn1, form->edInterval, 100000},
+        {"the largest interval the edit takes", form->BitBtn1, form->edInterval, 2147483647},
+        {"the largest ping-pong", form->BitBtn4, form->edPingPong, 2147483647},
     };
     TTrackerEdits expected = kSeededTrackerEdits;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         row.edit->setValue(row.value);
         QTest::mouseClick(row.button, Qt::LeftButton);
-        // A second window reads what the server now keeps.
+        EXPECT_EQ(rules_.Log(), QString());
+        // A second window reads what the server now keeps: the interval in
+        // whole tens of seconds.
         expected = form->Edits();
+        expected.interval -= expected.interval % 10;
         auto* second = new TVT310CommandForm;
         ASSERT_TRUE(second->setUserID(kTracker));
         EXPECT_EQ(second->Edits(), expected);
         delete second;
     }
-    EXPECT_EQ(expected, (TTrackerEdits{90, 90, 30, 25, 120}));
-    EXPECT_EQ(rules_.Log(), QString());
+    // The interval is kept in tens of seconds.
+    EXPECT_EQ(expected, (TTrackerEdits{2147483640, 90, 5000, 2147483647, 120}));
 
     // The changes reached the server as the buttons' commands.
     QStringList sent;
@@ -124,7 +133,10 @@ TEST_F(MonitoringDemoServer, TheTrackerWindowReadsTheStoredProfileAndEachButtonC
                     u' ' + p.value(QStringLiteral("cmd")).toString();
     EXPECT_EQ(sent, (QStringList{QStringLiteral("gprs_time=9 report_time"), QStringLiteral("gprs_stat=90 angle_change"),
                                  QStringLiteral("stack_size=30 sleep_time"),
-                                 QStringLiteral("gprs_confirm=25 heart_beat"), QStringLiteral("gprs_timeout=120 ")}));
+                                 QStringLiteral("gprs_confirm=25 heart_beat"), QStringLiteral("gprs_timeout=120 "),
+                                 QStringLiteral("stack_size=5000 sleep_time"), QStringLiteral("gprs_time=10000 report_time"),
+                                 QStringLiteral("gprs_time=214748364 report_time"),
+                                 QStringLiteral("gprs_confirm=2147483647 heart_beat")}));
 
     // "GPS Reset" sends nothing from this window.
     const qsizetype before = server_.LoggedRequests().size();
