@@ -78,11 +78,13 @@ const TProfileField* FindProfileField(const QString& name)
     return nullptr;
 }
 
-// Custom fields: the parameters that are not fields, and the bounds of what is kept.
-const QSet<QString> kNotFields{QStringLiteral("action"),  QStringLiteral("user_id"),    QStringLiteral("doctype"),
-                               QStringLiteral("user_agent"), QStringLiteral("lang"),     QStringLiteral("app_ver"),
-                               QStringLiteral("app"),        QStringLiteral("text_only"), QStringLiteral("text_ony"),
-                               QStringLiteral("avoid_cache"), QStringLiteral("avoid_cashe")};
+// Custom fields: the parameters that are not fields (the save's own and
+// those the client's request layer adds to every request, which the client
+// refuses as field names; every other name is a field the client sent), and
+// the bounds of what is kept.
+const QSet<QString> kNotFields{QStringLiteral("action"),     QStringLiteral("user_id"), QStringLiteral("doctype"),
+                               QStringLiteral("user_agent"), QStringLiteral("lang"),    QStringLiteral("app_ver"),
+                               QStringLiteral("app"),        QStringLiteral("text_only"), QStringLiteral("avoid_cache")};
 constexpr qsizetype kMostFields = 100;
 constexpr qsizetype kMostFieldNameLength = 64;
 constexpr qsizetype kMostFieldValueLength = 4000;

@@ -442,6 +442,19 @@ TEST_F(MonitoringActionsTest, CustomFieldsAreKeptPerObjectAndDocumentType)
     EXPECT_TRUE(store->ObjectFields(1003, 3).isEmpty());
 }
 
+// The client sends as fields every name its request layer does not use: a
+// field named like a parameter only the login sends is kept, not dropped
+// behind a "Done.".
+TEST_F(MonitoringActionsTest, CustomFieldsNamedLikeTheLoginsParametersAreKept)
+{
+    EXPECT_EQ(Action(QStringLiteral("abf_save_users_fields"),
+                     QStringLiteral("user_id=1002&doctype=4&text_ony=yes&avoid_cashe=1")),
+              kDone);
+    EXPECT_EQ(Store()->ObjectFields(1002, 4),
+              (QList<TObjectField>{{QStringLiteral("avoid_cashe"), QStringLiteral("1")},
+                                   {QStringLiteral("text_ony"), QStringLiteral("yes")}}));
+}
+
 // A move changes the object's category, both categories' orders and the
 // category its profile line names; the tree then shows it in its new place.
 TEST_F(MonitoringActionsTest, AMoveTakesTheObjectIntoTheCategoryWithItsOrderAndProfile)
