@@ -119,7 +119,9 @@ void FillList(QStandardItemModel* model, const std::vector<TVisitedListRow>& row
 
 QList<QStandardItem*> DayCells(const TDowRow& row)
 {
-    return {ReadOnlyItem(row.happens_display), ReadOnlyItem(CellText(row.visited_title)),
+    QStandardItem* date = ReadOnlyItem(row.happens_display);
+    date->setTextAlignment(Qt::AlignCenter);
+    return {date, ReadOnlyItem(CellText(row.visited_title)),
             ReadOnlyItem(CellText(row.no_visited)), ReadOnlyItem(CellText(row.visited_wo_need_title))};
 }
 
@@ -244,6 +246,10 @@ TVisNonVisTracks::TVisNonVisTracks(TActM* actions, QWidget* parent)
 
     VisInvisGrid = NewGroupedGrid(pgByDays, "VisInvisGrid", dayModel_);
     VisInvisGrid->setColumnWidth(0, kDateColumnWidth);
+    // The three lists share what the date leaves, so their titles show whole
+    // at the window's size.
+    for (int column = 1; column < dayModel_->columnCount(); ++column)
+        VisInvisGrid->header()->setSectionResizeMode(column, QHeaderView::Stretch);
     auto* daysLayout = new QVBoxLayout(pgByDays);
     daysLayout->setContentsMargins(2, 2, 2, 2);
     daysLayout->addWidget(VisInvisGrid);

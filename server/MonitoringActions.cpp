@@ -53,17 +53,20 @@ struct TProfileField {
     int TTrackerProfile::*value;
     int most;
 };
-// Minutes and tens of seconds up to a day's worth; a course change within a
-// circle; the tracker's longest server time-out, six hours.
-constexpr int kMostMinutes = 1440;
-constexpr int kMostTensOfSeconds = 8640;
+// What the client's tracker command window can send: counts without a limit
+// of their own (any count its edits hold), the report interval in tens of
+// the seconds its edit holds, a course change within a circle, the tracker's
+// longest server time-out (six hours). A value the window can send is never
+// refused, and every stored value reads back into the window unchanged.
+constexpr int kMostCount = 2147483647;
+constexpr int kMostTensOfSeconds = kMostCount / 10;
 constexpr int kMostDegrees = 359;
 constexpr int kMostTimeoutMinutes = 360;
 constexpr std::array<TProfileField, 5> kProfileFields{{
-    {"stack_size", "sleep_time", &TTrackerProfile::stack_size, kMostMinutes},
+    {"stack_size", "sleep_time", &TTrackerProfile::stack_size, kMostCount},
     {"gprs_time", "report_time", &TTrackerProfile::gprs_time, kMostTensOfSeconds},
     {"gprs_stat", "angle_change", &TTrackerProfile::gprs_stat, kMostDegrees},
-    {"gprs_confirm", "heart_beat", &TTrackerProfile::gprs_confirm, kMostMinutes},
+    {"gprs_confirm", "heart_beat", &TTrackerProfile::gprs_confirm, kMostCount},
     {"gprs_timeout", "", &TTrackerProfile::gprs_timeout, kMostTimeoutMinutes},
 }};
 
@@ -75,11 +78,13 @@ const TProfileField* FindProfileField(const QString& name)
     return nullptr;
 }
 
-// Custom fields: the parameters that are not fields, and the bounds of what is kept.
-const QSet<QString> kNotFields{QStringLiteral("action"),  QStringLiteral("user_id"),    QStringLiteral("doctype"),
-                               QStringLiteral("user_agent"), QStringLiteral("lang"),     QStringLiteral("app_ver"),
-                               QStringLiteral("app"),        QStringLiteral("text_only"), QStringLiteral("text_ony"),
-                               QStringLiteral("avoid_cache"), QStringLiteral("avoid_cashe")};
+// Custom fields: the parameters that are not fields (the save's own and
+// those the client's request layer adds to every request, which the client
+// refuses as field names; every other name is a field the client sent), and
+// the bounds of what is kept.
+const QSet<QString> kNotFields{QStringLiteral("action"),     QStringLiteral("user_id"), QStringLiteral("doctype"),
+                               QStringLiteral("user_agent"), QStringLiteral("lang"),    QStringLiteral("app_ver"),
+                               QStringLiteral("app"),        QStringLiteral("text_only"), QStringLiteral("avoid_cache")};
 constexpr qsizetype kMostFields = 100;
 constexpr qsizetype kMostFieldNameLength = 64;
 constexpr qsizetype kMostFieldValueLength = 4000;

@@ -8,6 +8,7 @@
 #include "tests/support/lib/ClientRoad.h"
 #include "tests/support/lib/MapSetFixture.h"
 
+#include <QDate>
 #include <QFile>
 #include <QImage>
 #include <QMap>
@@ -443,4 +444,52 @@ TEST_F(MonitorHarness, TheDashboardsTableViewShowsTheObjectsEventTableFromTheSer
         }
     EXPECT_GT(white, picture.width() * picture.height() / 3) << "white pixels " << white;
     EXPECT_GT(payload, 100) << "payload pixels " << payload;
+}
+
+TEST_F(MonitorHarness, TheVisitedReportShowsTheWeekOfAnObjectWithSeededTrips)
+{
+    const QString shot = Path("dump/visited.png");
+    const TClientRun run = RunMonitor({QStringLiteral("-Udemo"), QStringLiteral("-Pdemo"), QStringLiteral("--window"),
+                                       QStringLiteral("visited"), QStringLiteral("--object"), QStringLiteral("1001")},
+                                      {{QStringLiteral("HALVETORN_TEST_AUTOLOGIN"), QStringLiteral("1")},
+                                       {QStringLiteral("HALVETORN_TEST_SCREENSHOT"), shot}});
+    ASSERT_TRUE(run.finished) << run.output.toStdString();
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const QImage picture(shot);
+    ASSERT_FALSE(picture.isNull());
+    // For a person to look at.
+    picture.save(QStringLiteral(HALVETORN_BINARY_DIR "/visited-window.png"));
+    EXPECT_EQ(DialogLog(), QString());
+    EXPECT_EQ(ServerActions(), (QStringList{QStringLiteral("login"), QStringLiteral("ab_get_users"),
+                                            QStringLiteral("ab_get_category"), QStringLiteral("ab_get_track_history"),
+                                            QStringLiteral("ab_get_schedule_objects"),
+                                            QStringLiteral("ab_get_user_tracks")}));
+    // The week up to yesterday, as the server read it.
+    const QDate today = QDate::currentDate();
+    const auto encoded = [](const QDate& day, const char* time) {
+        return day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("%20") +
+               QString::fromLatin1(time).replace(u':', QStringLiteral("%3A"));
+    };
+    for (const QJsonObject& entry : server_.LoggedRequests()) {
+        const QJsonObject params = entry.value(QStringLiteral("params")).toObject();
+        if (params.value(QStringLiteral("action")).toString() != QStringLiteral("ab_get_track_history"))
+            continue;
+        EXPECT_EQ(params.value(QStringLiteral("user_id")).toString(), QStringLiteral("1001"));
+        EXPECT_EQ(params.value(QStringLiteral("start")).toString(), encoded(today.addDays(-7), "00:00:00"));
+        EXPECT_EQ(params.value(QStringLiteral("end")).toString(), encoded(today.addDays(-1), "23:59:59"));
+    }
+
+    // The seeded history began three days ago at the depot and reached the
+    // shop before yesterday ended: the visited list holds both places, the
+    // list of missed ones nothing.
+    ASSERT_EQ(picture.size(), QSize(769, 495));
+    const auto ink = [&picture](double left, double right) {
+        int dark = 0;
+        for (int y = int(picture.height() * 0.25); y < int(picture.height() * 0.85); ++y)
+            for (int x = int(picture.width() * left); x < int(picture.width() * right); ++x)
+                dark += qGray(picture.pixel(x, y)) < 100;
+        return dark;
+    };
+    EXPECT_GT(ink(0.03, 0.47), 100);
+    EXPECT_EQ(ink(0.53, 0.97), 0);
 }

@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
 #include <QDateEdit>
 #include <QPointer>
@@ -124,6 +126,32 @@ TEST_F(VisitedReport, ShowAsksForTheVisitsTheScheduleAndTheRoutesAndBuildsBothPa
     const QModelIndex saturday = form_->VisInvisGrid->model()->index(1, 0);
     EXPECT_GT(form_->VisInvisGrid->visualRect(form_->VisInvisGrid->model()->index(0, 1, friday)).height(),
               form_->VisInvisGrid->visualRect(form_->VisInvisGrid->model()->index(0, 1, saturday)).height());
+}
+
+TEST_F(VisitedReport, TheDayGridShowsItsTitlesWholeAndCentresTheDatesAtTheWindowsSize)
+{
+    Script(Answers({kVisits, kSchedule, QString()}));
+    form_->show();
+    ASSERT_TRUE(form_->FillData());
+    ClickTab(form_->pgByDays);
+    ASSERT_EQ(form_->size(), QSize(TVisNonVisTracks::kWidth, TVisNonVisTracks::kHeight));
+
+    const QHeaderView* header = form_->VisInvisGrid->header();
+    const QFontMetrics metrics(header->font());
+    int right = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        const QString title = header->model()->headerData(column, Qt::Horizontal).toString();
+        SCOPED_TRACE(title.toStdString());
+        EXPECT_GE(header->sectionSize(column), metrics.horizontalAdvance(title) + 2 * metrics.averageCharWidth());
+        right = header->sectionViewportPosition(column) + header->sectionSize(column);
+    }
+    // The columns fill the grid, none beyond it.
+    EXPECT_LE(right, form_->VisInvisGrid->viewport()->width());
+    EXPECT_GE(right, form_->VisInvisGrid->viewport()->width() - 2);
+
+    const QModelIndex friday = form_->VisInvisGrid->model()->index(0, 0);
+    EXPECT_EQ(form_->VisInvisGrid->model()->index(0, 0, friday).data(Qt::TextAlignmentRole).toInt(),
+              int(Qt::AlignCenter));
 }
 
 TEST_F(VisitedReport, AFailedOrRefusedReplyIsToldAndLeavesEveryTableEmpty)

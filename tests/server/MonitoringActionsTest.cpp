@@ -442,6 +442,19 @@ TEST_F(MonitoringActionsTest, CustomFieldsAreKeptPerObjectAndDocumentType)
     EXPECT_TRUE(store->ObjectFields(1003, 3).isEmpty());
 }
 
+// The client sends as fields every name its request layer does not use: a
+// field named like a parameter only the login sends is kept, not dropped
+// behind a "Done.".
+TEST_F(MonitoringActionsTest, CustomFieldsNamedLikeTheLoginsParametersAreKept)
+{
+    EXPECT_EQ(Action(QStringLiteral("abf_save_users_fields"),
+                     QStringLiteral("user_id=1002&doctype=4&text_ony=yes&avoid_cashe=1")),
+              kDone);
+    EXPECT_EQ(Store()->ObjectFields(1002, 4),
+              (QList<TObjectField>{{QStringLiteral("avoid_cashe"), QStringLiteral("1")},
+                                   {QStringLiteral("text_ony"), QStringLiteral("yes")}}));
+}
+
 // A move changes the object's category, both categories' orders and the
 // category its profile line names; the tree then shows it in its new place.
 TEST_F(MonitoringActionsTest, AMoveTakesTheObjectIntoTheCategoryWithItsOrderAndProfile)
@@ -516,6 +529,45 @@ TEST_F(MonitoringActionsTest, TheScheduleListsTheRoutesPointsWithTheirWeekdaysMo
 {
     EXPECT_EQ(Action(QStringLiteral("ab_get_schedule_objects"), QStringLiteral("user=1001")),
               QStringLiteral("1\tБаза|Склад\t1\t1\t1\t1\t1\t1\t0\n1\tБаза|Магазин\t1\t1\t1\t1\t1\t0\t0"));
+}
+
+// Every value the tracker command window's edits can send is taken and read
+// back as sent; one beyond them is refused and changes nothing.
+TEST_F(MonitoringActionsTest, TheTrackerProfileTakesEveryValueTheCommandWindowCanSend)
+{
+    const QString vt = IntToStr(kDemoVt310Id);
+    const struct {
+        const char* what;
+        const char* field;
+        const char* value;
+        bool taken;
+    } cases[] = {
+        {"sleep of several days", "stack_size", "5000", true},
+        {"the largest sleep", "stack_size", "2147483647", true},
+        {"sleep beyond a 32-bit count", "stack_size", "2147483648", false},
+        {"an interval of more than a day", "gprs_time", "10000", true},
+        {"the largest interval, in tens of seconds", "gprs_time", "214748364", true},
+        {"an interval the window cannot show", "gprs_time", "214748365", false},
+        {"the largest ping-pong", "gprs_confirm", "2147483647", true},
+        {"the largest angle", "gprs_stat", "359", true},
+        {"the longest time-out", "gprs_timeout", "360", true},
+        {"a time-out beyond six hours", "gprs_timeout", "361", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString field = QString::fromLatin1(c.field);
+        const QString before = Action(QStringLiteral("vt_gprs_profile"), QStringLiteral("user_id=") + vt +
+                                                                             QStringLiteral("&fields=") + field);
+        const QString reply =
+            Action(QStringLiteral("vt_update_gprs_profile"), QStringLiteral("id=") + vt + QStringLiteral("&field=") +
+                                                                 field + QStringLiteral("&value=") +
+                                                                 QString::fromLatin1(c.value) + QStringLiteral("&cmd="));
+        EXPECT_EQ(reply == kDone, c.taken) << reply.toStdString();
+        EXPECT_TRUE(c.taken || IsRefusal(reply)) << reply.toStdString();
+        EXPECT_EQ(Action(QStringLiteral("vt_gprs_profile"),
+                         QStringLiteral("user_id=") + vt + QStringLiteral("&fields=") + field),
+                  c.taken ? QString::fromLatin1(c.value) : before);
+    }
 }
 
 TEST(ProfileLineWithToken, ReplacesOneTokenAndGrowsAShortLine)
