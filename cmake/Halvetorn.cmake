@@ -64,6 +64,9 @@ function(halvetorn_test name dir)
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "${HALVETORN_TEST_ENVIRONMENT}"
+      # The discovered tests take each property as one value, so the two
+      # variables go in two properties: a list would lose all but its first.
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                 ENVIRONMENT_MODIFICATION "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
                  TIMEOUT 300)
 endfunction()

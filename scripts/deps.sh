@@ -20,6 +20,8 @@ PACKAGES=(
   libpq-dev postgresql-15 postgresql-client-15
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # the command-line SQLite a test reads our server's database back with
+  sqlite3
   # LibreOffice Calc and Draw without a GUI: the export and metafile tests let
   # them read our files
   libreoffice-calc-nogui libreoffice-draw-nogui
