@@ -184,6 +184,16 @@ bool TUsersListFilter::Listed(int id, int category, const QString& model, const 
            gsm.toUpper().contains(search_) || uid.toUpper().contains(search_);
 }
 
+int CardRowHeight(bool statusLine, int captionLines, int lineStep)
+{
+    const int text = std::max(0, captionLines) * std::max(0, lineStep);
+    if (!statusLine)
+        return std::max(kPlainRowHeight, text + 2 * kCaptionRowMargin);
+    // Centred and raised, the caption ends above the strip only when the
+    // card is this high.
+    return std::max(kStatusRowHeight, text + 2 * (kStatusStripHeight + kStatusLineRaise));
+}
+
 void LoadOrder(std::vector<TFoundUserRow>& rows, const QString& usersOrder)
 {
     QHash<int, size_t> rowOfId;

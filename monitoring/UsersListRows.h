@@ -55,6 +55,14 @@ struct TFoundUserRow {
 // A row is this high with the status strip, and without it.
 constexpr int kStatusRowHeight = 60;
 constexpr int kPlainRowHeight = 40;
+// The room a card keeps above and below its caption's lines.
+constexpr int kCaptionRowMargin = 1;
+
+// The height a card needs so that every line of its wrapped caption shows
+// (`lineStep` pixels a line): the caption is centred in the card, and with
+// the status strip raised so that it ends above the strip. Never below the
+// card's own height, 60 px with the strip and 40 without.
+int CardRowHeight(bool statusLine, int captionLines, int lineStep);
 
 // The columns of the objects table a rebuild reads, found by name once; a
 // name the table lacks reads as an empty value.

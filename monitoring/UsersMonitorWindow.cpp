@@ -45,6 +45,11 @@ std::unique_ptr<QWidget> OpenUsersWindow(const TMonitorCommandLine&, QString* er
         QTimer::singleShot(0, form, [form] {
             // The count's label has grown: its layout is settled before the picture.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            // Cards whose captions wrap to more lines grow once painted: one
+            // paint first, so the picture shows every card at its height.
+            form->grab();
+            QCoreApplication::sendPostedEvents(form, QEvent::MetaCall);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             SaveTestScreenshotAndQuit(*form);
         });
     });

@@ -15,12 +15,14 @@
 #include "monitoring/UsersFormMenus.h"
 #include "monitoring/uTabloInterface.h"
 #include "monitoring/uUsersSearchForm.h"
+#include "monitoring/map/uTextRender.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 
 #include <QAction>
 #include <QDataWidgetMapper>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -49,6 +51,11 @@ constexpr int kLoadCategoryRoutesInterval = 300;
 constexpr int kUserHintInterval = 500;
 
 constexpr QRgb kSearchFoundNothing = 0xFFFF0000;
+
+// A card's caption wraps at the grid's width less the services column (its
+// icons and this gap), the object's icon and this margin.
+constexpr int kCardServicesGap = 3;
+constexpr int kCardWrapMargin = 5;
 
 const QString kSortByKey = QStringLiteral("sortby");
 const QString kCategoryHeightKey = QStringLiteral("category_height");
@@ -521,7 +528,29 @@ void TUsersForm::DrawUserData(QPainter& canvas, const QRect& cell, int rowIndex,
     const TUsersDataObject* cache = host_.UsersCache();
     const TUserInfo profile = cache != nullptr ? cache->getUserInfoID(row->id) : TUserInfo();
     const TCarEvent event = cache != nullptr ? cache->getCarEvent(row->id) : TCarEvent();
-    fumValues[row->id] = DrawObjectRow(canvas, cell, NewLook->viewport()->width(), card, profile, event);
+    const int availableWidth = NewLook->viewport()->width();
+    fumValues[row->id] = DrawObjectRow(canvas, cell, availableWidth, card, profile, event);
+
+    // A caption that wraps to more lines than the card holds makes its row
+    // taller, once painted: rows are measured as they show, not on every
+    // rebuild of a long list.
+    const QFont captionFont = CaptionFont(canvas.font());
+    const int services = card.activeServices.isEmpty() ? 0 : ServiceModuleImages().Width() + kCardServicesGap;
+    const TWrapRecord wrapped =
+        WrapText(captionFont, card.caption, availableWidth - services - card.icon.width() - kCardWrapMargin);
+    const int needed = CardRowHeight(card.statusLine, static_cast<int>(wrapped.Lines.size()),
+                                     QFontMetrics(captionFont).height() + 1);
+    if (needed != cell.height()) {
+        const int id = row->id;
+        QMetaObject::invokeMethod(
+            this,
+            [this, id, needed] {
+                const int r = usersModel->RowOfId(id);
+                if (r >= 0 && NewLook->rowHeight(r) != needed)
+                    NewLook->setRowHeight(r, needed);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 // --- last positions ---

@@ -7,6 +7,8 @@
 #include "monitoring/uTabloInterface.h"
 #include "monitoring/uUsersSearchForm.h"
 #include "monitoring/UsersMonitorWindow.h"
+#include "monitoring/MonitoringPictures.h"
+#include "monitoring/map/uTextRender.h"
 #include "tests/support/app/RecordingProgress.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/ActionResponder.h"
@@ -16,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QPushButton>
@@ -606,4 +609,41 @@ TEST_F(UsersWindow, AClickOnTheTreeOrTheListTurnsTheDashboardToGprsEvents)
     EXPECT_FALSE(host_.lastSmsClick);
     EXPECT_EQ(form->CurrentRow()->id, 6);
     EXPECT_EQ(form->selectedUID, QStringLiteral("U6"));
+}
+
+TEST_F(UsersWindow, ACardWhoseCaptionWrapsFurtherGrowsOncePaintedAndShrinksWhenWidened)
+{
+    TUserInfo& first = dm_.UsersCache->UI[0];  // object 1
+    first.model = QStringLiteral("Mercedes-Benz Actros 1845 хладилен");
+    first.reg_number = QStringLiteral("CA 1234 BX");
+    first.uid = QStringLiteral("HV861001");
+    first.gsm = QStringLiteral("+359887136963");
+    auto form = Started();
+    ClickNode(*form, 0);
+    const int rows = form->usersModel->rowCount();
+    ASSERT_GT(rows, 0);
+    form->NewLook->grab();
+    QCoreApplication::sendPostedEvents(form.get(), QEvent::MetaCall);
+    for (int r = 0; r < rows; ++r)
+        EXPECT_EQ(form->NewLook->rowHeight(r), kPlainRowHeight) << "the wide list's captions fit in two lines";
+
+    // So narrow that each caption wraps to more lines than a plain card holds.
+    form->resize(150, 700);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    form->NewLook->grab();
+    QCoreApplication::sendPostedEvents(form.get(), QEvent::MetaCall);
+    const QFont captionFont = CaptionFont(form->NewLook->viewport()->font());
+    const int step = QFontMetrics(captionFont).height() + 1;
+    const int width = form->NewLook->viewport()->width() - CarImages32x32x256().Width() - 5;
+    const TWrapRecord wrapped = WrapText(captionFont, form->RowCaption(form->usersModel->Rows()[0]), width);
+    ASSERT_GT(static_cast<int>(wrapped.Lines.size()) * step + 2, kPlainRowHeight);
+    const QRect firstRow = form->NewLook->visualRect(form->usersModel->index(0, 0));
+    EXPECT_GE(firstRow.height(), static_cast<int>(wrapped.Lines.size()) * step + 2) << "every line shows";
+    EXPECT_EQ(form->NewLook->rowHeight(1), kPlainRowHeight) << "a short caption keeps its card's height";
+
+    form->resize(400, 700);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    form->NewLook->grab();
+    QCoreApplication::sendPostedEvents(form.get(), QEvent::MetaCall);
+    EXPECT_EQ(form->NewLook->rowHeight(0), kPlainRowHeight);
 }

@@ -164,6 +164,29 @@ TEST(UsersListRows, TheStoredOrderNumbersListedObjectsAndTheSortPutsUnnumberedFi
     EXPECT_FALSE(rows[2].order);
 }
 
+TEST(UsersListRows, ACardGrowsToShowEveryLineOfItsCaption)
+{
+    const struct {
+        const char* name;
+        bool statusLine;
+        int lines;
+        int step;
+        int expected;
+    } cases[] = {
+        {"two lines fit a plain card", false, 2, 18, kPlainRowHeight},
+        {"three lines and the margins", false, 3, 18, 56},
+        {"three small lines still fit", false, 3, 12, kPlainRowHeight},
+        {"no caption: the card's own height", false, 0, 18, kPlainRowHeight},
+        {"one line above the strip", true, 1, 18, kStatusRowHeight},
+        {"two lines end above the strip", true, 2, 18, 66},
+        {"a negative count is none", true, -3, 18, kStatusRowHeight},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CardRowHeight(c.statusLine, c.lines, c.step), c.expected);
+    }
+}
+
 TEST(UsersListRows, TheSortIsStableAscendingAndComparesTextsByCodeUnits)
 {
     std::vector<TFoundUserRow> rows = RowsWithIds({1, 2, 3, 4, 5});
