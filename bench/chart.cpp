@@ -4,6 +4,7 @@
 // it), so the ratio of the two is read off one run. The goal is a frame in
 // 16 ms or less; the min/max decimation per pixel column is what keeps the
 // cost following the width rather than the points.
+#include "bench/OffscreenBenchmarks.h"
 #include "platform/TDateTime.h"
 #include "platform/widgets/Chart.h"
 
@@ -118,14 +119,6 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     FrameReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks<QApplication>(argc, argv, reporter);
 }

@@ -6,6 +6,7 @@
 //   store, beside the full paint: the pixels the tick paints, every widget's
 //   in the window's coordinates, are counted once (goal: at most a tenth of
 //   the window's).
+#include "bench/OffscreenBenchmarks.h"
 #include "bench/RunTimesReporter.h"
 #include "monitoring/MonitoringHost.h"
 #include "monitoring/uProgressFrame.h"
@@ -246,15 +247,7 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    tickArea = MeasureTickArea();
     FloorReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks<QApplication>(argc, argv, reporter,
+                                                [] { tickArea = MeasureTickArea(); });
 }

@@ -5,6 +5,7 @@
 // bar, which repaints only the strip between the bar's old and new fill. The
 // strip's area comes from the paint event of a shown window and is printed
 // beside the bar's and the panel's areas.
+#include "bench/OffscreenBenchmarks.h"
 #include "bench/RunTimesReporter.h"
 #include "platform/widgets/AngularGauge.h"
 #include "platform/widgets/RoundLed.h"
@@ -269,15 +270,7 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     GaugesReporter reporter;
-    reporter.tickArea = TickRepaintArea();
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks<QApplication>(argc, argv, reporter,
+                                                [&reporter] { reporter.tickArea = TickRepaintArea(); });
 }

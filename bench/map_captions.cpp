@@ -5,6 +5,7 @@
 // The ratio of the two is read off one run. Flattening the balloons alone is
 // measured too: the flattener keeps its buffer, so steady painting allocates
 // nothing.
+#include "bench/OffscreenBenchmarks.h"
 #include "bench/RunTimesReporter.h"
 #include "monitoring/map/G32_Interface.h"
 #include "monitoring/map/MapColors.h"
@@ -163,14 +164,6 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     FloorReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks<QGuiApplication>(argc, argv, reporter);
 }

@@ -5,6 +5,7 @@
 // with the map picture blitted in. The floor: that bare full-frame blit
 // alone, in the same run. And the reading of a stored polygon's text of
 // 10,000 and of 100,000 points: linear reading keeps their ratio near 10.
+#include "bench/OffscreenBenchmarks.h"
 #include "bench/RunTimesReporter.h"
 #include "monitoring/map/MapColors.h"
 #include "monitoring/map/uMapLabels.h"
@@ -293,14 +294,6 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     MapObjectsReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks<QGuiApplication>(argc, argv, reporter);
 }

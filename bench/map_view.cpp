@@ -7,6 +7,7 @@
 // - the mosaic rebuilt from the tile folder after the tile cache is cleared,
 //   as a finished download makes it (at most 1.5 times decoding the same
 //   tile files with QImage alone, measured in the same run).
+#include "bench/OffscreenBenchmarks.h"
 #include "bench/RunTimesReporter.h"
 #include "monitoring/map/TileMaths.h"
 #include "monitoring/map/uGoogleMapStructure.h"
@@ -272,15 +273,6 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     FloorReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    theBench.reset();
-    return 0;
+    return RunOffscreenBenchmarks<QApplication>(argc, argv, reporter, {}, [] { theBench.reset(); });
 }

@@ -6,6 +6,7 @@
 // searching them. The window is made but not shown, so no row is painted.
 // The ratio is read off one run.
 #include "app/data/uDataUnit.h"
+#include "bench/OffscreenBenchmarks.h"
 #include "bench/RunTimesReporter.h"
 #include "monitoring/uUsersForm.h"
 #include "tests/support/lib/RecordingMonitoringHost.h"
@@ -135,15 +136,6 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     FloorReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    Fleet().form.reset();
-    return 0;
+    return RunOffscreenBenchmarks<QApplication>(argc, argv, reporter, {}, [] { Fleet().form.reset(); });
 }

@@ -5,6 +5,7 @@
 // over), beside the floor of the same captions' plain lines drawn by bare
 // drawText calls at the same places. A list shows about twenty rows, so
 // twenty cards are measured too. The ratio is read off one run.
+#include "bench/OffscreenBenchmarks.h"
 #include "bench/RunTimesReporter.h"
 #include "core/DeviceRecordBuilder.h"
 #include "core/ProfileTokens.h"
@@ -172,14 +173,6 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     FloorReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks<QGuiApplication>(argc, argv, reporter);
 }
