@@ -15,6 +15,7 @@
 #include "monitoring/uUsersSearchForm.h"
 #include "tests/support/app/RecordingProgress.h"
 #include "tests/support/app/ScopedProcessState.h"
+#include "tests/monitoring/UsersFormDriver.h"
 #include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/ScratchFolder.h"
@@ -125,27 +126,11 @@ protected:
     std::unique_ptr<TUsersForm> Started()
     {
         auto form = std::make_unique<TUsersForm>(host_);
-        form->resize(400, 700);
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        EXPECT_TRUE(form->StartupTimer->isActive());
-        form->StartupTimerTimer();
+        StartUsersForm(*form);
         return form;
     }
 
-    // A click on a group's node as the mouse makes it, then the selection timer driven.
-    void ClickNode(TUsersForm& form, int id)
-    {
-        const QModelIndex node = form.catModel->IndexOfNode(form.catModel->FindNodeById(id));
-        ASSERT_TRUE(node.isValid()) << id;
-        for (QModelIndex up = node.parent(); up.isValid(); up = up.parent())
-            form.CatTree->expand(up);
-        const QRect rect = form.CatTree->visualRect(node);
-        ASSERT_TRUE(rect.isValid());
-        QTest::mouseClick(form.CatTree->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-        ASSERT_TRUE(form.CatTreeChangeTimer->isActive());
-        form.CatTreeChangeTimerTimer();
-    }
+    void ClickNode(TUsersForm& form, int id) { ClickCategoryNode(form, id); }
 
     // The ids the server serves, in its order, of the objects `keep` takes.
     template <typename Keep>

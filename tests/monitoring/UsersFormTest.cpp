@@ -11,6 +11,7 @@
 #include "monitoring/map/uTextRender.h"
 #include "tests/support/app/RecordingProgress.h"
 #include "tests/support/app/ScopedProcessState.h"
+#include "tests/monitoring/UsersFormDriver.h"
 #include "tests/support/lib/ActionResponder.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/RecordingMonitoringHost.h"
@@ -116,28 +117,11 @@ protected:
         auto form = std::make_unique<TUsersForm>(host_);
         // No server here: a test that wants the last positions fetched says so.
         form->user100Load = nullptr;
-        form->resize(400, 700);
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        EXPECT_TRUE(form->StartupTimer->isActive());
-        form->StartupTimerTimer();
+        StartUsersForm(*form);
         return form;
     }
 
-    // A click on the node of a category as a user makes it, then the
-    // selection timer driven.
-    void ClickNode(TUsersForm& form, int id)
-    {
-        const QModelIndex node = form.catModel->IndexOfNode(form.catModel->FindNodeById(id));
-        for (QModelIndex up = node.parent(); up.isValid(); up = up.parent())
-            form.CatTree->expand(up);
-        const QRect rect = form.CatTree->visualRect(node);
-        ASSERT_TRUE(rect.isValid());
-        QTest::mouseClick(form.CatTree->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-        ASSERT_TRUE(form.CatTreeChangeTimer->isActive());
-        EXPECT_EQ(form.CatTreeChangeTimer->interval(), 200);
-        form.CatTreeChangeTimerTimer();
-    }
+    void ClickNode(TUsersForm& form, int id) { ClickCategoryNode(form, id); }
 
     void SelectRowOf(TUsersForm& form, int id)
     {
