@@ -282,6 +282,27 @@ void TeventTableForm::AlignTimerTimer()
 {
     DataPlace->horizontalScrollBar()->setValue(0);
     DataPlace->verticalScrollBar()->setValue(0);
+    // A scroll bar that comes or goes with the new heights changes the
+    // panels' width, and so the columns and the rows' wrapping: lay out again
+    // for the new width. The widths settle by the second pass (with or
+    // without the bar); the third is a guard.
+    constexpr int kMaxPasses = 3;
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        QVector<int> widths;
+        for (TFECaptionPanel* panel : std::as_const(panels_))
+            widths.push_back(panel->contentsRect().width());
+        LayOutPanels();
+        SettleStack();
+        bool same = true;
+        for (qsizetype i = 0; i < panels_.size(); ++i)
+            same = same && panels_[i]->contentsRect().width() == widths[i];
+        if (same)
+            break;
+    }
+}
+
+void TeventTableForm::LayOutPanels()
+{
     for (qsizetype i = 0; i < panels_.size(); ++i) {
         TFECaptionPanel* panel = panels_[i];
         QTableWidget* grid = grids_[i];
@@ -299,6 +320,18 @@ void TeventTableForm::AlignTimerTimer()
         else
             SetControlHeight(panel, height);
     }
+}
+
+void TeventTableForm::SettleStack()
+{
+    // The new heights reach the scroll box through layout requests posted one
+    // after another (panel, stack, scroll box); until the last arrives the
+    // stack keeps its old height and squeezes the panels into it. Run them
+    // now: the stack places its panels and the scroll box sizes the stack to
+    // them and shows its scroll bar when they are taller than the view.
+    stackLayout_->activate();
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(DataPlace, &request);
 }
 
 void TeventTableForm::GridClick(QTableWidget* grid, int row)

@@ -105,7 +105,9 @@ public:
     // The layout pass (AlignTimer): back to the top-left; in each panel the
     // columns are half its client width -/+ 15, the rows as high as their
     // wrapped texts need (at least the default), and the panel as high as
-    // its rows (each + 1) + 30.
+    // its rows (each + 1) + 30. The scroll box holds the new heights when
+    // the pass returns and scrolls when they are taller than the view; a
+    // scroll bar that comes or goes redoes the pass for the new width.
     void AlignTimerTimer();
     // Puts the position of a grid's row on the map when its payload is one
     // (see CoordPayloadEvent; the event id is the one the table was built for).
@@ -130,6 +132,11 @@ private:
     // is `group`.
     QTableWidget* CreateGrid(const QString& title, int group, int height);
     void RemovePanels();
+    // One round of the layout pass: the columns for each panel's width, the
+    // rows' heights and the panels' heights.
+    void LayOutPanels();
+    // Applies the panels' heights to the scroll box's contents at once.
+    void SettleStack();
     // The height a row's wrapped texts need at the current column widths.
     int RowHeightNeeded(QTableWidget* grid, int row) const;
 
