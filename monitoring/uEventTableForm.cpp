@@ -48,10 +48,10 @@ QFont TEventCellDelegate::CellFont(const QFont& base, const QModelIndex& index)
     return font;
 }
 
-QString TEventCellDelegate::CellText(const QModelIndex& index)
+QRect TEventCellDelegate::TextRect(const QRect& cell, const QFont& font)
 {
-    const QString text = index.data(Qt::DisplayRole).toString();
-    return text.isEmpty() ? text : u' ' + text;
+    const int blank = QFontMetrics(font).horizontalAdvance(u' ');
+    return cell.adjusted(kLeftMargin + blank, 0, -kRightMargin, 0);
 }
 
 void TEventCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -59,12 +59,12 @@ void TEventCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 {
     painter->save();
     painter->fillRect(option.rect, Qt::white);
-    const QString text = CellText(index);
+    const QString text = index.data(Qt::DisplayRole).toString();
     if (!text.isEmpty()) {
-        painter->setFont(CellFont(option.font, index));
+        const QFont font = CellFont(option.font, index);
+        painter->setFont(font);
         painter->setPen(HasPayload(index) ? QColor(Qt::blue) : option.palette.color(QPalette::WindowText));
-        painter->drawText(option.rect.adjusted(kLeftMargin, 0, -kRightMargin, 0),
-                          Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        painter->drawText(TextRect(option.rect, font), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
     }
     if (option.state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;
@@ -79,13 +79,13 @@ void TEventCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
 QSize TEventCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const QString text = CellText(index);
+    const QString text = index.data(Qt::DisplayRole).toString();
     if (text.isEmpty())
         return QSize(option.rect.width(), 0);
-    const QFontMetrics metrics(CellFont(option.font, index));
-    const int width = std::max(1, option.rect.width() - kLeftMargin - kRightMargin);
-    const QRect needed = metrics.boundingRect(QRect(0, 0, width, kMeasureHeight),
-                                              Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    const QFont font = CellFont(option.font, index);
+    const int width = std::max(1, TextRect(QRect(0, 0, option.rect.width(), 1), font).width());
+    const QRect needed = QFontMetrics(font).boundingRect(QRect(0, 0, width, kMeasureHeight),
+                                                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
     return QSize(option.rect.width(), needed.height());
 }
 

@@ -25,9 +25,9 @@ class TDefForm;
 class TFECaptionPanel;
 
 // The cells of the event table: white, the text after a leading blank,
-// word-wrapped in the cell less 2 px on the left and 25 px on the right; a
-// row with a payload in blue, bold and underlined. The height a cell needs
-// comes from sizeHint (at the column's width), never from painting.
+// word-wrapped in the cell less 2 px (and the blank) on the left and 25 px on
+// the right; a row with a payload in blue, bold and underlined. The height a
+// cell needs comes from sizeHint (at the column's width), never from painting.
 class TEventCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -47,8 +47,10 @@ public:
     // The font a cell is drawn in: the base font, bold and underlined when
     // the row has a payload.
     static QFont CellFont(const QFont& base, const QModelIndex& index);
-    // The cell's text as drawn: a leading blank before a non-empty text.
-    static QString CellText(const QModelIndex& index);
+    // Where a cell's text is drawn: inside the margins and after a blank's
+    // width, so every line of a wrapped text starts after the blank, not only
+    // the first.
+    static QRect TextRect(const QRect& cell, const QFont& font);
 };
 
 class TeventTableForm : public QFrame {

@@ -280,6 +280,36 @@ TEST_F(EventTableForm, PanelsTallerThanTheViewKeepTheirHeightsAndTheViewScrolls)
     EXPECT_LT(bottom.y(), form_.DataPlace->viewport()->height());
 }
 
+TEST_F(EventTableForm, EveryLineOfAWrappedValueStartsAfterTheSameBlank)
+{
+    form_.resize(275, 445);
+    form_.show();
+    Load(QStringLiteral("{N}G\nA\t") + QStringLiteral("ЖЖЖЖ ").repeated(12) + u'\n');
+    QSignalSpy aligned(form_.AlignTimer, &QTimer::timeout);
+    ASSERT_TRUE(aligned.wait(10000));
+    QTableWidget* grid = form_.Grids().at(0);
+    const QImage image = grid->viewport()->grab().toImage();
+    const QRect cell = grid->visualRect(grid->model()->index(0, 1));
+    const int lineSpacing = QFontMetrics(grid->font()).lineSpacing();
+    ASSERT_GE(cell.height(), 3 * lineSpacing);
+    // The leftmost ink of each text line in the cell.
+    QVector<int> starts;
+    for (int top = cell.top(); top + lineSpacing <= cell.bottom() + 1; top += lineSpacing) {
+        int left = cell.right() + 1;
+        for (int y = top; y < top + lineSpacing; ++y)
+            for (int x = cell.left(); x < left; ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    left = x;
+        if (left <= cell.right())
+            starts.push_back(left);
+    }
+    ASSERT_GE(starts.size(), 3);
+    const int blank = QFontMetrics(grid->font()).horizontalAdvance(u' ');
+    EXPECT_GE(starts.first(), cell.left() + TEventCellDelegate::kLeftMargin + blank);
+    for (int start : std::as_const(starts))
+        EXPECT_EQ(start, starts.first());
+}
+
 TEST_F(EventTableForm, PayloadRowsAreDrawnInBlue)
 {
     form_.show();
