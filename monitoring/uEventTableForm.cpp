@@ -48,10 +48,10 @@ QFont TEventCellDelegate::CellFont(const QFont& base, const QModelIndex& index)
     return font;
 }
 
-QString TEventCellDelegate::CellText(const QModelIndex& index)
+QRect TEventCellDelegate::TextRect(const QRect& cell, const QFont& font)
 {
-    const QString text = index.data(Qt::DisplayRole).toString();
-    return text.isEmpty() ? text : u' ' + text;
+    const int blank = QFontMetrics(font).horizontalAdvance(u' ');
+    return cell.adjusted(kLeftMargin + blank, 0, -kRightMargin, 0);
 }
 
 void TEventCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -59,12 +59,12 @@ void TEventCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 {
     painter->save();
     painter->fillRect(option.rect, Qt::white);
-    const QString text = CellText(index);
+    const QString text = index.data(Qt::DisplayRole).toString();
     if (!text.isEmpty()) {
-        painter->setFont(CellFont(option.font, index));
+        const QFont font = CellFont(option.font, index);
+        painter->setFont(font);
         painter->setPen(HasPayload(index) ? QColor(Qt::blue) : option.palette.color(QPalette::WindowText));
-        painter->drawText(option.rect.adjusted(kLeftMargin, 0, -kRightMargin, 0),
-                          Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        painter->drawText(TextRect(option.rect, font), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
     }
     if (option.state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;
@@ -79,13 +79,13 @@ void TEventCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
 QSize TEventCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const QString text = CellText(index);
+    const QString text = index.data(Qt::DisplayRole).toString();
     if (text.isEmpty())
         return QSize(option.rect.width(), 0);
-    const QFontMetrics metrics(CellFont(option.font, index));
-    const int width = std::max(1, option.rect.width() - kLeftMargin - kRightMargin);
-    const QRect needed = metrics.boundingRect(QRect(0, 0, width, kMeasureHeight),
-                                              Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    const QFont font = CellFont(option.font, index);
+    const int width = std::max(1, TextRect(QRect(0, 0, option.rect.width(), 1), font).width());
+    const QRect needed = QFontMetrics(font).boundingRect(QRect(0, 0, width, kMeasureHeight),
+                                                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
     return QSize(option.rect.width(), needed.height());
 }
 
@@ -282,6 +282,27 @@ void TeventTableForm::AlignTimerTimer()
 {
     DataPlace->horizontalScrollBar()->setValue(0);
     DataPlace->verticalScrollBar()->setValue(0);
+    // A scroll bar that comes or goes with the new heights changes the
+    // panels' width, and so the columns and the rows' wrapping: lay out again
+    // for the new width. The widths settle by the second pass (with or
+    // without the bar); the third is a guard.
+    constexpr int kMaxPasses = 3;
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        QVector<int> widths;
+        for (TFECaptionPanel* panel : std::as_const(panels_))
+            widths.push_back(panel->contentsRect().width());
+        LayOutPanels();
+        SettleStack();
+        bool same = true;
+        for (qsizetype i = 0; i < panels_.size(); ++i)
+            same = same && panels_[i]->contentsRect().width() == widths[i];
+        if (same)
+            break;
+    }
+}
+
+void TeventTableForm::LayOutPanels()
+{
     for (qsizetype i = 0; i < panels_.size(); ++i) {
         TFECaptionPanel* panel = panels_[i];
         QTableWidget* grid = grids_[i];
@@ -299,6 +320,18 @@ void TeventTableForm::AlignTimerTimer()
         else
             SetControlHeight(panel, height);
     }
+}
+
+void TeventTableForm::SettleStack()
+{
+    // The new heights reach the scroll box through layout requests posted one
+    // after another (panel, stack, scroll box); until the last arrives the
+    // stack keeps its old height and squeezes the panels into it. Run them
+    // now: the stack places its panels and the scroll box sizes the stack to
+    // them and shows its scroll bar when they are taller than the view.
+    stackLayout_->activate();
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(DataPlace, &request);
 }
 
 void TeventTableForm::GridClick(QTableWidget* grid, int row)

@@ -25,9 +25,9 @@ class TDefForm;
 class TFECaptionPanel;
 
 // The cells of the event table: white, the text after a leading blank,
-// word-wrapped in the cell less 2 px on the left and 25 px on the right; a
-// row with a payload in blue, bold and underlined. The height a cell needs
-// comes from sizeHint (at the column's width), never from painting.
+// word-wrapped in the cell less 2 px (and the blank) on the left and 25 px on
+// the right; a row with a payload in blue, bold and underlined. The height a
+// cell needs comes from sizeHint (at the column's width), never from painting.
 class TEventCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -47,8 +47,10 @@ public:
     // The font a cell is drawn in: the base font, bold and underlined when
     // the row has a payload.
     static QFont CellFont(const QFont& base, const QModelIndex& index);
-    // The cell's text as drawn: a leading blank before a non-empty text.
-    static QString CellText(const QModelIndex& index);
+    // Where a cell's text is drawn: inside the margins and after a blank's
+    // width, so every line of a wrapped text starts after the blank, not only
+    // the first.
+    static QRect TextRect(const QRect& cell, const QFont& font);
 };
 
 class TeventTableForm : public QFrame {
@@ -105,7 +107,9 @@ public:
     // The layout pass (AlignTimer): back to the top-left; in each panel the
     // columns are half its client width -/+ 15, the rows as high as their
     // wrapped texts need (at least the default), and the panel as high as
-    // its rows (each + 1) + 30.
+    // its rows (each + 1) + 30. The scroll box holds the new heights when
+    // the pass returns and scrolls when they are taller than the view; a
+    // scroll bar that comes or goes redoes the pass for the new width.
     void AlignTimerTimer();
     // Puts the position of a grid's row on the map when its payload is one
     // (see CoordPayloadEvent; the event id is the one the table was built for).
@@ -130,6 +134,11 @@ private:
     // is `group`.
     QTableWidget* CreateGrid(const QString& title, int group, int height);
     void RemovePanels();
+    // One round of the layout pass: the columns for each panel's width, the
+    // rows' heights and the panels' heights.
+    void LayOutPanels();
+    // Applies the panels' heights to the scroll box's contents at once.
+    void SettleStack();
     // The height a row's wrapped texts need at the current column widths.
     int RowHeightNeeded(QTableWidget* grid, int row) const;
 

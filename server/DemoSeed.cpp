@@ -16,6 +16,16 @@ namespace {
 constexpr double kAccumulatorVoltsPerStep = kDemoAccumulatorVoltsPerStep;
 constexpr double kAccumulatorRunning = kDemoAccumulatorRunning;
 constexpr double kAccumulatorParked = kDemoAccumulatorParked;
+// The tracker's own battery: volts per battery step, as the profile tells the
+// client, and a charged cell's voltage, above the client's low-battery mark
+// of 3.5 V.
+constexpr double kBatteryVoltsPerStep = 0.02;
+constexpr double kBatteryCharged = 4.1;
+// The analog tank of the last record: from half full up, by the vehicle's
+// place in the fleet, never full (readings above the half-full one, within
+// 80 % of the way to the full one).
+constexpr int kLastFuelReadingSpread = (kDemoFuelFullReading - kDemoFuelMiddleReading) * 4 / 5;
+constexpr int kLastFuelReadingStep = 29;
 // Input byte: bit 0 accumulator connected, bit 1 ignition.
 constexpr int kInputsParked = 0x01;
 constexpr int kInputsDriving = 0x03;
@@ -74,6 +84,7 @@ QString ProfileLine(const TDemoVehicle& v)
         .Token(pt_driver, v.driver)
         .Token(pt_driver_phone, v.driverPhone)
         .Token(pt_ACC_FACTOR, FloatToStr(kAccumulatorVoltsPerStep))
+        .Token(pt_NEXT_ACC_FACTOR, FloatToStr(kBatteryVoltsPerStep))
         .Token(pt_ENGINE_MIN, QStringLiteral("13.2"))
         .Token(pt_ENGINE_HIS, QStringLiteral("12.8"))
         .Token(pt_category, IntToStr(v.categoryId))
@@ -174,11 +185,11 @@ TTrackedObject TrackedObject(const TDemoVehicle& v, int index, TDateTime now)
         .Speed(position.speed)
         .Course(position.course)
         .Inputs((driving ? kInputsDriving : kInputsParked) | (Dashboard(v) && driving ? kInputDoorOpen : 0))
-        .Battery(0)
+        .Battery(static_cast<int>(Round(kBatteryCharged / kBatteryVoltsPerStep)))
         .Accumulator(driving ? DemoAccumulatorReading(kAccumulatorRunning, true)
                              : DemoAccumulatorReading(kAccumulatorParked, false))
         .Analog2(0)
-        .Fuel(0)
+        .Fuel(kDemoFuelMiddleReading + index * kLastFuelReadingStep % kLastFuelReadingSpread)
         .ExtensionHeader(0)
         .ExtensionFlags(0);
 

@@ -14,6 +14,7 @@ namespace {
 
 const QString kGroupMark = QStringLiteral("{N}");
 const QString kValidFix = QStringLiteral("A");
+const QString kLitres = QStringLiteral(" л.");
 // Decimals of the shown position; the map payload carries the full value.
 constexpr int kShownPositionDecimals = 5;
 // Trackers of this main type report no voltages.
@@ -136,7 +137,12 @@ QString EventTableText(const TTrackedObject& object)
     if (profile.ANALOG_MAX > 0)
         table.Row(texts.label_Fuel(), FormatFuelValue(event, profile).value);
     if (profile.HAS_CANBUS) {
-        table.Row(QStringLiteral("Резервоар (CAN)"), FormatCanTankLiters(event, profile).value);
+        // The litres kept beside the record, as the dashboard's tank shows
+        // them: cb_tank is the tank's own reading in the profile's scale (a
+        // percent, litres or a calibration-table reading), which the objects
+        // reply does not carry.
+        if (profile.cb_tank_max >= 0)
+            table.Row(QStringLiteral("Резервоар (CAN)"), IntToStr(Round(event.cb_tank_liters)) + kLitres);
         table.Row(QStringLiteral("Километраж"), IntToStr(Round(event.cb_kmmeter)) + QStringLiteral(" km"));
     }
     for (int k = 0; k < profile.termoSensorsCount; ++k) {

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -231,6 +232,82 @@ TEST_F(EventTableForm, TheLayoutPassFitsEveryWrappedRowIntoItsPanel)
     // Nothing is cut off: the grid shows all its rows.
     EXPECT_GE(grid->viewport()->height(), rows - grid->rowCount());
     EXPECT_EQ(grid->rowAt(grid->viewport()->height() - 1), -1);
+}
+
+TEST_F(EventTableForm, PanelsTallerThanTheViewKeepTheirHeightsAndTheViewScrolls)
+{
+    // Four groups of wrapped rows: built at the default row height they fit
+    // the dashboard's table view; laid out they need more than its height.
+    form_.resize(275, 445);
+    form_.show();
+    QString text;
+    for (int g = 1; g <= 4; ++g) {
+        text += QStringLiteral("{N}G%1\n").arg(g);
+        for (int r = 0; r < 5; ++r)
+            text += QStringLiteral("R%1\tдълъг текст на няколко реда %1\n").arg(r);
+    }
+    Load(text);
+    ASSERT_TRUE(form_.AlignTimer->isActive());
+    QSignalSpy aligned(form_.AlignTimer, &QTimer::timeout);
+    ASSERT_TRUE(aligned.wait(10000));
+
+    // Settled when the pass returns: each panel as high as its rows, the
+    // panels one under another, and a scroll bar over the rest.
+    int top = TeventTableForm::kFirstTop;
+    for (qsizetype i = 0; i < form_.Panels().size(); ++i) {
+        SCOPED_TRACE(i);
+        TFECaptionPanel* panel = form_.Panels().at(i);
+        QTableWidget* grid = form_.Grids().at(i);
+        int rows = 0;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            rows += grid->rowHeight(r) + 1;
+        EXPECT_EQ(panel->height(), rows + TeventTableForm::kAlignPanelExtra);
+        EXPECT_EQ(panel->y(), top);
+        top += panel->height();
+        // The columns share the panel's width as it stands beside the scroll bar.
+        EXPECT_EQ(grid->columnWidth(0) + grid->columnWidth(1), panel->contentsRect().width() / 2 * 2);
+    }
+    EXPECT_GT(top, form_.DataPlace->viewport()->height());
+    QScrollBar* bar = form_.DataPlace->verticalScrollBar();
+    EXPECT_TRUE(bar->isVisibleTo(&form_));
+    EXPECT_EQ(bar->maximum(), top - form_.DataPlace->viewport()->height());
+
+    // The area scrolls to the last panel's bottom row.
+    bar->setValue(bar->maximum());
+    QTableWidget* last = form_.Grids().last();
+    const QRect lastRow = last->visualRect(last->model()->index(last->rowCount() - 1, 1));
+    const QPoint bottom = last->viewport()->mapTo(form_.DataPlace->viewport(), lastRow.bottomLeft());
+    EXPECT_LT(bottom.y(), form_.DataPlace->viewport()->height());
+}
+
+TEST_F(EventTableForm, EveryLineOfAWrappedValueStartsAfterTheSameBlank)
+{
+    form_.resize(275, 445);
+    form_.show();
+    Load(QStringLiteral("{N}G\nA\t") + QStringLiteral("ЖЖЖЖ ").repeated(12) + u'\n');
+    QSignalSpy aligned(form_.AlignTimer, &QTimer::timeout);
+    ASSERT_TRUE(aligned.wait(10000));
+    QTableWidget* grid = form_.Grids().at(0);
+    const QImage image = grid->viewport()->grab().toImage();
+    const QRect cell = grid->visualRect(grid->model()->index(0, 1));
+    const int lineSpacing = QFontMetrics(grid->font()).lineSpacing();
+    ASSERT_GE(cell.height(), 3 * lineSpacing);
+    // The leftmost ink of each text line in the cell.
+    QVector<int> starts;
+    for (int top = cell.top(); top + lineSpacing <= cell.bottom() + 1; top += lineSpacing) {
+        int left = cell.right() + 1;
+        for (int y = top; y < top + lineSpacing; ++y)
+            for (int x = cell.left(); x < left; ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    left = x;
+        if (left <= cell.right())
+            starts.push_back(left);
+    }
+    ASSERT_GE(starts.size(), 3);
+    const int blank = QFontMetrics(grid->font()).horizontalAdvance(u' ');
+    EXPECT_GE(starts.first(), cell.left() + TEventCellDelegate::kLeftMargin + blank);
+    for (int start : std::as_const(starts))
+        EXPECT_EQ(start, starts.first());
 }
 
 TEST_F(EventTableForm, PayloadRowsAreDrawnInBlue)

@@ -5,6 +5,7 @@
 #include "core/RecordParts.h"
 #include "core/String_Routines.h"
 #include "core/UserInfo.h"
+#include "core/ValueFormatters.h"
 #include "platform/Numbers.h"
 #include "tests/support/lib/QtPrinters.h"
 
@@ -125,6 +126,39 @@ TEST_F(DemoSeedTest, TheClientReadsEveryProfileAndAcceptsEveryLastRecord)
     for (qsizetype i = 0; i < objects.rows.size(); ++i) {
         SCOPED_TRACE(Value(objects, i, "model").toStdString());
         ExpectTheClientReadsRow(objects, i);
+    }
+}
+
+// The dashboard lights its battery warning below 3.5 V and fills its analog
+// tank from the fuel reading: every last record, of the demo fleet and of a
+// grown one, reads a charged battery and a tank neither empty nor full.
+TEST_F(DemoSeedTest, EveryLastRecordReadsAChargedBatteryAndSomeFuel)
+{
+    constexpr double kBatteryWarningVolts = 3.5;
+    constexpr double kBatteryFullVolts = 4.2;
+    const int counts[] = {0, 40};
+    for (int count : counts) {
+        SCOPED_TRACE(count);
+        SeedDemoData(*store_, now_, kTestIterations, count);
+        const TStoreTable objects = store_->ObjectsOf(kDemoAdminId);
+        QSet<double> litres;
+        for (qsizetype i = 0; i < objects.rows.size(); ++i) {
+            SCOPED_TRACE(Value(objects, i, "model").toStdString());
+            const TUserInfo profile = ParseUserInfoLine(
+                Value(objects, i, "spec_new").replace(QStringLiteral("\\t"), QStringLiteral("\t")));
+            TCarEvent event;
+            ASSERT_TRUE(ParseCarEventRecord(Value(objects, i, "c_last_gprs").replace(u';', u'\t'), profile,
+                                            TCarEvent(), true, event));
+            EXPECT_GE(event.r_battery, kBatteryWarningVolts);
+            EXPECT_LE(event.r_battery, kBatteryFullVolts);
+            EXPECT_EQ(BatteryVoltageNumber(event, profile), event.r_battery);
+            const double fuel = FuelValueNumber(event, profile);
+            EXPECT_GE(fuel, profile.ANALOG_MAX / 4);
+            EXPECT_LT(fuel, profile.ANALOG_MAX);
+            litres.insert(fuel);
+        }
+        // Not one level for the whole fleet.
+        EXPECT_GT(litres.size(), 3);
     }
 }
 

@@ -371,6 +371,8 @@ TEST_F(MonitoringActionsTest, TheEventTableDescribesTheLastRecordInGroupsWithAMa
     EXPECT_EQ(rows.value(QStringLiteral("Рег. номер")), object->regNumber);
     EXPECT_EQ(rows.value(QStringLiteral("Код")), QStringLiteral("4711"));
     EXPECT_EQ(rows.value(QStringLiteral("Километраж")), QStringLiteral("184532 km"));
+    // The litres the server keeps for the CAN tank, as the dashboard's tank shows them.
+    EXPECT_EQ(rows.value(QStringLiteral("Резервоар (CAN)")), QStringLiteral("312 л."));
     EXPECT_EQ(rows.value(QStringLiteral("Врата камера")), QStringLiteral("Отворена"));
     EXPECT_EQ(rows.value(QStringLiteral("Хладилен агрегат")), QStringLiteral("Спрян"));
     EXPECT_EQ(rows.value(QStringLiteral("Запалване")), QStringLiteral("Включен"));
@@ -384,6 +386,49 @@ TEST_F(MonitoringActionsTest, TheEventTableDescribesTheLastRecordInGroupsWithAMa
             << line.toStdString();
     EXPECT_TRUE(table.contains(QStringLiteral("Модел\tМодел (N) с знаци)")));
     EXPECT_TRUE(EventTableText(TestObject(6002, QStringLiteral("x"))).endsWith(QStringLiteral("няма данни")));
+}
+
+// The CAN tank row shows the litres the server keeps beside the last record,
+// however the profile scales the tank's own reading, and no row when the
+// profile hides the CAN tank.
+TEST(EventTable, TheCanTankRowShowsTheKeptLitres)
+{
+    struct Case {
+        const char* what;
+        const char* tankMax;
+        const char* scale;  // cb_fuel_graph_precalc
+        double litres;
+        QString row;  // empty: no row
+    };
+    const Case cases[] = {
+        {"a percent reading", "400", "0", 250, QStringLiteral("250 л.")},
+        {"a reading in litres", "400", "1", 250, QStringLiteral("250 л.")},
+        {"a reading through the calibration table", "400", "2", 250, QStringLiteral("250 л.")},
+        {"rounded half to even", "400", "0", 120.5, QStringLiteral("120 л.")},
+        {"a hidden CAN tank", "-1", "0", 250, QString()},
+    };
+    const QString rowName = QStringLiteral("Резервоар (CAN)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTrackedObject object = TestObject(6003, QStringLiteral("Влекач"));
+        object.profileLine = ProfileLineBuilder::CanBusTruck()
+                                 .Token(pt_cb_tank_max, QString::fromLatin1(c.tankMax))
+                                 .Token(pt_cb_fuel_graph_precalc, QString::fromLatin1(c.scale))
+                                 .EscapedText();
+        object.lastRecord = FullRecordBuilder().Text();
+        object.cbFuel = c.litres;
+        const QStringList lines = EventTableText(object).split(u'\n');
+        QStringList rows;
+        for (const QString& line : lines)
+            if (line.startsWith(rowName + u'\t'))
+                rows.append(line);
+        if (c.row.isEmpty()) {
+            EXPECT_TRUE(rows.isEmpty()) << rows.join(u'|').toStdString();
+        } else {
+            ASSERT_EQ(rows.size(), 1) << lines.join(u'|').toStdString();
+            EXPECT_EQ(rows.first(), rowName + u'\t' + c.row);
+        }
+    }
 }
 
 // The profile answers the fields in the order asked; an update changes one
