@@ -7,11 +7,21 @@
 #include "monitoring/TestScreenshot.h"
 #include "monitoring/UsersMonitorWindow.h"
 #include "monitoring/uEventTableForm.h"
+#include "monitoring/uProgressFrame.h"
 #include "monitoring/uTabloForm.h"
 #include "platform/Numbers.h"
 
 #include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// How often the harness looks whether the dashboard's bars have come to rest.
+constexpr int kBarsSettleCheckMs = 20;
+
+}  // namespace
 
 const TMonitorWindowOpeners& MonitorWindowOpeners()
 {
@@ -102,7 +112,21 @@ std::unique_ptr<QWidget> OpenDashboardWindow(const TMonitorCommandLine& options,
                     take();
             });
         } else {
-            QObject::connect(tablo, &TTabloForm::painted, tablo, take);
+            // Once painted with its bars at rest: they walk to their values in
+            // ten steps after the event is shown.
+            auto* settle = new QTimer(tablo);
+            settle->setInterval(kBarsSettleCheckMs);
+            QObject::connect(settle, &QTimer::timeout, tablo, [tablo, settle, take] {
+                const QList<TProgressFrame*> bars = tablo->findChildren<TProgressFrame*>();
+                if (std::none_of(bars.begin(), bars.end(), [](const TProgressFrame* bar) { return bar->Running(); })) {
+                    settle->stop();
+                    take();
+                }
+            });
+            QObject::connect(tablo, &TTabloForm::painted, settle, [settle] {
+                if (!settle->isActive())
+                    settle->start();
+            }, Qt::SingleShotConnection);
         }
     }
     return form;

@@ -4,6 +4,7 @@
 #include "monitoring/MonitorWindows.h"
 #include "monitoring/TestScreenshot.h"
 #include "monitoring/uEventTableForm.h"
+#include "monitoring/uProgressFrame.h"
 #include "monitoring/uTabloForm.h"
 
 #include "app/data/UsersDataObject.h"
@@ -289,6 +290,45 @@ TEST(MonitorWindows, TheDashboardIsPicturedOnceItHasPainted)
     QImage picture;
     ASSERT_TRUE(picture.load(file, "PNG"));
     EXPECT_EQ(picture.size(), window->size() * window->devicePixelRatio());
+}
+
+TEST(MonitorWindows, TheDashboardIsPicturedWithItsBarsAtRest)
+{
+    ScratchFolder scratch;
+    const QString file = scratch.PathOf(QStringLiteral("dashboard.png"));
+    ScopedScreenshotHook hook(file);
+    // One object with a CAN tank three-quarters full: its bar walks there in
+    // ten steps after the event is shown.
+    auto cache = std::make_unique<TUsersDataObject>(1);
+    cache->UI[0] = ProfileBuilder(31, QStringLiteral("358480000000031"))
+                       .Identity(QStringLiteral("Truck"), QStringLiteral("CA31"))
+                       .Can(1, 400)
+                       .TankFields(QStringLiteral("tnk_cb"))
+                       .Build();
+    cache->CE[0] = EventBuilder().Ignition(true).Can(true, 4, 1000, 300, 300).Build();
+    cache->USR_IDind.insert(QStringLiteral("31"), 0);
+    cache->UIDind.insert(cache->UI[0].uid, 0);
+    RecordingMonitoringHost host;
+    host.cache = cache.get();
+    TMonitorCommandLine options;
+    options.window = QStringLiteral("dashboard");
+    QString error;
+    std::optional<int> exitCode;
+    std::unique_ptr<QWidget> window =
+        OpenDashboardWindow(options, &error, host, [&exitCode](int code) { exitCode = code; });
+    ASSERT_TRUE(window) << error.toStdString();
+    window->show();
+    ASSERT_TRUE(WaitForFile(file, std::chrono::seconds(10)));
+    EXPECT_EQ(exitCode, 0);
+    const QList<TProgressFrame*> bars = window->findChildren<TProgressFrame*>();
+    ASSERT_FALSE(bars.isEmpty());
+    for (const TProgressFrame* bar : bars)
+        EXPECT_FALSE(bar->Running());
+    // The picture is the window as it stays.
+    QImage picture;
+    ASSERT_TRUE(picture.load(file, "PNG"));
+    const QImage now = window->grab().toImage().convertToFormat(picture.format());
+    EXPECT_EQ(picture, now);
 }
 
 TEST(MonitorWindows, TheDashboardsTableViewIsPicturedOnceItsTableIsLoaded)
