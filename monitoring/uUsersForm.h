@@ -4,6 +4,7 @@
 // hints over the cards' icons, the object, group and sort menus, a hidden
 // administrator panel over the objects table, and a second page that holds
 // the object search window. The list stays empty until a group is chosen.
+// The tree's and the favourites groups' handlers are in uUsersFormTree.cpp.
 
 #include "monitoring/FoundUsersModel.h"
 #include "monitoring/MonitoringHost.h"
