@@ -16,7 +16,8 @@
 // The mouse, the drawing tools, measuring, layer text and GPX import are the
 // work of TMapViewMouse (monitoring/MapViewMouse.h), which the view owns and
 // forwards to. The toolbar and control panel are built by CreateToolBar
-// (monitoring/MapViewToolbar.cpp).
+// (monitoring/MapViewToolbar.cpp). The objects of the layers are added,
+// removed and found in monitoring/MapViewObjects.cpp.
 
 #include "monitoring/MapPanels.h"
 #include "monitoring/MapViewToolbar.h"
