@@ -17,7 +17,8 @@
 // work of TMapViewMouse (monitoring/MapViewMouse.h), which the view owns and
 // forwards to. The toolbar and control panel are built by CreateToolBar
 // (monitoring/MapViewToolbar.cpp). The objects of the layers are added,
-// removed and found in monitoring/MapViewObjects.cpp.
+// removed and found in monitoring/MapViewObjects.cpp; the scale, the zoom
+// and the re-centring are in monitoring/MapViewNavigation.cpp.
 
 #include "monitoring/MapPanels.h"
 #include "monitoring/MapViewToolbar.h"
