@@ -319,17 +319,20 @@ int GpsStatusByte(QStringView sentence)
     return HexToIntDef(sentence.sliced(at + 1), 0) & 0xFF;
 }
 
-const TGSMinfo& FullRecordGsmInfo()
+// The rare texts of every full record: only its GSM texts, all "-" but the
+// azimuth. One block, shared by every full record's event.
+const TCarEventRarePart& FullRecordRareTexts()
 {
-    static const TGSMinfo info = [] {
+    static const TCarEventRarePart part = [] {
         const QString none = QStringLiteral("-");
-        TGSMinfo g;
+        TCarEventRarePart p;
+        TGSMinfo& g = p.Edit().gsm_info;
         g.TIMESTAMP = g.NETINFO = g.CELLID = g.OPERATORINFO = g.NET_REG_STAT = g.RSSI = g.BER =
             none;
         g.AZIMUTH = QStringLiteral("0");
-        return g;
+        return p;
     }();
-    return info;
+    return part;
 }
 
 TGSMinfo ShortRecordGsmInfo(const QString& src)
@@ -477,7 +480,7 @@ bool ParseCarEventRecord(QStringView text, const TUserInfo& profile, const TCarE
     n.fuel = refill ? p.fuel : EventText(parts[rp_Fuel]);
     SetText(n.analog, n.fuel);
 
-    n.gsm_info = TGSMinfo(FullRecordGsmInfo());
+    n.rare = FullRecordRareTexts();
 
     if (n.r_speed > u.max_speed || n.r_direction > kCourseMax || n.r_speed < 0 ||
         n.r_direction < 0)
@@ -549,56 +552,57 @@ bool ParseShortCarEventRecord(QStringView text, const TUserInfo& profile, int mi
 
     TCarEvent n;
     n.generated_by = {evr_Status};
-    n.protocol = EventText(parts[srp_Protocol]);
-    n.cryptedID = EventText(parts[srp_CryptedID]);
-    n.inType = EventText(parts[srp_InType]);
-    n.gsmSRC = EventText(parts[srp_Gsm]);
-    n.MK2Info = EventText(parts[srp_MK2Info]);
-    n.AXValues = EventText(parts[srp_AXValues]);
-    n.GPS0 = EventText(parts[srp_Gps0]);
+    TCarEventRareTexts& x = n.rare.Edit();
+    x.protocol = EventText(parts[srp_Protocol]);
+    x.cryptedID = EventText(parts[srp_CryptedID]);
+    x.inType = EventText(parts[srp_InType]);
+    x.gsmSRC = EventText(parts[srp_Gsm]);
+    x.MK2Info = EventText(parts[srp_MK2Info]);
+    x.AXValues = EventText(parts[srp_AXValues]);
+    x.GPS0 = EventText(parts[srp_Gps0]);
     n.statbyte = kNoStatusByte;
 
-    if (n.GPS0.startsWith(QLatin1Char('M'))) {
+    if (x.GPS0.startsWith(QLatin1Char('M'))) {
         n.tip = kTipCells;
-        n.allCELLS = n.GPS0;
-        n.CHKSUM = EventText(parts[srp_CellsChecksum]);
-        n.GPS0.clear();
-        n.GPS1.clear();
+        x.allCELLS = x.GPS0;
+        x.CHKSUM = EventText(parts[srp_CellsChecksum]);
+        x.GPS0.clear();
+        x.GPS1.clear();
         n.added = EventText(AfterFirst(parts[srp_CellsTimeText]));
     } else {
         n.tip = kTipGps;
-        n.GPS1 = EventText(parts[srp_Gps1]);
+        x.GPS1 = EventText(parts[srp_Gps1]);
         const QStringView checksum = parts[srp_Checksum];
         const qsizetype bar = checksum.indexOf(u'|');
         if (bar >= 0) {
             n.added = EventText(checksum.sliced(bar));
-            n.CHKSUM = EventText(checksum.first(bar));
+            x.CHKSUM = EventText(checksum.first(bar));
         } else {
-            n.CHKSUM = EventText(checksum);
+            x.CHKSUM = EventText(checksum);
             n.added = EventText(AfterFirst(parts[srp_TimeText]));
         }
     }
 
-    n.gsm_info = ShortRecordGsmInfo(n.gsmSRC);
+    x.gsm_info = ShortRecordGsmInfo(x.gsmSRC);
     if (n.tip == kTipGps) {
         n.gps = DefaultGpsInfo();
-        n.last_gps = DefaultGpsInfo();
+        x.last_gps = DefaultGpsInfo();
     }
 
-    n.mk2header = Copy1(n.MK2Info, 1, 2);
-    n.mk2flags = Copy1(n.MK2Info, 3, 2);
-    n.ax_status = Copy1(n.AXValues, 1, 2);
-    n.vbat = Copy1(n.AXValues, 3, 2);
-    n.vacc = Copy1(n.AXValues, 5, 2);
-    n.temp = Copy1(n.AXValues, 7, 2);
-    n.analog = Copy1(n.AXValues, 9, 2);
-    n.fuel = Copy1(n.AXValues, 11, 2);
+    n.mk2header = Copy1(x.MK2Info, 1, 2);
+    n.mk2flags = Copy1(x.MK2Info, 3, 2);
+    n.ax_status = Copy1(x.AXValues, 1, 2);
+    n.vbat = Copy1(x.AXValues, 3, 2);
+    n.vacc = Copy1(x.AXValues, 5, 2);
+    n.temp = Copy1(x.AXValues, 7, 2);
+    n.analog = Copy1(x.AXValues, 9, 2);
+    n.fuel = Copy1(x.AXValues, 11, 2);
     if (n.analog.isEmpty())
         n.analog = QStringLiteral("0");
     if (n.fuel.isEmpty())
         n.fuel = QStringLiteral("0");
-    n.msg_type = Copy1(n.inType, 1, 2);
-    n.msg_reason = Copy1(n.inType, 3, 2);
+    n.msg_type = Copy1(x.inType, 1, 2);
+    n.msg_reason = Copy1(x.inType, 3, 2);
 
     ApplyDigitalInputRules(n, profile);
     result = std::move(n);
