@@ -389,30 +389,25 @@ void TakeCanValues(TCarEvent& n, const TCarEvent& p)
     n.cb_kmmeter = p.cb_kmmeter;
 }
 
-}  // namespace
-
-bool ParseCarEventRecord(QStringView text, const TUserInfo& profile, const TCarEvent& previous,
-                         bool strictDate, TCarEvent& result)
+// ParseCarEventRecord into `n`, a fresh event; `previous` is not `n`. A
+// rejected record leaves `n` partly filled.
+bool ReadCarEventRecord(QStringView text, const TUserInfo& profile, const TCarEvent& previous,
+                        bool strictDate, TCarEvent& n)
 {
     const TUserInfo& u = profile;
     const TCarEvent& p = previous;
-    const auto reject = [&result] {
-        result.tip = kNotValidTip;
-        return false;
-    };
 
     // Missing parts read as empty.
     TRecordPartViews parts;
     if (SplitFullRecord(text, parts) < kFullRecordMinParts)
-        return reject();
+        return false;
 
     // Unreadable dates come back as 2000-01-01.
     bool firstOf2000 = false;
     const TDateTime d = RecordMoment(parts[rp_Date], parts[rp_Time], true, firstOf2000);
     if (strictDate && firstOf2000)
-        return reject();
+        return false;
 
-    TCarEvent n;
     n.addedDT = d;
     n.msg_reason = EventText(parts[rp_Reason]);
     n.msg_type = EventText(parts[rp_Type]);
@@ -428,7 +423,7 @@ bool ParseCarEventRecord(QStringView text, const TUserInfo& profile, const TCarE
     if (r & kReasonExtensionBit) {
         int a = flags;
         if (!DecodeExtensionRecord(s, parts, n, p, extensionReasons, u, a))
-            return reject();
+            return false;
         flags = a;
     }
     ApplyLogReasons(r, s, extensionReasons, flags, n);
@@ -484,7 +479,7 @@ bool ParseCarEventRecord(QStringView text, const TUserInfo& profile, const TCarE
 
     if (n.r_speed > u.max_speed || n.r_direction > kCourseMax || n.r_speed < 0 ||
         n.r_direction < 0)
-        return reject();
+        return false;
 
     ApplyDigitalInputRules(n, u);
     if (refill) {
@@ -537,20 +532,17 @@ bool ParseCarEventRecord(QStringView text, const TUserInfo& profile, const TCarE
         n.cb_tank_liters = CanTankLitersNumber(n, u);
     }
 
-    result = std::move(n);
     return true;
 }
 
-bool ParseShortCarEventRecord(QStringView text, const TUserInfo& profile, int minParts,
-                              TCarEvent& result)
+// ParseShortCarEventRecord into `n`, a fresh event.
+bool ReadShortCarEventRecord(QStringView text, const TUserInfo& profile, int minParts,
+                             TCarEvent& n)
 {
     std::array<QStringView, srp_Count> parts;
-    if (SplitShortRecord(text, parts) < minParts) {
-        result.tip = kNotValidTip;
+    if (SplitShortRecord(text, parts) < minParts)
         return false;
-    }
 
-    TCarEvent n;
     n.generated_by = {evr_Status};
     TCarEventRareTexts& x = n.rare.Edit();
     x.protocol = EventText(parts[srp_Protocol]);
@@ -605,8 +597,43 @@ bool ParseShortCarEventRecord(QStringView text, const TUserInfo& profile, int mi
     n.msg_reason = Copy1(x.inType, 3, 2);
 
     ApplyDigitalInputRules(n, profile);
+    return true;
+}
+
+}  // namespace
+
+bool ParseCarEventRecord(QStringView text, const TUserInfo& profile, const TCarEvent& previous,
+                         bool strictDate, TCarEvent& result)
+{
+    TCarEvent n;
+    if (!ReadCarEventRecord(text, profile, previous, strictDate, n)) {
+        result.tip = kNotValidTip;
+        return false;
+    }
     result = std::move(n);
     return true;
+}
+
+bool ParseShortCarEventRecord(QStringView text, const TUserInfo& profile, int minParts,
+                              TCarEvent& result)
+{
+    TCarEvent n;
+    if (!ReadShortCarEventRecord(text, profile, minParts, n)) {
+        result.tip = kNotValidTip;
+        return false;
+    }
+    result = std::move(n);
+    return true;
+}
+
+bool ParseRecordIntoFresh(int kind, const TUserInfo& profile, QStringView text, bool strictDate,
+                          const TCarEvent& previous, TCarEvent& fresh)
+{
+    if (kind == 1)
+        return ReadCarEventRecord(text, profile, previous, strictDate, fresh);
+    if (kind == 2)
+        return ReadShortCarEventRecord(text, profile, kShortRecordMinParts, fresh);
+    return false;
 }
 
 void ParseRecordByType(int kind, const TUserInfo& profile, QStringView text, TCarEvent& result,
