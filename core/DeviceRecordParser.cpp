@@ -636,6 +636,46 @@ bool ParseRecordIntoFresh(int kind, const TUserInfo& profile, QStringView text, 
     return false;
 }
 
+void TakeParserInputs(TCarEvent& previous, const TCarEvent& event)
+{
+    TCarEvent& p = previous;
+    const TCarEvent& e = event;
+    SetText(p.tip, e.tip);
+    SetText(p.mk2header, e.mk2header);
+    SetText(p.mk2flags, e.mk2flags);
+    SetText(p.gps.lat, e.gps.lat);
+    SetText(p.gps.lon, e.gps.lon);
+    SetText(p.gps.speed, e.gps.speed);
+    SetText(p.gps.direction, e.gps.direction);
+    SetText(p.ax_status, e.ax_status);
+    SetText(p.vbat, e.vbat);
+    SetText(p.vacc, e.vacc);
+    SetText(p.temp, e.temp);
+    SetText(p.fuel, e.fuel);
+    SetText(p.driverREMOTE, e.driverREMOTE);
+    SetText(p.cb_oboroti_str, e.cb_oboroti_str);
+    p.ign = e.ign;
+    p.dig1 = e.dig1;
+    p.dig2 = e.dig2;
+    p.dig3 = e.dig3;
+    p.r_lat = e.r_lat;
+    p.r_lon = e.r_lon;
+    p.r_speed = e.r_speed;
+    p.r_direction = e.r_direction;
+    p.cb_fuel = e.cb_fuel;
+    p.cb_tank = e.cb_tank;
+    p.cb_tank_liters = e.cb_tank_liters;
+    p.cb_tank_liters_org = e.cb_tank_liters_org;
+    p.cb_engine = e.cb_engine;
+    p.cb_oboroti = e.cb_oboroti;
+    p.cb_oboroti_calc = e.cb_oboroti_calc;
+    p.cb_tmpr_1 = e.cb_tmpr_1;
+    p.cb_tmpr_2 = e.cb_tmpr_2;
+    p.cb_kmmeter = e.cb_kmmeter;
+    p.cb_total_time = e.cb_total_time;
+    p.termometer = e.termometer;
+}
+
 void ParseRecordByType(int kind, const TUserInfo& profile, QStringView text, TCarEvent& result,
                        bool strictDate, TCarEvent& previous)
 {

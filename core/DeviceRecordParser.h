@@ -45,6 +45,12 @@ void ParseRecordByType(int kind, const TUserInfo& profile, QStringView text, TCa
 bool ParseRecordIntoFresh(int kind, const TUserInfo& profile, QStringView text, bool strictDate,
                           const TCarEvent& previous, TCarEvent& fresh);
 
+// Copies into `previous` what reading the next record (ParseRecordIntoFresh,
+// the extension decoders) and a packed line (DecodePackedLine) take from
+// the previous event, and nothing else: a reader that keeps its previous
+// event apart from the events it hands on copies this much of each.
+void TakeParserInputs(TCarEvent& previous, const TCarEvent& event);
+
 // NMEA degrees and minutes ("4236.123", "02336.123") as decimal degrees with
 // five decimals ("42.60205"); without `scale` the digits after the degrees
 // are taken as they stand. An empty text gives "0.0".

@@ -13,8 +13,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <memory>
-#include <type_traits>
 
 namespace {
 
@@ -159,7 +157,8 @@ private:
 
     int b_ = 0;           // accepted events; entry b_ of bss is the event being read
     bool entryUsed_ = false;  // entry b_ holds a record that was not accepted
-    TCarEvent previous_;  // C: the parser's previous event
+    // The parser's previous event: only what reading a record takes from it.
+    TCarEvent previous_;
 
     QString driverCode_ = kDriverCodeUnread;
     QString driverName_;
@@ -211,11 +210,8 @@ void TInterpreter::Line(const QString& line, int index)
     if (!ParseRecordIntoFresh(kind_, profile_, line, strictDate_, previous_, a))
         return;
     // The next record continues from this one as read, before the steps
-    // below change it; the old previous event is dropped whole and the new
-    // one copied in its place, so no text goes through an assignment.
-    static_assert(std::is_nothrow_copy_constructible_v<TCarEvent>);
-    std::destroy_at(&previous_);
-    std::construct_at(&previous_, a);
+    // below change it.
+    TakeParserInputs(previous_, a);
     a.string_index = index;
 
     Driver(a);
