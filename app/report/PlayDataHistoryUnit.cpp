@@ -282,6 +282,8 @@ struct TDataHistoryForm::TPrivate {
     void CalcForRegeon(int Y1, int Y2);
     void RunCalculation(int Y1, int Y2, bool secondPass);
     void calc_OnChartAdd(TWhichChart whichChart, int index, const QString& data);
+    void calc_OnTermoSensorValue(int index, int series, const QString& title, double value);
+    TTempSensorCharts TempSensorChartModels() const;
     void track_OnTrackEvent(const TPBGTrackEvent& re);
     void AfterPrecalcTimerTimer();
 
@@ -716,6 +718,10 @@ void TDataHistoryForm::TPrivate::AfterInterpretEvents()
     myPrec->OnChartAdd = [this](TWhichChart which, int index, const QString& data) {
         calc_OnChartAdd(which, index, data);
     };
+    // The thermometer readings come as numbers, not as texts to read back.
+    myPrec->OnTermoSensorValue = [this](int index, int series, const QString& title, double value) {
+        calc_OnTermoSensorValue(index, series, title, value);
+    };
     myPrec->OnNewEvent = [this](int index) {
         if (progress != nullptr && index % progressEvery == 0) {
             progress->UpdateProgress(index);
@@ -828,15 +834,28 @@ void TDataHistoryForm::TPrivate::RunCalculation(int Y1, int Y2, bool secondPass)
     pbTable->EnableControls();
 }
 
-void TDataHistoryForm::TPrivate::calc_OnChartAdd(TWhichChart whichChart, int index, const QString& data)
+TTempSensorCharts TDataHistoryForm::TPrivate::TempSensorChartModels() const
 {
-    if (first_Time_Precalc || whichChart != ct_TermoSensor)
-        return;
     TTempSensorCharts target;
     target.temperature = &TempSensorsChart->Model();
     for (size_t i = 0; i < TSC.size(); ++i)
         target.sensors[i] = &TSC[i]->Model();
-    AddTermoSensorChartText(target, bulk, index, data);
+    return target;
+}
+
+void TDataHistoryForm::TPrivate::calc_OnChartAdd(TWhichChart whichChart, int index, const QString& data)
+{
+    if (first_Time_Precalc || whichChart != ct_TermoSensor)
+        return;
+    AddTermoSensorChartText(TempSensorChartModels(), bulk, index, data);
+}
+
+void TDataHistoryForm::TPrivate::calc_OnTermoSensorValue(int index, int series, const QString& title,
+                                                         double value)
+{
+    if (first_Time_Precalc)
+        return;
+    AddTermoSensorChartValue(TempSensorChartModels(), bulk, index, series, title, value);
 }
 
 void TDataHistoryForm::TPrivate::track_OnTrackEvent(const TPBGTrackEvent& re)
