@@ -690,6 +690,9 @@ void TDataHistoryForm::TPrivate::Build()
     AfterPrecalcTimer->setObjectName(QStringLiteral("AfterPrecalcTimer"));
     AfterPrecalcTimer->setSingleShot(true);
     AfterPrecalcTimer->setInterval(kAfterPrecalcMs);
+    // The pause between the passes is kept to its 50 ms: a coarse timer may
+    // end it anywhere from 47.5 to 52.5 ms.
+    AfterPrecalcTimer->setTimerType(Qt::PreciseTimer);
     QObject::connect(AfterPrecalcTimer, &QTimer::timeout, q, [this] { AfterPrecalcTimerTimer(); });
 
     mover = new TMover(q);
