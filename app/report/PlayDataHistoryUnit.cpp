@@ -28,6 +28,7 @@
 #include "platform/widgets/GridExport.h"
 #include "platform/widgets/GridPrinter.h"
 #include "platform/widgets/MemTableModel.h"
+#include "platform/widgets/ToolButton.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -377,7 +378,7 @@ TFECaptionPanel* TDataHistoryForm::TPrivate::Panel(QVBoxLayout* box, const QStri
     auto* resize = new QToolButton(panel);
     resize->setObjectName(name + QStringLiteral("Resize"));
     resize->setToolTip(QStringLiteral("Оразмеряване"));
-    resize->setIcon(panel->style()->standardIcon(QStyle::SP_TitleBarNormalButton));
+    resize->setIcon(StandardIcon(panel, QStyle::SP_TitleBarNormalButton));
     resize->setAutoRaise(true);
     resize->setGeometry(3, 3, kResizeButtonSize, kResizeButtonSize);
     QObject::connect(resize, &QToolButton::clicked, q, [this, panel] { SpeedButton30Click(panel); });
@@ -472,7 +473,7 @@ void TDataHistoryForm::TPrivate::Build()
     tools->setContentsMargins(2, 2, 2, 2);
     const auto glyph = [&](QToolButton* b, const QString& g) { ShowAsIcon(b, GlyphIcon(q, g)); };
     const auto standard = [&](QToolButton* b, QStyle::StandardPixmap p) {
-        ShowAsIcon(b, q->style()->standardIcon(p));
+        ShowAsIcon(b, StandardIcon(q, p));
     };
     glyph(Button(ToolBarPanel, tools, QStringLiteral("chartsZoomReset"), QStringLiteral("Начално състояние"), {},
                  [this] { chartsZoomResetClick(); }),
@@ -599,13 +600,13 @@ void TDataHistoryForm::TPrivate::Build()
     QToolButton* exportButton = Button(Panel1, bar, QStringLiteral("SpeedButton33"), QString(),
                                        QStringLiteral("Запази таблицата като (Excel, HTML или Text)"),
                                        [this] { ExportTable(); });
-    exportButton->setIcon(q->style()->standardIcon(QStyle::SP_DialogSaveButton));
+    exportButton->setIcon(StandardIcon(q, QStyle::SP_DialogSaveButton));
     exportButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     Button(Panel1, bar, QStringLiteral("SpeedButton4"), QStringLiteral("Графики"), {},
            [this] { PageControl->setCurrentWidget(ChartTabSheet); });
     QToolButton* printButton =
         Button(Panel1, bar, QStringLiteral("SpeedButton32"), QString(), {}, [this] { SpeedButton32Click(); });
-    printButton->setIcon(q->style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    printButton->setIcon(StandardIcon(q, QStyle::SP_FileDialogContentsView));
     printButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     compressedCheck = new QCheckBox(QStringLiteral("Компресиран вид"), Panel1);
     compressedCheck->setObjectName(QStringLiteral("compressedCheck"));
