@@ -76,7 +76,7 @@ TCarEvent Moving()
     ev.gps.lon = QStringLiteral("23.32320");
     ev.driverREMOTE = QStringLiteral("1234");
     ev.driverNAME = QStringLiteral("Иван Петров");
-    ev.src = QStringLiteral("GPRS\t10.0.0.1");
+    ev.rare.Edit().src = QStringLiteral("GPRS\t10.0.0.1");
     return ev;
 }
 

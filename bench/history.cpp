@@ -135,7 +135,7 @@ void BM_InterpretEventsIntoUsedStructure(benchmark::State& state)
 BENCHMARK(BM_InterpretEventsIntoUsedStructure)->Unit(benchmark::kMillisecond);
 
 // The floor of any interpretation into this structure: fresh memory for one
-// empty event entry per record (each entry is about 2 KB), in the structure's
+// empty event entry per record (each entry is about 1.2 KB), in the structure's
 // own huge-page blocks.
 void BM_FreshEventEntriesFloor(benchmark::State& state)
 {

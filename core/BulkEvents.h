@@ -31,8 +31,8 @@ struct TCarCoordinates {
     double r_path_km = 0;         // filled by the trip calculation
 };
 
-// The event entries of a history, about 2 KB each: three days of records are
-// some 50 MB of fresh memory, filled once in order.
+// The event entries of a history, about 1.2 KB each: three days of records are
+// some 32 MB of fresh memory, filled once in order.
 using TBulkSubStructures = std::vector<TBulkSubStructure, TLargeBlockAllocator<TBulkSubStructure>>;
 
 // The trip report creates and owns it; it has no behaviour of its own.

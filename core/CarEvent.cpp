@@ -164,6 +164,19 @@ void ApplyLogReasons(int reasonByte, int typeByte, TSetLogreason extensionReason
     event.mk2flags = HexByteText(flags);
 }
 
+TCarEventRareTexts& TCarEventRarePart::Edit()
+{
+    if (!d_)
+        d_.reset(new Block);
+    return *d_;
+}
+
+const TCarEventRareTexts& TCarEventRarePart::Empty()
+{
+    static const TCarEventRareTexts none;
+    return none;
+}
+
 QString EventText(QStringView text)
 {
     const qsizetype n = text.size();

@@ -5,6 +5,8 @@
 
 #include "platform/TDateTime.h"
 
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 #include <QStringView>
 #include <array>
@@ -144,6 +146,52 @@ struct TGSMinfo {
     bool operator==(const TGSMinfo&) const = default;
 };
 
+// The texts of a record that ordinary full records leave empty: the parts of
+// the short record and its GSM and last-fix information, a packed point's
+// coordinates, and the texts only the server's object rows fill. Full
+// records all carry the same GSM texts ("-", azimuth "0").
+struct TCarEventRareTexts {
+    QString protocol;
+    QString cryptedID;
+    QString inType;
+    QString gsmSRC;
+    QString MK2Info;
+    QString AXValues;
+    QString GPS0;
+    QString GPS1;
+    QString CHKSUM;
+    QString compSTR;
+    QString allCELLS;
+    QString driverPHONE;
+    QString nearPlace;
+    TGSMinfo gsm_info;
+    TGPSinfo last_gps;
+    QString src;
+
+    bool operator==(const TCarEventRareTexts&) const = default;
+};
+
+// An event's rare texts, held apart so a history's entries carry none of
+// them: nothing until a record fills one, and one block shared by copies
+// until one of them changes it (every full record shares the block of the
+// full records' GSM texts). Equal when the texts are.
+class TCarEventRarePart {
+public:
+    const TCarEventRareTexts& Get() const { return d_ ? *d_ : Empty(); }
+    // The texts to change: created when there are none, unshared when shared.
+    TCarEventRareTexts& Edit();
+
+    bool operator==(const TCarEventRarePart& other) const
+    {
+        return d_ == other.d_ || Get() == other.Get();
+    }
+
+private:
+    struct Block : QSharedData, TCarEventRareTexts {};
+    static const TCarEventRareTexts& Empty();
+    QSharedDataPointer<Block> d_;
+};
+
 // One device record as the program understands it: its raw texts, the decoded
 // GPS, voltage, input, fuel, flow-meter, CAN and thermometer values, and the
 // reasons it was sent for.
@@ -213,7 +261,7 @@ struct TCarEvent {
     std::array<double, 4> termometer{};  // by thermometer slot 1 to 4, degrees C
 
     // The texts the passes over a history read of every event come right
-    // after the numbers: an event's entry is some 2 KB, and these share a
+    // after the numbers: an event's entry is some 1.2 KB, and these share a
     // few cache lines with the numbers instead of one line each.
     QString tip;        // "gps" full record, "cells" short record with cells, "-NOT VALID-" rejected
     QString added;      // "dd-mm-20yy hh:nn:ss" ("dd-mm-yyyy hh:nn:ss" for packed points)
@@ -226,15 +274,6 @@ struct TCarEvent {
     TGPSinfo gps;
     QString added_sql;  // "20yy-mm-dd hh:nn:ss"
     QString statbyte;   // bits 7..4 of the GPS status byte as "0"/"1" digits
-    QString protocol;
-    QString cryptedID;
-    QString inType;
-    QString gsmSRC;
-    QString MK2Info;
-    QString AXValues;
-    QString GPS0;
-    QString GPS1;
-    QString CHKSUM;
     QString mk2header;
     QString mk2flags;
     // Raw readings as the record sends them, in hex.
@@ -246,12 +285,6 @@ struct TCarEvent {
     QString fuel;       // a short record's own fuel reading; a full record repeats `analog`
     QString msg_type;   // "01" timer, position, status or extension; "02" alarm; "03" arm
     QString msg_reason;
-    QString compSTR;
-    QString allCELLS;
-    QString driverPHONE;
-    QString nearPlace;
-    TGSMinfo gsm_info;
-    TGPSinfo last_gps;
     QString cb_kmmeter_str;
     QString cb_tank_str;
     QString cb_tmpr_1_str;
@@ -261,7 +294,25 @@ struct TCarEvent {
     QString termo_ID2;
     QString termo_VAL1;
     QString termo_VAL2;
-    QString src;
+
+    // The texts ordinary full records leave empty; change them through rare.Edit().
+    TCarEventRarePart rare;
+    const QString& protocol() const { return rare.Get().protocol; }
+    const QString& cryptedID() const { return rare.Get().cryptedID; }
+    const QString& inType() const { return rare.Get().inType; }
+    const QString& gsmSRC() const { return rare.Get().gsmSRC; }
+    const QString& MK2Info() const { return rare.Get().MK2Info; }
+    const QString& AXValues() const { return rare.Get().AXValues; }
+    const QString& GPS0() const { return rare.Get().GPS0; }
+    const QString& GPS1() const { return rare.Get().GPS1; }
+    const QString& CHKSUM() const { return rare.Get().CHKSUM; }
+    const QString& compSTR() const { return rare.Get().compSTR; }
+    const QString& allCELLS() const { return rare.Get().allCELLS; }
+    const QString& driverPHONE() const { return rare.Get().driverPHONE; }
+    const QString& nearPlace() const { return rare.Get().nearPlace; }
+    const TGSMinfo& gsm_info() const { return rare.Get().gsm_info; }
+    const TGPSinfo& last_gps() const { return rare.Get().last_gps; }
+    const QString& src() const { return rare.Get().src; }
 
     bool operator==(const TCarEvent&) const = default;
 };

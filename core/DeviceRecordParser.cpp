@@ -319,17 +319,20 @@ int GpsStatusByte(QStringView sentence)
     return HexToIntDef(sentence.sliced(at + 1), 0) & 0xFF;
 }
 
-const TGSMinfo& FullRecordGsmInfo()
+// The rare texts of every full record: only its GSM texts, all "-" but the
+// azimuth. One block, shared by every full record's event.
+const TCarEventRarePart& FullRecordRareTexts()
 {
-    static const TGSMinfo info = [] {
+    static const TCarEventRarePart part = [] {
         const QString none = QStringLiteral("-");
-        TGSMinfo g;
+        TCarEventRarePart p;
+        TGSMinfo& g = p.Edit().gsm_info;
         g.TIMESTAMP = g.NETINFO = g.CELLID = g.OPERATORINFO = g.NET_REG_STAT = g.RSSI = g.BER =
             none;
         g.AZIMUTH = QStringLiteral("0");
-        return g;
+        return p;
     }();
-    return info;
+    return part;
 }
 
 TGSMinfo ShortRecordGsmInfo(const QString& src)
@@ -386,30 +389,25 @@ void TakeCanValues(TCarEvent& n, const TCarEvent& p)
     n.cb_kmmeter = p.cb_kmmeter;
 }
 
-}  // namespace
-
-bool ParseCarEventRecord(QStringView text, const TUserInfo& profile, const TCarEvent& previous,
-                         bool strictDate, TCarEvent& result)
+// ParseCarEventRecord into `n`, a fresh event; `previous` is not `n`. A
+// rejected record leaves `n` partly filled.
+bool ReadCarEventRecord(QStringView text, const TUserInfo& profile, const TCarEvent& previous,
+                        bool strictDate, TCarEvent& n)
 {
     const TUserInfo& u = profile;
     const TCarEvent& p = previous;
-    const auto reject = [&result] {
-        result.tip = kNotValidTip;
-        return false;
-    };
 
     // Missing parts read as empty.
     TRecordPartViews parts;
     if (SplitFullRecord(text, parts) < kFullRecordMinParts)
-        return reject();
+        return false;
 
     // Unreadable dates come back as 2000-01-01.
     bool firstOf2000 = false;
     const TDateTime d = RecordMoment(parts[rp_Date], parts[rp_Time], true, firstOf2000);
     if (strictDate && firstOf2000)
-        return reject();
+        return false;
 
-    TCarEvent n;
     n.addedDT = d;
     n.msg_reason = EventText(parts[rp_Reason]);
     n.msg_type = EventText(parts[rp_Type]);
@@ -425,7 +423,7 @@ bool ParseCarEventRecord(QStringView text, const TUserInfo& profile, const TCarE
     if (r & kReasonExtensionBit) {
         int a = flags;
         if (!DecodeExtensionRecord(s, parts, n, p, extensionReasons, u, a))
-            return reject();
+            return false;
         flags = a;
     }
     ApplyLogReasons(r, s, extensionReasons, flags, n);
@@ -477,11 +475,11 @@ bool ParseCarEventRecord(QStringView text, const TUserInfo& profile, const TCarE
     n.fuel = refill ? p.fuel : EventText(parts[rp_Fuel]);
     SetText(n.analog, n.fuel);
 
-    n.gsm_info = TGSMinfo(FullRecordGsmInfo());
+    n.rare = FullRecordRareTexts();
 
     if (n.r_speed > u.max_speed || n.r_direction > kCourseMax || n.r_speed < 0 ||
         n.r_direction < 0)
-        return reject();
+        return false;
 
     ApplyDigitalInputRules(n, u);
     if (refill) {
@@ -534,6 +532,84 @@ bool ParseCarEventRecord(QStringView text, const TUserInfo& profile, const TCarE
         n.cb_tank_liters = CanTankLitersNumber(n, u);
     }
 
+    return true;
+}
+
+// ParseShortCarEventRecord into `n`, a fresh event.
+bool ReadShortCarEventRecord(QStringView text, const TUserInfo& profile, int minParts,
+                             TCarEvent& n)
+{
+    std::array<QStringView, srp_Count> parts;
+    if (SplitShortRecord(text, parts) < minParts)
+        return false;
+
+    n.generated_by = {evr_Status};
+    TCarEventRareTexts& x = n.rare.Edit();
+    x.protocol = EventText(parts[srp_Protocol]);
+    x.cryptedID = EventText(parts[srp_CryptedID]);
+    x.inType = EventText(parts[srp_InType]);
+    x.gsmSRC = EventText(parts[srp_Gsm]);
+    x.MK2Info = EventText(parts[srp_MK2Info]);
+    x.AXValues = EventText(parts[srp_AXValues]);
+    x.GPS0 = EventText(parts[srp_Gps0]);
+    n.statbyte = kNoStatusByte;
+
+    if (x.GPS0.startsWith(QLatin1Char('M'))) {
+        n.tip = kTipCells;
+        x.allCELLS = x.GPS0;
+        x.CHKSUM = EventText(parts[srp_CellsChecksum]);
+        x.GPS0.clear();
+        x.GPS1.clear();
+        n.added = EventText(AfterFirst(parts[srp_CellsTimeText]));
+    } else {
+        n.tip = kTipGps;
+        x.GPS1 = EventText(parts[srp_Gps1]);
+        const QStringView checksum = parts[srp_Checksum];
+        const qsizetype bar = checksum.indexOf(u'|');
+        if (bar >= 0) {
+            n.added = EventText(checksum.sliced(bar));
+            x.CHKSUM = EventText(checksum.first(bar));
+        } else {
+            x.CHKSUM = EventText(checksum);
+            n.added = EventText(AfterFirst(parts[srp_TimeText]));
+        }
+    }
+
+    x.gsm_info = ShortRecordGsmInfo(x.gsmSRC);
+    if (n.tip == kTipGps) {
+        n.gps = DefaultGpsInfo();
+        x.last_gps = DefaultGpsInfo();
+    }
+
+    n.mk2header = Copy1(x.MK2Info, 1, 2);
+    n.mk2flags = Copy1(x.MK2Info, 3, 2);
+    n.ax_status = Copy1(x.AXValues, 1, 2);
+    n.vbat = Copy1(x.AXValues, 3, 2);
+    n.vacc = Copy1(x.AXValues, 5, 2);
+    n.temp = Copy1(x.AXValues, 7, 2);
+    n.analog = Copy1(x.AXValues, 9, 2);
+    n.fuel = Copy1(x.AXValues, 11, 2);
+    if (n.analog.isEmpty())
+        n.analog = QStringLiteral("0");
+    if (n.fuel.isEmpty())
+        n.fuel = QStringLiteral("0");
+    n.msg_type = Copy1(x.inType, 1, 2);
+    n.msg_reason = Copy1(x.inType, 3, 2);
+
+    ApplyDigitalInputRules(n, profile);
+    return true;
+}
+
+}  // namespace
+
+bool ParseCarEventRecord(QStringView text, const TUserInfo& profile, const TCarEvent& previous,
+                         bool strictDate, TCarEvent& result)
+{
+    TCarEvent n;
+    if (!ReadCarEventRecord(text, profile, previous, strictDate, n)) {
+        result.tip = kNotValidTip;
+        return false;
+    }
     result = std::move(n);
     return true;
 }
@@ -541,68 +617,63 @@ bool ParseCarEventRecord(QStringView text, const TUserInfo& profile, const TCarE
 bool ParseShortCarEventRecord(QStringView text, const TUserInfo& profile, int minParts,
                               TCarEvent& result)
 {
-    std::array<QStringView, srp_Count> parts;
-    if (SplitShortRecord(text, parts) < minParts) {
+    TCarEvent n;
+    if (!ReadShortCarEventRecord(text, profile, minParts, n)) {
         result.tip = kNotValidTip;
         return false;
     }
-
-    TCarEvent n;
-    n.generated_by = {evr_Status};
-    n.protocol = EventText(parts[srp_Protocol]);
-    n.cryptedID = EventText(parts[srp_CryptedID]);
-    n.inType = EventText(parts[srp_InType]);
-    n.gsmSRC = EventText(parts[srp_Gsm]);
-    n.MK2Info = EventText(parts[srp_MK2Info]);
-    n.AXValues = EventText(parts[srp_AXValues]);
-    n.GPS0 = EventText(parts[srp_Gps0]);
-    n.statbyte = kNoStatusByte;
-
-    if (n.GPS0.startsWith(QLatin1Char('M'))) {
-        n.tip = kTipCells;
-        n.allCELLS = n.GPS0;
-        n.CHKSUM = EventText(parts[srp_CellsChecksum]);
-        n.GPS0.clear();
-        n.GPS1.clear();
-        n.added = EventText(AfterFirst(parts[srp_CellsTimeText]));
-    } else {
-        n.tip = kTipGps;
-        n.GPS1 = EventText(parts[srp_Gps1]);
-        const QStringView checksum = parts[srp_Checksum];
-        const qsizetype bar = checksum.indexOf(u'|');
-        if (bar >= 0) {
-            n.added = EventText(checksum.sliced(bar));
-            n.CHKSUM = EventText(checksum.first(bar));
-        } else {
-            n.CHKSUM = EventText(checksum);
-            n.added = EventText(AfterFirst(parts[srp_TimeText]));
-        }
-    }
-
-    n.gsm_info = ShortRecordGsmInfo(n.gsmSRC);
-    if (n.tip == kTipGps) {
-        n.gps = DefaultGpsInfo();
-        n.last_gps = DefaultGpsInfo();
-    }
-
-    n.mk2header = Copy1(n.MK2Info, 1, 2);
-    n.mk2flags = Copy1(n.MK2Info, 3, 2);
-    n.ax_status = Copy1(n.AXValues, 1, 2);
-    n.vbat = Copy1(n.AXValues, 3, 2);
-    n.vacc = Copy1(n.AXValues, 5, 2);
-    n.temp = Copy1(n.AXValues, 7, 2);
-    n.analog = Copy1(n.AXValues, 9, 2);
-    n.fuel = Copy1(n.AXValues, 11, 2);
-    if (n.analog.isEmpty())
-        n.analog = QStringLiteral("0");
-    if (n.fuel.isEmpty())
-        n.fuel = QStringLiteral("0");
-    n.msg_type = Copy1(n.inType, 1, 2);
-    n.msg_reason = Copy1(n.inType, 3, 2);
-
-    ApplyDigitalInputRules(n, profile);
     result = std::move(n);
     return true;
+}
+
+bool ParseRecordIntoFresh(int kind, const TUserInfo& profile, QStringView text, bool strictDate,
+                          const TCarEvent& previous, TCarEvent& fresh)
+{
+    if (kind == 1)
+        return ReadCarEventRecord(text, profile, previous, strictDate, fresh);
+    if (kind == 2)
+        return ReadShortCarEventRecord(text, profile, kShortRecordMinParts, fresh);
+    return false;
+}
+
+void TakeParserInputs(TCarEvent& previous, const TCarEvent& event)
+{
+    TCarEvent& p = previous;
+    const TCarEvent& e = event;
+    SetText(p.tip, e.tip);
+    SetText(p.mk2header, e.mk2header);
+    SetText(p.mk2flags, e.mk2flags);
+    SetText(p.gps.lat, e.gps.lat);
+    SetText(p.gps.lon, e.gps.lon);
+    SetText(p.gps.speed, e.gps.speed);
+    SetText(p.gps.direction, e.gps.direction);
+    SetText(p.ax_status, e.ax_status);
+    SetText(p.vbat, e.vbat);
+    SetText(p.vacc, e.vacc);
+    SetText(p.temp, e.temp);
+    SetText(p.fuel, e.fuel);
+    SetText(p.driverREMOTE, e.driverREMOTE);
+    SetText(p.cb_oboroti_str, e.cb_oboroti_str);
+    p.ign = e.ign;
+    p.dig1 = e.dig1;
+    p.dig2 = e.dig2;
+    p.dig3 = e.dig3;
+    p.r_lat = e.r_lat;
+    p.r_lon = e.r_lon;
+    p.r_speed = e.r_speed;
+    p.r_direction = e.r_direction;
+    p.cb_fuel = e.cb_fuel;
+    p.cb_tank = e.cb_tank;
+    p.cb_tank_liters = e.cb_tank_liters;
+    p.cb_tank_liters_org = e.cb_tank_liters_org;
+    p.cb_engine = e.cb_engine;
+    p.cb_oboroti = e.cb_oboroti;
+    p.cb_oboroti_calc = e.cb_oboroti_calc;
+    p.cb_tmpr_1 = e.cb_tmpr_1;
+    p.cb_tmpr_2 = e.cb_tmpr_2;
+    p.cb_kmmeter = e.cb_kmmeter;
+    p.cb_total_time = e.cb_total_time;
+    p.termometer = e.termometer;
 }
 
 void ParseRecordByType(int kind, const TUserInfo& profile, QStringView text, TCarEvent& result,

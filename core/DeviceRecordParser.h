@@ -38,6 +38,19 @@ bool ParseShortCarEventRecord(QStringView text, const TUserInfo& profile, int mi
 void ParseRecordByType(int kind, const TUserInfo& profile, QStringView text, TCarEvent& result,
                        bool strictDate, TCarEvent& previous);
 
+// For a reader that keeps its own previous event: reads a record of kind 1
+// or 2 into `fresh`, an event as TCarEvent() makes it and not `previous`,
+// without an event in between. True when accepted; a rejected record (or
+// another kind) leaves `fresh` partly filled, fit only to be reset.
+bool ParseRecordIntoFresh(int kind, const TUserInfo& profile, QStringView text, bool strictDate,
+                          const TCarEvent& previous, TCarEvent& fresh);
+
+// Copies into `previous` what reading the next record (ParseRecordIntoFresh,
+// the extension decoders) and a packed line (DecodePackedLine) take from
+// the previous event, and nothing else: a reader that keeps its previous
+// event apart from the events it hands on copies this much of each.
+void TakeParserInputs(TCarEvent& previous, const TCarEvent& event);
+
 // NMEA degrees and minutes ("4236.123", "02336.123") as decimal degrees with
 // five decimals ("42.60205"); without `scale` the digits after the degrees
 // are taken as they stand. An empty text gives "0.0".

@@ -156,7 +156,9 @@ private:
     const TDriversRemoteList& drivers_;
 
     int b_ = 0;           // accepted events; entry b_ of bss is the event being read
-    TCarEvent previous_;  // C: the parser's previous event
+    bool entryUsed_ = false;  // entry b_ holds a record that was not accepted
+    // The parser's previous event: only what reading a record takes from it.
+    TCarEvent previous_;
 
     QString driverCode_ = kDriverCodeUnread;
     QString driverName_;
@@ -199,11 +201,17 @@ void TInterpreter::Line(const QString& line, int index)
     if (bss.size() == static_cast<size_t>(b_))
         bss.emplace_back();
     // The record is read straight into its entry: a record that is not
-    // accepted leaves its states there for the next one to overwrite.
+    // accepted leaves its states there for the next one to overwrite, and
+    // its event to clear first.
     TCarEvent& a = bss[static_cast<size_t>(b_)].CarEvents;
-    ParseRecordByType(kind_, profile_, line, a, strictDate_, previous_);
-    if (a.tip == kNotValidTip)
+    if (entryUsed_)
+        a = TCarEvent();
+    entryUsed_ = true;
+    if (!ParseRecordIntoFresh(kind_, profile_, line, strictDate_, previous_, a))
         return;
+    // The next record continues from this one as read, before the steps
+    // below change it.
+    TakeParserInputs(previous_, a);
     a.string_index = index;
 
     Driver(a);
@@ -227,6 +235,7 @@ void TInterpreter::Line(const QString& line, int index)
     if (!Accepted(a, t))
         return;
     bulk_.gps.push_back({b_, false, a.r_lat, a.r_lon, a.r_speed, a.r_direction, 0});
+    entryUsed_ = false;
     ++b_;
 }
 

@@ -153,7 +153,7 @@ void ParsePackedEvents(QStringView line, const TCarEvent& previous, TCarEvents5&
         e = MakePackedEvent(previous, index, p.reasons, p.time, p.dlon, p.dlat, decoded.lat,
                             decoded.lon);
         if (k > 0)
-            e.compSTR = p.latText.toString() + QLatin1Char(' ') + p.lonText.toString();
+            e.rare.Edit().compSTR = p.latText.toString() + QLatin1Char(' ') + p.lonText.toString();
     }
 }
 

@@ -107,6 +107,11 @@ using TCalcCallback_Problem =
     std::function<void(TProblem problem, int index, const QString& text, double problemValue)>;
 using TCalcCallback_AddChart =
     std::function<void(TWhichChart whichChart, int index, const QString& data)>;
+// A thermometer chart point as a number: `series` 1 .. 4 a thermometer, 0
+// their mean, `title` its caption ("Осреднено" for the mean) and `value` the
+// number the point's ct_TermoSensor text reads back as.
+using TCalcCallback_TermoSensorValue =
+    std::function<void(int index, int series, const QString& title, double value)>;
 using TPathBookAddEvent = std::function<void(int index, const TPBEvents& fields)>;
 using TPathBookAddDebitRefill = std::function<void(int startIndex, int stopIndex, double fIN,
                                                    double fOUT, double cIN, double cOUT)>;
@@ -207,6 +212,11 @@ public:
     TCalcCallback_Problem OnProblemEvent;
     TCalcCallBack_AddLog OnNotesAdd;
     TCalcCallback_AddChart OnChartAdd;
+    // When set, a sink that reads the thermometer texts back into numbers
+    // gets those numbers here instead of the ct_TermoSensor texts of
+    // OnChartAdd, without a text made and read. A thermometer whose caption
+    // holds a "|" still sends texts: its text reads back otherwise.
+    TCalcCallback_TermoSensorValue OnTermoSensorValue;
     TCalcCallback_Event OnAddPointToObject;
     TPathBookAddEvent OnPBEvent;
     TPathBookAddEvent OnTahoEvent;

@@ -430,11 +430,9 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
             for (int i = 0; i < thermometers; ++i) {
                 const double t = e.termometer[static_cast<std::size_t>(i)];
                 sum += t;
-                Chart(ct_TermoSensor, ce,
-                      [&] { return PrefixedNum(termoPrefix[static_cast<std::size_t>(i)], t); });
+                TermoChart(ce, i + 1, t);
             }
-            Chart(ct_TermoSensor, ce,
-                  [&] { return PrefixedNum(QStringLiteral("0|Осреднено|"), sum / thermometers); });
+            TermoChart(ce, 0, sum / thermometers);
         }
     }
     // Engine periods.
@@ -546,6 +544,18 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
         if (pbNewDay && armOn)
             armStart = e.addedDT;
     }
+}
+
+void TPrecalculatePass::TermoChart(int index, int series, double value)
+{
+    if (!c.ChartKinds.test(ct_TermoSensor))
+        return;
+    const auto k = static_cast<std::size_t>(series);
+    if (termoAsNumber[k])
+        c.OnTermoSensorValue(index, series, termoTitle[k],
+                             FloatToStrReadBack(std::isfinite(value) ? value : 0.0));
+    else
+        c.OnChartAdd(ct_TermoSensor, index, PrefixedNum(termoPrefix[k], value));
 }
 
 void TPrecalculatePass::Close()

@@ -66,6 +66,9 @@ inline QString PrefixedNum(const QString& prefix, double v)
     return text;
 }
 
+// The title of the thermometers' mean on the temperature chart.
+inline const QString kMeanTermoTitle = QStringLiteral("Осреднено");
+
 inline QString Interval(TDateTime a, TDateTime b)
 {
     return ChartDateTimeText(a) + QLatin1Char('\t') + ChartDateTimeText(b) + QLatin1Char('\t');
@@ -184,8 +187,12 @@ struct TPrecalculatePass {
     // The arguments of the path-book step of every point, kept so that a
     // point whose row goes on fills only what the step reads.
     TPathBookArgs pbArgs;
-    // "i|caption|" of each thermometer; filled when the chart sink takes ct_TermoSensor.
-    std::array<QString, kTermoSensorsMax> termoPrefix;
+    // By thermometer chart series (0 the mean, then the thermometers), filled
+    // when the chart sink takes ct_TermoSensor: the text's "series|title|",
+    // the title, and whether the point goes to OnTermoSensorValue.
+    std::array<QString, kTermoSensorsMax + 1> termoPrefix;
+    std::array<QString, kTermoSensorsMax + 1> termoTitle;
+    std::array<bool, kTermoSensorsMax + 1> termoAsNumber{};
     bool firstRow = true, pbNewDay = false, dayChanged = false;
     TDateTime lastTime = 0;  // time of the last processed event
 
@@ -222,12 +229,21 @@ struct TPrecalculatePass {
         fuel.Restart(se.r_fuel, se.addedDT);
         an3.Restart(ui.connected_tanks ? TPrecalculate::getFuel3forEvent(ui, se) : 0, se.addedDT);
         lastTime = se.addedDT;
-        if (c.OnChartAdd && c.ChartKinds.test(ct_TermoSensor))
+        if (c.OnChartAdd && c.ChartKinds.test(ct_TermoSensor)) {
+            termoTitle[0] = precalc::kMeanTermoTitle;
             for (int i = 0; i < std::min<int>(ui.termoSensorsCount, kTermoSensorsMax); ++i)
-                termoPrefix[static_cast<std::size_t>(i)] =
-                    IntToStr(i + 1) + QLatin1Char('|') +
-                    ui.termoSensor[static_cast<std::size_t>(i)].caption + QLatin1Char('|');
+                termoTitle[static_cast<std::size_t>(i + 1)] =
+                    ui.termoSensor[static_cast<std::size_t>(i)].caption;
+            for (std::size_t k = 0; k < termoTitle.size(); ++k) {
+                termoPrefix[k] = IntToStr(static_cast<int>(k)) + QLatin1Char('|') + termoTitle[k] +
+                                 QLatin1Char('|');
+                termoAsNumber[k] = c.OnTermoSensorValue && !termoTitle[k].contains(QLatin1Char('|'));
+            }
+        }
     }
+
+    // A thermometer chart point of series `series` (0 the mean).
+    void TermoChart(int index, int series, double value);
 
     void DriverChart(int index, const TCarEvent& e, const QString& code, const QString& rawName)
     {

@@ -273,7 +273,7 @@ TDashboardState ComputeDashboard(const TUserInfo& ui, const TCarEvent& ev, const
         s.lamps[i].offColor = LampColor(ui.digIN[i].off_color);
     }
 
-    s.sourceText = ev.src;
+    s.sourceText = ev.src();
     s.sourceText.replace(QLatin1Char('\t'), QLatin1Char(' '));
     s.dateText = ProcessDateTimeText(ev.addedDT);
     s.caption = QLatin1Char(' ') + ui.model + QLatin1Char(' ') + ui.reg_number;

@@ -67,7 +67,7 @@ TCarEvent LastEvent(const TTrackedObject& object, const TUserInfo& profile, bool
     event.cb_total_time = object.cbTotalEngtime;
     event.driverREMOTE = object.ceDrvRemote;
     event.driverNAME = object.ceDrvName;
-    event.driverPHONE = object.ceDrvPhone;
+    event.rare.Edit().driverPHONE = object.ceDrvPhone;
     for (std::size_t k = 0; k < event.termometer.size(); ++k)
         event.termometer[k] = object.ceTermosensor[k];
     return event;
@@ -129,8 +129,8 @@ QString EventTableText(const TTrackedObject& object)
         table.Group(texts.label_track_Driver());
         table.Row(QStringLiteral("Име"), event.driverNAME);
         table.Row(QStringLiteral("Код"), event.driverREMOTE);
-        if (!event.driverPHONE.isEmpty())
-            table.Row(QStringLiteral("Телефон"), event.driverPHONE);
+        if (!event.driverPHONE().isEmpty())
+            table.Row(QStringLiteral("Телефон"), event.driverPHONE());
     }
 
     table.Group(QStringLiteral("Сензори"));

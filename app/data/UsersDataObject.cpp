@@ -193,13 +193,13 @@ bool TUsersDataObject::doCreateSingleUserCache(int number, const TUsersCacheFiel
     record.cb_total_time = memUsers.cb_total_engtime->AsFloat();
     record.driverREMOTE = memUsers.ce_drv_remote->AsString();
     record.driverNAME = memUsers.ce_drv_name->AsString();
-    record.driverPHONE = memUsers.ce_drv_phone->AsString();
+    record.rare.Edit().driverPHONE = memUsers.ce_drv_phone->AsString();
     for (size_t k = 0; k < memUsers.ce_termosensor.size(); ++k)
         record.termometer[k] = memUsers.ce_termosensor[k]->AsFloat();
 
     if (!record.driverNAME.isEmpty() && record.driverNAME != profile.driver && profile.HAS_DRIVERS) {
         profile.driver = record.driverNAME;
-        profile.driver_phone = record.driverPHONE;
+        profile.driver_phone = record.driverPHONE();
     }
     return true;
 }

@@ -28,6 +28,7 @@
 #include "platform/widgets/GridExport.h"
 #include "platform/widgets/GridPrinter.h"
 #include "platform/widgets/MemTableModel.h"
+#include "platform/widgets/ToolButton.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -282,6 +283,8 @@ struct TDataHistoryForm::TPrivate {
     void CalcForRegeon(int Y1, int Y2);
     void RunCalculation(int Y1, int Y2, bool secondPass);
     void calc_OnChartAdd(TWhichChart whichChart, int index, const QString& data);
+    void calc_OnTermoSensorValue(int index, int series, const QString& title, double value);
+    TTempSensorCharts TempSensorChartModels() const;
     void track_OnTrackEvent(const TPBGTrackEvent& re);
     void AfterPrecalcTimerTimer();
 
@@ -375,7 +378,7 @@ TFECaptionPanel* TDataHistoryForm::TPrivate::Panel(QVBoxLayout* box, const QStri
     auto* resize = new QToolButton(panel);
     resize->setObjectName(name + QStringLiteral("Resize"));
     resize->setToolTip(QStringLiteral("Оразмеряване"));
-    resize->setIcon(panel->style()->standardIcon(QStyle::SP_TitleBarNormalButton));
+    resize->setIcon(StandardIcon(panel, QStyle::SP_TitleBarNormalButton));
     resize->setAutoRaise(true);
     resize->setGeometry(3, 3, kResizeButtonSize, kResizeButtonSize);
     QObject::connect(resize, &QToolButton::clicked, q, [this, panel] { SpeedButton30Click(panel); });
@@ -470,7 +473,7 @@ void TDataHistoryForm::TPrivate::Build()
     tools->setContentsMargins(2, 2, 2, 2);
     const auto glyph = [&](QToolButton* b, const QString& g) { ShowAsIcon(b, GlyphIcon(q, g)); };
     const auto standard = [&](QToolButton* b, QStyle::StandardPixmap p) {
-        ShowAsIcon(b, q->style()->standardIcon(p));
+        ShowAsIcon(b, StandardIcon(q, p));
     };
     glyph(Button(ToolBarPanel, tools, QStringLiteral("chartsZoomReset"), QStringLiteral("Начално състояние"), {},
                  [this] { chartsZoomResetClick(); }),
@@ -597,13 +600,13 @@ void TDataHistoryForm::TPrivate::Build()
     QToolButton* exportButton = Button(Panel1, bar, QStringLiteral("SpeedButton33"), QString(),
                                        QStringLiteral("Запази таблицата като (Excel, HTML или Text)"),
                                        [this] { ExportTable(); });
-    exportButton->setIcon(q->style()->standardIcon(QStyle::SP_DialogSaveButton));
+    exportButton->setIcon(StandardIcon(q, QStyle::SP_DialogSaveButton));
     exportButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     Button(Panel1, bar, QStringLiteral("SpeedButton4"), QStringLiteral("Графики"), {},
            [this] { PageControl->setCurrentWidget(ChartTabSheet); });
     QToolButton* printButton =
         Button(Panel1, bar, QStringLiteral("SpeedButton32"), QString(), {}, [this] { SpeedButton32Click(); });
-    printButton->setIcon(q->style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    printButton->setIcon(StandardIcon(q, QStyle::SP_FileDialogContentsView));
     printButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     compressedCheck = new QCheckBox(QStringLiteral("Компресиран вид"), Panel1);
     compressedCheck->setObjectName(QStringLiteral("compressedCheck"));
@@ -688,6 +691,9 @@ void TDataHistoryForm::TPrivate::Build()
     AfterPrecalcTimer->setObjectName(QStringLiteral("AfterPrecalcTimer"));
     AfterPrecalcTimer->setSingleShot(true);
     AfterPrecalcTimer->setInterval(kAfterPrecalcMs);
+    // The pause between the passes is kept to its 50 ms: a coarse timer may
+    // end it anywhere from 47.5 to 52.5 ms.
+    AfterPrecalcTimer->setTimerType(Qt::PreciseTimer);
     QObject::connect(AfterPrecalcTimer, &QTimer::timeout, q, [this] { AfterPrecalcTimerTimer(); });
 
     mover = new TMover(q);
@@ -715,6 +721,10 @@ void TDataHistoryForm::TPrivate::AfterInterpretEvents()
     myPrec->ChartKinds.reset();
     myPrec->OnChartAdd = [this](TWhichChart which, int index, const QString& data) {
         calc_OnChartAdd(which, index, data);
+    };
+    // The thermometer readings come as numbers, not as texts to read back.
+    myPrec->OnTermoSensorValue = [this](int index, int series, const QString& title, double value) {
+        calc_OnTermoSensorValue(index, series, title, value);
     };
     myPrec->OnNewEvent = [this](int index) {
         if (progress != nullptr && index % progressEvery == 0) {
@@ -828,15 +838,28 @@ void TDataHistoryForm::TPrivate::RunCalculation(int Y1, int Y2, bool secondPass)
     pbTable->EnableControls();
 }
 
-void TDataHistoryForm::TPrivate::calc_OnChartAdd(TWhichChart whichChart, int index, const QString& data)
+TTempSensorCharts TDataHistoryForm::TPrivate::TempSensorChartModels() const
 {
-    if (first_Time_Precalc || whichChart != ct_TermoSensor)
-        return;
     TTempSensorCharts target;
     target.temperature = &TempSensorsChart->Model();
     for (size_t i = 0; i < TSC.size(); ++i)
         target.sensors[i] = &TSC[i]->Model();
-    AddTermoSensorChartText(target, bulk, index, data);
+    return target;
+}
+
+void TDataHistoryForm::TPrivate::calc_OnChartAdd(TWhichChart whichChart, int index, const QString& data)
+{
+    if (first_Time_Precalc || whichChart != ct_TermoSensor)
+        return;
+    AddTermoSensorChartText(TempSensorChartModels(), bulk, index, data);
+}
+
+void TDataHistoryForm::TPrivate::calc_OnTermoSensorValue(int index, int series, const QString& title,
+                                                         double value)
+{
+    if (first_Time_Precalc)
+        return;
+    AddTermoSensorChartValue(TempSensorChartModels(), bulk, index, series, title, value);
 }
 
 void TDataHistoryForm::TPrivate::track_OnTrackEvent(const TPBGTrackEvent& re)

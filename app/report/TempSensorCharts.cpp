@@ -36,6 +36,33 @@ std::optional<TChartTextParts> ReadChartText(QStringView text)
     return out;
 }
 
+bool AddReading(const TTempSensorCharts& charts, const TBulkEventsStructure& bulk, int index,
+                int series, QStringView title, double value)
+{
+    if (series < 0 || series > kLastReadingSeries)
+        return false;
+    if (index < 0 || static_cast<size_t>(index) >= bulk.bss.size())
+        return false;
+    const double x = bulk.bss[static_cast<size_t>(index)].CarEvents.addedDT;
+    bool added = false;
+    if (charts.temperature != nullptr &&
+        series < static_cast<int>(charts.temperature->series.size())) {
+        TChartSeries& s = charts.temperature->series[static_cast<size_t>(series)];
+        if (s.title != title || s.title.isNull() != title.isNull())
+            s.title = title.toString();
+        s.AddXY(x, value);
+        added = true;
+    }
+    if (series != kMeanSeries) {
+        TChartModel* sensor = charts.sensors[static_cast<size_t>(series - 1)];
+        if (sensor != nullptr && !sensor->series.empty()) {
+            sensor->series.front().AddXY(x, value);
+            added = true;
+        }
+    }
+    return added;
+}
+
 }  // namespace
 
 std::optional<TTermoSensorChartText> ParseTermoSensorChartText(const QString& data)
@@ -52,26 +79,15 @@ bool AddTermoSensorChartText(const TTempSensorCharts& charts, const TBulkEventsS
     // A pass hands over some 80,000 texts, each series' with the same title:
     // the title is read in place and copied only when it changes.
     const std::optional<TChartTextParts> reading = ReadChartText(data);
-    if (!reading || reading->series > kLastReadingSeries)
+    if (!reading)
         return false;
-    if (index < 0 || static_cast<size_t>(index) >= bulk.bss.size())
-        return false;
-    const double x = bulk.bss[static_cast<size_t>(index)].CarEvents.addedDT;
-    bool added = false;
-    if (charts.temperature != nullptr &&
-        reading->series < static_cast<int>(charts.temperature->series.size())) {
-        TChartSeries& s = charts.temperature->series[static_cast<size_t>(reading->series)];
-        if (s.title != reading->title || s.title.isNull() != reading->title.isNull())
-            s.title = reading->title.toString();
-        s.AddXY(x, reading->value);
-        added = true;
-    }
-    if (reading->series != kMeanSeries) {
-        TChartModel* sensor = charts.sensors[static_cast<size_t>(reading->series - 1)];
-        if (sensor != nullptr && !sensor->series.empty()) {
-            sensor->series.front().AddXY(x, reading->value);
-            added = true;
-        }
-    }
-    return added;
+    return AddReading(charts, bulk, index, reading->series, reading->title, reading->value);
+}
+
+bool AddTermoSensorChartValue(const TTempSensorCharts& charts, const TBulkEventsStructure& bulk,
+                              int index, int series, const QString& title, double value)
+{
+    // A title read from a text is never null, an empty one included.
+    return AddReading(charts, bulk, index, series,
+                      title.isNull() ? QStringView(u"") : QStringView(title), value);
 }

@@ -7,6 +7,7 @@
 #include "platform/widgets/ChartModel.h"
 
 #include <QString>
+#include <QStringView>
 #include <array>
 #include <optional>
 
@@ -37,3 +38,9 @@ struct TTempSensorCharts {
 // above the thermometers or an event the history does not hold.
 bool AddTermoSensorChartText(const TTempSensorCharts& charts, const TBulkEventsStructure& bulk,
                              int index, const QString& data);
+
+// The same for a reading the calculation hands over as a number
+// (TPrecalculate::OnTermoSensorValue): its series, title and value as
+// its text would give them.
+bool AddTermoSensorChartValue(const TTempSensorCharts& charts, const TBulkEventsStructure& bulk,
+                              int index, int series, const QString& title, double value);

@@ -37,7 +37,24 @@ std::optional<THandOverRequest> SplitHandOverRequest(const QString& userProp)
 
 QStringList SplitHistoryReply(const QString& reply)
 {
-    return reply.split(QStringLiteral("||"));
+    // As reply.split("||"), leftmost separators first, but a separator's first
+    // bar is found with the one-character search: a three-day reply is some
+    // 8 MB of text with a separator every 150 characters or so.
+    QStringList lines;
+    const QStringView text(reply);
+    qsizetype start = 0;
+    qsizetype bar = text.indexOf(u'|');
+    while (bar >= 0 && bar + 1 < text.size()) {
+        if (text[bar + 1] == u'|') {
+            lines.append(text.sliced(start, bar - start).toString());
+            start = bar + 2;
+            bar = text.indexOf(u'|', start);
+        } else {
+            bar = text.indexOf(u'|', bar + 1);
+        }
+    }
+    lines.append(text.sliced(start).toString());
+    return lines;
 }
 
 std::optional<int> HandOverDataType(const QString& kind)

@@ -9,8 +9,10 @@
 namespace {
 
 // A new field of TCarEvent needs its line in CarEventFields.
-static_assert(sizeof(void*) != 8 || sizeof(TCarEvent) == 1944,
+static_assert(sizeof(void*) != 8 || sizeof(TCarEvent) == 1232,
               "TCarEvent changed: add its new field to CarEventFields");
+static_assert(sizeof(void*) != 8 || sizeof(TCarEventRareTexts) == 720,
+              "TCarEventRareTexts changed: add its new field to CarEventFields");
 
 QString Escaped(const QString& text)
 {
@@ -79,15 +81,15 @@ TEventFields CarEventFields(const TCarEvent& e)
     text("added", e.added);
     text("added_sql", e.added_sql);
     text("statbyte", e.statbyte);
-    text("protocol", e.protocol);
-    text("cryptedID", e.cryptedID);
-    text("inType", e.inType);
-    text("gsmSRC", e.gsmSRC);
-    text("MK2Info", e.MK2Info);
-    text("AXValues", e.AXValues);
-    text("GPS0", e.GPS0);
-    text("GPS1", e.GPS1);
-    text("CHKSUM", e.CHKSUM);
+    text("protocol", e.protocol());
+    text("cryptedID", e.cryptedID());
+    text("inType", e.inType());
+    text("gsmSRC", e.gsmSRC());
+    text("MK2Info", e.MK2Info());
+    text("AXValues", e.AXValues());
+    text("GPS0", e.GPS0());
+    text("GPS1", e.GPS1());
+    text("CHKSUM", e.CHKSUM());
     text("mk2header", e.mk2header);
     text("mk2flags", e.mk2flags);
     text("ax_status", e.ax_status);
@@ -98,37 +100,37 @@ TEventFields CarEventFields(const TCarEvent& e)
     text("fuel", e.fuel);
     text("msg_type", e.msg_type);
     text("msg_reason", e.msg_reason);
-    text("compSTR", e.compSTR);
-    text("allCELLS", e.allCELLS);
+    text("compSTR", e.compSTR());
+    text("allCELLS", e.allCELLS());
     text("driverREMOTE", e.driverREMOTE);
     text("driverDBID", e.driverDBID);
     text("driverNAME", e.driverNAME);
-    text("driverPHONE", e.driverPHONE);
+    text("driverPHONE", e.driverPHONE());
     text("inCitySTR", e.inCitySTR);
     text("d_sensor1_org", e.d_sensor1_org);
     text("d_sensor2_org", e.d_sensor2_org);
-    text("nearPlace", e.nearPlace);
+    text("nearPlace", e.nearPlace());
     flag("acc_connect", e.acc_connect);
     flag("ign", e.ign);
     flag("dig1", e.dig1);
     flag("dig2", e.dig2);
     flag("dig3", e.dig3);
     integer("i_ax_status", e.i_ax_status);
-    text("gsm_info.TIMESTAMP", e.gsm_info.TIMESTAMP);
-    text("gsm_info.NETINFO", e.gsm_info.NETINFO);
-    text("gsm_info.AZIMUTH", e.gsm_info.AZIMUTH);
-    text("gsm_info.CELLID", e.gsm_info.CELLID);
-    text("gsm_info.OPERATORINFO", e.gsm_info.OPERATORINFO);
-    text("gsm_info.NET_REG_STAT", e.gsm_info.NET_REG_STAT);
-    text("gsm_info.RSSI", e.gsm_info.RSSI);
-    text("gsm_info.BER", e.gsm_info.BER);
+    text("gsm_info.TIMESTAMP", e.gsm_info().TIMESTAMP);
+    text("gsm_info.NETINFO", e.gsm_info().NETINFO);
+    text("gsm_info.AZIMUTH", e.gsm_info().AZIMUTH);
+    text("gsm_info.CELLID", e.gsm_info().CELLID);
+    text("gsm_info.OPERATORINFO", e.gsm_info().OPERATORINFO);
+    text("gsm_info.NET_REG_STAT", e.gsm_info().NET_REG_STAT);
+    text("gsm_info.RSSI", e.gsm_info().RSSI);
+    text("gsm_info.BER", e.gsm_info().BER);
     static const char* const gps[8] = {"gps.lat", "gps.lon", "gps.speed", "gps.direction",
                                        "gps.ns",  "gps.ew",  "gps.valid", "gps.utc"};
     AddGps(f, gps, e.gps);
     static const char* const lastGps[8] = {"last_gps.lat",       "last_gps.lon", "last_gps.speed",
                                            "last_gps.direction", "last_gps.ns",  "last_gps.ew",
                                            "last_gps.valid",     "last_gps.utc"};
-    AddGps(f, lastGps, e.last_gps);
+    AddGps(f, lastGps, e.last_gps());
     real("addedDT", e.addedDT);
     real("r_fuel", e.r_fuel);
     real("r_fuel_org", e.r_fuel_org);
@@ -182,7 +184,7 @@ TEventFields CarEventFields(const TCarEvent& e)
                                              "termometer[3]"};
     for (size_t i = 0; i < e.termometer.size(); ++i)
         real(termometer[i], e.termometer[i]);
-    text("src", e.src);
+    text("src", e.src());
     return f;
 }
 

@@ -134,9 +134,9 @@ TEST(ParseCarEventRecord, PositionTimeAndFix)
     EXPECT_EQ(e.msg_reason, QStringLiteral("01"));
     EXPECT_EQ(e.msg_type, QStringLiteral("01"));
     EXPECT_EQ(e.generated_by, TSetLogreason{evr_Timer});
-    EXPECT_EQ(e.gsm_info.AZIMUTH, QStringLiteral("0"));
-    EXPECT_EQ(e.gsm_info.CELLID, QStringLiteral("-"));
-    EXPECT_EQ(e.gsm_info.BER, QStringLiteral("-"));
+    EXPECT_EQ(e.gsm_info().AZIMUTH, QStringLiteral("0"));
+    EXPECT_EQ(e.gsm_info().CELLID, QStringLiteral("-"));
+    EXPECT_EQ(e.gsm_info().BER, QStringLiteral("-"));
     EXPECT_EQ(e.d_sensor1_org, QStringLiteral("0001"));
     EXPECT_EQ(e.d_sensor2_org, QStringLiteral("0001"));
     EXPECT_EQ(e.ax_status, QStringLiteral("01"));
@@ -420,15 +420,15 @@ TEST(ParseShortCarEventRecord, GpsAndCellRecords)
                                          u, 10, e));
     EXPECT_EQ(e.tip, QStringLiteral("gps"));
     EXPECT_EQ(e.generated_by, TSetLogreason{evr_Status});
-    EXPECT_EQ(e.protocol, QStringLiteral("MK2"));
-    EXPECT_EQ(e.cryptedID, QStringLiteral("A1B2C3"));
+    EXPECT_EQ(e.protocol(), QStringLiteral("MK2"));
+    EXPECT_EQ(e.cryptedID(), QStringLiteral("A1B2C3"));
     EXPECT_EQ(e.statbyte, QStringLiteral("----"));
-    EXPECT_EQ(e.GPS0, QStringLiteral("G0"));
-    EXPECT_EQ(e.GPS1, QStringLiteral("G1"));
-    EXPECT_EQ(e.CHKSUM, QStringLiteral("5A"));
+    EXPECT_EQ(e.GPS0(), QStringLiteral("G0"));
+    EXPECT_EQ(e.GPS1(), QStringLiteral("G1"));
+    EXPECT_EQ(e.CHKSUM(), QStringLiteral("5A"));
     EXPECT_EQ(e.added, QStringLiteral("150702102030"));
     EXPECT_EQ(e.gps, DefaultGpsInfo());
-    EXPECT_EQ(e.last_gps, DefaultGpsInfo());
+    EXPECT_EQ(e.last_gps(), DefaultGpsInfo());
     EXPECT_EQ(e.msg_type, QStringLiteral("08"));
     EXPECT_EQ(e.msg_reason, QStringLiteral("01"));
     EXPECT_EQ(e.mk2header, QStringLiteral("12"));
@@ -442,22 +442,22 @@ TEST(ParseShortCarEventRecord, GpsAndCellRecords)
     EXPECT_TRUE(e.dig1);
     EXPECT_TRUE(e.ign);
     EXPECT_EQ(e.addedDT, 0);
-    EXPECT_EQ(e.gsm_info.TIMESTAMP, QStringLiteral("1507021020"));
-    EXPECT_EQ(e.gsm_info.NETINFO, QStringLiteral("2840"));
-    EXPECT_EQ(e.gsm_info.CELLID, QStringLiteral("669"));  // 1A2B = 6699
-    EXPECT_EQ(e.gsm_info.AZIMUTH, QStringLiteral("9"));
-    EXPECT_EQ(e.gsm_info.OPERATORINFO, QStringLiteral("28401"));
-    EXPECT_EQ(e.gsm_info.NET_REG_STAT, QStringLiteral("1"));
-    EXPECT_EQ(e.gsm_info.RSSI, QStringLiteral("23"));
-    EXPECT_EQ(e.gsm_info.BER, QStringLiteral("0"));
+    EXPECT_EQ(e.gsm_info().TIMESTAMP, QStringLiteral("1507021020"));
+    EXPECT_EQ(e.gsm_info().NETINFO, QStringLiteral("2840"));
+    EXPECT_EQ(e.gsm_info().CELLID, QStringLiteral("669"));  // 1A2B = 6699
+    EXPECT_EQ(e.gsm_info().AZIMUTH, QStringLiteral("9"));
+    EXPECT_EQ(e.gsm_info().OPERATORINFO, QStringLiteral("28401"));
+    EXPECT_EQ(e.gsm_info().NET_REG_STAT, QStringLiteral("1"));
+    EXPECT_EQ(e.gsm_info().RSSI, QStringLiteral("23"));
+    EXPECT_EQ(e.gsm_info().BER, QStringLiteral("0"));
 
     TCarEvent cells;
     ASSERT_TRUE(ParseShortCarEventRecord(
         ShortRecordBuilder().Cells("M284,01,1A2B", "77", "150702102030").Text(), u, 10, cells));
     EXPECT_EQ(cells.tip, QStringLiteral("cells"));
-    EXPECT_EQ(cells.allCELLS, QStringLiteral("M284,01,1A2B"));
-    EXPECT_EQ(cells.CHKSUM, QStringLiteral("77"));
-    EXPECT_EQ(cells.GPS0, QString());
+    EXPECT_EQ(cells.allCELLS(), QStringLiteral("M284,01,1A2B"));
+    EXPECT_EQ(cells.CHKSUM(), QStringLiteral("77"));
+    EXPECT_EQ(cells.GPS0(), QString());
     EXPECT_EQ(cells.added, QStringLiteral("150702102030"));
     EXPECT_EQ(cells.gps, TGPSinfo{});
 }
@@ -473,28 +473,28 @@ TEST(ParseShortCarEventRecord, PartRules)
         {"time after the checksum's bar",
          [] { return ShortRecordBuilder().ChecksumWithTime("5A", "02-07-2015 10:20:30"); },
          [](const TCarEvent& e) {
-             EXPECT_EQ(e.CHKSUM, QStringLiteral("5A"));
+             EXPECT_EQ(e.CHKSUM(), QStringLiteral("5A"));
              EXPECT_EQ(e.added, QStringLiteral("|02-07-2015 10:20:30"));
          }},
         {"one digit of cell", [] {
              return ShortRecordBuilder().Gsm("1507021020", "2840", 5, "28401", "1", "23.0");
          },
          [](const TCarEvent& e) {
-             EXPECT_EQ(e.gsm_info.CELLID, QString());
-             EXPECT_EQ(e.gsm_info.AZIMUTH, QStringLiteral("5"));
+             EXPECT_EQ(e.gsm_info().CELLID, QString());
+             EXPECT_EQ(e.gsm_info().AZIMUTH, QStringLiteral("5"));
          }},
         {"signal without a point", [] {
              return ShortRecordBuilder().Gsm("1507021020", "2840", 5, "28401", "1", "23");
          },
          [](const TCarEvent& e) {
-             EXPECT_EQ(e.gsm_info.RSSI, QStringLiteral("-"));
-             EXPECT_EQ(e.gsm_info.BER, QStringLiteral("-"));
+             EXPECT_EQ(e.gsm_info().RSSI, QStringLiteral("-"));
+             EXPECT_EQ(e.gsm_info().BER, QStringLiteral("-"));
          }},
         {"short GSM text", [] { return ShortRecordBuilder().Part(srp_Gsm, "15"); },
          [](const TCarEvent& e) {
-             EXPECT_EQ(e.gsm_info.TIMESTAMP, QStringLiteral("15"));
-             EXPECT_EQ(e.gsm_info.CELLID, QString());
-             EXPECT_EQ(e.gsm_info.AZIMUTH, QStringLiteral("0"));
+             EXPECT_EQ(e.gsm_info().TIMESTAMP, QStringLiteral("15"));
+             EXPECT_EQ(e.gsm_info().CELLID, QString());
+             EXPECT_EQ(e.gsm_info().AZIMUTH, QStringLiteral("0"));
          }},
         {"short values", [] { return ShortRecordBuilder().Part(srp_AXValues, "0100"); },
          [](const TCarEvent& e) {
@@ -523,7 +523,7 @@ TEST(ParseShortCarEventRecord, TooFewPartsChangeOnlyTheTip)
 {
     TCarEvent held;
     held.tip = QStringLiteral("gps");
-    held.protocol = QStringLiteral("P");
+    held.rare.Edit().protocol = QStringLiteral("P");
     TCarEvent result = held;
     EXPECT_FALSE(ParseShortCarEventRecord(QStringLiteral("$*MK2*A1*0801*G*0000*01*G0*G1"),
                                           Profile(), 10, result));

@@ -81,7 +81,7 @@ TEST(ParsePackedEvents, MakesEventsAtBaseMinusDelta)
         EXPECT_NEAR(e.r_lon, x.lon, 1e-12);
         EXPECT_EQ(MilliSecondsBetween(e.addedDT, At(x.seconds)), 0);
         EXPECT_EQ(e.generated_by, (TSetLogreason{evr_Timer, x.reason}));
-        EXPECT_EQ(e.compSTR, QString::fromLatin1(x.compSTR));
+        EXPECT_EQ(e.compSTR(), QString::fromLatin1(x.compSTR));
         EXPECT_EQ(e.string_index, 9);
         EXPECT_EQ(e.r_speed, 36);
         EXPECT_EQ(e.r_direction, 90);

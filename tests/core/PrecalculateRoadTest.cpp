@@ -6,6 +6,7 @@
 #include "core/DeviceRecordBuilder.h"
 #include "core/Geo.h"
 #include "core/HistoryInterpretation.h"
+#include "core/Precalculate.h"
 #include "core/ProfileTokens.h"
 #include "core/String_Routines.h"
 #include "core/TrackChecker.h"
@@ -20,6 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <bit>
+#include <cmath>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -328,6 +332,82 @@ TEST(PrecalculateRoad, AChartSinkOfOneKindGetsTheSameTextsAndTheSameResults)
     EXPECT_EQ(calc.totalFuelIn, all.totalFuelIn);
     EXPECT_EQ(calc.speedCNT, all.speedCNT);
     EXPECT_EQ(calc.maxSP, all.maxSP);
+}
+
+// A thermometer sink of numbers gets, point for point, what the texts read
+// back as: the series, the caption as title and the value to the last bit,
+// for readings of every kind (negative zero, no number, the 15th digit);
+// a caption with a "|" keeps sending texts, which read back otherwise.
+TEST(PrecalculateRoad, TheThermometerNumbersAreWhatTheirTextsReadBackAs)
+{
+    ScratchFolder scratch;
+    ScopedCurrentFolder folder(scratch.Path());
+    struct Case {
+        const char* name;
+        const char* caption2;
+    } cases[] = {
+        {"plain captions", "Камера 2"},
+        {"an empty caption", ""},
+        {"a caption with a bar", "Камера|2"},
+    };
+    const double readings[] = {-0.0, std::nan(""), 0.1 + 0.2, -18.123456789012345, 1e300, 1e-300,
+                               123456789012345.67};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Road road;
+        Drive(road, Plan(kPlans[0].end, kPlans[0].variant, true));
+        ASSERT_TRUE(road.passes.secondPassRan);
+        road.ui.termoSensor[1].caption = QString::fromUtf8(c.caption2);
+        const int Y1 = road.passes.search.beginInterval;
+        const int Y2 = road.passes.search.endInterval;
+        for (int i = Y1; i <= Y2; ++i)
+            road.bulk.bss[static_cast<size_t>(i)].CarEvents.termometer[1] =
+                readings[static_cast<size_t>(i) % std::size(readings)];
+
+        // Every point as "index series|title|value bits".
+        const auto point = [](int index, int series, const QString& title, double value) {
+            return QStringLiteral("%1 %2|%3|%4")
+                .arg(index)
+                .arg(series)
+                .arg(title)
+                .arg(std::bit_cast<quint64>(value), 16, 16, QLatin1Char('0'));
+        };
+        const auto fromText = [&](int index, const QString& text) {
+            const qsizetype bar = text.indexOf(u'|');
+            const int series = StrToIntDef(text.left(bar), -1);
+            const QString title =
+                series == 0 ? QStringLiteral("Осреднено")
+                            : road.ui.termoSensor[static_cast<size_t>(series - 1)].caption;
+            const QString prefix = text.left(bar + 1) + title + u'|';
+            EXPECT_TRUE(text.startsWith(prefix)) << text.toStdString();
+            return point(index, series, title, StrToFloatDef(text.mid(prefix.size()), 0));
+        };
+        const auto pass = [&](QStringList& points, QStringList& texts, bool numbers) {
+            TPrecalculate calc;
+            calc.CalcOnlyValidGPS = calc.DistanceFilter = calc.ViewEngineOff =
+                calc.mainViewInvalidGPS = calc.ViewInvalidSpeed = true;
+            calc.ChartKinds.reset();
+            calc.ChartKinds.set(ct_TermoSensor);
+            calc.OnChartAdd = [&](TWhichChart, int index, const QString& text) {
+                texts << text;
+                points << fromText(index, text);
+            };
+            if (numbers)
+                calc.OnTermoSensorValue = [&](int index, int series, const QString& title, double value) {
+                    points << point(index, series, title, value);
+                };
+            calc.CalcForRegeon(road.bulk, road.ui, Y1, Y2);
+        };
+        QStringList wanted, allTexts, points, texts;
+        pass(wanted, allTexts, false);
+        pass(points, texts, true);
+        EXPECT_EQ(points, wanted);
+        QStringList barTexts;
+        for (const QString& t : allTexts)
+            if (t.startsWith(QStringLiteral("2|")) && QString::fromUtf8(c.caption2).contains(u'|'))
+                barTexts << t;
+        EXPECT_EQ(texts, barTexts);
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 // <folder>/<target> (a fuzz corpus folder, such as build/fuzz/fuzz/corpus).
 #include "core/DeviceRecordBuilder.h"
 #include "core/DeviceRecordParser.h"
+#include "core/PackedEvents.h"
 #include "core/UserInfo.h"
 #include "fuzz/FuzzSupport.h"
 #include "tests/core/CarEventDump.h"
@@ -332,6 +333,57 @@ TEST(RecordParserEvents, MatchTheStoredEvents)
             }
         }
     }
+}
+
+// A reader may keep of its previous event only what TakeParserInputs copies
+// (the history interpretation does): every record, and a packed line, must
+// read the same after that as after the whole event, whatever the rest of
+// the kept event holds. Here the rest is another event's.
+TEST(RecordParserEvents, ReadTheSameAfterOnlyTheParserInputsOfThePreviousEvent)
+{
+    int faults = 0;
+    const auto check = [&faults](const TUserInfo& profile, const TCarEvent& previous,
+                                 const TCarEvent& other, const QString& record) {
+        TCarEvent kept = other;
+        TakeParserInputs(kept, previous);
+        TCarEvent whole;
+        const bool accepted = ParseCarEventRecord(record, profile, previous, true, whole);
+        TCarEvent fresh;
+        const bool keptAccepted = ParseRecordIntoFresh(1, profile, record, true, kept, fresh);
+        const std::string difference =
+            accepted ? FirstDifference(CarEventFields(whole), CarEventFields(fresh)) : "";
+        if (faults < 5 && (keptAccepted != accepted || !difference.empty())) {
+            ++faults;
+            ADD_FAILURE() << record.toStdString() << "\naccepted " << accepted << " / "
+                          << keptAccepted << ": " << difference;
+        }
+        const QString packed =
+            PackedLineBuilder(previous.addedDT, previous.r_lat + 0.5, previous.r_lon - 0.5)
+                .Delta(1, 120, -80)
+                .Text();
+        TPackedLine fromWhole;
+        TPackedLine fromKept;
+        const TPackedResult r = DecodePackedLine(packed, previous, profile, fromWhole);
+        EXPECT_EQ(DecodePackedLine(packed, kept, profile, fromKept), r);
+        EXPECT_EQ(fromKept.count, fromWhole.count);
+        EXPECT_EQ(fromKept.lat, fromWhole.lat);
+        EXPECT_EQ(fromKept.lon, fromWhole.lon);
+    };
+
+    // Every kind of record a profile acts on, after each profile's previous event.
+    const std::vector<TCarEvent>& previousEvents = FuzzPreviousEvents();
+    for (size_t k = 0; k < FuzzProfiles().size(); ++k) {
+        SCOPED_TRACE(StartName(k).toStdString());
+        const TCarEvent& other = previousEvents[(k + 1) % previousEvents.size()];
+        for (const QString& record : FuzzProfileRecords())
+            check(FuzzProfiles()[k], previousEvents[k], other, record);
+    }
+    // A day of the history, each record after the one before it.
+    const THistory& h = History();
+    const std::vector<TCarEvent> events = HistoryEvents();
+    const size_t day = events.size() / kHistoryDays;
+    for (size_t i = 1; i < day; ++i)
+        check(h.profile, events[i - 1], events[i - 1 + day], h.records[static_cast<qsizetype>(i)]);
 }
 
 }  // namespace

@@ -689,7 +689,7 @@ TEST(DashboardTemperature, ALabelInDegreesTheBarAtMostItsMaximumAndNoReadingShow
 TEST(DashboardTexts, CaptionSourceAndTimeOfTheEvent)
 {
     TCarEvent ev = Event();
-    ev.src = QStringLiteral("GPRS\t10.0.0.1\tport 5000");
+    ev.rare.Edit().src = QStringLiteral("GPRS\t10.0.0.1\tport 5000");
     ev.addedDT = EncodeDateTime(2024, 1, 15, 13, 45, 1);
     const TDashboardState s = Compute(Profile(), ev);
     EXPECT_EQ(s.caption, QStringLiteral(" Iveco CA1234AB"));

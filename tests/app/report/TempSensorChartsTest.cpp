@@ -1,5 +1,6 @@
 #include "app/report/TempSensorCharts.h"
 
+#include "platform/Numbers.h"
 #include "tests/support/lib/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -133,4 +134,54 @@ TEST(TempSensorCharts, MissingChartsAreLeftOut)
     EXPECT_FALSE(AddTermoSensorChartText(onlySensors, bulk, 1, QStringLiteral("0|Осреднено|4.5")));
     EXPECT_FALSE(
         AddTermoSensorChartText(TTempSensorCharts{}, bulk, 1, QStringLiteral("2|Камера 2|4.5")));
+}
+
+// A reading the calculation hands over as a number fills the charts as its
+// text "series|title|value" does: titles (an empty one not null), points and
+// what is refused alike.
+TEST(TempSensorCharts, AReadingAsANumberFillsTheChartsAsItsText)
+{
+    struct Case {
+        const char* name;
+        int index;
+        int series;
+        const char* title;
+        bool nullTitle;
+        double value;
+    } cases[] = {
+        {"thermometer", 1, 2, "Камера 2", false, 4.5},
+        {"mean", 2, 0, "Осреднено", false, -3.25},
+        {"empty title", 0, 3, "", false, 1},
+        {"null title", 0, 3, "", true, 1},
+        {"series below 0", 1, -1, "x", false, 3},
+        {"series of the interval strip", 1, 5, "x", false, 3},
+        {"event past the history", kEvents, 1, "x", false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString title = c.nullTitle ? QString() : QString::fromUtf8(c.title);
+        const TBulkEventsStructure bulk = History();
+        ReportCharts fromText;
+        ReportCharts fromNumber;
+        const QString text = IntToStr(c.series) + u'|' + title + u'|' + FloatToStr(c.value);
+        EXPECT_EQ(
+            AddTermoSensorChartValue(fromNumber.Targets(), bulk, c.index, c.series, title, c.value),
+            AddTermoSensorChartText(fromText.Targets(), bulk, c.index, text));
+        for (size_t s = 0; s < fromText.temperature.series.size(); ++s) {
+            SCOPED_TRACE(s);
+            const TChartSeries& a = fromText.temperature.series[s];
+            const TChartSeries& b = fromNumber.temperature.series[s];
+            EXPECT_EQ(b.title, a.title);
+            EXPECT_EQ(b.title.isNull(), a.title.isNull());
+            EXPECT_EQ(b.xs, a.xs);
+            EXPECT_EQ(b.ys, a.ys);
+        }
+        for (size_t k = 0; k < fromText.sensors.size(); ++k) {
+            SCOPED_TRACE(k);
+            const TChartSeries& a = fromText.sensors[k].series.front();
+            const TChartSeries& b = fromNumber.sensors[k].series.front();
+            EXPECT_EQ(b.xs, a.xs);
+            EXPECT_EQ(b.ys, a.ys);
+        }
+    }
 }

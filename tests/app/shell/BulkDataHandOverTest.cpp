@@ -106,10 +106,17 @@ TEST(HandOverDecisions, FilterTextRequestSplitKindsAndReplyLines)
         {"a single bar stays in its line", QStringLiteral("a|b||c"), {"a|b", "c"}},
         {"one record", QStringLiteral("r1||180"), {"r1", "180"}},
         {"empty", QString(), {""}},
+        {"bars at both ends", QStringLiteral("||a||"), {"", "a", ""}},
+        {"three bars: the first two separate", QStringLiteral("a|||b"), {"a", "|b"}},
+        {"four bars: an empty line", QStringLiteral("a||||b"), {"a", "", "b"}},
+        {"five bars", QStringLiteral("a|||||b"), {"a", "", "|b"}},
+        {"a bar at the end", QStringLiteral("a||b|"), {"a", "b|"}},
+        {"only a bar", QStringLiteral("|"), {"|"}},
     };
     for (const auto& c : replies) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(SplitHistoryReply(c.reply), c.lines);
+        EXPECT_EQ(SplitHistoryReply(c.reply), c.reply.split(QStringLiteral("||")));
     }
 }
 

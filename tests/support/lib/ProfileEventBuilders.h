@@ -323,12 +323,12 @@ public:
     {
         event_.driverREMOTE = code;
         event_.driverNAME = name;
-        event_.driverPHONE = phone;
+        event_.rare.Edit().driverPHONE = phone;
         return *this;
     }
     EventBuilder& Source(const QString& src)
     {
-        event_.src = src;
+        event_.rare.Edit().src = src;
         return *this;
     }
     EventBuilder& With(const std::function<void(TCarEvent&)>& change)
