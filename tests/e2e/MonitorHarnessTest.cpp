@@ -37,6 +37,27 @@ protected:
         return RunProgram(Path("prog/halvetorn-monitor"), args, hooks);
     }
 
+    // The harness logged in as demo with `args`, its window pictured into
+    // dump/<name>.png; a copy goes to the test build folder for a person to
+    // look at. Null, with the failure reported, when the run did not end well.
+    QImage PictureOf(const QStringList& args, const QString& name)
+    {
+        const QString shot = Path("dump/") + name + QStringLiteral(".png");
+        const TClientRun run =
+            RunMonitor(QStringList{QStringLiteral("-Udemo"), QStringLiteral("-Pdemo")} + args,
+                       {{QStringLiteral("HALVETORN_TEST_AUTOLOGIN"), QStringLiteral("1")},
+                        {QStringLiteral("HALVETORN_TEST_SCREENSHOT"), shot}});
+        if (!run.finished || run.exitCode != 0) {
+            ADD_FAILURE() << "exit " << run.exitCode << ": " << run.output.toStdString()
+                          << run.errors.toStdString();
+            return QImage();
+        }
+        const QImage picture(shot);
+        EXPECT_FALSE(picture.isNull()) << shot.toStdString();
+        picture.save(QStringLiteral(HALVETORN_BINARY_DIR "/") + name + QStringLiteral(".png"));
+        return picture;
+    }
+
     // Web tiles for the map window come from our server, out of a folder the
     // test fills.
     QStringList ServerOptions() const override { return {QStringLiteral("--tiles"), tileFolder_.path()}; }
@@ -130,18 +151,10 @@ TEST_F(MonitorHarness, TheMapWindowShowsTheFleetOverARasterSet)
 {
     MapSetFixture sets;
     PutDemoSet(sets);
-    const QString shot = Path("dump/map.png");
-    const TClientRun run = RunMonitor(
-        {QStringLiteral("-Udemo"), QStringLiteral("-Pdemo"), QStringLiteral("--window"), QStringLiteral("map"),
-         QStringLiteral("--maps"), sets.Root()},
-        {{QStringLiteral("HALVETORN_TEST_AUTOLOGIN"), QStringLiteral("1")},
-         {QStringLiteral("HALVETORN_TEST_SCREENSHOT"), shot}});
-    ASSERT_TRUE(run.finished) << run.output.toStdString();
-    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
-    const QImage picture(shot);
+    const QImage picture = PictureOf(
+        {QStringLiteral("--window"), QStringLiteral("map"), QStringLiteral("--maps"), sets.Root()},
+        QStringLiteral("map-window"));
     ASSERT_FALSE(picture.isNull());
-    // For a person to look at.
-    picture.save(QStringLiteral(HALVETORN_BINARY_DIR "/map-window.png"));
 
     // The window is the toolbar over a 1000 x 700 view centred on the start
     // point at scale 1.
@@ -320,17 +333,9 @@ TEST_F(MonitorHarness, TheMapWindowFetchesItsWebTilesOnceAndThenDrawsThemFromIts
 
 TEST_F(MonitorHarness, TheObjectsWindowListsTheFleetOnceTheMainGroupIsClicked)
 {
-    const QString shot = Path("dump/objects.png");
-    const TClientRun run = RunMonitor(
-        {QStringLiteral("-Udemo"), QStringLiteral("-Pdemo"), QStringLiteral("--window"), QStringLiteral("objects")},
-        {{QStringLiteral("HALVETORN_TEST_AUTOLOGIN"), QStringLiteral("1")},
-         {QStringLiteral("HALVETORN_TEST_SCREENSHOT"), shot}});
-    ASSERT_TRUE(run.finished) << run.output.toStdString();
-    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString() << run.errors.toStdString();
-    const QImage picture(shot);
+    const QImage picture = PictureOf({QStringLiteral("--window"), QStringLiteral("objects")},
+                                     QStringLiteral("objects-window"));
     ASSERT_FALSE(picture.isNull());
-    // For a person to look at.
-    picture.save(QStringLiteral(HALVETORN_BINARY_DIR "/objects-window.png"));
     EXPECT_EQ(picture.size(), QSize(380, 720));
     // After the harness's start-up the window asks only for the current
     // object's last positions, at most once (the run may end before it is sent).
@@ -342,17 +347,9 @@ TEST_F(MonitorHarness, TheObjectsWindowListsTheFleetOnceTheMainGroupIsClicked)
 
 TEST_F(MonitorHarness, TheDashboardShowsAnObjectsLastEvent)
 {
-    const QString shot = Path("dump/dashboard.png");
-    const TClientRun run = RunMonitor(
-        {QStringLiteral("-Udemo"), QStringLiteral("-Pdemo"), QStringLiteral("--window"), QStringLiteral("dashboard")},
-        {{QStringLiteral("HALVETORN_TEST_AUTOLOGIN"), QStringLiteral("1")},
-         {QStringLiteral("HALVETORN_TEST_SCREENSHOT"), shot}});
-    ASSERT_TRUE(run.finished) << run.output.toStdString();
-    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
-    const QImage picture(shot);
+    const QImage picture = PictureOf({QStringLiteral("--window"), QStringLiteral("dashboard")},
+                                     QStringLiteral("dashboard-window"));
     ASSERT_FALSE(picture.isNull());
-    // For a person to look at.
-    picture.save(QStringLiteral(HALVETORN_BINARY_DIR "/dashboard-window.png"));
     EXPECT_GE(picture.width(), 275);
     EXPECT_GE(picture.height(), 176);
     // The dials, lights and bars on the black panel.
@@ -405,19 +402,12 @@ int CaptionBarsDown(const QImage& picture, int x)
 
 TEST_F(MonitorHarness, TheDashboardsTableViewShowsTheObjectsEventTableFromTheServer)
 {
-    const QString shot = Path("dump/dashboard-table.png");
     const QString id = QString::number(kDemoDashboardId);
-    const TClientRun run = RunMonitor({QStringLiteral("-Udemo"), QStringLiteral("-Pdemo"), QStringLiteral("--window"),
-                                       QStringLiteral("dashboard"), QStringLiteral("--object"), id,
-                                       QStringLiteral("--view"), QStringLiteral("table")},
-                                      {{QStringLiteral("HALVETORN_TEST_AUTOLOGIN"), QStringLiteral("1")},
-                                       {QStringLiteral("HALVETORN_TEST_SCREENSHOT"), shot}});
-    ASSERT_TRUE(run.finished) << run.output.toStdString();
-    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
-    const QImage picture(shot);
+    const QImage picture = PictureOf({QStringLiteral("--window"), QStringLiteral("dashboard"),
+                                      QStringLiteral("--object"), id, QStringLiteral("--view"),
+                                      QStringLiteral("table")},
+                                     QStringLiteral("dashboard-table"));
     ASSERT_FALSE(picture.isNull());
-    // For a person to look at.
-    picture.save(QStringLiteral(HALVETORN_BINARY_DIR "/dashboard-table.png"));
 
     // The road to the objects cache, then the one event table, of the object shown.
     EXPECT_EQ(ServerActions(), (QStringList{QStringLiteral("login"), QStringLiteral("ab_get_users"),
@@ -448,17 +438,10 @@ TEST_F(MonitorHarness, TheDashboardsTableViewShowsTheObjectsEventTableFromTheSer
 
 TEST_F(MonitorHarness, TheVisitedReportShowsTheWeekOfAnObjectWithSeededTrips)
 {
-    const QString shot = Path("dump/visited.png");
-    const TClientRun run = RunMonitor({QStringLiteral("-Udemo"), QStringLiteral("-Pdemo"), QStringLiteral("--window"),
-                                       QStringLiteral("visited"), QStringLiteral("--object"), QStringLiteral("1001")},
-                                      {{QStringLiteral("HALVETORN_TEST_AUTOLOGIN"), QStringLiteral("1")},
-                                       {QStringLiteral("HALVETORN_TEST_SCREENSHOT"), shot}});
-    ASSERT_TRUE(run.finished) << run.output.toStdString();
-    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
-    const QImage picture(shot);
+    const QImage picture = PictureOf({QStringLiteral("--window"), QStringLiteral("visited"),
+                                      QStringLiteral("--object"), QStringLiteral("1001")},
+                                     QStringLiteral("visited-window"));
     ASSERT_FALSE(picture.isNull());
-    // For a person to look at.
-    picture.save(QStringLiteral(HALVETORN_BINARY_DIR "/visited-window.png"));
     EXPECT_EQ(DialogLog(), QString());
     EXPECT_EQ(ServerActions(), (QStringList{QStringLiteral("login"), QStringLiteral("ab_get_users"),
                                             QStringLiteral("ab_get_category"), QStringLiteral("ab_get_track_history"),
