@@ -269,30 +269,7 @@ TEST(MonitorWindows, TheDashboardShowsTheNamedObjectOrTheFirstOfTheCache)
     EXPECT_EQ(error, QStringLiteral("the account has no object 5"));
 }
 
-TEST(MonitorWindows, TheDashboardIsPicturedOnceItHasPainted)
-{
-    ScratchFolder scratch;
-    const QString file = scratch.PathOf(QStringLiteral("dashboard.png"));
-    ScopedScreenshotHook hook(file);
-    const std::unique_ptr<TUsersDataObject> cache = ThreeObjects();
-    RecordingMonitoringHost host;
-    host.cache = cache.get();
-    TMonitorCommandLine options;
-    options.window = QStringLiteral("dashboard");
-    QString error;
-    std::optional<int> exitCode;
-    std::unique_ptr<QWidget> window =
-        OpenDashboardWindow(options, &error, host, [&exitCode](int code) { exitCode = code; });
-    ASSERT_TRUE(window) << error.toStdString();
-    window->show();
-    ASSERT_TRUE(WaitForFile(file, std::chrono::seconds(10)));
-    EXPECT_EQ(exitCode, 0);
-    QImage picture;
-    ASSERT_TRUE(picture.load(file, "PNG"));
-    EXPECT_EQ(picture.size(), window->size() * window->devicePixelRatio());
-}
-
-TEST(MonitorWindows, TheDashboardIsPicturedWithItsBarsAtRest)
+TEST(MonitorWindows, TheDashboardIsPicturedOnceItHasPaintedWithItsBarsAtRest)
 {
     ScratchFolder scratch;
     const QString file = scratch.PathOf(QStringLiteral("dashboard.png"));
@@ -327,6 +304,7 @@ TEST(MonitorWindows, TheDashboardIsPicturedWithItsBarsAtRest)
     // The picture is the window as it stays.
     QImage picture;
     ASSERT_TRUE(picture.load(file, "PNG"));
+    EXPECT_EQ(picture.size(), window->size() * window->devicePixelRatio());
     const QImage now = window->grab().toImage().convertToFormat(picture.format());
     EXPECT_EQ(picture, now);
 }
