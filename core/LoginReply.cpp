@@ -1,5 +1,7 @@
 #include "core/LoginReply.h"
 
+#include "core/ReplyTable.h"
+
 #include <QStringList>
 
 namespace {
@@ -11,25 +13,15 @@ QString Flag(bool set)
     return set ? kChecked : QString();
 }
 
-// A login field never holds a TAB or a line break.
-QString FieldText(const QString& text)
-{
-    QString out = text;
-    for (QChar& c : out)
-        if (c == u'\t' || c == u'\r' || c == u'\n')
-            c = u' ';
-    return out;
-}
-
 }  // namespace
 
 QString BuildLoginReply(const TLoginReplyFields& f)
 {
     const QStringList fields{
-        FieldText(f.aid),
+        PlainFieldText(f.aid),
         QStringLiteral("Success"),
-        FieldText(f.name),
-        FieldText(f.type),
+        PlainFieldText(f.name),
+        PlainFieldText(f.type),
         Flag(f.can_request_history),
         Flag(f.can_remove_user),
         Flag(f.can_edit_user),
@@ -43,18 +35,18 @@ QString BuildLoginReply(const TLoginReplyFields& f)
         Flag(f.can_edit_phones_sms),
         Flag(f.hidden_functions),
         Flag(f.limited),
-        FieldText(f.limitedText),
+        PlainFieldText(f.limitedText),
         Flag(f.only_gprs_view),
         Flag(f.can_edit_user_view),
         Flag(f.can_send_sms),
-        FieldText(f.departurePlace),
-        FieldText(f.arrivalPlace),
+        PlainFieldText(f.departurePlace),
+        PlainFieldText(f.arrivalPlace),
         Flag(f.can_view_facturi),
         Flag(f.can_gprs_manipulate),
         Flag(f.can_upload_grp_fuel),
         Flag(f.only_visited_objects),
         Flag(f.can_edit_fuel),
-        FieldText(f.rightsText),
+        PlainFieldText(f.rightsText),
     };
     Q_ASSERT(fields.size() == kLoginReplyFieldCount);
     return fields.join(u'\t');

@@ -155,6 +155,15 @@ bool MayHoldReplyEscape(QStringView value)
     return false;
 }
 
+QString PlainFieldText(const QString& value)
+{
+    QString out = value;
+    for (QChar& c : out)
+        if (c == u'\t' || c == u'\r' || c == u'\n')
+            c = u' ';
+    return out;
+}
+
 QString UnescapeReplyValue(QStringView value)
 {
     // One pass does what replacing "#0x9" and then "\n" does: the two never

@@ -17,6 +17,11 @@
 // TAB -> "#0x9"; CR LF, LF and CR -> "\n".
 QString EscapeReplyValue(const QString& value);
 
+// A value of a plain line of TAB-separated fields (the replies that are no
+// reply table): TAB, CR and LF become blanks, so the value stays in its field
+// and its line.
+QString PlainFieldText(const QString& value);
+
 // The client's reading of a value: "#0x9" -> TAB, then "\n" -> CR LF, each in
 // any letter case of its letter (x or X, n or N; no other character
 // upper-cases to either). Only a value holding "#" or "\" can change.

@@ -2,6 +2,7 @@
 
 #include "core/CarEvent.h"
 #include "core/DeviceRecordParser.h"
+#include "core/ReplyTable.h"
 #include "core/String_Routines.h"
 #include "core/UserInfo.h"
 #include "core/ValueFormatters.h"
@@ -26,11 +27,9 @@ constexpr bool kStrictDate = true;
 // the row, end it or start a payload.
 QString Cell(const QString& text)
 {
-    QString out = text;
+    QString out = PlainFieldText(text);
     for (QChar& c : out) {
-        if (c == u'\t' || c == u'\r' || c == u'\n')
-            c = u' ';
-        else if (c == u'{')
+        if (c == u'{')
             c = u'(';
         else if (c == u'}')
             c = u')';

@@ -2,6 +2,7 @@
 
 #include "core/CarEvent.h"
 #include "core/DeviceRecordParser.h"
+#include "core/ReplyTable.h"
 #include "core/String_Routines.h"
 #include "core/UserInfo.h"
 #include "core/ValueFormatters.h"
@@ -42,7 +43,6 @@ THttpReply TextReply(const QString& text)
     return reply;
 }
 
-
 QString UnreadablePeriod()
 {
     return QStringLiteral("Refused: the period must be yyyy-mm-dd hh:nn:ss, a tab and the end likewise");
@@ -70,27 +70,16 @@ bool ReadMoment(QStringView text, TDateTime& moment)
                              number(17, 2), 0, moment);
 }
 
-// A text of one line without TAB: route and object titles and data stay in
-// their fields and lines.
-QString FieldText(const QString& text)
-{
-    QString out = text;
-    for (QChar& c : out)
-        if (c == u'\t' || c == u'\r' || c == u'\n')
-            c = u' ';
-    return out;
-}
-
 QString RouteLine(const TRoute& route)
 {
-    QString line = IntToStr(route.id) + u'\t' + IntToStr(route.reportMode) + u'\t' + FieldText(route.title) +
+    QString line = IntToStr(route.id) + u'\t' + IntToStr(route.reportMode) + u'\t' + PlainFieldText(route.title) +
                    u'\t' + FloatToStr(route.speedMin) + u'\t' + FloatToStr(route.speedMax) + u'\t' +
                    IntToStr(route.speedAlert) + QStringLiteral("::");
     for (qsizetype i = 0; i < route.items.size(); ++i) {
         const TRouteItem& item = route.items[i];
         if (i > 0)
             line += u'\t';
-        line += IntToStr(item.id) + u'|' + FieldText(item.className) + u'|' + FieldText(item.data);
+        line += IntToStr(item.id) + u'|' + PlainFieldText(item.className) + u'|' + PlainFieldText(item.data);
     }
     return line;
 }

@@ -394,7 +394,7 @@ THttpReply Schedule(IServerStore& store, const TAdminAccount& account, const TRe
         const auto name = names.constFind(item.itemId);
         if (name == names.constEnd())
             continue;
-        QString line = IntToStr(item.routeId) + u'\t' + QString(*name).replace(u'\t', u' ').replace(u'\n', u' ');
+        QString line = IntToStr(item.routeId) + u'\t' + PlainFieldText(*name);
         for (int day = 0; day < kWeekDays; ++day)
             line += day < item.days.size() && item.days[day] == u'1' ? QStringLiteral("\t1") : QStringLiteral("\t0");
         lines.append(line);

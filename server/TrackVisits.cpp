@@ -2,6 +2,7 @@
 
 #include "core/DeviceRecordParser.h"
 #include "core/Geo.h"
+#include "core/ReplyTable.h"
 #include "core/String_Routines.h"
 #include "core/TrackChecker.h"
 #include "platform/Numbers.h"
@@ -19,16 +20,6 @@ constexpr bool kStrictDate = true;
 QString Key(int routeId, int pointId)
 {
     return IntToStr(routeId) + u'|' + IntToStr(pointId);
-}
-
-// A value of one field: no TAB or line break.
-QString FieldText(const QString& text)
-{
-    QString out = text;
-    for (QChar& c : out)
-        if (c == u'\t' || c == u'\r' || c == u'\n')
-            c = u' ';
-    return out;
 }
 
 }  // namespace
@@ -89,7 +80,7 @@ void TTrackVisitFinder::Add(QStringView record)
 
 QString TrackVisitLine(const TTrackVisit& visit)
 {
-    return FieldText(visit.pointName) + u'\t' + DateTimeToIsoText(visit.in) + u'\t' +
-           (visit.out == 0 ? QString() : DateTimeToIsoText(visit.out)) + u'\t' + FieldText(visit.driver) + u'\t' +
+    return PlainFieldText(visit.pointName) + u'\t' + DateTimeToIsoText(visit.in) + u'\t' +
+           (visit.out == 0 ? QString() : DateTimeToIsoText(visit.out)) + u'\t' + PlainFieldText(visit.driver) + u'\t' +
            IntToStr(visit.routeId);
 }

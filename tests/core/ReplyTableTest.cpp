@@ -346,3 +346,20 @@ TEST(ReplyTable, DateTimesReadAsTheIsoReaderReadsThem)
 }
 
 }  // namespace
+
+TEST(PlainFieldText, KeepsAValueInItsFieldAndItsLine)
+{
+    const struct {
+        const char* name;
+        QString value;
+        QString expected;
+    } cases[] = {
+        {"plain text stays", QStringLiteral("Склад 1"), QStringLiteral("Склад 1")},
+        {"TAB, CR and LF become blanks", QStringLiteral("a\tb\rc\nd\r\ne"), QStringLiteral("a b c d  e")},
+        {"empty", QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PlainFieldText(c.value), c.expected);
+    }
+}
