@@ -300,6 +300,12 @@ QString DegreesText(const TNumberChars& chars, const QString& previous)
     return text == previous ? previous : QString(text);
 }
 
+// The record's own text, or the previous event's when equal, so the two share it.
+QString SharedWith(QString&& text, const QString& previous)
+{
+    return text == previous ? previous : std::move(text);
+}
+
 // Copies a text into a field of the new event. QString's copy assignment is
 // a library call; a copy moved in is not.
 void SetText(QString& field, const QString& text)
@@ -389,36 +395,34 @@ void TakeCanValues(TCarEvent& n, const TCarEvent& p)
     n.cb_kmmeter = p.cb_kmmeter;
 }
 
-// ParseCarEventRecord into `n`, a fresh event; `previous` is not `n`. A
-// rejected record leaves `n` partly filled.
-bool ReadCarEventRecord(QStringView text, const TUserInfo& profile, const TCarEvent& previous,
-                        bool strictDate, TCarEvent& n)
+// ParseCarEventRecord into `n`, a fresh event, from the record's own parts;
+// `previous` is not `n`. A rejected record leaves `n` partly filled.
+bool CompleteCarEventRecord(TFullRecordOwnParts& own, const TUserInfo& profile,
+                            const TCarEvent& previous, bool strictDate, TCarEvent& n)
 {
     const TUserInfo& u = profile;
     const TCarEvent& p = previous;
 
     // Missing parts read as empty.
-    TRecordPartViews parts;
-    if (SplitFullRecord(text, parts) < kFullRecordMinParts)
+    TRecordPartViews& parts = own.parts;
+    if (own.count < kFullRecordMinParts)
         return false;
 
     // Unreadable dates come back as 2000-01-01.
-    bool firstOf2000 = false;
-    const TDateTime d = RecordMoment(parts[rp_Date], parts[rp_Time], true, firstOf2000);
-    if (strictDate && firstOf2000)
+    if (strictDate && own.firstOf2000)
         return false;
 
-    n.addedDT = d;
+    n.addedDT = own.moment;
     n.msg_reason = EventText(parts[rp_Reason]);
     n.msg_type = EventText(parts[rp_Type]);
     n.mk2header = EventText(parts[rp_ExtensionHeader]);
     n.mk2flags = EventText(parts[rp_ExtensionFlags]);
-    int flags = HexToIntDef(parts[rp_ExtensionFlags], 0) & 0xFF;
-    n.added = RecordTimeText(parts[rp_Date], parts[rp_Time]);
-    n.added_sql = RecordTimeSqlText(parts[rp_Date], parts[rp_Time]);
+    int flags = own.flags;
+    n.added = std::move(own.added);
+    n.added_sql = std::move(own.addedSql);
 
-    const int r = HexToIntDef(parts[rp_Reason], 0);
-    const int s = HexToIntDef(parts[rp_Type], 0);
+    const int r = own.reason;
+    const int s = own.type;
     TSetLogreason extensionReasons;
     if (r & kReasonExtensionBit) {
         int a = flags;
@@ -441,25 +445,26 @@ bool ReadCarEventRecord(QStringView text, const TUserInfo& profile, const TCarEv
     n.mk2flags = HexByteText(flags);
     SetText(n.tip, kTipGps);
 
-    const int c = GpsStatusByte(parts[rp_Gps]);
+    const int c = own.gpsStatus;
     SetText(n.gps.valid, (c & 0x80) ? kFixValid : kFixInvalid);
     SetText(n.statbyte, kStatusBits[static_cast<size_t>(c >> 4)]);  // bits 7 to 4
 
-    n.gps.utc = UtcTimeText(parts[rp_FixTime]);
+    n.gps.utc = std::move(own.utc);
     // The coordinates are read back from their texts, as every later step reads them.
-    TNumberChars degrees;
-    NmeaToDegrees(parts[rp_Longitude], true, degrees);
-    n.gps.lon = DegreesText(degrees, p.gps.lon);
-    n.r_lon = StrToFloatDef(degrees, 0);
-    NmeaToDegrees(parts[rp_Latitude], true, degrees);
-    n.gps.lat = DegreesText(degrees, p.gps.lat);
-    n.r_lat = StrToFloatDef(degrees, 0);
+    n.gps.lon = SharedWith(std::move(own.lon), p.gps.lon);
+    n.r_lon = own.r_lon;
+    n.gps.lat = SharedWith(std::move(own.lat), p.gps.lat);
+    n.r_lat = own.r_lat;
 
-    const QStringView speed = speedOfPrevious ? QStringView(p.gps.speed) : parts[rp_Speed];
-    n.gps.speed = PartText(speed, p.gps.speed);
-    n.r_speed = StrToFloatDef(speed, 0) * u._speed_factor;
-    n.gps.direction = PartText(parts[rp_Course], p.gps.direction);
-    n.r_direction = StrToFloatDef(parts[rp_Course], 0);
+    if (speedOfPrevious) {
+        SetText(n.gps.speed, p.gps.speed);
+        n.r_speed = StrToFloatDef(p.gps.speed, 0) * u._speed_factor;
+    } else {
+        n.gps.speed = SharedWith(std::move(own.speed), p.gps.speed);
+        n.r_speed = own.speedNumber * u._speed_factor;
+    }
+    n.gps.direction = SharedWith(std::move(own.course), p.gps.direction);
+    n.r_direction = own.courseNumber;
 
     n.ax_status = refill ? p.ax_status : EventText(parts[rp_Inputs]);
     n.vbat = refill ? p.vbat : EventText(parts[rp_Battery]);
@@ -512,8 +517,7 @@ bool ReadCarEventRecord(QStringView text, const TUserInfo& profile, const TCarEv
     if (!reasons.Has(evr_mk2_CANBUS_KILOMETERS) && usable) {
         // A position of 0 is no position: it adds no distance.
         const bool positions = p.r_lat != 0 && p.r_lon != 0 && n.r_lat != 0 && n.r_lon != 0;
-        n.cb_kmmeter =
-            p.cb_kmmeter + (positions ? DistanceKm(p.r_lat, p.r_lon, n.r_lat, n.r_lon) : 0);
+        n.cb_kmmeter = p.cb_kmmeter + (positions ? own.KmFrom(p.r_lat, p.r_lon) : 0);
         n.cb_total_time = p.cb_total_time;
     }
 
@@ -533,6 +537,14 @@ bool ReadCarEventRecord(QStringView text, const TUserInfo& profile, const TCarEv
     }
 
     return true;
+}
+
+bool ReadCarEventRecord(QStringView text, const TUserInfo& profile, const TCarEvent& previous,
+                        bool strictDate, TCarEvent& n)
+{
+    TFullRecordOwnParts own;
+    ReadFullRecordOwnParts(text, own);
+    return CompleteCarEventRecord(own, profile, previous, strictDate, n);
 }
 
 // ParseShortCarEventRecord into `n`, a fresh event.
@@ -601,6 +613,62 @@ bool ReadShortCarEventRecord(QStringView text, const TUserInfo& profile, int min
 }
 
 }  // namespace
+
+void ReadFullRecordOwnParts(QStringView text, TFullRecordOwnParts& own,
+                            const TFullRecordOwnParts* before)
+{
+    TRecordPartViews& parts = own.parts;
+    own.count = SplitFullRecord(text, parts);
+    if (own.count < kFullRecordMinParts)
+        return;
+    own.moment = RecordMoment(parts[rp_Date], parts[rp_Time], true, own.firstOf2000);
+    own.added = RecordTimeText(parts[rp_Date], parts[rp_Time]);
+    own.addedSql = RecordTimeSqlText(parts[rp_Date], parts[rp_Time]);
+    own.reason = HexToIntDef(parts[rp_Reason], 0);
+    own.type = HexToIntDef(parts[rp_Type], 0);
+    own.flags = HexToIntDef(parts[rp_ExtensionFlags], 0) & 0xFF;
+    own.gpsStatus = GpsStatusByte(parts[rp_Gps]);
+    own.utc = UtcTimeText(parts[rp_FixTime]);
+
+    // A standing vehicle repeats its position, speed and course from record
+    // to record: equal texts of the record before share their storage.
+    static const TFullRecordOwnParts none;
+    const TFullRecordOwnParts& b = before ? *before : none;
+    TNumberChars degrees;
+    NmeaToDegrees(parts[rp_Longitude], true, degrees);
+    own.lon = DegreesText(degrees, b.lon);
+    own.r_lon = StrToFloatDef(degrees, 0);
+    NmeaToDegrees(parts[rp_Latitude], true, degrees);
+    own.lat = DegreesText(degrees, b.lat);
+    own.r_lat = StrToFloatDef(degrees, 0);
+    own.speed = PartText(parts[rp_Speed], b.speed);
+    own.speedNumber = StrToFloatDef(parts[rp_Speed], 0);
+    own.course = PartText(parts[rp_Course], b.course);
+    own.courseNumber = StrToFloatDef(parts[rp_Course], 0);
+
+    // The record before is nearly always the previous event: the distance
+    // from it is worked out here, ahead, and taken when the previous event
+    // stands at the same position.
+    if (before && b.r_lat != 0 && b.r_lon != 0 && own.r_lat != 0 && own.r_lon != 0) {
+        own.kmFromLat = b.r_lat;
+        own.kmFromLon = b.r_lon;
+        own.kmFrom = DistanceKm(b.r_lat, b.r_lon, own.r_lat, own.r_lon);
+        own.kmFromKnown = true;
+    }
+}
+
+double TFullRecordOwnParts::KmFrom(double lat, double lon) const
+{
+    if (kmFromKnown && lat == kmFromLat && lon == kmFromLon)
+        return kmFrom;
+    return DistanceKm(lat, lon, r_lat, r_lon);
+}
+
+bool ParseFullRecordIntoFresh(TFullRecordOwnParts& own, const TUserInfo& profile, bool strictDate,
+                              const TCarEvent& previous, TCarEvent& fresh)
+{
+    return CompleteCarEventRecord(own, profile, previous, strictDate, fresh);
+}
 
 bool ParseCarEventRecord(QStringView text, const TUserInfo& profile, const TCarEvent& previous,
                          bool strictDate, TCarEvent& result)

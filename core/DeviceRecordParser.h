@@ -45,6 +45,36 @@ void ParseRecordByType(int kind, const TUserInfo& profile, QStringView text, TCa
 bool ParseRecordIntoFresh(int kind, const TUserInfo& profile, QStringView text, bool strictDate,
                           const TCarEvent& previous, TCarEvent& fresh);
 
+// What reading a full record takes from its text alone, apart from the
+// previous event, so many records can be read this far ahead (on other
+// threads too) and each completed in order. The views point into the text.
+struct TFullRecordOwnParts {
+    TRecordPartViews parts;
+    int count = 0;  // the parts found; below the minimum nothing else is read
+    bool firstOf2000 = false;
+    TDateTime moment = 0;
+    int reason = 0, type = 0, flags = 0, gpsStatus = 0;
+    QString added, addedSql, utc;
+    QString lon, lat, speed, course;
+    double r_lon = 0, r_lat = 0, speedNumber = 0, courseNumber = 0;
+    // DistanceKm from (kmFromLat, kmFromLon) to this record, when known.
+    bool kmFromKnown = false;
+    double kmFromLat = 0, kmFromLon = 0, kmFrom = 0;
+
+    // DistanceKm(lat, lon, r_lat, r_lon).
+    double KmFrom(double lat, double lon) const;
+};
+
+// Reads a full record's own parts. `before`, the own parts of the record
+// before it when the caller has them, only lets equal texts share storage.
+void ReadFullRecordOwnParts(QStringView text, TFullRecordOwnParts& own,
+                            const TFullRecordOwnParts* before = nullptr);
+
+// ParseRecordIntoFresh for a full record (kind 1) whose own parts were read;
+// it takes the texts out of `own`.
+bool ParseFullRecordIntoFresh(TFullRecordOwnParts& own, const TUserInfo& profile, bool strictDate,
+                              const TCarEvent& previous, TCarEvent& fresh);
+
 // Copies into `previous` what reading the next record (ParseRecordIntoFresh,
 // the extension decoders) and a packed line (DecodePackedLine) take from
 // the previous event, and nothing else: a reader that keeps its previous
