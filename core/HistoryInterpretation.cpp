@@ -3,6 +3,7 @@
 #include "core/DeviceRecordParser.h"
 #include "core/FuelPasses.h"
 #include "core/GpsCorrection.h"
+#include "core/RecordReadAhead.h"
 #include "core/ValueFormatters.h"
 #include "platform/Numbers.h"
 #include "platform/SafeFile.h"
@@ -13,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -126,8 +128,9 @@ void WriteTimerRuleLog(const QByteArray& log)
 class TInterpreter {
 public:
     TInterpreter(int kind, const TUserInfo& profile, TBulkEventsStructure& bulk, bool strictDate,
-                 const TDriversRemoteList& drivers)
+                 const TDriversRemoteList& drivers, TRecordReadAhead* ahead)
         : kind_(kind), profile_(profile), bulk_(bulk), strictDate_(strictDate), drivers_(drivers),
+          ahead_(ahead),
           driverName_(drivers.empty() ? profile.driver : kUnknownDriverName)
     {
         previous_.tip = kNotValidTip;
@@ -154,6 +157,8 @@ private:
     TBulkEventsStructure& bulk_;
     bool strictDate_;
     const TDriversRemoteList& drivers_;
+    // The full records' own parts read ahead; null for the short records.
+    TRecordReadAhead* ahead_;
 
     int b_ = 0;           // accepted events; entry b_ of bss is the event being read
     bool entryUsed_ = false;  // entry b_ holds a record that was not accepted
@@ -207,7 +212,10 @@ void TInterpreter::Line(const QString& line, int index)
     if (entryUsed_)
         a = TCarEvent();
     entryUsed_ = true;
-    if (!ParseRecordIntoFresh(kind_, profile_, line, strictDate_, previous_, a))
+    const bool read =
+        ahead_ ? ParseFullRecordIntoFresh(ahead_->Take(index), profile_, strictDate_, previous_, a)
+               : ParseRecordIntoFresh(kind_, profile_, line, strictDate_, previous_, a);
+    if (!read)
         return;
     // The next record continues from this one as read, before the steps
     // below change it.
@@ -492,7 +500,11 @@ void InterpretEvents(int kind, const TUserInfo& profile, TBulkEventsStructure& b
     bulk.bss.reserve(static_cast<size_t>(lines.size()));
     bulk.gps.reserve(static_cast<size_t>(lines.size()));
 
-    TInterpreter interpreter(kind, profile, bulk, strictDate, drivers);
+    // The full records' own parts are read ahead on other threads.
+    std::optional<TRecordReadAhead> ahead;
+    if (kind == 1)
+        ahead.emplace(lines, TRecordReadAhead::HelpersFor(lines.size()));
+    TInterpreter interpreter(kind, profile, bulk, strictDate, drivers, ahead ? &*ahead : nullptr);
     // Called from the GUI thread: its libraries may have left the vector
     // registers in a state that slows every floating-point step, and so may
     // the caller's progress.
@@ -504,6 +516,7 @@ void InterpretEvents(int kind, const TUserInfo& profile, TBulkEventsStructure& b
             ClearUpperVectorState();
         }
     }
+    ahead.reset();
     interpreter.Finish();
     WriteTimerRuleLog(interpreter.Log());
 

@@ -1,0 +1,55 @@
+#pragma once
+// Reading a history's full records ahead of its interpretation: the parts
+// each record takes from its own text alone (ReadFullRecordOwnParts) are
+// read on helper threads, block by block, while the interpretation completes
+// the records in order on its own thread. The interpretation never waits for
+// a block nobody has begun: it reads that one itself. With no helpers it
+// reads every block itself, as it reaches it. The helper threads are
+// started once and kept for the life of the process.
+
+#include "core/DeviceRecordParser.h"
+
+#include <QStringList>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class TRecordReadAhead {
+public:
+    // Lets up to `helpers` of the process's helper threads read `lines`
+    // ahead (0 for none; none while another read-ahead has them). `lines`
+    // must outlive this and stay unchanged.
+    TRecordReadAhead(const QStringList& lines, int helpers);
+    // Returns once no helper reads for this any more.
+    ~TRecordReadAhead();
+    TRecordReadAhead(const TRecordReadAhead&) = delete;
+    TRecordReadAhead& operator=(const TRecordReadAhead&) = delete;
+
+    // The own parts of full record `line`, read. Lines are taken in rising
+    // order (a packed line may be skipped): the blocks before the line's
+    // are freed.
+    TFullRecordOwnParts& Take(qsizetype line);
+
+    // The helpers worth starting for a history of `lines` lines on this
+    // machine, at most MaxHelpers().
+    static int HelpersFor(qsizetype lines);
+    // The most helpers a read-ahead starts (3 unless set; 0 reads every
+    // history on the interpretation's own thread).
+    static int MaxHelpers();
+    static void SetMaxHelpers(int helpers);
+
+private:
+    void Help();
+    void ReadBlock(qsizetype block);
+    static void WaitUntilRead(std::atomic<int>& state);
+
+    const QStringList& lines_;
+    qsizetype blockCount_;
+    std::vector<std::unique_ptr<TFullRecordOwnParts[]>> blocks_;
+    // Per block: 0 not begun, 1 being read, 2 read.
+    std::unique_ptr<std::atomic<int>[]> states_;
+    std::atomic<qsizetype> next_{0};
+    qsizetype current_ = 0;  // blocks before it are freed
+    qsizetype ready_ = -1;   // the block last taken, read
+    bool helped_ = false;
+};

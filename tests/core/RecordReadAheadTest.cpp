@@ -1,0 +1,224 @@
+#include "CarEventDump.h"
+#include "HistoryInterpretationHarness.h"
+
+#include "core/DeviceRecordParser.h"
+#include "core/Geo.h"
+#include "core/PackedEvents.h"
+#include "core/RecordReadAhead.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using namespace history_test;
+
+// Lines a history may hold besides good records: rejected ones (too few
+// parts, an impossible speed), a blank one and one of other text.
+const QStringList kOddLines = {
+    QStringLiteral("GPS*80\t01\t00"),
+    QString(),
+    QStringLiteral("not a record at all"),
+    Record(5).Speed(900).Text(),
+};
+
+// A fixture drive of `records` records with packed lines, and every 37th
+// line followed by one of the odd lines, so that a record's neighbour in the
+// text is not always its previous event.
+QStringList MixedHistory(int records)
+{
+    THistoryFixtureOptions o;
+    o.records = records;
+    o.packedEvery = 5;
+    o.trailingPacked = true;
+    o.packedWithoutCount = true;
+    o.withoutFixFirst = 3;
+    o.temperatureGaps = true;
+    const QStringList fixture = MakeHistoryFixture(o).lines;
+    QStringList lines;
+    for (qsizetype i = 0; i < fixture.size(); ++i) {
+        lines << fixture[i];
+        if (i % 37 == 36)
+            lines << kOddLines[(i / 37) % kOddLines.size()];
+    }
+    return lines;
+}
+
+std::uint64_t Bits(double value)
+{
+    return std::bit_cast<std::uint64_t>(value);
+}
+
+// What a direct read of `line` gives, field for field; the distance, which
+// depends on the record read before, is checked apart.
+void ExpectSameOwnParts(const TFullRecordOwnParts& got, const QString& line)
+{
+    TFullRecordOwnParts want;
+    ReadFullRecordOwnParts(line, want);
+    ASSERT_EQ(got.count, want.count);
+    for (size_t k = 0; k < got.parts.size(); ++k) {
+        EXPECT_EQ(got.parts[k], want.parts[k]) << "part " << k;
+    }
+    if (want.count < rp_ExtensionFlags)
+        return;
+    EXPECT_EQ(got.firstOf2000, want.firstOf2000);
+    EXPECT_EQ(Bits(got.moment), Bits(want.moment));
+    EXPECT_EQ(got.reason, want.reason);
+    EXPECT_EQ(got.type, want.type);
+    EXPECT_EQ(got.flags, want.flags);
+    EXPECT_EQ(got.gpsStatus, want.gpsStatus);
+    EXPECT_EQ(got.added, want.added);
+    EXPECT_EQ(got.addedSql, want.addedSql);
+    EXPECT_EQ(got.utc, want.utc);
+    EXPECT_EQ(got.lon, want.lon);
+    EXPECT_EQ(got.lat, want.lat);
+    EXPECT_EQ(got.speed, want.speed);
+    EXPECT_EQ(got.course, want.course);
+    EXPECT_EQ(Bits(got.r_lon), Bits(want.r_lon));
+    EXPECT_EQ(Bits(got.r_lat), Bits(want.r_lat));
+    EXPECT_EQ(Bits(got.speedNumber), Bits(want.speedNumber));
+    EXPECT_EQ(Bits(got.courseNumber), Bits(want.courseNumber));
+}
+
+// Takes every record of `lines` in order, as the interpretation does, and
+// compares it with a direct read; the distance from the record before (when
+// both have a position) must be the one DistanceKm gives.
+void ExpectEveryRecordAsReadDirectly(TRecordReadAhead& ahead, const QStringList& lines)
+{
+    std::optional<TFullRecordOwnParts> before;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (IsPackedLine(lines[i]))
+            continue;
+        SCOPED_TRACE(i);
+        const TFullRecordOwnParts& own = ahead.Take(i);
+        ExpectSameOwnParts(own, lines[i]);
+        if (before && before->r_lat != 0 && before->r_lon != 0 && own.r_lat != 0 && own.r_lon != 0) {
+            EXPECT_EQ(Bits(own.KmFrom(before->r_lat, before->r_lon)),
+                      Bits(DistanceKm(before->r_lat, before->r_lon, own.r_lat, own.r_lon)));
+        }
+        // Another position than the one before is measured afresh.
+        EXPECT_EQ(Bits(own.KmFrom(42.5, 23.5)), Bits(DistanceKm(42.5, 23.5, own.r_lat, own.r_lon)));
+        before = own;
+    }
+}
+
+TEST(RecordReadAhead, GivesEveryRecordAsADirectReadDoes)
+{
+    // Sizes around the block of 128 lines and the blocks read before the
+    // helpers begin; no helpers, and more helpers than blocks.
+    struct Case {
+        int records;
+        int helpers;
+    };
+    const Case cases[] = {{0, 3}, {1, 0}, {100, 3}, {127, 0}, {128, 2}, {1100, 0}, {1100, 1}, {3000, 3},
+                          {3000, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.records << " records, " << c.helpers << " helpers");
+        const QStringList lines = MixedHistory(c.records);
+        TRecordReadAhead ahead(lines, c.helpers);
+        ExpectEveryRecordAsReadDirectly(ahead, lines);
+    }
+}
+
+TEST(RecordReadAhead, BlocksOfPackedLinesOnlyAreSkipped)
+{
+    // Three blocks of packed lines between records: the records after them
+    // are still given, and the blocks nobody takes are freed at the end.
+    const QString packed = MakeHistoryFixture([] {
+                               THistoryFixtureOptions o;
+                               o.records = 2;
+                               o.packedEvery = 1;
+                               return o;
+                           }())
+                               .lines[1];
+    ASSERT_TRUE(IsPackedLine(packed));
+    QStringList lines = MixedHistory(1200);
+    QStringList packedRun;
+    for (int i = 0; i < 3 * 128; ++i)
+        packedRun << packed;
+    lines = lines.mid(0, 1300) + packedRun + lines.mid(1300);
+    TRecordReadAhead ahead(lines, 3);
+    ExpectEveryRecordAsReadDirectly(ahead, lines);
+}
+
+TEST(RecordReadAhead, ASecondReadAheadAtTheSameTimeReadsByItself)
+{
+    const QStringList first = MixedHistory(3000);
+    const QStringList second = MixedHistory(2000);
+    TRecordReadAhead a(first, 3);
+    TRecordReadAhead b(second, 3);
+    ExpectEveryRecordAsReadDirectly(b, second);
+    ExpectEveryRecordAsReadDirectly(a, first);
+    // The helpers are free again once both are gone.
+}
+
+TEST(RecordReadAhead, ARecordCompletedFromItsOwnPartsIsTheOneParsedWhole)
+{
+    // Records after rejected lines, without a fix, with temperature gaps:
+    // the previous event is the last accepted record, not the line before.
+    const QStringList lines = MixedHistory(600);
+    const TUserInfo profile = Profile();
+    TCarEvent previous;
+    previous.tip = kNotValidTip;
+    std::optional<TFullRecordOwnParts> before;
+    int accepted = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (IsPackedLine(lines[i]))
+            continue;
+        SCOPED_TRACE(i);
+        TFullRecordOwnParts own;
+        ReadFullRecordOwnParts(lines[i], own, before ? &*before : nullptr);
+        before = own;
+        TCarEvent completed;
+        TCarEvent whole;
+        const bool ok = ParseFullRecordIntoFresh(own, profile, true, previous, completed);
+        ASSERT_EQ(ok, ParseRecordIntoFresh(1, profile, lines[i], true, previous, whole));
+        if (!ok)
+            continue;
+        ++accepted;
+        ASSERT_EQ(CarEventLine(completed), CarEventLine(whole));
+        TakeParserInputs(previous, whole);
+    }
+    EXPECT_GT(accepted, 590);
+}
+
+class RecordReadAheadInterpretation : public HistoryTest {};
+
+TEST_F(RecordReadAheadInterpretation, WithHelpersEqualsTheOneWithout)
+{
+    const QStringList lines = MixedHistory(4000);
+    const TUserInfo profile = Profile();
+    FixInvalidGpsCoordinates = true;
+    const int helpers = TRecordReadAhead::MaxHelpers();
+    TRecordReadAhead::SetMaxHelpers(0);
+    const TBulkEventsStructure alone = Interpret(lines, profile);
+    TRecordReadAhead::SetMaxHelpers(3);
+    const TBulkEventsStructure helped = Interpret(lines, profile);
+    TRecordReadAhead::SetMaxHelpers(helpers);
+
+    ASSERT_GT(alone.bss.size(), 3900u);
+    ASSERT_EQ(helped.bss.size(), alone.bss.size());
+    for (size_t i = 0; i < alone.bss.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TBulkSubStructure& a = alone.bss[i];
+        const TBulkSubStructure& h = helped.bss[i];
+        ASSERT_EQ(CarEventLine(h.CarEvents), CarEventLine(a.CarEvents));
+        ASSERT_EQ(h.EngineStatus, a.EngineStatus);
+        ASSERT_EQ(h.Dig1Status, a.Dig1Status);
+        ASSERT_EQ(h.ArmStatus, a.ArmStatus);
+        ASSERT_EQ(h.TamperStat, a.TamperStat);
+    }
+    ASSERT_EQ(helped.gps.size(), alone.gps.size());
+    for (size_t i = 0; i < alone.gps.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(helped.gps[i].ce_index, alone.gps[i].ce_index);
+        EXPECT_EQ(Bits(helped.gps[i].r_lat), Bits(alone.gps[i].r_lat));
+        EXPECT_EQ(Bits(helped.gps[i].r_lon), Bits(alone.gps[i].r_lon));
+    }
+}
+
+}  // namespace
