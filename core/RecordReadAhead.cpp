@@ -168,36 +168,41 @@ void TRecordReadAhead::ReadBlock(qsizetype block)
     blocks_[static_cast<size_t>(block)] = std::move(parts);
     std::atomic<int>& state = states_[static_cast<size_t>(block)];
     state.store(kRead, std::memory_order_release);
-    state.notify_all();
-}
-
-void TRecordReadAhead::WaitUntilRead(std::atomic<int>& state)
-{
-    for (int s = state.load(std::memory_order_acquire); s != kRead;
-         s = state.load(std::memory_order_acquire))
-        state.wait(s, std::memory_order_acquire);
 }
 
 TFullRecordOwnParts& TRecordReadAhead::Take(qsizetype line)
 {
     const qsizetype block = line / kBlockLines;
+    const auto at = static_cast<size_t>(line - block * kBlockLines);
     if (block == ready_)
-        return blocks_[static_cast<size_t>(block)][static_cast<size_t>(line - block * kBlockLines)];
-    // A block nobody read before the one taken holds packed lines only: it is
-    // not read, and one a helper is reading is freed once it is read.
-    for (; current_ < block; ++current_) {
-        std::atomic<int>& skipped = states_[static_cast<size_t>(current_)];
-        int expected = kNotBegun;
-        if (!skipped.compare_exchange_strong(expected, kRead))
-            WaitUntilRead(skipped);
-        blocks_[static_cast<size_t>(current_)].reset();
-    }
+        return blocks_[static_cast<size_t>(block)][at];
+    FreeBlocksBefore(block);
     std::atomic<int>& state = states_[static_cast<size_t>(block)];
     int expected = kNotBegun;
     if (state.compare_exchange_strong(expected, kBeingRead))
         ReadBlock(block);
-    else
-        WaitUntilRead(state);
+    else if (expected != kRead && state.load(std::memory_order_acquire) != kRead) {
+        // A helper is still reading the block: the line is read here rather
+        // than waited for, as a helper may be kept off its processor a while.
+        scratch_ = TFullRecordOwnParts();
+        ReadFullRecordOwnParts(lines_.at(line), scratch_);
+        return scratch_;
+    }
     ready_ = block;
-    return blocks_[static_cast<size_t>(block)][static_cast<size_t>(line - block * kBlockLines)];
+    return blocks_[static_cast<size_t>(block)][at];
+}
+
+void TRecordReadAhead::FreeBlocksBefore(qsizetype block)
+{
+    for (; freed_ < block; ++freed_) {
+        std::atomic<int>& state = states_[static_cast<size_t>(freed_)];
+        // A block nobody began holds packed lines only: it is never read.
+        int expected = kNotBegun;
+        if (state.compare_exchange_strong(expected, kRead))
+            continue;
+        // One a helper is still reading is freed later, or with the rest.
+        if (expected != kRead && state.load(std::memory_order_acquire) != kRead)
+            return;
+        blocks_[static_cast<size_t>(freed_)].reset();
+    }
 }

@@ -2,9 +2,10 @@
 // Reading a history's full records ahead of its interpretation: the parts
 // each record takes from its own text alone (ReadFullRecordOwnParts) are
 // read on helper threads, block by block, while the interpretation completes
-// the records in order on its own thread. The interpretation never waits for
-// a block nobody has begun: it reads that one itself. With no helpers it
-// reads every block itself, as it reaches it. The helper threads are
+// the records in order on its own thread. The interpretation never waits:
+// it reads a block nobody has begun itself, and a line of a block a helper
+// is still reading. With no helpers it reads every block itself, as it
+// reaches it. The helper threads are
 // started once and kept for the life of the process.
 
 #include "core/DeviceRecordParser.h"
@@ -25,9 +26,9 @@ public:
     TRecordReadAhead(const TRecordReadAhead&) = delete;
     TRecordReadAhead& operator=(const TRecordReadAhead&) = delete;
 
-    // The own parts of full record `line`, read. Lines are taken in rising
-    // order (a packed line may be skipped): the blocks before the line's
-    // are freed.
+    // The own parts of full record `line`, read, valid until the next
+    // call. Lines are taken in rising order (a packed line may be skipped):
+    // the blocks before the line's are freed once read.
     TFullRecordOwnParts& Take(qsizetype line);
 
     // The helpers worth starting for a history of `lines` lines on this
@@ -41,7 +42,7 @@ public:
 private:
     void Help();
     void ReadBlock(qsizetype block);
-    static void WaitUntilRead(std::atomic<int>& state);
+    void FreeBlocksBefore(qsizetype block);
 
     const QStringList& lines_;
     qsizetype blockCount_;
@@ -49,7 +50,8 @@ private:
     // Per block: 0 not begun, 1 being read, 2 read.
     std::unique_ptr<std::atomic<int>[]> states_;
     std::atomic<qsizetype> next_{0};
-    qsizetype current_ = 0;  // blocks before it are freed
-    qsizetype ready_ = -1;   // the block last taken, read
+    qsizetype freed_ = 0;   // blocks before it are freed or were never read
+    qsizetype ready_ = -1;  // the block last taken, read
+    TFullRecordOwnParts scratch_;  // a line read here while a helper reads its block
     bool helped_ = false;
 };

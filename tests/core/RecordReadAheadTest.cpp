@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -87,10 +88,10 @@ void ExpectSameOwnParts(const TFullRecordOwnParts& got, const QString& line)
 // Takes every record of `lines` in order, as the interpretation does, and
 // compares it with a direct read; the distance from the record before (when
 // both have a position) must be the one DistanceKm gives.
-void ExpectEveryRecordAsReadDirectly(TRecordReadAhead& ahead, const QStringList& lines)
+void ExpectEveryRecordAsReadDirectly(TRecordReadAhead& ahead, const QStringList& lines, qsizetype first = 0)
 {
     std::optional<TFullRecordOwnParts> before;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    for (qsizetype i = first; i < lines.size(); ++i) {
         if (IsPackedLine(lines[i]))
             continue;
         SCOPED_TRACE(i);
@@ -143,6 +144,31 @@ TEST(RecordReadAhead, BlocksOfPackedLinesOnlyAreSkipped)
     lines = lines.mid(0, 1300) + packedRun + lines.mid(1300);
     TRecordReadAhead ahead(lines, 3);
     ExpectEveryRecordAsReadDirectly(ahead, lines);
+}
+
+TEST(RecordReadAhead, LinesOfBlocksTheHelpersAreStillReadingAreGivenAsWell)
+{
+    // Taking lines at once from the first block the helpers read meets
+    // blocks they have begun and not finished: those lines are read by the
+    // taker, and the blocks are freed once the helpers are done with them.
+    const QStringList lines = MixedHistory(20000);
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        TRecordReadAhead ahead(lines, 3);
+        // One record of every block, as fast as they come.
+        std::vector<std::pair<qsizetype, TFullRecordOwnParts>> taken;
+        for (qsizetype block = 8; block * 128 < lines.size(); ++block) {
+            qsizetype i = block * 128;
+            while (i < lines.size() && IsPackedLine(lines[i]))
+                ++i;
+            if (i < lines.size())
+                taken.emplace_back(i, ahead.Take(i));
+        }
+        for (const auto& [i, own] : taken) {
+            SCOPED_TRACE(i);
+            ExpectSameOwnParts(own, lines[i]);
+        }
+    }
 }
 
 TEST(RecordReadAhead, ASecondReadAheadAtTheSameTimeReadsByItself)
