@@ -4,6 +4,7 @@
 #include "core/HistoryInterpretation.h"
 #include "core/PrecalculatePass.h"
 #include "core/TrackChecker.h"
+#include "platform/Prefetch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,8 +114,18 @@ void TPrecalculate::CalcForRegeon(TBulkEventsStructure& bulk, TUserInfo& ui, int
     DoAllFuelThieft(bulk, ui, Y1, Y2);
     // The points, then the closing; a window without points walks nothing and closes nothing.
     if (!range.empty()) {
-        for (int p = range.first; p <= range.last; ++p)
+        const auto ahead = static_cast<int>(kPrefetchAhead);
+        for (int p = range.first; p <= range.last; ++p) {
+            // A point reads its event's numbers and texts up to the fix.
+            if (p + ahead <= range.last) {
+                const int next = bulk.gps[static_cast<std::size_t>(p + ahead)].ce_index;
+                if (next >= 0 && next < static_cast<int>(bulk.bss.size())) {
+                    const TBulkSubStructure& entry = bulk.bss[static_cast<std::size_t>(next)];
+                    PrefetchBytes(&entry, &entry.CarEvents.gps.valid + 1);
+                }
+            }
             pass.Point(p);
+        }
         pass.Close();
     }
     // The totals.
