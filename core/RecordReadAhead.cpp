@@ -3,9 +3,6 @@
 #include "core/PackedEvents.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -17,90 +14,8 @@ constexpr qsizetype kLinesWorthHelpers = 4 * kBlockLines;
 // The helpers begin this many blocks ahead: waking them takes about as long
 // as the interpretation takes over these.
 constexpr qsizetype kBlocksBeforeHelpers = 8;
-// More helpers than this outrun the interpretation they feed.
-constexpr int kMaxHelpers = 3;
-std::atomic<int> maxHelpers{kMaxHelpers};
 
 enum : int { kNotBegun = 0, kBeingRead = 1, kRead = 2 };
-
-// The helper threads, kept for the life of the process: a thread started
-// for every history would begin its share only after the interpretation had
-// read ahead of it. One read-ahead at a time has helpers; another one at the
-// same time reads by itself.
-class THelperPool {
-public:
-    static THelperPool& Instance()
-    {
-        static THelperPool pool;
-        return pool;
-    }
-
-    ~THelperPool()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& t : threads_)
-            t.join();
-    }
-
-    // Lets up to `count` helpers run job->Help(); false when another job has them.
-    bool Start(TRecordReadAhead* job, int count, void (TRecordReadAhead::*help)())
-    {
-        {
-            std::lock_guard lock(mutex_);
-            if (job_ || count <= 0)
-                return false;
-            while (static_cast<int>(threads_.size()) < count)
-                threads_.emplace_back([this] { Serve(); });
-            job_ = job;
-            help_ = help;
-            wanted_ = count;
-        }
-        wake_.notify_all();
-        return true;
-    }
-
-    // Returns once no helper runs the job any more.
-    void Finish()
-    {
-        std::unique_lock lock(mutex_);
-        wanted_ = 0;
-        idle_.wait(lock, [this] { return running_ == 0; });
-        job_ = nullptr;
-    }
-
-private:
-    void Serve()
-    {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return stop_ || wanted_ > 0; });
-            if (stop_)
-                return;
-            --wanted_;
-            ++running_;
-            TRecordReadAhead* job = job_;
-            const auto help = help_;
-            lock.unlock();
-            (job->*help)();
-            lock.lock();
-            if (--running_ == 0)
-                idle_.notify_all();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_, idle_;
-    std::vector<std::thread> threads_;
-    TRecordReadAhead* job_ = nullptr;
-    void (TRecordReadAhead::*help_)() = nullptr;
-    int wanted_ = 0;   // helpers still to begin the job
-    int running_ = 0;  // helpers in the job
-    bool stop_ = false;
-};
 
 }  // namespace
 
@@ -111,32 +26,19 @@ TRecordReadAhead::TRecordReadAhead(const QStringList& lines, int helpers)
 {
     // The first blocks are read here, while the helpers wake.
     next_.store(std::min(kBlocksBeforeHelpers, blockCount_), std::memory_order_relaxed);
-    helped_ = THelperPool::Instance().Start(this, helpers, &TRecordReadAhead::Help);
+    if (helpers > 0)
+        helpers_.emplace([this] { Help(); }, helpers);
 }
 
 TRecordReadAhead::~TRecordReadAhead()
 {
     next_.store(blockCount_);
-    if (helped_)
-        THelperPool::Instance().Finish();
+    helpers_.reset();
 }
 
 int TRecordReadAhead::HelpersFor(qsizetype lines)
 {
-    if (lines < kLinesWorthHelpers)
-        return 0;
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores - 1, 0, MaxHelpers());
-}
-
-int TRecordReadAhead::MaxHelpers()
-{
-    return maxHelpers.load();
-}
-
-void TRecordReadAhead::SetMaxHelpers(int helpers)
-{
-    maxHelpers.store(std::max(helpers, 0));
+    return lines < kLinesWorthHelpers ? 0 : THelperJob::HelpersOfThisMachine();
 }
 
 void TRecordReadAhead::Help()

@@ -5,14 +5,15 @@
 // the records in order on its own thread. The interpretation never waits:
 // it reads a block nobody has begun itself, and a line of a block a helper
 // is still reading. With no helpers it reads every block itself, as it
-// reaches it. The helper threads are
-// started once and kept for the life of the process.
+// reaches it.
 
 #include "core/DeviceRecordParser.h"
+#include "core/HelperThreads.h"
 
 #include <QStringList>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TRecordReadAhead {
@@ -31,13 +32,8 @@ public:
     // the blocks before the line's are freed once read.
     TFullRecordOwnParts& Take(qsizetype line);
 
-    // The helpers worth starting for a history of `lines` lines on this
-    // machine, at most MaxHelpers().
+    // The helpers worth asking for a history of `lines` lines.
     static int HelpersFor(qsizetype lines);
-    // The most helpers a read-ahead starts (3 unless set; 0 reads every
-    // history on the interpretation's own thread).
-    static int MaxHelpers();
-    static void SetMaxHelpers(int helpers);
 
 private:
     void Help();
@@ -53,5 +49,5 @@ private:
     qsizetype freed_ = 0;   // blocks before it are freed or were never read
     qsizetype ready_ = -1;  // the block last taken, read
     TFullRecordOwnParts scratch_;  // a line read here while a helper reads its block
-    bool helped_ = false;
+    std::optional<THelperJob> helpers_;  // last: the helpers stop before the blocks go
 };

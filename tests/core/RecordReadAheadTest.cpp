@@ -219,12 +219,12 @@ TEST_F(RecordReadAheadInterpretation, WithHelpersEqualsTheOneWithout)
     const QStringList lines = MixedHistory(4000);
     const TUserInfo profile = Profile();
     FixInvalidGpsCoordinates = true;
-    const int helpers = TRecordReadAhead::MaxHelpers();
-    TRecordReadAhead::SetMaxHelpers(0);
+    const int helpers = THelperJob::MaxHelpers();
+    THelperJob::SetMaxHelpers(0);
     const TBulkEventsStructure alone = Interpret(lines, profile);
-    TRecordReadAhead::SetMaxHelpers(3);
+    THelperJob::SetMaxHelpers(3);
     const TBulkEventsStructure helped = Interpret(lines, profile);
-    TRecordReadAhead::SetMaxHelpers(helpers);
+    THelperJob::SetMaxHelpers(helpers);
 
     ASSERT_GT(alone.bss.size(), 3900u);
     ASSERT_EQ(helped.bss.size(), alone.bss.size());
