@@ -111,24 +111,31 @@ void BM_InterpretEvents(benchmark::State& state)
 }
 BENCHMARK(BM_InterpretEvents)->Unit(benchmark::kMillisecond);
 
-// The search over the whole history.
+// The search over the whole history, with a new calculator as every report
+// makes (a calculator keeps what the next pass over the same points reuses).
 void BM_FirstPass(benchmark::State& state)
 {
     History& h = TheHistory();
-    TPrecalculate calc;
-    SetOptions(calc);
     ThermometerTexts sink;
     for (auto _ : state) {
+        state.PauseTiming();
+        auto calc = std::make_unique<TPrecalculate>();
+        SetOptions(*calc);
         sink.texts.clear();
-        const std::pair<int, int> trip = FirstPass(h, calc, sink);
+        state.ResumeTiming();
+        const std::pair<int, int> trip = FirstPass(h, *calc, sink);
         if (trip.first < 0 || trip.second < 0)
             state.SkipWithError("no trip found");
+        state.PauseTiming();
+        calc.reset();
+        state.ResumeTiming();
     }
     Count(state, h.points);
 }
 BENCHMARK(BM_FirstPass)->Unit(benchmark::kMillisecond);
 
-// The calculation over the trip.
+// The calculation over the trip, by a calculator that made the first pass,
+// as in the report.
 void BM_SecondPass(benchmark::State& state)
 {
     History& h = TheHistory();
@@ -140,6 +147,7 @@ void BM_SecondPass(benchmark::State& state)
     TPrecalculate calc;
     SetOptions(calc);
     ThermometerTexts sink;
+    FirstPass(h, calc, sink);
     sink.Attach(calc);
     for (auto _ : state) {
         sink.texts.clear();
@@ -150,23 +158,28 @@ void BM_SecondPass(benchmark::State& state)
 }
 BENCHMARK(BM_SecondPass)->Unit(benchmark::kMillisecond);
 
-// What the report runs: both passes, one calculator.
+// What the report runs: both passes, one new calculator.
 void BM_BothPasses(benchmark::State& state)
 {
     History& h = TheHistory();
-    TPrecalculate calc;
-    SetOptions(calc);
     ThermometerTexts sink;
     for (auto _ : state) {
+        state.PauseTiming();
+        auto calc = std::make_unique<TPrecalculate>();
+        SetOptions(*calc);
         sink.texts.clear();
-        const auto [Y1, Y2] = FirstPass(h, calc, sink);
+        state.ResumeTiming();
+        const auto [Y1, Y2] = FirstPass(h, *calc, sink);
         if (Y1 < 0) {
             state.SkipWithError("no trip found");
             break;
         }
         sink.texts.clear();
-        calc.CalcForRegeon(h.bulk, h.profile, Y1, Y2);
-        benchmark::DoNotOptimize(calc.DistSum);
+        calc->CalcForRegeon(h.bulk, h.profile, Y1, Y2);
+        benchmark::DoNotOptimize(calc->DistSum);
+        state.PauseTiming();
+        calc.reset();
+        state.ResumeTiming();
     }
     const auto [Y1, Y2] = TheTrip();
     Count(state, h.points + PointsOf(h, Y1, Y2));

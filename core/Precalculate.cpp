@@ -114,6 +114,8 @@ void TPrecalculate::CalcForRegeon(TBulkEventsStructure& bulk, TUserInfo& ui, int
     DoAllFuelThieft(bulk, ui, Y1, Y2);
     // The points, then the closing; a window without points walks nothing and closes nothing.
     if (!range.empty()) {
+        if (stepKm_.size() < bulk.gps.size())
+            stepKm_.resize(bulk.gps.size());
         const auto ahead = static_cast<int>(kPrefetchAhead);
         for (int p = range.first; p <= range.last; ++p) {
             // A point reads its event's numbers and texts up to the fix.
@@ -191,6 +193,16 @@ void TPrecalculate::CalcForRegeon(TBulkEventsStructure& bulk, TUserInfo& ui, int
     } else {
         fuelOut100km = engMinutes != 0 ? totalFuelOut / engMinutes * kSecondsPerHour : 0;
     }
+}
+
+double TPrecalculate::StepKm(int p, double lat, double lon, double lat0, double lon0)
+{
+    if (p < 0 || static_cast<std::size_t>(p) >= stepKm_.size())
+        return DistanceKm(lat, lon, lat0, lon0);
+    TStepKm& step = stepKm_[static_cast<std::size_t>(p)];
+    if (step.lat != lat || step.lon != lon || step.lat0 != lat0 || step.lon0 != lon0)
+        step = {lat, lon, lat0, lon0, DistanceKm(lat, lon, lat0, lon0)};
+    return step.km;
 }
 
 void TPrecalculate::CalcForRegeonOnlyTrack(TBulkEventsStructure& bulk, const TUserInfo& ui, int Y1, int Y2)

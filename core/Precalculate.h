@@ -270,7 +270,16 @@ private:
     void PathBookRow(const TBulkEventsStructure& bulk, TUserInfo& ui, int index, TPathBookArgs& a,
                      TSetLogreason reasons);
 
+    // The distance a point's step took, by point index, kept for the next
+    // pass over the same points: a step between the same two positions
+    // takes it instead of working it out again.
+    struct TStepKm {
+        double lat = 0, lon = 0, lat0 = 0, lon0 = 0, km = 0;
+    };
+    double StepKm(int p, double lat, double lon, double lat0, double lon0);
+
     double k_ = 0;
     double w_ = 0;
     TFuelArrData fuelSeries_;  // the shared series of the fuel-drop scan
+    std::vector<TStepKm> stepKm_;
 };

@@ -63,7 +63,7 @@ void TPrecalculatePass::Point(int p)
         const bool good = IsGoodGpsPoint(ui, lat, lon, e.r_speed);
         if (good && lat0 != 0 && lon0 != 0 && JumpAllowed(e, ep)) {
             if (engine || c.ViewEngineOff) {
-                d = DistanceKm(lat, lon, lat0, lon0);
+                d = c.StepKm(p, lat, lon, lat0, lon0);
                 distValid = true;
             }
         } else {

@@ -23,6 +23,7 @@
 #include <QHash>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 
@@ -411,3 +412,63 @@ TEST(PrecalculateRoad, TheThermometerNumbersAreWhatTheirTextsReadBackAs)
 }
 
 }  // namespace
+
+// A calculator keeps each point's step distance for the next pass over the
+// same points: the trip's pass after the search, and a calculator that
+// worked on another history before, give every point the path, every chart
+// text and problem, and the totals of a calculator that works each step
+// out afresh.
+TEST(PrecalculateRoad, StepDistancesKeptFromAnotherPassChangeNothing)
+{
+    ScratchFolder scratch;
+    ScopedCurrentFolder folder(scratch.Path());
+    const TDemoHistoryPlan plan = Plan(kPlans[0].end, kPlans[0].variant, kPlans[0].twoChambers);
+    Road fresh;
+    Drive(fresh, plan);
+    ASSERT_TRUE(fresh.passes.secondPassRan);
+
+    // The same history through a calculator that made both passes over
+    // another one.
+    Road reused;
+    Drive(reused, Plan(kPlans[1].end, kPlans[1].variant, kPlans[1].twoChambers));
+    reused.passes.charts = {};
+    reused.passes.problems = {};
+    reused.passes.rows.clear();
+    reused.passes.routeEvents.clear();
+    reused.bulk = {};
+    Drive(reused, plan);
+
+    // The trip's pass alone, by a new calculator: every step worked out.
+    TBulkEventsStructure alone = fresh.bulk;
+    for (TCarCoordinates& p : alone.gps)
+        p.r_path_km = 0;
+    TPrecalculate calc;
+    calc.CalcOnlyValidGPS = calc.DistanceFilter = calc.ViewEngineOff = calc.mainViewInvalidGPS =
+        calc.ViewInvalidSpeed = true;
+    calc.CalcForRegeon(alone, fresh.ui, fresh.passes.search.beginInterval, fresh.passes.search.endInterval);
+    EXPECT_EQ(calc.DistSum, fresh.passes.calc.DistSum);
+    const TPrecalculate::TPointRange trip =
+        TPrecalculate::findBedEnd(alone, fresh.passes.search.beginInterval, fresh.passes.search.endInterval);
+    for (int p = trip.first; p <= trip.last; ++p)
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(alone.gps[static_cast<std::size_t>(p)].r_path_km),
+                  std::bit_cast<std::uint64_t>(fresh.bulk.gps[static_cast<std::size_t>(p)].r_path_km))
+            << p;
+
+    ASSERT_EQ(reused.bulk.gps.size(), fresh.bulk.gps.size());
+    for (std::size_t p = 0; p < fresh.bulk.gps.size(); ++p)
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(reused.bulk.gps[p].r_path_km),
+                  std::bit_cast<std::uint64_t>(fresh.bulk.gps[p].r_path_km))
+            << p;
+    for (std::size_t pass = 0; pass < 2; ++pass) {
+        const auto& got = reused.passes.charts[pass];
+        const auto& want = fresh.passes.charts[pass];
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i)
+            ASSERT_EQ(got[i].text, want[i].text) << pass << ' ' << i;
+        ASSERT_EQ(reused.passes.problems[pass].size(), fresh.passes.problems[pass].size());
+    }
+    EXPECT_EQ(reused.passes.rows.size(), fresh.passes.rows.size());
+    EXPECT_EQ(reused.passes.firstPassDistSum, fresh.passes.firstPassDistSum);
+    EXPECT_EQ(reused.passes.calc.DistSum, fresh.passes.calc.DistSum);
+    EXPECT_EQ(reused.passes.calc.wrDistSum, fresh.passes.calc.wrDistSum);
+}
