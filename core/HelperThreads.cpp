@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -112,4 +113,35 @@ int THelperJob::MaxHelpers()
 void THelperJob::SetMaxHelpers(int helpers)
 {
     maxHelpers.store(std::max(helpers, 0));
+}
+
+THelperTask::THelperTask(std::function<void()> work) : work_(std::move(work))
+{
+    helper_.emplace([this] { RunOnce(); }, THelperJob::HelpersOfThisMachine() > 0 ? 1 : 0);
+}
+
+THelperTask::~THelperTask()
+{
+    RunOnce();
+    helper_.reset();
+}
+
+void THelperTask::RunOnce()
+{
+    if (taken_.exchange(true))
+        return;
+    try {
+        work_();
+    } catch (...) {
+        failure_ = std::current_exception();
+    }
+}
+
+void THelperTask::Wait()
+{
+    RunOnce();
+    // A helper that took the work has done it once this returns.
+    helper_.reset();
+    if (failure_)
+        std::rethrow_exception(std::exchange(failure_, nullptr));
 }

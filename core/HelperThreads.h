@@ -5,7 +5,10 @@
 // done most of the work). One job at a time has them; a job begun while
 // another has them gets none, and its caller does all of its work itself.
 
+#include <atomic>
+#include <exception>
 #include <functional>
+#include <optional>
 
 class THelperJob {
 public:
@@ -33,4 +36,26 @@ public:
 private:
     std::function<void()> work_;
     bool helped_ = false;
+};
+
+// One piece of work begun on a helper thread when one is free, while the
+// caller goes on. Wait() returns once it is done, and does it on the
+// calling thread when no helper has begun it; an exception the work threw
+// comes out of Wait(). The destructor waits too, and drops the exception.
+class THelperTask {
+public:
+    explicit THelperTask(std::function<void()> work);
+    ~THelperTask();
+    THelperTask(const THelperTask&) = delete;
+    THelperTask& operator=(const THelperTask&) = delete;
+
+    void Wait();
+
+private:
+    void RunOnce();
+
+    std::function<void()> work_;
+    std::atomic<bool> taken_{false};
+    std::exception_ptr failure_;
+    std::optional<THelperJob> helper_;
 };

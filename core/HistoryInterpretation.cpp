@@ -485,17 +485,17 @@ void TInterpreter::Finish()
 
 }  // namespace
 
-void InterpretEvents(int kind, const TUserInfo& profile, TBulkEventsStructure& bulk,
-                     const QStringList& lines, bool strictDate, const THistoryProgress& progress,
-                     const TDriversRemoteList& drivers)
+TInterpretedLines InterpretEventLines(int kind, const TUserInfo& profile, TBulkEventsStructure& bulk,
+                                      const QStringList& lines, bool strictDate,
+                                      const THistoryProgress& progress, const TDriversRemoteList& drivers)
 {
     bulk.bss.clear();
     bulk.gps.clear();
     bulk.startFUEL = 0;
-    if (lines.isEmpty()) {
-        WriteTimerRuleLog({});
-        return;
-    }
+    TInterpretedLines read;
+    if (lines.isEmpty())
+        return read;
+    read.any = true;
     bulk.startFUEL = TrailerStartFuel(lines.last());
     bulk.bss.reserve(static_cast<size_t>(lines.size()));
     bulk.gps.reserve(static_cast<size_t>(lines.size()));
@@ -518,13 +518,30 @@ void InterpretEvents(int kind, const TUserInfo& profile, TBulkEventsStructure& b
     }
     ahead.reset();
     interpreter.Finish();
-    WriteTimerRuleLog(interpreter.Log());
+    read.log = interpreter.Log();
+    return read;
+}
 
+void FinishInterpretation(TBulkEventsStructure& bulk, const TUserInfo& profile,
+                          const TInterpretedLines& read)
+{
+    WriteTimerRuleLog(read.log);
+    if (!read.any)
+        return;
+    ClearUpperVectorState();
     if (profile.inplace_ign_off > 0)
         InPlaceIgnitionOff(bulk, profile);
     FlagEngineChanges(bulk);
     FuelPasses(bulk, profile);
     CarryCompressedValues(bulk);
+}
+
+void InterpretEvents(int kind, const TUserInfo& profile, TBulkEventsStructure& bulk,
+                     const QStringList& lines, bool strictDate, const THistoryProgress& progress,
+                     const TDriversRemoteList& drivers)
+{
+    FinishInterpretation(bulk, profile,
+                         InterpretEventLines(kind, profile, bulk, lines, strictDate, progress, drivers));
 }
 
 bool DriverLookup(const TDriversRemoteList& drivers, const QString& code, QString& name,

@@ -16,6 +16,7 @@
 #include "core/UserInfo.h"
 #include "platform/TDateTime.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -37,6 +38,23 @@ inline const QString kTimerRuleLogName = QStringLiteral("My.txt");
 void InterpretEvents(int kind, const TUserInfo& profile, TBulkEventsStructure& bulk,
                      const QStringList& lines, bool strictDate,
                      const THistoryProgress& progress = {}, const TDriversRemoteList& drivers = {});
+
+// InterpretEvents in two steps, so the second can run on another thread
+// while the caller goes on: the lines read into events and points (the
+// lists have their final sizes once it returns; nothing else of them may
+// be read before the second step), then the steps over the whole history
+// (in-place ignition off, the engine changes, the fuel passes, the packed
+// points' values) and the timer rule's log.
+struct TInterpretedLines {
+    bool any = false;  // the history had lines
+    QByteArray log;    // the timer rule's log
+};
+TInterpretedLines InterpretEventLines(int kind, const TUserInfo& profile, TBulkEventsStructure& bulk,
+                                      const QStringList& lines, bool strictDate,
+                                      const THistoryProgress& progress = {},
+                                      const TDriversRemoteList& drivers = {});
+void FinishInterpretation(TBulkEventsStructure& bulk, const TUserInfo& profile,
+                          const TInterpretedLines& read);
 
 // Finds a driver key in the driver list. "0101" is the key of no driver
 // (name and id empty). Otherwise the first driver whose key is `code` and

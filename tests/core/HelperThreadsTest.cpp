@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -62,6 +63,42 @@ TEST(HelperThreads, AJobWhileAnotherHasTheHelpersGetsNone)
     // Once both are gone the helpers serve the next job.
     THelperJob c([] {}, 1);
     EXPECT_TRUE(c.Helped());
+}
+
+TEST(HelperThreads, ATaskIsDoneOnceByAHelperOrByItsWaiter)
+{
+    const int helpers = THelperJob::MaxHelpers();
+    for (int maxHelpers : {0, 3}) {
+        SCOPED_TRACE(maxHelpers);
+        THelperJob::SetMaxHelpers(maxHelpers);
+        for (int round = 0; round < 50; ++round) {
+            std::atomic<int> runs{0};
+            std::atomic<bool> done{false};
+            THelperTask task([&] {
+                ++runs;
+                done = true;
+            });
+            task.Wait();
+            EXPECT_TRUE(done.load());
+            task.Wait();
+            EXPECT_EQ(runs.load(), 1);
+        }
+        // The destructor alone waits for the work too.
+        std::atomic<int> runs{0};
+        { THelperTask task([&] { ++runs; }); }
+        EXPECT_EQ(runs.load(), 1);
+    }
+    THelperJob::SetMaxHelpers(helpers);
+}
+
+TEST(HelperThreads, ATasksFailureComesOutOfItsWait)
+{
+    THelperTask task([] { throw std::runtime_error("no memory"); });
+    EXPECT_THROW(task.Wait(), std::runtime_error);
+    // Once told, the failure is not told again.
+    EXPECT_NO_THROW(task.Wait());
+    // A task nobody waited for drops its failure.
+    EXPECT_NO_THROW({ THelperTask dropped([] { throw std::runtime_error("dropped"); }); });
 }
 
 }  // namespace
