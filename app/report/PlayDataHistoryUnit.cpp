@@ -12,6 +12,7 @@
 #include "app/state/ExceptionLog.h"
 #include "app/state/IProgress.h"
 #include "core/Colors.h"
+#include "core/HelperThreads.h"
 #include "core/HistoryInterpretation.h"
 #include "core/Precalculate.h"
 #include "core/TrackChecker.h"
@@ -212,6 +213,10 @@ struct TDataHistoryForm::TPrivate {
     // into one text: joining copied some megabytes on every open.
     QStringList eventsSource;
     int dataType = 1;
+    // The interpretation's steps over the whole history, run on a helper
+    // while the first pass's requests go out; declared after `bulk`, so it
+    // is done before the history goes.
+    std::unique_ptr<THelperTask> interpretationTail;
     std::unique_ptr<TMyTrackChecker> TrackChecker;
     std::unique_ptr<TPrecalculate> myPrec;
     TTripSearch search;
@@ -279,6 +284,8 @@ struct TDataHistoryForm::TPrivate {
         return q->serverRequest ? q->serverRequest(url)
                                 : HttpRequest(url, QString(), QString(), true, false, false);
     }
+    void Interpret(const QStringList& lines, bool strictDate);
+    void FinishInterpreting();
     void AfterInterpretEvents();
     void CalcForRegeon(int Y1, int Y2);
     void RunCalculation(int Y1, int Y2, bool secondPass);
@@ -706,6 +713,27 @@ int TDataHistoryForm::TPrivate::SensorColumn(int sensor) const
 
 // ---------------------------------------------------------------- passes
 
+void TDataHistoryForm::TPrivate::Interpret(const QStringList& lines, bool strictDate)
+{
+    const TInterpretedLines read = InterpretEventLines(dataType, userInfo, bulk, lines, strictDate);
+    interpretationTail = std::make_unique<THelperTask>([this, read] { FinishInterpretation(bulk, userInfo, read); });
+    if (bulk.bss.size() < 3) {
+        // The message lets events through: the history is whole before it.
+        FinishInterpreting();
+        MessageDlg(ApplicationTexts().label_TheLogIsEmpty(), mtWarning, {mbOK});
+    }
+    AfterInterpretEvents();
+}
+
+void TDataHistoryForm::TPrivate::FinishInterpreting()
+{
+    if (!interpretationTail)
+        return;
+    // Reset even when the steps failed: what they left is all there is.
+    const std::unique_ptr<THelperTask> tail = std::move(interpretationTail);
+    tail->Wait();
+}
+
 void TDataHistoryForm::TPrivate::AfterInterpretEvents()
 {
     const QString id = QString::number(userInfo.id);
@@ -766,6 +794,8 @@ void TDataHistoryForm::TPrivate::CalcForRegeon(int Y1, int Y2)
         PanSen[n]->SetCaption(userInfo.termoSensor[n].caption);
     }
 
+    // Nothing reads the history, nor lets events through, before this.
+    FinishInterpreting();
     progress = GlobalProgress();
     const TProgressCloser closer(progress);
     progressEvery = std::max(1, (Y2 - Y1) / kProgressSteps);
@@ -1278,10 +1308,7 @@ void TDataHistoryForm::SetEvents_FromLog(const QStringList& lines, bool dateFilt
     TPrivate::TBusyScope busy(*d_);
     d_->dataType = 1;
     d_->eventsSource = lines;
-    InterpretEvents(d_->dataType, d_->userInfo, d_->bulk, lines, dateFiltering);
-    if (d_->bulk.bss.size() < 3)
-        MessageDlg(ApplicationTexts().label_TheLogIsEmpty(), mtWarning, {mbOK});
-    d_->AfterInterpretEvents();
+    d_->Interpret(lines, dateFiltering);
 }
 
 void TDataHistoryForm::SetEvents_FromData(const QStringList& lines)
@@ -1289,10 +1316,7 @@ void TDataHistoryForm::SetEvents_FromData(const QStringList& lines)
     TPrivate::TBusyScope busy(*d_);
     d_->dataType = 2;
     d_->eventsSource = lines;
-    InterpretEvents(d_->dataType, d_->userInfo, d_->bulk, lines, false);
-    if (d_->bulk.bss.size() < 3)
-        MessageDlg(ApplicationTexts().label_TheLogIsEmpty(), mtWarning, {mbOK});
-    d_->AfterInterpretEvents();
+    d_->Interpret(lines, false);
 }
 
 bool TDataHistoryForm::Busy() const
