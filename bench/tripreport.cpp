@@ -6,9 +6,9 @@
 // pause the window keeps between its passes, the second pass, the charts and
 // the sensor table. The window's route list and its track-data notice are
 // answered from memory by a server on 127.0.0.1 in this process. Beside it,
-// in the same run, the interpretation of the same lines alone. The first open
-// in the process (fresh memory, first use of fonts and widgets) is printed
-// apart: the steady figure does not show it.
+// in the same run, the interpretation of the same lines alone. The first
+// opens in the process (fresh memory, first use of fonts and widgets) are
+// printed apart: the steady figure does not show them.
 #include "app/net/ZelkNetLib.h"
 #include "app/report/PlayDataHistoryUnit.h"
 #include "app/shell/BulkDataHandOver.h"
@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <vector>
 
 using namespace trip_history;
 
@@ -84,8 +85,11 @@ private:
     int port_ = 0;
 };
 
-// Milliseconds of the first double click's road in the process; 0 before it.
-double firstOpenMs = 0;
+// The first opens in the process, in milliseconds, before the timed ones:
+// fresh memory of the process and its helper threads, first use of fonts
+// and widgets.
+constexpr int kWarmUpOpens = 2;
+std::vector<double> warmUpMs;
 
 TMainForm* TheMainForm()
 {
@@ -99,42 +103,59 @@ TMainForm* TheMainForm()
     return form;
 }
 
+// One double click's road, as the hand-over goes: the reply's lines, a
+// window in the work area, fed, up to the drawn report. False when the
+// report did not come.
+bool OpenReport(TMainForm* form, benchmark::State& state, bool timed)
+{
+    const TUserInfo& profile = TheHistory().profile;
+    const QStringList lines = SplitHistoryReply(ReplyText());
+    TTripReportWindow report(form->ActionPanel);
+    auto* window = static_cast<TDataHistoryForm*>(report.Widget());
+    window->setWindowFlags(Qt::Widget);
+    window->setGeometry(form->ActionPanel->rect());
+    window->show();
+    QEventLoop loop;
+    bool shown = false;
+    QObject::connect(window, &TDataHistoryForm::reportShown, &loop, [&] {
+        shown = true;
+        loop.quit();
+    });
+    QObject::connect(window, &TDataHistoryForm::closedWithoutTrip, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kReportDeadlineMs, &loop, &QEventLoop::quit);
+    report.SetUserInfo(profile);
+    report.SetDataType(0);
+    report.SetEvents_FromLog(lines, false);
+    if (!shown)
+        loop.exec();
+    if (timed)
+        state.PauseTiming();
+    delete window;
+    if (timed)
+        state.ResumeTiming();
+    return shown;
+}
+
 void BM_DoubleClickToReportShown(benchmark::State& state)
 {
     TMainForm* form = TheMainForm();
-    const TUserInfo& profile = TheHistory().profile;
     for (auto _ : state) {
-        const auto started = std::chrono::steady_clock::now();
-        // As the hand-over: the reply's lines, a window in the work area, fed.
-        const QStringList lines = SplitHistoryReply(ReplyText());
-        TTripReportWindow report(form->ActionPanel);
-        auto* window = static_cast<TDataHistoryForm*>(report.Widget());
-        window->setWindowFlags(Qt::Widget);
-        window->setGeometry(form->ActionPanel->rect());
-        window->show();
-        QEventLoop loop;
-        bool shown = false;
-        QObject::connect(window, &TDataHistoryForm::reportShown, &loop, [&] {
-            shown = true;
-            loop.quit();
-        });
-        QObject::connect(window, &TDataHistoryForm::closedWithoutTrip, &loop, &QEventLoop::quit);
-        QTimer::singleShot(kReportDeadlineMs, &loop, &QEventLoop::quit);
-        report.SetUserInfo(profile);
-        report.SetDataType(0);
-        report.SetEvents_FromLog(lines, false);
-        if (!shown)
-            loop.exec();
-        state.PauseTiming();
-        if (firstOpenMs == 0)
-            firstOpenMs =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-        if (!shown)
+        if (warmUpMs.empty()) {
+            state.PauseTiming();
+            for (int i = 0; i < kWarmUpOpens; ++i) {
+                const auto started = std::chrono::steady_clock::now();
+                const bool shown = OpenReport(form, state, false);
+                warmUpMs.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+                if (!shown)
+                    state.SkipWithError("the report was not shown");
+            }
+            state.ResumeTiming();
+        }
+        if (!OpenReport(form, state, true)) {
             state.SkipWithError("the report was not shown");
-        delete window;
-        state.ResumeTiming();
-        if (!shown)
             break;
+        }
     }
     state.counters["lines"] = static_cast<double>(TheHistory().lines.size());
 }
@@ -174,8 +195,8 @@ public:
             std::printf("double click -> report shown: %.1f ms (goal 100 ms; of it %.0f ms the window's pause "
                         "between its passes); the parse alone: %.1f ms (%.1fx)\n",
                         report * 1e3, kPassPauseMs, parse * 1e3, report / parse);
-        if (firstOpenMs > 0)
-            std::printf("the first open in the process: %.1f ms\n", firstOpenMs);
+        for (size_t i = 0; i < warmUpMs.size(); ++i)
+            std::printf("open %zu in the process, before the timed ones: %.1f ms\n", i + 1, warmUpMs[i]);
     }
 
 private:
