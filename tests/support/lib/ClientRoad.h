@@ -173,6 +173,9 @@ protected:
         env.insert(QStringLiteral("XDG_DATA_HOME"), Path("home/.local/share"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), Path("home/.config"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path("run"));
+        // No session bus: without an address the bus library forks a
+        // launcher from the threaded sanitizer build, which can hang there.
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + Path("run/no-bus"));
         env.insert(QStringLiteral("HALVETORN_TEST_DIALOGS"), Path("dialogs.rules"));
         env.insert(QStringLiteral("HALVETORN_TEST_DIALOG_LOG"), Path("dialogs.log"));
         for (const auto& [name, value] : hooks)
