@@ -1,10 +1,10 @@
 // The double click's road to a drawn trip report, without the network: three
 // days of one vehicle (about 26,000 records) as the server's reply text in
 // memory, cut into lines and handed to a new trip report window in the main
-// window's work area (offscreen) as the hand-over does, up to the window's
-// reportShown: interpretation, the first pass with the trip search, the 50 ms
-// pause the window keeps between its passes, the second pass, the charts and
-// the sensor table. The window's route list and its track-data notice are
+// window's work area (offscreen) as the hand-over does, up to the report
+// painted after the window's reportShown: interpretation, the first pass with
+// the trip search, the 50 ms pause the window keeps between its passes, the
+// second pass, the charts and the sensor table, and their paint. The window's route list and its track-data notice are
 // answered from memory by a server on 127.0.0.1 in this process. Beside it,
 // in the same run, the interpretation of the same lines alone. The first
 // opens in the process (fresh memory, first use of fonts and widgets) are
@@ -128,6 +128,10 @@ bool OpenReport(TMainForm* form, benchmark::State& state, bool timed)
     report.SetEvents_FromLog(lines, false);
     if (!shown)
         loop.exec();
+    // Drawn: what the report left to paint is painted now, as the event loop
+    // would next.
+    if (shown)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     if (timed)
         state.PauseTiming();
     delete window;
@@ -192,7 +196,7 @@ public:
         const double report = Real("BM_DoubleClickToReportShown/real_time");
         const double parse = Real("BM_ParseAlone/real_time");
         if (report > 0 && parse > 0)
-            std::printf("double click -> report shown: %.1f ms (goal 100 ms; of it %.0f ms the window's pause "
+            std::printf("double click -> report drawn: %.1f ms (goal 100 ms; of it %.0f ms the window's pause "
                         "between its passes); the parse alone: %.1f ms (%.1fx)\n",
                         report * 1e3, kPassPauseMs, parse * 1e3, report / parse);
         for (size_t i = 0; i < warmUpMs.size(); ++i)
