@@ -1285,6 +1285,9 @@ void TDataHistoryForm::TPrivate::SpeedButton5Click()
 TDataHistoryForm::TDataHistoryForm(QWidget* parent) : QWidget(parent), d_(std::make_unique<TPrivate>(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // The window covers the work area's picture: filled, it is known to hide
+    // it, and the picture is not painted again under every repaint.
+    setAutoFillBackground(true);
     d_->admin = MainState.AdminOptions;
     d_->Build();
 }
