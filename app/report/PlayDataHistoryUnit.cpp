@@ -24,6 +24,7 @@
 #include "platform/Numbers.h"
 #include "platform/SafeFile.h"
 #include "platform/VectorState.h"
+#include "platform/widgets/BandedScrollBarStyle.h"
 #include "platform/widgets/Chart.h"
 #include "platform/widgets/ChartFile.h"
 #include "platform/widgets/GridExport.h"
@@ -522,6 +523,8 @@ void TDataHistoryForm::TPrivate::Build()
     ChartsScrollBox->setWidgetResizable(true);
     ChartsScrollBox->setFrameShape(QFrame::NoFrame);
     ChartsScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // As tall as the page, drawn again when the report is shown.
+    BandedScrollBarStyle::Apply(ChartsScrollBox->verticalScrollBar());
     auto* boxContent = new QWidget;
     auto* box = new QVBoxLayout(boxContent);
     box->setContentsMargins(0, 0, 0, 0);
