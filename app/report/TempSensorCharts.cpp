@@ -91,3 +91,53 @@ bool AddTermoSensorChartValue(const TTempSensorCharts& charts, const TBulkEvents
     return AddReading(charts, bulk, index, series,
                       title.isNull() ? QStringView(u"") : QStringView(title), value);
 }
+
+bool TTempSensorReadings::AddText(const TBulkEventsStructure& bulk, int index, const QString& data)
+{
+    const std::optional<TChartTextParts> reading = ReadChartText(data);
+    return reading && Add(bulk, index, reading->series, reading->title, reading->value);
+}
+
+bool TTempSensorReadings::AddValue(const TBulkEventsStructure& bulk, int index, int series, const QString& title,
+                                   double value)
+{
+    return Add(bulk, index, series, title.isNull() ? QStringView(u"") : QStringView(title), value);
+}
+
+bool TTempSensorReadings::Add(const TBulkEventsStructure& bulk, int index, int series, QStringView title,
+                              double value)
+{
+    if (series < 0 || series > kLastReadingSeries)
+        return false;
+    if (index < 0 || static_cast<size_t>(index) >= bulk.bss.size())
+        return false;
+    TSeriesReadings& r = series_[static_cast<size_t>(series)];
+    if (!r.titled || r.title != title || r.title.isNull() != title.isNull()) {
+        r.title = title.toString();
+        r.titled = true;
+    }
+    r.xs.push_back(bulk.bss[static_cast<size_t>(index)].CarEvents.addedDT);
+    r.ys.push_back(value);
+    return true;
+}
+
+void TTempSensorReadings::AddTo(const TTempSensorCharts& charts) const
+{
+    for (int series = 0; series <= kLastReadingSeries; ++series) {
+        const TSeriesReadings& r = series_[static_cast<size_t>(series)];
+        if (r.xs.empty())
+            continue;
+        if (charts.temperature != nullptr &&
+            series < static_cast<int>(charts.temperature->series.size())) {
+            TChartSeries& s = charts.temperature->series[static_cast<size_t>(series)];
+            if (s.title != r.title || s.title.isNull() != r.title.isNull())
+                s.title = r.title;
+            s.AddXYs(r.xs, r.ys);
+        }
+        if (series != kMeanSeries) {
+            TChartModel* sensor = charts.sensors[static_cast<size_t>(series - 1)];
+            if (sensor != nullptr && !sensor->series.empty())
+                sensor->series.front().AddXYs(r.xs, r.ys);
+        }
+    }
+}

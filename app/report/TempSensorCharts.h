@@ -10,6 +10,7 @@
 #include <QStringView>
 #include <array>
 #include <optional>
+#include <vector>
 
 // One thermometer chart text of the trip calculation: "series|title|value".
 // Series 0 is the mean of the thermometers, 1 .. 4 the thermometers.
@@ -44,3 +45,28 @@ bool AddTermoSensorChartText(const TTempSensorCharts& charts, const TBulkEventsS
 // its text would give them.
 bool AddTermoSensorChartValue(const TTempSensorCharts& charts, const TBulkEventsStructure& bulk,
                               int index, int series, const QString& title, double value);
+
+// Readings gathered away from the charts (the calculation may run on another
+// thread than the charts'), then put onto them at once: AddTo leaves the
+// charts as the same AddTermoSensorChartText and AddTermoSensorChartValue
+// calls, in the order they were gathered, would.
+class TTempSensorReadings {
+public:
+    // As AddTermoSensorChartText and AddTermoSensorChartValue, kept for
+    // later; `bulk` gives the event's time now.
+    bool AddText(const TBulkEventsStructure& bulk, int index, const QString& data);
+    bool AddValue(const TBulkEventsStructure& bulk, int index, int series, const QString& title, double value);
+
+    void AddTo(const TTempSensorCharts& charts) const;
+
+private:
+    bool Add(const TBulkEventsStructure& bulk, int index, int series, QStringView title, double value);
+
+    struct TSeriesReadings {
+        bool titled = false;
+        QString title;  // the last reading's
+        std::vector<double> xs, ys;
+    };
+    // The temperature chart's series that take readings: the mean and the thermometers.
+    std::array<TSeriesReadings, kTermoSensorsMax + 1> series_;
+};

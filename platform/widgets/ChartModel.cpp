@@ -54,6 +54,16 @@ void TChartSeries::AddXY(double x, double y, const QString& label)
         labels.append(label);
 }
 
+void TChartSeries::AddXYs(const std::vector<double>& xsToAdd, const std::vector<double>& ysToAdd)
+{
+    const size_t n = std::min(xsToAdd.size(), ysToAdd.size());
+    xs.insert(xs.end(), xsToAdd.begin(), xsToAdd.begin() + static_cast<std::ptrdiff_t>(n));
+    ys.insert(ys.end(), ysToAdd.begin(), ysToAdd.begin() + static_cast<std::ptrdiff_t>(n));
+    if (!labels.isEmpty())
+        for (size_t i = 0; i < n; ++i)
+            labels.append(QString());
+}
+
 void TChartSeries::AddBar(double start, double end, double y, const QString& label)
 {
     bars.push_back({std::min(start, end), std::max(start, end), y, label, QColor()});

@@ -43,6 +43,9 @@ struct TChartSeries {
     std::vector<TChartGanttBar> bars;  // Gantt only
 
     void AddXY(double x, double y, const QString& label = QString());
+    // AddXY of each pair in turn, without labels; `xsToAdd` and `ysToAdd`
+    // are as long as each other.
+    void AddXYs(const std::vector<double>& xsToAdd, const std::vector<double>& ysToAdd);
     void AddBar(double start, double end, double y, const QString& label = QString());
     int Count() const;  // points, or bars of a Gantt series
     void Clear();

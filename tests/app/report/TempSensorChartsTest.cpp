@@ -52,6 +52,30 @@ struct ReportCharts {
     }
 };
 
+// The two report charts hold the same series: titles (null or not), points
+// and labels.
+void ExpectSameCharts(const ReportCharts& expected, const ReportCharts& actual)
+{
+    for (size_t s = 0; s < expected.temperature.series.size(); ++s) {
+        SCOPED_TRACE(s);
+        const TChartSeries& a = expected.temperature.series[s];
+        const TChartSeries& b = actual.temperature.series[s];
+        EXPECT_EQ(b.title, a.title);
+        EXPECT_EQ(b.title.isNull(), a.title.isNull());
+        EXPECT_EQ(b.xs, a.xs);
+        EXPECT_EQ(b.ys, a.ys);
+        EXPECT_EQ(b.labels, a.labels);
+    }
+    for (size_t k = 0; k < expected.sensors.size(); ++k) {
+        SCOPED_TRACE(k);
+        const TChartSeries& a = expected.sensors[k].series.front();
+        const TChartSeries& b = actual.sensors[k].series.front();
+        EXPECT_EQ(b.xs, a.xs);
+        EXPECT_EQ(b.ys, a.ys);
+        EXPECT_EQ(b.labels, a.labels);
+    }
+}
+
 }  // namespace
 
 TEST(TempSensorCharts, ReadingGoesToItsSeriesAndSensorChart)
@@ -167,21 +191,55 @@ TEST(TempSensorCharts, AReadingAsANumberFillsTheChartsAsItsText)
         EXPECT_EQ(
             AddTermoSensorChartValue(fromNumber.Targets(), bulk, c.index, c.series, title, c.value),
             AddTermoSensorChartText(fromText.Targets(), bulk, c.index, text));
-        for (size_t s = 0; s < fromText.temperature.series.size(); ++s) {
-            SCOPED_TRACE(s);
-            const TChartSeries& a = fromText.temperature.series[s];
-            const TChartSeries& b = fromNumber.temperature.series[s];
-            EXPECT_EQ(b.title, a.title);
-            EXPECT_EQ(b.title.isNull(), a.title.isNull());
-            EXPECT_EQ(b.xs, a.xs);
-            EXPECT_EQ(b.ys, a.ys);
-        }
-        for (size_t k = 0; k < fromText.sensors.size(); ++k) {
-            SCOPED_TRACE(k);
-            const TChartSeries& a = fromText.sensors[k].series.front();
-            const TChartSeries& b = fromNumber.sensors[k].series.front();
-            EXPECT_EQ(b.xs, a.xs);
-            EXPECT_EQ(b.ys, a.ys);
+        ExpectSameCharts(fromText, fromNumber);
+    }
+}
+
+// Readings gathered away from the charts and put on at once leave them as
+// the same readings put on one by one: titles changing within a series,
+// readings refused, points already on the charts, a labelled series.
+TEST(TempSensorCharts, ReadingsGatheredApartFillTheChartsAsOneByOne)
+{
+    struct Reading {
+        const char* text;  // a chart text; null for a reading as a number
+        int index;
+        int series;
+        const char* title;
+        bool nullTitle;
+        double value;
+    } readings[] = {
+        {"1|Т1|2", 0, 0, "", false, 0},
+        {nullptr, 1, 1, "Камера 1", false, 3.5},
+        {"2|Камера 2|4.5", 2, 0, "", false, 0},
+        {nullptr, 0, 0, "Осреднено", false, 1.25},
+        {nullptr, 2, 3, "", true, 7},
+        {"-1|x|3", 1, 0, "", false, 0},
+        {"5|x|3", 1, 0, "", false, 0},
+        {nullptr, kEvents, 2, "x", false, 1},
+        {nullptr, 1, 2, "Камера 2", false, -4},
+        {"3|Камера 3", 1, 0, "", false, 0},
+        {nullptr, 2, 0, "Средна", false, 2},
+    };
+    const TBulkEventsStructure bulk = History();
+    ReportCharts oneByOne;
+    ReportCharts gathered;
+    for (ReportCharts* charts : {&oneByOne, &gathered}) {
+        charts->temperature.series[1].AddXY(EventTime(0), 9);
+        charts->sensors[1].series.front().AddXY(EventTime(0), 8, QStringLiteral("mark"));
+    }
+    TTempSensorReadings apart;
+    for (const Reading& r : readings) {
+        SCOPED_TRACE(r.text ? r.text : r.title);
+        if (r.text != nullptr) {
+            const QString text = QString::fromUtf8(r.text);
+            EXPECT_EQ(apart.AddText(bulk, r.index, text),
+                      AddTermoSensorChartText(oneByOne.Targets(), bulk, r.index, text));
+        } else {
+            const QString title = r.nullTitle ? QString() : QString::fromUtf8(r.title);
+            EXPECT_EQ(apart.AddValue(bulk, r.index, r.series, title, r.value),
+                      AddTermoSensorChartValue(oneByOne.Targets(), bulk, r.index, r.series, title, r.value));
         }
     }
+    apart.AddTo(gathered.Targets());
+    ExpectSameCharts(oneByOne, gathered);
 }
