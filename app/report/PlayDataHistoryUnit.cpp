@@ -57,6 +57,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -72,6 +73,12 @@ constexpr int kChartSyncMs = 10;
 // The bar of the progress window moves at most this many times a pass: each
 // move repaints it and lets the events through.
 constexpr int kProgressSteps = 100;
+// The events between two moves of the bar in a pass over Y1 .. Y2.
+int ProgressEvery(int Y1, int Y2)
+{
+    return std::max(1, (Y2 - Y1) / kProgressSteps);
+}
+
 // Zoom percentages of the chart toolbar and of the passes.
 constexpr double kZoomIn = 110;
 constexpr double kZoomOut = 90;
@@ -220,6 +227,15 @@ struct TDataHistoryForm::TPrivate {
     std::unique_ptr<THelperTask> interpretationTail;
     std::unique_ptr<TMyTrackChecker> TrackChecker;
     std::unique_ptr<TPrecalculate> myPrec;
+    // The second pass, worked out on a helper during the pause before it:
+    // the interval it ran over, the events its progress would show and the
+    // thermometer readings it handed over, given to the window when the
+    // pause ends. Declared after the calculation and the history, so it is
+    // done before they go.
+    int aheadY1 = 0, aheadY2 = 0;
+    std::vector<int> aheadProgress;
+    TTempSensorReadings aheadReadings;
+    std::unique_ptr<THelperTask> secondPassAhead;
     TTripSearch search;
     bool first_Time_Precalc = true;
     int TrackBar_Position = 0;
@@ -290,6 +306,10 @@ struct TDataHistoryForm::TPrivate {
     void AfterInterpretEvents();
     void CalcForRegeon(int Y1, int Y2);
     void RunCalculation(int Y1, int Y2, bool secondPass);
+    void ReportPassToWindow();
+    void StartSecondPassAhead();
+    bool TakeSecondPassAhead(int Y1, int Y2);
+    void calc_OnNewEvent(int index);
     void calc_OnChartAdd(TWhichChart whichChart, int index, const QString& data);
     void calc_OnTermoSensorValue(int index, int series, const QString& title, double value);
     TTempSensorCharts TempSensorChartModels() const;
@@ -750,21 +770,7 @@ void TDataHistoryForm::TPrivate::AfterInterpretEvents()
     // The window reads only the thermometer texts, and those only in the
     // second pass.
     myPrec->ChartKinds.reset();
-    myPrec->OnChartAdd = [this](TWhichChart which, int index, const QString& data) {
-        calc_OnChartAdd(which, index, data);
-    };
-    // The thermometer readings come as numbers, not as texts to read back.
-    myPrec->OnTermoSensorValue = [this](int index, int series, const QString& title, double value) {
-        calc_OnTermoSensorValue(index, series, title, value);
-    };
-    myPrec->OnNewEvent = [this](int index) {
-        if (progress != nullptr && index % progressEvery == 0) {
-            progress->UpdateProgress(index);
-            // A repainted bar can leave the vector registers in the state
-            // that slows the rest of the pass.
-            ClearUpperVectorState();
-        }
-    };
+    ReportPassToWindow();
     myPrec->TrackChecker = TrackChecker.get();
     TrackChecker->OnRouteEvent = [this](TPBGTrackEvent& re) { track_OnTrackEvent(re); };
 
@@ -801,7 +807,7 @@ void TDataHistoryForm::TPrivate::CalcForRegeon(int Y1, int Y2)
     FinishInterpreting();
     progress = GlobalProgress();
     const TProgressCloser closer(progress);
-    progressEvery = std::max(1, (Y2 - Y1) / kProgressSteps);
+    progressEvery = ProgressEvery(Y1, Y2);
     try {
         if (progress != nullptr)
             progress->ShowMessageMy(ApplicationTexts().label_PDHU_RecalculatingPleaseWait(), Y1 - 1, Y2 - 1, true);
@@ -831,6 +837,8 @@ void TDataHistoryForm::TPrivate::CalcForRegeon(int Y1, int Y2)
     }
     first_Time_Precalc = false;
     ChartsScrollBox->ensureWidgetVisible(PanSen[0], 0, 0);
+    if (!secondPass)
+        StartSecondPassAhead();
 }
 
 void TDataHistoryForm::TPrivate::RunCalculation(int Y1, int Y2, bool secondPass)
@@ -853,7 +861,8 @@ void TDataHistoryForm::TPrivate::RunCalculation(int Y1, int Y2, bool secondPass)
         if (from && to)
             TimeChart->Series(0).AddBar(*from, *to, 0, QStringLiteral("Интервал"));
     }
-    if (myPrec) {
+    // The second pass was worked out during the pause, as it is here.
+    if (myPrec && (!secondPass || !TakeSecondPassAhead(Y1, Y2))) {
         myPrec->ChartKinds.reset();
         if (secondPass)
             myPrec->ChartKinds.set(ct_TermoSensor);
@@ -871,6 +880,74 @@ void TDataHistoryForm::TPrivate::RunCalculation(int Y1, int Y2, bool secondPass)
     pbTable->EnableControls();
 }
 
+void TDataHistoryForm::TPrivate::ReportPassToWindow()
+{
+    myPrec->OnChartAdd = [this](TWhichChart which, int index, const QString& data) {
+        calc_OnChartAdd(which, index, data);
+    };
+    // The thermometer readings come as numbers, not as texts to read back.
+    myPrec->OnTermoSensorValue = [this](int index, int series, const QString& title, double value) {
+        calc_OnTermoSensorValue(index, series, title, value);
+    };
+    myPrec->OnNewEvent = [this](int index) { calc_OnNewEvent(index); };
+}
+
+void TDataHistoryForm::TPrivate::StartSecondPassAhead()
+{
+    // The pause's timer begins the second pass over the trip the first one
+    // found; nothing changes the history, the trip or the calculation
+    // before then, so it is worked out now.
+    if (!myPrec || search.beginInterval == -1 || search.endInterval == -1)
+        return;
+    aheadY1 = search.beginInterval == 0 ? 1 : search.beginInterval;
+    aheadY2 = search.endInterval;
+    aheadProgress.clear();
+    aheadReadings = TTempSensorReadings();
+    const int every = ProgressEvery(aheadY1, aheadY2);
+    TPrecalculate& calc = *myPrec;
+    calc.OnNewEvent = [this, every](int index) {
+        if (index % every == 0)
+            aheadProgress.push_back(index);
+    };
+    calc.OnChartAdd = [this](TWhichChart which, int index, const QString& data) {
+        if (which == ct_TermoSensor)
+            aheadReadings.AddText(bulk, index, data);
+    };
+    calc.OnTermoSensorValue = [this](int index, int series, const QString& title, double value) {
+        aheadReadings.AddValue(bulk, index, series, title, value);
+    };
+    calc.ChartKinds.reset();
+    calc.ChartKinds.set(ct_TermoSensor);
+    secondPassAhead = std::make_unique<THelperTask>([this] {
+        ClearUpperVectorState();
+        myPrec->CalcForRegeon(bulk, userInfo, aheadY1, aheadY2);
+    });
+}
+
+bool TDataHistoryForm::TPrivate::TakeSecondPassAhead(int Y1, int Y2)
+{
+    if (!secondPassAhead)
+        return false;
+    const std::unique_ptr<THelperTask> ahead = std::move(secondPassAhead);
+    std::exception_ptr failure;
+    try {
+        ahead->Wait();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ReportPassToWindow();
+    if (Y1 != aheadY1 || Y2 != aheadY2)
+        return false;
+    // The window gets what the pass got to: its progress, then its readings.
+    for (const int index : aheadProgress)
+        calc_OnNewEvent(index);
+    aheadReadings.AddTo(TempSensorChartModels());
+    aheadReadings = TTempSensorReadings();
+    if (failure)
+        std::rethrow_exception(failure);
+    return true;
+}
+
 TTempSensorCharts TDataHistoryForm::TPrivate::TempSensorChartModels() const
 {
     TTempSensorCharts target;
@@ -878,6 +955,16 @@ TTempSensorCharts TDataHistoryForm::TPrivate::TempSensorChartModels() const
     for (size_t i = 0; i < TSC.size(); ++i)
         target.sensors[i] = &TSC[i]->Model();
     return target;
+}
+
+void TDataHistoryForm::TPrivate::calc_OnNewEvent(int index)
+{
+    if (progress != nullptr && index % progressEvery == 0) {
+        progress->UpdateProgress(index);
+        // A repainted bar can leave the vector registers in the state that
+        // slows the rest of the pass.
+        ClearUpperVectorState();
+    }
 }
 
 void TDataHistoryForm::TPrivate::calc_OnChartAdd(TWhichChart whichChart, int index, const QString& data)

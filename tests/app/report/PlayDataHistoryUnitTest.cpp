@@ -464,6 +464,20 @@ TEST_F(TripReportWindow, CloseDuringAPassWaitsForItsEnd)
     }
 }
 
+// Closed in the pause between the passes, while the trip's pass is worked
+// out on a helper, the window goes at once and shows no report.
+TEST_F(TripReportWindow, CloseInThePauseFreesTheWindowAndShowsNoReport)
+{
+    TDataHistoryForm* form = Open();
+    ASSERT_TRUE(Child<QTimer>("AfterPrecalcTimer")->isActive());
+    QSignalSpy shown(form, &TDataHistoryForm::reportShown);
+    QSignalSpy destroyed(form, &QObject::destroyed);
+    // As a user's close comes: from the event loop.
+    QTimer::singleShot(0, form, [form] { form->close(); });
+    ASSERT_TRUE(destroyed.wait(kWaitMs));
+    EXPECT_EQ(shown.size(), 0);
+}
+
 // The sensor table goes to a file in the form its name asks for, and to a
 // PDF through the grid printer; a file that cannot be written is named.
 TEST_F(TripReportWindow, SensorTableExportAndPrint)
