@@ -29,6 +29,7 @@ if [ ! -w "$INSTALL" ]; then
   echo "demo: $INSTALL is not writable by $(id -un); set HALVETORN_INSTALL_DIR" >&2
   exit 1
 fi
+INSTALL=$(cd "$INSTALL" && pwd)
 
 # The server: demo data, then a free port on loopback. The updates it offers
 # are the files just installed, so the update check finds nothing to do.
@@ -74,6 +75,8 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   export XDG_RUNTIME_DIR="$DEMO/run"
 fi
 
+# The client writes its interpretation log where it runs: in the demo's folder.
+cd "$DEMO"
 CLIENT="$INSTALL/halvetorn"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   echo "demo: log in as demo with the password demo"
