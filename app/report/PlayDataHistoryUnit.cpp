@@ -57,6 +57,8 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -193,6 +195,29 @@ private:
     QStringList texts_;
 };
 
+// A page whose content is built the first time it is shown: the window
+// builds pages this edition never shows, and their views cost the opening
+// of every report.
+class TPageBuiltWhenShown : public QWidget {
+public:
+    TPageBuiltWhenShown(QWidget* parent, std::function<void(QWidget* page)> build)
+        : QWidget(parent), build_(std::move(build))
+    {
+        new QVBoxLayout(this);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        if (build_)
+            std::exchange(build_, nullptr)(this);
+        QWidget::showEvent(event);
+    }
+
+private:
+    std::function<void(QWidget*)> build_;
+};
+
 }  // namespace
 
 struct TDataHistoryForm::TPrivate {
@@ -282,7 +307,7 @@ struct TDataHistoryForm::TPrivate {
     MemTableModel* tempSensorsModel = nullptr;
     MemTable* memTrackTable = nullptr;
     MemTable* pbTable = nullptr;
-    QPlainTextEdit* notes1 = nullptr;
+    QPlainTextEdit* notes1 = nullptr;  // built with their pages, none until shown
     QPlainTextEdit* notes2 = nullptr;
     QTimer* ChartSyncTimer = nullptr;
     QTimer* AfterPrecalcTimer = nullptr;
@@ -676,30 +701,34 @@ void TDataHistoryForm::TPrivate::Build()
     memTrackTable = new MemTable(QStringLiteral("memTrackTable"), q);
     DefineTrackTable();
     pbTable = new MemTable(QStringLiteral("pbTable"), q);
-    const auto hiddenPage = [this](const QString& name, const QString& caption) {
-        auto* page = new QWidget(PageControl);
+    const auto hiddenPage = [this](const QString& name, const QString& caption,
+                                   std::function<void(QWidget*)> build) {
+        auto* page = new TPageBuiltWhenShown(PageControl, std::move(build));
         page->setObjectName(name);
         page->setWindowTitle(caption);
-        new QVBoxLayout(page);
         PageControl->addWidget(page);
-        return page;
     };
-    QWidget* tracksPage = hiddenPage(QStringLiteral("tracksPage"), QStringLiteral("Маршрути"));
-    auto* tracksGrid = new QTableView(tracksPage);
-    tracksGrid->setObjectName(QStringLiteral("tracksGrid"));
-    tracksGrid->setModel(new MemTableModel(memTrackTable, {}, q));
-    tracksPage->layout()->addWidget(tracksGrid);
-    QWidget* tableSheet = hiddenPage(QStringLiteral("TableSheet"), QStringLiteral("Табличен вид"));
-    auto* pbGrid = new QTableView(tableSheet);
-    pbGrid->setModel(new MemTableModel(pbTable, {}, q));
-    tableSheet->layout()->addWidget(pbGrid);
-    QWidget* details = hiddenPage(QStringLiteral("detailsTab"), QStringLiteral("Детайли"));
-    notes1 = new QPlainTextEdit(details);
-    details->layout()->addWidget(notes1);
-    hiddenPage(QStringLiteral("cityTabSheet"), QStringLiteral("По населени места"));
-    QWidget* notesTab = hiddenPage(QStringLiteral("NotesTab"), QStringLiteral("Бележки"));
-    notes2 = new QPlainTextEdit(notesTab);
-    notesTab->layout()->addWidget(notes2);
+    hiddenPage(QStringLiteral("tracksPage"), QStringLiteral("Маршрути"), [this](QWidget* page) {
+        auto* tracksGrid = new QTableView(page);
+        tracksGrid->setObjectName(QStringLiteral("tracksGrid"));
+        tracksGrid->setModel(new MemTableModel(memTrackTable, {}, q));
+        page->layout()->addWidget(tracksGrid);
+    });
+    hiddenPage(QStringLiteral("TableSheet"), QStringLiteral("Табличен вид"), [this](QWidget* page) {
+        auto* pbGrid = new QTableView(page);
+        pbGrid->setObjectName(QStringLiteral("pbGrid"));
+        pbGrid->setModel(new MemTableModel(pbTable, {}, q));
+        page->layout()->addWidget(pbGrid);
+    });
+    hiddenPage(QStringLiteral("detailsTab"), QStringLiteral("Детайли"), [this](QWidget* page) {
+        notes1 = new QPlainTextEdit(page);
+        page->layout()->addWidget(notes1);
+    });
+    hiddenPage(QStringLiteral("cityTabSheet"), QStringLiteral("По населени места"), {});
+    hiddenPage(QStringLiteral("NotesTab"), QStringLiteral("Бележки"), [this](QWidget* page) {
+        notes2 = new QPlainTextEdit(page);
+        page->layout()->addWidget(notes2);
+    });
 
     // The waiting panel, over the whole client area while shown.
     PanelHideOther = new QLabel(kWaitingText, q);
@@ -844,8 +873,9 @@ void TDataHistoryForm::TPrivate::CalcForRegeon(int Y1, int Y2)
 void TDataHistoryForm::TPrivate::RunCalculation(int Y1, int Y2, bool secondPass)
 {
     search.SetPlaces(admin.adminOBJ1, admin.adminOBJ2);
-    notes1->clear();
-    notes2->clear();
+    for (QPlainTextEdit* notes : {notes1, notes2})
+        if (notes != nullptr)
+            notes->clear();
     pbTable->DisableControls();
     pbTable->EmptyTable();
     if (secondPass) {

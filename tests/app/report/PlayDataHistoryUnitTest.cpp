@@ -37,11 +37,14 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -461,6 +464,22 @@ TEST_F(TripReportWindow, CloseDuringAPassWaitsForItsEnd)
         EXPECT_TRUE(progress.busyWhenClosed);
         EXPECT_EQ(shown.size(), c.reportShown ? 1 : 0);
         SetGlobalProgress(nullptr);
+    }
+}
+
+// The pages this edition never shows get their views when first shown.
+TEST_F(TripReportWindow, APageNeverShownGetsItsViewWhenFirstShown)
+{
+    Report();
+    auto* pages = Child<QStackedWidget>("PageControl");
+    for (const auto& [page, view] : {std::pair{"tracksPage", "tracksGrid"}, std::pair{"TableSheet", "pbGrid"}}) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(form_->findChild<QTableView*>(QString::fromLatin1(view)), nullptr);
+        pages->setCurrentWidget(Child<QWidget>(page));
+        auto* grid = form_->findChild<QTableView*>(QString::fromLatin1(view));
+        ASSERT_NE(grid, nullptr);
+        EXPECT_NE(grid->model(), nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([grid] { return grid->isVisible(); }, kWaitMs));
     }
 }
 
