@@ -4,9 +4,10 @@
 // window's work area (offscreen) as the hand-over does, up to the report
 // painted after the window's reportShown: interpretation, the first pass with
 // the trip search, the 50 ms pause the window keeps between its passes, the
-// second pass, the charts and the sensor table, and their paint. The window's route list and its track-data notice are
-// answered from memory by a server on 127.0.0.1 in this process. Beside it,
-// in the same run, the interpretation of the same lines alone. The first
+// second pass, the charts and the sensor table, and their paint. The
+// window's route list and its track-data notice are answered from memory by
+// a server on 127.0.0.1 in this process. Beside it, in the same run, the
+// interpretation of the same lines alone. The first
 // opens in the process (fresh memory, first use of fonts and widgets) are
 // printed apart: the steady figure does not show them.
 #include "app/net/ZelkNetLib.h"
