@@ -10,14 +10,15 @@
 // A painter that scales or turns, or a screen of more than one device pixel
 // to a pixel, gets the bar drawn at once.
 
+#include "platform/widgets/PaintInBands.h"
+
 #include <QProxyStyle>
 
 class QScrollBar;
 
 class BandedScrollBarStyle : public QProxyStyle {
 public:
-    // Rows of one band: no more than the painter keeps to itself.
-    static constexpr int kBandRows = 64;
+    static constexpr int kBandRows = kPaintBandRows;
 
     BandedScrollBarStyle();
 
