@@ -1,5 +1,7 @@
 #include "app/shell/MainPictures.h"
 
+#include "platform/widgets/PaintInBands.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -37,13 +39,17 @@ QPixmap WorkAreaPicture(QSize size)
     QLinearGradient ground(0, 0, 0, picture.height());
     ground.setColorAt(0, QColor(236, 242, 248));
     ground.setColorAt(1, QColor(214, 226, 238));
-    p.fillRect(picture.rect(), ground);
-
-    p.setPen(QPen(QColor(180, 198, 216, 120), 1));
-    for (int x = 0; x <= picture.width(); x += kGridStep)
-        p.drawLine(x, 0, x, picture.height());
-    for (int y = 0; y <= picture.height(); y += kGridStep)
-        p.drawLine(0, y, picture.width(), y);
+    // The ground and its grid of half-transparent lines in bands: drawn at
+    // once they took most of the picture's time, drawn again at every
+    // resize of the work area.
+    PaintInBands(p, picture.rect(), [&](QPainter& band) {
+        band.fillRect(picture.rect(), ground);
+        band.setPen(QPen(QColor(180, 198, 216, 120), 1));
+        for (int x = 0; x <= picture.width(); x += kGridStep)
+            band.drawLine(x, 0, x, picture.height());
+        for (int y = 0; y <= picture.height(); y += kGridStep)
+            band.drawLine(0, y, picture.width(), y);
+    });
 
     // Two roads crossing the map.
     const qreal w = picture.width();
