@@ -196,10 +196,15 @@ public:
         ConsoleReporter::Finalize();
         const double report = Real("BM_DoubleClickToReportShown/real_time");
         const double parse = Real("BM_ParseAlone/real_time");
-        if (report > 0 && parse > 0)
+        if (report > 0 && parse > 0) {
             std::printf("double click -> report drawn: %.1f ms (goal 100 ms; of it %.0f ms the window's pause "
                         "between its passes); the parse alone: %.1f ms (%.1fx)\n",
                         report * 1e3, kPassPauseMs, parse * 1e3, report / parse);
+            // The pause is the same in a fast period of the machine as in a
+            // slow one; the rest follows the machine as the parse does.
+            const double work = report * 1e3 - kPassPauseMs;
+            std::printf("outside the pause: %.1f ms, %.2fx the parse alone\n", work, work / (parse * 1e3));
+        }
         for (size_t i = 0; i < warmUpMs.size(); ++i)
             std::printf("open %zu in the process, before the timed ones: %.1f ms\n", i + 1, warmUpMs[i]);
     }
