@@ -10,6 +10,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -287,11 +288,22 @@ QString Latin1Text(const TNumberChars& chars)
     return QString::fromLatin1(chars.constData(), chars.size());
 }
 
+// Whether two texts hold the same characters. Equal texts mostly share their
+// storage already; the library's comparison is a call for every field of
+// every record.
+bool SameText(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    return a.size() == 0 || a.utf16() == b.utf16() ||
+           std::memcmp(a.utf16(), b.utf16(), static_cast<size_t>(a.size()) * sizeof(char16_t)) == 0;
+}
+
 // A standing vehicle repeats its position, speed and course from record to
 // record: a text equal to the previous event's is shared with it.
 QString PartText(QStringView part, const QString& previous)
 {
-    return part == previous ? previous : EventText(part);
+    return SameText(part, previous) ? previous : EventText(part);
 }
 
 QString DegreesText(const TNumberChars& chars, const QString& previous)
@@ -303,7 +315,7 @@ QString DegreesText(const TNumberChars& chars, const QString& previous)
 // The record's own text, or the previous event's when equal, so the two share it.
 QString SharedWith(QString&& text, const QString& previous)
 {
-    return text == previous ? previous : std::move(text);
+    return SameText(text, previous) ? previous : std::move(text);
 }
 
 // Copies a text into a field of the new event. QString's copy assignment is

@@ -248,6 +248,22 @@ TEST_F(RecordSequence, OdometerAddsTheDistanceAndSurvivesARejectedRecord)
     EXPECT_DOUBLE_EQ(result.cb_kmmeter, first + DistanceKm(42.70590, 23.32320, 42.71590, 23.32320));
 }
 
+// A standing vehicle repeats its texts: an equal position, speed or course
+// text is the previous event's own, a changed one is the record's.
+TEST_F(RecordSequence, EqualTextsAreThePreviousEventsOwn)
+{
+    Feed(B().Position(42.6959, 23.3232).Speed(0));
+    const TCarEvent first = result;
+    Feed(B().Position(42.6959, 23.3232).Speed(0));
+    EXPECT_EQ(result.gps.lat.constData(), first.gps.lat.constData());
+    EXPECT_EQ(result.gps.lon.constData(), first.gps.lon.constData());
+    EXPECT_EQ(result.gps.speed.constData(), first.gps.speed.constData());
+    Feed(B().Position(42.6969, 23.3232).Speed(0));
+    EXPECT_NE(result.gps.lat, first.gps.lat);
+    EXPECT_NE(result.gps.lat.constData(), first.gps.lat.constData());
+    EXPECT_EQ(result.gps.lon.constData(), first.gps.lon.constData());
+}
+
 TEST_F(RecordSequence, ParkedVehicleOdometerStaysExact)
 {
     profile.kmmeter_delta = 0;
