@@ -1,18 +1,22 @@
 #pragma once
 // Three days of one vehicle for the trip report's benchmarks: a record every
 // 10 s (about 26,000), a timer record every minute, a packed line after
-// every sixth record, two chamber thermometers in the profile, and the route
-// list of two point places: the departure where the history starts, the
-// arrival where the vehicle is an hour before its end.
+// every sixth record, two chamber thermometers in the profile and their
+// record every five minutes, and the route list of two point places: the
+// departure where the history starts, the arrival where the vehicle is an
+// hour before its end.
 
+#include "core/DeviceRecordBuilder.h"
 #include "core/HistoryFixture.h"
 #include "core/HistoryInterpretation.h"
 #include "core/ProfileTokens.h"
 #include "core/UserInfo.h"
 #include "platform/Numbers.h"
+#include "platform/TDateTime.h"
 
 #include <QString>
 #include <QStringList>
+#include <cmath>
 
 namespace trip_history {
 
@@ -24,6 +28,11 @@ inline constexpr int kArrivalBeforeEndSeconds = 3600;
 inline constexpr double kPlaceHalfWidth = 0.01;  // degrees
 inline const QString kDepart = QStringLiteral("Път|Тръгване");
 inline const QString kArrive = QStringLiteral("Път|Пристигане");
+// The chambers' thermometers, as the profile names them, and how often they
+// report: a record after every this many device records (five minutes).
+inline constexpr int kThermometer1 = 0x1A05;
+inline constexpr int kThermometer2 = 0x3C05;
+inline constexpr int kThermometerEvery = 30;
 
 struct History {
     TUserInfo profile;
@@ -47,8 +56,47 @@ inline QString PointItem(int id, double lat, double lon, const QString& title)
                .join(u'|');
 }
 
+// The fixture's lines with a thermometer record after every
+// kThermometerEvery-th device record: five seconds later, where that record
+// was, the chambers swinging about -18 and 4 degrees with their compressors'
+// cycles.
+inline QStringList WithThermometerRecords(const THistoryFixtureOptions& o, const THistoryFixture& f)
+{
+    QStringList lines;
+    lines.reserve(f.lines.size() + f.records / kThermometerEvery + 1);
+    qsizetype point = 0;  // the record's own point in the fixture's track
+    int record = 0;
+    for (const QString& line : f.lines) {
+        lines.append(line);
+        if (IsPackedLine(line) || record >= f.records || !line.contains(u'\t'))
+            continue;
+        while (f.track[static_cast<size_t>(point)].zipped)
+            ++point;
+        const TCarCoordinates& at = f.track[static_cast<size_t>(point)];
+        ++point;
+        if (++record % kThermometerEvery != 0)
+            continue;
+        const double seconds = static_cast<double>(record - 1) * o.secondsPerRecord + 5;
+        const double swing = std::sin(seconds / 10800);
+        // The compressors' cycles: few readings in a row are equal.
+        const double cycle1 = std::sin(seconds * 2 * M_PI / 1500);
+        const double cycle2 = std::sin(seconds * 2 * M_PI / 1700);
+        FullRecordBuilder b;
+        b.Time(IncSecond(o.start, static_cast<std::int64_t>(seconds)))
+            .GpsStatus(0x80)
+            .Position(at.r_lat, at.r_lon)
+            .Speed(at.r_speed)
+            .Course(at.r_direction)
+            .Thermometers(kThermometer1, -18 + 2 * swing + 1.5 * cycle1, kThermometer2,
+                          4 + 1.5 * swing + cycle2);
+        lines.append(b.Text());
+    }
+    return lines;
+}
+
 // A timer record every minute, position records between them, a packed
-// line after every sixth record, two chamber thermometers in the profile.
+// line after every sixth record, two chamber thermometers in the profile
+// and their records.
 inline History& TheHistory()
 {
     static History h = [] {
@@ -65,7 +113,7 @@ inline History& TheHistory()
         o.temperatureGaps = true;
         o.startFuelTrailer = true;
         o.startFuel = 180;
-        h.lines = MakeHistoryFixture(o).lines;
+        h.lines = WithThermometerRecords(o, MakeHistoryFixture(o));
         double lat = 0;
         double lon = 0;
         HistoryFixturePosition(o, kDays * 86400 - kArrivalBeforeEndSeconds, lat, lon);
