@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -30,13 +31,18 @@ int ThermometerCount(const TUserInfo& userInfo)
     return std::min<int>(userInfo.termoSensorsCount, kTermoSensorsMax);
 }
 
-// The readings of a record as the compressed view compares them.
-QString ReadingsKey(const TCarEvent& event, int count)
+// Whether a record's readings are those of the record before, as the
+// compressed view compares them: every thermometer's reading at full
+// precision (a reading that is no number equals another such).
+bool SameReadings(const TCarEvent& event, const TCarEvent& before, int count)
 {
-    QString key;
-    for (int j = 0; j < count; ++j)
-        key += u'|' + FloatToStr(event.termometer[static_cast<size_t>(j)]);
-    return key;
+    for (int j = 0; j < count; ++j) {
+        const double a = event.termometer[static_cast<size_t>(j)];
+        const double b = before.termometer[static_cast<size_t>(j)];
+        if (!(a == b || (std::isnan(a) && std::isnan(b))))
+            return false;
+    }
+    return true;
 }
 
 void AppendRow(MemTable& table, int index, const TCarEvent& event, int count,
@@ -121,15 +127,14 @@ TTempSensorFill FilltemSensorData(MemTable& table, const TBulkEventsStructure& b
         const int first = std::max(y1 - 1, 0);
         const int events = static_cast<int>(std::min<size_t>(bulk.bss.size(), INT_MAX));
         const int last = std::min(y2, events) - 1;
-        QString previous;
+        const TCarEvent* previous = nullptr;  // the trip's previous reading
         for (int i = first; i <= last; ++i) {
             const TCarEvent& event = bulk.bss[static_cast<size_t>(i)].CarEvents;
             if (!event.generated_by.Has(evr_mk2_TERMOSENSORS))
                 continue;
-            const QString key = compressed ? ReadingsKey(event, count) : QString();
-            if (!compressed || key != previous)
+            if (!compressed || previous == nullptr || !SameReadings(event, *previous, count))
                 AppendRow(table, i, event, count, fill.extremes);
-            previous = key;
+            previous = &event;
         }
         AddMark(bulk, y1, PlaceDisplayName(admin.adminOBJ1), fill.marks);
         AddMark(bulk, y2, PlaceDisplayName(admin.adminOBJ2), fill.marks);

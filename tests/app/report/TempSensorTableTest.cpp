@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 struct Reading {
@@ -127,11 +129,15 @@ TEST(TempSensorTable, ListsTheTripsRecordsWithReadings)
 
 TEST(TempSensorTable, CompressedViewComparesReadingsInFullPrecision)
 {
-    const TBulkEventsStructure bulk = History(
-        {{true, 4.5, 1}, {true, 4.5000000001, 1}, {true, 4.5000000001, 1}, {true, 4.5, 1.25}});
+    // The last reading differs from the one before past fifteen digits.
+    const TBulkEventsStructure bulk = History({{true, 4.5, 1},
+                                               {true, 4.5000000001, 1},
+                                               {true, 4.5000000001, 1},
+                                               {true, 4.5, 1.25},
+                                               {true, std::nextafter(4.5, 5.0), 1.25}});
     MemTable table;
-    FilltemSensorData(table, bulk, Thermometers(2), Places(), 1, 4, true);
-    EXPECT_EQ(ListedIndexes(table), (std::vector<int>{0, 1, 3}));
+    FilltemSensorData(table, bulk, Thermometers(2), Places(), 1, 5, true);
+    EXPECT_EQ(ListedIndexes(table), (std::vector<int>{0, 1, 3, 4}));
 }
 
 TEST(TempSensorTable, ExtremesKeepTheFirstIndexAndMakeTheFooters)
