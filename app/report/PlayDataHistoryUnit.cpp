@@ -81,6 +81,9 @@ int ProgressEvery(int Y1, int Y2)
     return std::max(1, (Y2 - Y1) / kProgressSteps);
 }
 
+// Rows of the sensor table the time column's width is taken from.
+constexpr int kTimeColumnFitRows = 50;
+
 // Zoom percentages of the chart toolbar and of the passes.
 constexpr double kZoomIn = 110;
 constexpr double kZoomOut = 90;
@@ -687,6 +690,10 @@ void TDataHistoryForm::TPrivate::Build()
     TempSensGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TempSensGrid->verticalHeader()->setDefaultSectionSize(TempSensGrid->fontMetrics().height() + 4);
     TempSensGrid->horizontalHeader()->setDefaultSectionSize(130);
+    // The time column is fitted to its texts after every fill; they all have
+    // one format, so the first rows tell its width. Measured over every row
+    // of a hidden page (every text laid out), the fit took most of the fill.
+    TempSensGrid->horizontalHeader()->setResizeContentsPrecision(kTimeColumnFitRows);
     TempSensGrid->setColumnHidden(SensorColumn(0) + kTermoSensorsMax, true);      // Avg
     TempSensGrid->setColumnHidden(SensorColumn(0) + kTermoSensorsMax + 1, true);  // latlon
     QObject::connect(TempSensGrid, &QTableView::clicked, q,
