@@ -2,6 +2,8 @@
 
 #include "platform/Numbers.h"
 
+#include <span>
+
 namespace {
 
 constexpr int kMeanSeries = 0;
@@ -36,31 +38,47 @@ std::optional<TChartTextParts> ReadChartText(QStringView text)
     return out;
 }
 
-bool AddReading(const TTempSensorCharts& charts, const TBulkEventsStructure& bulk, int index,
-                int series, QStringView title, double value)
+// A reading's time: its event's, when its series takes readings and the
+// event is one of the history's.
+std::optional<double> ReadingTime(const TBulkEventsStructure& bulk, int index, int series)
 {
     if (series < 0 || series > kLastReadingSeries)
-        return false;
+        return std::nullopt;
     if (index < 0 || static_cast<size_t>(index) >= bulk.bss.size())
-        return false;
-    const double x = bulk.bss[static_cast<size_t>(index)].CarEvents.addedDT;
+        return std::nullopt;
+    return bulk.bss[static_cast<size_t>(index)].CarEvents.addedDT;
+}
+
+// Puts readings of one series onto the charts: the temperature chart's
+// series, titled `title`, and the thermometer's own chart. False when
+// neither takes them.
+bool PutReadings(const TTempSensorCharts& charts, int series, QStringView title, std::span<const double> xs,
+                 std::span<const double> ys)
+{
     bool added = false;
     if (charts.temperature != nullptr &&
         series < static_cast<int>(charts.temperature->series.size())) {
         TChartSeries& s = charts.temperature->series[static_cast<size_t>(series)];
         if (s.title != title || s.title.isNull() != title.isNull())
             s.title = title.toString();
-        s.AddXY(x, value);
+        s.AddXYs(xs, ys);
         added = true;
     }
     if (series != kMeanSeries) {
         TChartModel* sensor = charts.sensors[static_cast<size_t>(series - 1)];
         if (sensor != nullptr && !sensor->series.empty()) {
-            sensor->series.front().AddXY(x, value);
+            sensor->series.front().AddXYs(xs, ys);
             added = true;
         }
     }
     return added;
+}
+
+bool AddReading(const TTempSensorCharts& charts, const TBulkEventsStructure& bulk, int index,
+                int series, QStringView title, double value)
+{
+    const std::optional<double> x = ReadingTime(bulk, index, series);
+    return x && PutReadings(charts, series, title, {&*x, 1}, {&value, 1});
 }
 
 }  // namespace
@@ -107,16 +125,13 @@ bool TTempSensorReadings::AddValue(const TBulkEventsStructure& bulk, int index, 
 bool TTempSensorReadings::Add(const TBulkEventsStructure& bulk, int index, int series, QStringView title,
                               double value)
 {
-    if (series < 0 || series > kLastReadingSeries)
-        return false;
-    if (index < 0 || static_cast<size_t>(index) >= bulk.bss.size())
+    const std::optional<double> x = ReadingTime(bulk, index, series);
+    if (!x)
         return false;
     TSeriesReadings& r = series_[static_cast<size_t>(series)];
-    if (!r.titled || r.title != title || r.title.isNull() != title.isNull()) {
+    if (r.title != title || r.title.isNull() != title.isNull())
         r.title = title.toString();
-        r.titled = true;
-    }
-    r.xs.push_back(bulk.bss[static_cast<size_t>(index)].CarEvents.addedDT);
+    r.xs.push_back(*x);
     r.ys.push_back(value);
     return true;
 }
@@ -125,19 +140,7 @@ void TTempSensorReadings::AddTo(const TTempSensorCharts& charts) const
 {
     for (int series = 0; series <= kLastReadingSeries; ++series) {
         const TSeriesReadings& r = series_[static_cast<size_t>(series)];
-        if (r.xs.empty())
-            continue;
-        if (charts.temperature != nullptr &&
-            series < static_cast<int>(charts.temperature->series.size())) {
-            TChartSeries& s = charts.temperature->series[static_cast<size_t>(series)];
-            if (s.title != r.title || s.title.isNull() != r.title.isNull())
-                s.title = r.title;
-            s.AddXYs(r.xs, r.ys);
-        }
-        if (series != kMeanSeries) {
-            TChartModel* sensor = charts.sensors[static_cast<size_t>(series - 1)];
-            if (sensor != nullptr && !sensor->series.empty())
-                sensor->series.front().AddXYs(r.xs, r.ys);
-        }
+        if (!r.xs.empty())
+            PutReadings(charts, series, r.title, r.xs, r.ys);
     }
 }

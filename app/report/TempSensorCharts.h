@@ -63,7 +63,6 @@ private:
     bool Add(const TBulkEventsStructure& bulk, int index, int series, QStringView title, double value);
 
     struct TSeriesReadings {
-        bool titled = false;
         QString title;  // the last reading's
         std::vector<double> xs, ys;
     };

@@ -54,7 +54,7 @@ void TChartSeries::AddXY(double x, double y, const QString& label)
         labels.append(label);
 }
 
-void TChartSeries::AddXYs(const std::vector<double>& xsToAdd, const std::vector<double>& ysToAdd)
+void TChartSeries::AddXYs(std::span<const double> xsToAdd, std::span<const double> ysToAdd)
 {
     const size_t n = std::min(xsToAdd.size(), ysToAdd.size());
     xs.insert(xs.end(), xsToAdd.begin(), xsToAdd.begin() + static_cast<std::ptrdiff_t>(n));

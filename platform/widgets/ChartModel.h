@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <span>
 #include <vector>
 
 enum class TChartSeriesKind {
@@ -45,7 +46,7 @@ struct TChartSeries {
     void AddXY(double x, double y, const QString& label = QString());
     // AddXY of each pair in turn, without labels; `xsToAdd` and `ysToAdd`
     // are as long as each other.
-    void AddXYs(const std::vector<double>& xsToAdd, const std::vector<double>& ysToAdd);
+    void AddXYs(std::span<const double> xsToAdd, std::span<const double> ysToAdd);
     void AddBar(double start, double end, double y, const QString& label = QString());
     int Count() const;  // points, or bars of a Gantt series
     void Clear();
