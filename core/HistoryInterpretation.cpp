@@ -5,7 +5,6 @@
 #include "core/GpsCorrection.h"
 #include "core/RecordReadAhead.h"
 #include "core/ValueFormatters.h"
-#include "platform/HugePages.h"
 #include "platform/Numbers.h"
 #include "platform/SafeFile.h"
 #include "platform/VectorState.h"
@@ -500,7 +499,6 @@ TInterpretedLines InterpretEventLines(int kind, const TUserInfo& profile, TBulkE
     bulk.startFUEL = TrailerStartFuel(lines.last());
     bulk.bss.reserve(static_cast<size_t>(lines.size()));
     bulk.gps.reserve(static_cast<size_t>(lines.size()));
-    AdviseHugePages(bulk.bss.data(), bulk.bss.capacity() * sizeof(TBulkSubStructure));
 
     // The full records' own parts are read ahead on other threads.
     std::optional<TRecordReadAhead> ahead;
