@@ -117,13 +117,6 @@ double TrailerStartFuel(QStringView last)
     return eq < 0 ? 0 : StrToFloatDef(field.sliced(eq + 1), 0);
 }
 
-// The timer rule's log is only ever written, never read: a folder that
-// cannot take it leaves it out and the history is interpreted all the same.
-void WriteTimerRuleLog(const QByteArray& log)
-{
-    WriteFileAtomically(kTimerRuleLogName, log);
-}
-
 // The state the interpretation carries from one history line to the next.
 class TInterpreter {
 public:
@@ -525,7 +518,20 @@ TInterpretedLines InterpretEventLines(int kind, const TUserInfo& profile, TBulkE
 void FinishInterpretation(TBulkEventsStructure& bulk, const TUserInfo& profile,
                           const TInterpretedLines& read)
 {
-    WriteTimerRuleLog(read.log);
+    WriteTimerRuleLog(read);
+    FinishInterpretedEvents(bulk, profile, read);
+}
+
+void WriteTimerRuleLog(const TInterpretedLines& read)
+{
+    // The log is only ever written, never read: a folder that cannot take
+    // it leaves it out and the history is interpreted all the same.
+    WriteFileAtomically(kTimerRuleLogName, read.log);
+}
+
+void FinishInterpretedEvents(TBulkEventsStructure& bulk, const TUserInfo& profile,
+                             const TInterpretedLines& read)
+{
     if (!read.any)
         return;
     ClearUpperVectorState();

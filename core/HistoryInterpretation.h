@@ -44,7 +44,9 @@ void InterpretEvents(int kind, const TUserInfo& profile, TBulkEventsStructure& b
 // lists have their final sizes once it returns; nothing else of them may
 // be read before the second step), then the steps over the whole history
 // (in-place ignition off, the engine changes, the fuel passes, the packed
-// points' values) and the timer rule's log.
+// points' values) and the timer rule's log. FinishInterpretation does both
+// parts of the second step; they share nothing, so a caller may write the
+// log at another time or on another thread than it runs the steps.
 struct TInterpretedLines {
     bool any = false;  // the history had lines
     QByteArray log;    // the timer rule's log
@@ -55,6 +57,9 @@ TInterpretedLines InterpretEventLines(int kind, const TUserInfo& profile, TBulkE
                                       const TDriversRemoteList& drivers = {});
 void FinishInterpretation(TBulkEventsStructure& bulk, const TUserInfo& profile,
                           const TInterpretedLines& read);
+void FinishInterpretedEvents(TBulkEventsStructure& bulk, const TUserInfo& profile,
+                             const TInterpretedLines& read);
+void WriteTimerRuleLog(const TInterpretedLines& read);
 
 // Finds a driver key in the driver list. "0101" is the key of no driver
 // (name and id empty). Otherwise the first driver whose key is `code` and

@@ -250,9 +250,12 @@ struct TDataHistoryForm::TPrivate {
     QStringList eventsSource;
     int dataType = 1;
     // The interpretation's steps over the whole history, run on a helper
-    // while the first pass's requests go out; declared after `bulk`, so it
-    // is done before the history goes.
+    // while the first pass's requests go out and its progress shows;
+    // declared after `bulk`, so it is done before the history goes.
     std::unique_ptr<THelperTask> interpretationTail;
+    // The interpretation's timer rule log, written in the pause after the
+    // first pass.
+    TInterpretedLines interpretedLines;
     std::unique_ptr<TMyTrackChecker> TrackChecker;
     std::unique_ptr<TPrecalculate> myPrec;
     // The second pass, worked out on a helper during the pause before it:
@@ -774,8 +777,9 @@ int TDataHistoryForm::TPrivate::SensorColumn(int sensor) const
 
 void TDataHistoryForm::TPrivate::Interpret(const QStringList& lines, bool strictDate)
 {
-    const TInterpretedLines read = InterpretEventLines(dataType, userInfo, bulk, lines, strictDate);
-    interpretationTail = std::make_unique<THelperTask>([this, read] { FinishInterpretation(bulk, userInfo, read); });
+    interpretedLines = InterpretEventLines(dataType, userInfo, bulk, lines, strictDate);
+    interpretationTail = std::make_unique<THelperTask>(
+        [this, read = interpretedLines] { FinishInterpretedEvents(bulk, userInfo, read); });
     if (bulk.bss.size() < 3) {
         // The message lets events through: the history is whole before it.
         FinishInterpreting();
@@ -816,6 +820,7 @@ void TDataHistoryForm::TPrivate::AfterInterpretEvents()
         AppendExceptionLog(QStringLiteral("ab_get_users_track_data failed for object ") + id);
 
     CalcForRegeon(1, static_cast<int>(bulk.bss.size()));
+    WriteTimerRuleLog(interpretedLines);
 }
 
 void TDataHistoryForm::TPrivate::CalcForRegeon(int Y1, int Y2)
@@ -839,21 +844,33 @@ void TDataHistoryForm::TPrivate::CalcForRegeon(int Y1, int Y2)
         PanSen[n]->SetCaption(userInfo.termoSensor[n].caption);
     }
 
-    // Nothing reads the history, nor lets events through, before this.
-    FinishInterpreting();
     progress = GlobalProgress();
     const TProgressCloser closer(progress);
     progressEvery = ProgressEvery(Y1, Y2);
+    std::exception_ptr unfinished;
     try {
+        // The progress shows, and events go through, while the helper may
+        // still be finishing the history (as they do while the requests
+        // wait): until the pass nothing in the window reads the history.
         if (progress != nullptr)
             progress->ShowMessageMy(ApplicationTexts().label_PDHU_RecalculatingPleaseWait(), Y1 - 1, Y2 - 1, true);
-        RunCalculation(Y1, Y2, secondPass);
+        try {
+            FinishInterpreting();
+        } catch (...) {
+            // Not a failure of the pass: without a whole history the window
+            // cannot go on, and its caller hears of it.
+            unfinished = std::current_exception();
+        }
+        if (!unfinished)
+            RunCalculation(Y1, Y2, secondPass);
     } catch (const std::exception& e) {
         // The window shows what the pass filled.
         AppendExceptionLog(QString::fromUtf8(e.what()));
     } catch (...) {
         AppendExceptionLog(QStringLiteral("trip report: the calculation failed"));
     }
+    if (unfinished)
+        std::rethrow_exception(unfinished);
     if (secondPass)
         FilltemSensorData(Y1, Y2);
     memTrackTable->EnableControls();
