@@ -104,13 +104,12 @@ TMainForm* TheMainForm()
     return form;
 }
 
-// One double click's road, as the hand-over goes: the reply's lines, a
-// window in the work area, fed, up to the drawn report. False when the
-// report did not come.
+// One double click's road, as the hand-over goes: a window in the work
+// area, the reply's lines, the window fed, up to the drawn report. False
+// when the report did not come.
 bool OpenReport(TMainForm* form, benchmark::State& state, bool timed)
 {
     const TUserInfo& profile = TheHistory().profile;
-    const QStringList lines = SplitHistoryReply(ReplyText());
     TTripReportWindow report(form->ActionPanel);
     auto* window = static_cast<TDataHistoryForm*>(report.Widget());
     window->setWindowFlags(Qt::Widget);
@@ -124,9 +123,14 @@ bool OpenReport(TMainForm* form, benchmark::State& state, bool timed)
     });
     QObject::connect(window, &TDataHistoryForm::closedWithoutTrip, &loop, &QEventLoop::quit);
     QTimer::singleShot(kReportDeadlineMs, &loop, &QEventLoop::quit);
-    report.SetUserInfo(profile);
-    report.SetDataType(0);
-    report.SetEvents_FromLog(lines, false);
+    {
+        // The hand-over's lines live until it has fed the window: they are
+        // freed during the pause.
+        const QStringList lines = SplitHistoryReply(ReplyText());
+        report.SetUserInfo(profile);
+        report.SetDataType(0);
+        report.SetEvents_FromLog(lines, false);
+    }
     if (!shown)
         loop.exec();
     // Drawn: what the report left to paint is painted now, as the event loop
