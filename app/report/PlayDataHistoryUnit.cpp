@@ -58,6 +58,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -259,13 +260,16 @@ struct TDataHistoryForm::TPrivate {
     std::unique_ptr<TMyTrackChecker> TrackChecker;
     std::unique_ptr<TPrecalculate> myPrec;
     // The second pass, worked out on a helper during the pause before it:
-    // the interval it ran over, the events its progress would show and the
-    // thermometer readings it handed over, given to the window when the
+    // the interval it ran over, the events its progress would show, the
+    // thermometer readings it handed over and the sensor table's rows after
+    // it (in the view chosen when it began), given to the window when the
     // pause ends. Declared after the calculation and the history, so it is
     // done before they go.
     int aheadY1 = 0, aheadY2 = 0;
     std::vector<int> aheadProgress;
     TTempSensorReadings aheadReadings;
+    bool aheadCompressed = false;
+    std::optional<TTempSensorRows> aheadRows;
     std::unique_ptr<THelperTask> secondPassAhead;
     TTripSearch search;
     bool first_Time_Precalc = true;
@@ -972,9 +976,12 @@ void TDataHistoryForm::TPrivate::StartSecondPassAhead()
     };
     calc.ChartKinds.reset();
     calc.ChartKinds.set(ct_TermoSensor);
+    aheadCompressed = compressedCheck->isChecked();
+    aheadRows.reset();
     secondPassAhead = std::make_unique<THelperTask>([this] {
         ClearUpperVectorState();
         myPrec->CalcForRegeon(bulk, userInfo, aheadY1, aheadY2);
+        aheadRows = GatherTempSensorRows(bulk, userInfo, admin, aheadY1, aheadY2, aheadCompressed);
     });
 }
 
@@ -1086,8 +1093,15 @@ TDataHistoryForm::TPrivate::TBusyScope::~TBusyScope()
 
 void TDataHistoryForm::TPrivate::FilltemSensorData(int y1, int y2)
 {
-    const TTempSensorFill fill = ::FilltemSensorData(*kbmTempSensors, bulk, userInfo, admin, y1, y2,
-                                                     compressedCheck->isChecked());
+    const bool compressed = compressedCheck->isChecked();
+    // The rows gathered after the second pass during the pause, when they
+    // are this fill's (and the helper is done with them).
+    std::optional<TTempSensorRows> rows;
+    if (!secondPassAhead)
+        rows = std::exchange(aheadRows, std::nullopt);
+    if (!rows || y1 != aheadY1 || y2 != aheadY2 || compressed != aheadCompressed)
+        rows = GatherTempSensorRows(bulk, userInfo, admin, y1, y2, compressed);
+    const TTempSensorFill fill = FillTempSensorTable(*kbmTempSensors, userInfo, *rows);
     minMax = fill.extremes;
     footers = fill.footers;
     const int tp1 = TempSensorsChart->Model().SeriesIndex(QStringLiteral("tp1"));

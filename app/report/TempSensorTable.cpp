@@ -45,19 +45,19 @@ bool SameReadings(const TCarEvent& event, const TCarEvent& before, int count)
     return true;
 }
 
-void AppendRow(MemTable& table, int index, const TCarEvent& event, int count,
-               std::array<TTempSensorExtremes, kTermoSensorsMax>& extremes)
+TTempSensorRow GatherRow(int index, const TCarEvent& event, int count,
+                         std::array<TTempSensorExtremes, kTermoSensorsMax>& extremes)
 {
-    table.Append();
-    table.Fields(fIndex).SetAsInteger(index);
-    table.Fields(fAdded).SetAsDateTime(event.addedDT);
-    table.Fields(fLat).SetAsFloat(event.r_lat);
-    table.Fields(fLon).SetAsFloat(event.r_lon);
-    table.Fields(fLatLon).SetAsString(Format(kLatLonFormat, {event.r_lat, event.r_lon}));
+    TTempSensorRow row;
+    row.index = index;
+    row.added = event.addedDT;
+    row.lat = event.r_lat;
+    row.lon = event.r_lon;
+    row.latLon = Format(kLatLonFormat, {event.r_lat, event.r_lon});
     double sum = 0;
     for (int j = 0; j < count; ++j) {
         const double reading = event.termometer[static_cast<size_t>(j)];
-        table.Fields(fSensor1 + j).SetAsFloat(reading);
+        row.readings[static_cast<size_t>(j)] = reading;
         sum += reading;
         TTempSensorExtremes& e = extremes[static_cast<size_t>(j)];
         // Strict comparisons: a later equal reading keeps the first one's index.
@@ -70,7 +70,21 @@ void AppendRow(MemTable& table, int index, const TCarEvent& event, int count,
             e.minIndex = index;
         }
     }
-    table.Fields(fAvg).SetAsFloat(sum / count);
+    row.average = sum / count;
+    return row;
+}
+
+void AppendRow(MemTable& table, const TTempSensorRow& row, int count)
+{
+    table.Append();
+    table.Fields(fIndex).SetAsInteger(row.index);
+    table.Fields(fAdded).SetAsDateTime(row.added);
+    table.Fields(fLat).SetAsFloat(row.lat);
+    table.Fields(fLon).SetAsFloat(row.lon);
+    table.Fields(fLatLon).SetAsString(row.latLon);
+    for (int j = 0; j < count; ++j)
+        table.Fields(fSensor1 + j).SetAsFloat(row.readings[static_cast<size_t>(j)]);
+    table.Fields(fAvg).SetAsFloat(row.average);
     table.Post();
 }
 
@@ -119,10 +133,17 @@ TTempSensorFill FilltemSensorData(MemTable& table, const TBulkEventsStructure& b
                                   const TUserInfo& userInfo, const TAdminOptions& admin, int y1,
                                   int y2, bool compressed)
 {
-    TTempSensorFill fill;
-    table.DisableControls();
-    DefineTempSensorFields(table, userInfo);
+    return FillTempSensorTable(table, userInfo,
+                               GatherTempSensorRows(bulk, userInfo, admin, y1, y2, compressed));
+}
+
+TTempSensorRows GatherTempSensorRows(const TBulkEventsStructure& bulk, const TUserInfo& userInfo,
+                                     const TAdminOptions& admin, int y1, int y2, bool compressed)
+{
+    TTempSensorRows gathered;
     const int count = ThermometerCount(userInfo);
+    gathered.thermometers = std::max(count, 0);
+    TTempSensorFill& fill = gathered.fill;
     if (count >= 1) {
         const int first = std::max(y1 - 1, 0);
         const int events = static_cast<int>(std::min<size_t>(bulk.bss.size(), INT_MAX));
@@ -133,7 +154,7 @@ TTempSensorFill FilltemSensorData(MemTable& table, const TBulkEventsStructure& b
             if (!event.generated_by.Has(evr_mk2_TERMOSENSORS))
                 continue;
             if (!compressed || previous == nullptr || !SameReadings(event, *previous, count))
-                AppendRow(table, i, event, count, fill.extremes);
+                gathered.rows.push_back(GatherRow(i, event, count, fill.extremes));
             previous = &event;
         }
         AddMark(bulk, y1, PlaceDisplayName(admin.adminOBJ1), fill.marks);
@@ -142,9 +163,20 @@ TTempSensorFill FilltemSensorData(MemTable& table, const TBulkEventsStructure& b
             fill.footers[static_cast<size_t>(j)] =
                 TempSensorExtremesText(fill.extremes[static_cast<size_t>(j)]);
     }
+    return gathered;
+}
+
+TTempSensorFill FillTempSensorTable(MemTable& table, const TUserInfo& userInfo,
+                                    const TTempSensorRows& rows)
+{
+    table.DisableControls();
+    DefineTempSensorFields(table, userInfo);
+    table.ReserveRecords(static_cast<int>(std::min<size_t>(rows.rows.size(), INT_MAX)));
+    for (const TTempSensorRow& row : rows.rows)
+        AppendRow(table, row, rows.thermometers);
     table.First();
     table.EnableControls();
-    return fill;
+    return rows.fill;
 }
 
 void SetIntervalMarks(TChartSeries& strip, const std::vector<TIntervalMark>& marks)

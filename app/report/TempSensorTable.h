@@ -62,5 +62,26 @@ TTempSensorFill FilltemSensorData(MemTable& table, const TBulkEventsStructure& b
                                   const TUserInfo& userInfo, const TAdminOptions& admin, int y1,
                                   int y2, bool compressed);
 
+// FilltemSensorData in two steps: the rows gathered from the history, which
+// needs no table and may run on another thread, then the table filled with
+// them on the table's own.
+struct TTempSensorRow {
+    int index = 0;  // the event's index into bulk.bss
+    TDateTime added = 0;
+    double lat = 0, lon = 0;
+    QString latLon;
+    std::array<double, kTermoSensorsMax> readings{};
+    double average = 0;
+};
+struct TTempSensorRows {
+    int thermometers = 0;  // the readings each row holds
+    std::vector<TTempSensorRow> rows;
+    TTempSensorFill fill;
+};
+TTempSensorRows GatherTempSensorRows(const TBulkEventsStructure& bulk, const TUserInfo& userInfo,
+                                     const TAdminOptions& admin, int y1, int y2, bool compressed);
+TTempSensorFill FillTempSensorTable(MemTable& table, const TUserInfo& userInfo,
+                                    const TTempSensorRows& rows);
+
 // Replaces the points of the interval strip's series with the marks.
 void SetIntervalMarks(TChartSeries& strip, const std::vector<TIntervalMark>& marks);

@@ -307,6 +307,23 @@ TEST_F(TripReportWindow, SensorTableAndChartsHoldTheGeneratorsReadings)
     EXPECT_EQ(marks.labels, QStringList({QStringLiteral("Склад"), QStringLiteral("Магазин")}));
 }
 
+// The sensor table's rows are gathered during the pause in the view shown
+// as the pause began: a view switched in the pause is still the one listed.
+TEST_F(TripReportWindow, ViewSwitchedInThePauseIsTheOneListed)
+{
+    TDataHistoryForm* form = Open();
+    QCheckBox* compressed = Child<QCheckBox>("compressedCheck");
+    ASSERT_TRUE(compressed->isChecked());
+    compressed->setChecked(false);
+    QSignalSpy shown(form, &TDataHistoryForm::reportShown);
+    ASSERT_TRUE(shown.wait(kWaitMs));
+    const QString listed = form->SensorTableTsv();
+    compressed->setChecked(true);
+    EXPECT_NE(form->SensorTableTsv(), listed);
+    compressed->setChecked(false);
+    EXPECT_EQ(form->SensorTableTsv(), listed);
+}
+
 TEST_F(TripReportWindow, RouteListWithoutThePlacesShowsTheMessageAndFreesTheWindow)
 {
     ScopedDialogRules rules("не се е движил\tOK\n");
