@@ -45,6 +45,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -254,8 +255,7 @@ struct TDataHistoryForm::TPrivate {
     // while the first pass's requests go out and its progress shows;
     // declared after `bulk`, so it is done before the history goes.
     std::unique_ptr<THelperTask> interpretationTail;
-    // The interpretation's timer rule log, written in the pause after the
-    // first pass.
+    // What the interpretation read besides the events: its timer rule log.
     TInterpretedLines interpretedLines;
     std::unique_ptr<TMyTrackChecker> TrackChecker;
     std::unique_ptr<TPrecalculate> myPrec;
@@ -803,6 +803,9 @@ void TDataHistoryForm::TPrivate::FinishInterpreting()
 
 void TDataHistoryForm::TPrivate::AfterInterpretEvents()
 {
+    // The timer rule's log is written once the first pass is done (in the
+    // pause before the second), and however this ends.
+    const auto writeLog = qScopeGuard([this] { WriteTimerRuleLog(interpretedLines); });
     const QString id = QString::number(userInfo.id);
     const TServerRequest request = [this](const QString& url) { return Request(url); };
     TrackChecker = LoadUserTracks(id, true, 0, 0, request);
@@ -824,7 +827,6 @@ void TDataHistoryForm::TPrivate::AfterInterpretEvents()
         AppendExceptionLog(QStringLiteral("ab_get_users_track_data failed for object ") + id);
 
     CalcForRegeon(1, static_cast<int>(bulk.bss.size()));
-    WriteTimerRuleLog(interpretedLines);
 }
 
 void TDataHistoryForm::TPrivate::CalcForRegeon(int Y1, int Y2)

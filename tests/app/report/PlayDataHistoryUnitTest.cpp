@@ -218,7 +218,10 @@ protected:
 
 TEST_F(TripReportWindow, FindsTheTripThenDrawsItAfterTheTimer)
 {
+    QFile::remove(kTimerRuleLogName);
     TDataHistoryForm* form = Open();
+    // The interpretation's timer rule log is written by the pause.
+    EXPECT_TRUE(QFile::exists(kTimerRuleLogName));
     // The first pass found the trip; the second waits for the timer.
     EXPECT_EQ(form->beginInterval(), Reference().search.beginInterval);
     EXPECT_EQ(form->endInterval(), Reference().search.endInterval);
