@@ -343,6 +343,7 @@ struct TDataHistoryForm::TPrivate {
     void RunCalculation(int Y1, int Y2, bool secondPass);
     void ReportPassToWindow();
     void StartSecondPassAhead();
+    void DropWorkOnHelpers();
     bool TakeSecondPassAhead(int Y1, int Y2);
     void calc_OnNewEvent(int index);
     void calc_OnChartAdd(TWhichChart whichChart, int index, const QString& data);
@@ -987,6 +988,17 @@ void TDataHistoryForm::TPrivate::StartSecondPassAhead()
     });
 }
 
+// A profile or a history fed again waits for what the helpers still do with
+// the ones before (they read them), and drops what they worked out.
+void TDataHistoryForm::TPrivate::DropWorkOnHelpers()
+{
+    interpretationTail.reset();
+    secondPassAhead.reset();
+    aheadProgress.clear();
+    aheadReadings = TTempSensorReadings();
+    aheadRows.reset();
+}
+
 bool TDataHistoryForm::TPrivate::TakeSecondPassAhead(int Y1, int Y2)
 {
     if (!secondPassAhead)
@@ -1462,6 +1474,7 @@ TDataHistoryForm::~TDataHistoryForm()
 
 void TDataHistoryForm::SetUserInfo(const TUserInfo& userInfo)
 {
+    d_->DropWorkOnHelpers();
     d_->userInfo = userInfo;
     DefineTempSensorFields(*d_->kbmTempSensors, d_->userInfo);
 }
@@ -1469,6 +1482,7 @@ void TDataHistoryForm::SetUserInfo(const TUserInfo& userInfo)
 void TDataHistoryForm::SetEvents_FromLog(const QStringList& lines, bool dateFiltering)
 {
     TPrivate::TBusyScope busy(*d_);
+    d_->DropWorkOnHelpers();
     d_->dataType = 1;
     d_->eventsSource = lines;
     d_->Interpret(lines, dateFiltering);
@@ -1477,6 +1491,7 @@ void TDataHistoryForm::SetEvents_FromLog(const QStringList& lines, bool dateFilt
 void TDataHistoryForm::SetEvents_FromData(const QStringList& lines)
 {
     TPrivate::TBusyScope busy(*d_);
+    d_->DropWorkOnHelpers();
     d_->dataType = 2;
     d_->eventsSource = lines;
     d_->Interpret(lines, false);

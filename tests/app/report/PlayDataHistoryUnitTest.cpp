@@ -327,6 +327,19 @@ TEST_F(TripReportWindow, ViewSwitchedInThePauseIsTheOneListed)
     EXPECT_EQ(form->SensorTableTsv(), listed);
 }
 
+// Fed again during the pause, while the helper may still work out the trip
+// of the history fed before, the window still shows a report.
+TEST_F(TripReportWindow, FedAgainInThePauseStillShowsAReport)
+{
+    TDataHistoryForm* form = Open();
+    ASSERT_TRUE(Child<QTimer>("AfterPrecalcTimer")->isActive());
+    form->SetUserInfo(ui_);
+    form->SetEvents_FromLog(Lines(truth_), false);
+    QSignalSpy shown(form, &TDataHistoryForm::reportShown);
+    ASSERT_TRUE(shown.wait(kWaitMs));
+    EXPECT_GT(form->SensorTableTsv().count(u'\n'), 1);
+}
+
 TEST_F(TripReportWindow, RouteListWithoutThePlacesShowsTheMessageAndFreesTheWindow)
 {
     ScopedDialogRules rules("не се е движил\tOK\n");
