@@ -124,8 +124,8 @@ bool OpenReport(TMainForm* form, benchmark::State& state, bool timed)
     QObject::connect(window, &TDataHistoryForm::closedWithoutTrip, &loop, &QEventLoop::quit);
     QTimer::singleShot(kReportDeadlineMs, &loop, &QEventLoop::quit);
     {
-        // The hand-over's lines live until it has fed the window: they are
-        // freed during the pause.
+        // The hand-over's own list of the lines goes once it has fed the
+        // window, which keeps its share of them.
         const QStringList lines = SplitHistoryReply(ReplyText());
         report.SetUserInfo(profile);
         report.SetDataType(0);
