@@ -857,8 +857,8 @@ void TDataHistoryForm::TPrivate::CalcForRegeon(int Y1, int Y2)
     std::exception_ptr unfinished;
     try {
         // The progress shows, and events go through, while the helper may
-        // still be finishing the history (as they do while the requests
-        // wait): until the pass nothing in the window reads the history.
+        // still be finishing the history: until the pass nothing in the
+        // window reads it (the charts and tables are empty, a close waits).
         if (progress != nullptr)
             progress->ShowMessageMy(ApplicationTexts().label_PDHU_RecalculatingPleaseWait(), Y1 - 1, Y2 - 1, true);
         try {
