@@ -960,10 +960,9 @@ void TDataHistoryForm::TPrivate::StartSecondPassAhead()
     // before then, so it is worked out now.
     if (!myPrec || search.beginInterval == -1 || search.endInterval == -1)
         return;
+    DropWorkOnHelpers();
     aheadY1 = search.beginInterval == 0 ? 1 : search.beginInterval;
     aheadY2 = search.endInterval;
-    aheadProgress.clear();
-    aheadReadings = TTempSensorReadings();
     const int every = ProgressEvery(aheadY1, aheadY2);
     TPrecalculate& calc = *myPrec;
     calc.OnNewEvent = [this, every](int index) {
@@ -980,7 +979,6 @@ void TDataHistoryForm::TPrivate::StartSecondPassAhead()
     calc.ChartKinds.reset();
     calc.ChartKinds.set(ct_TermoSensor);
     aheadCompressed = compressedCheck->isChecked();
-    aheadRows.reset();
     secondPassAhead = std::make_unique<THelperTask>([this] {
         ClearUpperVectorState();
         myPrec->CalcForRegeon(bulk, userInfo, aheadY1, aheadY2);
@@ -988,8 +986,9 @@ void TDataHistoryForm::TPrivate::StartSecondPassAhead()
     });
 }
 
-// A profile or a history fed again waits for what the helpers still do with
-// the ones before (they read them), and drops what they worked out.
+// Waits for what the helpers still do with the profile and the history (they
+// read them) and drops what they worked out: before either is fed again, and
+// before the helpers are given new work.
 void TDataHistoryForm::TPrivate::DropWorkOnHelpers()
 {
     interpretationTail.reset();
