@@ -10,13 +10,16 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
-// Shows the window and runs its start-up.
+// Shows the window and runs its start-up. The window's own start-up timer is
+// stopped first: on a loaded machine it would fire while the window waits to
+// be shown, and the start-up would run twice.
 inline void StartUsersForm(TUsersForm& form)
 {
+    EXPECT_TRUE(form.StartupTimer->isActive());
+    form.StartupTimer->stop();
     form.resize(400, 700);
     form.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
-    EXPECT_TRUE(form.StartupTimer->isActive());
     form.StartupTimerTimer();
 }
 
