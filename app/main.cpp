@@ -7,11 +7,14 @@
 #include "app/shell/TestHooks.h"
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
+#include "platform/HeapSettings.h"
 
 #include <cstdlib>
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts: a closed report's memory serves the next.
+    KeepFreedHeapMemoryForReuse();
     // The application object removes the Qt options it knows from the command
     // line; the program's own reading must see every argument as typed.
     for (int i = 1; i < argc; ++i)

@@ -20,6 +20,7 @@
 #include "core/DialogTestHook.h"
 #include "core/GpsCorrection.h"
 #include "core/uLabels.h"
+#include "platform/HeapSettings.h"
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -226,6 +227,9 @@ private:
 
 int main(int argc, char** argv)
 {
+    // The heap as the client sets it.
+    if (!KeepFreedHeapMemoryForReuse())
+        std::printf("the C library's heap keeps its own settings here\n");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir folder;
