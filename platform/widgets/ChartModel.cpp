@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -303,30 +304,38 @@ namespace {
 
 // Collects the vertices of one pixel column and writes its first, lowest,
 // highest and last vertex (in the order they came) when the column changes.
+// Written without branches on the values: the points of a column go up and
+// down at random, and a mispredicted branch per point costs more than the rest.
 class ColumnReducer {
 public:
     explicit ColumnReducer(std::vector<QPointF>& out) : out_(out) {}
 
     void Add(QPointF p)
     {
-        const double column = std::floor(p.x());
+        const double x = p.x(), y = p.y();
+        // floor, for the clamped pixels (within kPixelLimit), which fit a 64-bit integer.
+        const auto whole = static_cast<double>(static_cast<std::int64_t>(x));
+        const double column = whole > x ? whole - 1 : whole;
         if (count_ > 0 && column != column_)
             Flush();
         if (count_ == 0) {
             column_ = column;
-            first_ = low_ = high_ = p;
+            firstX_ = lowX_ = highX_ = x;
+            firstY_ = lowY_ = highY_ = y;
             lowAt_ = highAt_ = 0;
         } else {
-            if (p.y() > low_.y()) {  // pixels grow downwards: the lowest value has the largest y
-                low_ = p;
-                lowAt_ = count_;
-            }
-            if (p.y() < high_.y()) {
-                high_ = p;
-                highAt_ = count_;
-            }
+            // Pixels grow downwards: the lowest value has the largest y.
+            const bool lower = y > lowY_;
+            lowX_ = lower ? x : lowX_;
+            lowY_ = lower ? y : lowY_;
+            lowAt_ = lower ? count_ : lowAt_;
+            const bool higher = y < highY_;
+            highX_ = higher ? x : highX_;
+            highY_ = higher ? y : highY_;
+            highAt_ = higher ? count_ : highAt_;
         }
-        last_ = p;
+        lastX_ = x;
+        lastY_ = y;
         ++count_;
     }
 
@@ -334,15 +343,15 @@ public:
     {
         if (count_ == 0)
             return;
-        Put(first_);
+        Put({firstX_, firstY_});
         if (lowAt_ <= highAt_) {
-            Put(low_);
-            Put(high_);
+            Put({lowX_, lowY_});
+            Put({highX_, highY_});
         } else {
-            Put(high_);
-            Put(low_);
+            Put({highX_, highY_});
+            Put({lowX_, lowY_});
         }
-        Put(last_);
+        Put({lastX_, lastY_});
         count_ = 0;
     }
 
@@ -356,7 +365,7 @@ private:
     std::vector<QPointF>& out_;
     double column_ = 0;
     int count_ = 0;
-    QPointF first_, low_, high_, last_;
+    double firstX_ = 0, firstY_ = 0, lowX_ = 0, lowY_ = 0, highX_ = 0, highY_ = 0, lastX_ = 0, lastY_ = 0;
     int lowAt_ = 0, highAt_ = 0;
 };
 
@@ -380,11 +389,20 @@ std::vector<QPointF> DecimateForDrawing(const TChartSeries& s, const TChartMappe
     const bool stair = s.kind == TChartSeriesKind::Stair;
     double previousY = 0;
     bool havePrevious = false;
+    // TimeToPixel and ValueToPixel, step for step, with the mapper's numbers
+    // read once.
+    const double left = map.Plot().left(), width = map.Plot().width(), xMin = map.X().min,
+                 xSpan = map.X().Span();
+    const double bottom = map.Plot().bottom(), height = map.Plot().height(), yMin = map.Y().min,
+                 ySpan = map.Y().Span();
+    const double* xs = s.xs.data();
+    const double* ys = s.ys.data();
     for (size_t i = from; i < to; ++i) {
-        if (!std::isfinite(s.ys[i]) || !std::isfinite(s.xs[i]))
+        const double t = xs[i], v = ys[i];
+        if (!std::isfinite(v) || !std::isfinite(t))
             continue;
-        const double px = ClampPixel(map.TimeToPixel(s.xs[i]));
-        const double py = ClampPixel(map.ValueToPixel(s.ys[i]));
+        const double px = ClampPixel(left + (t - xMin) * width / xSpan);
+        const double py = ClampPixel(bottom - (v - yMin) * height / ySpan);
         if (stair && havePrevious)
             reducer.Add({px, previousY});  // the level held until this point's time
         reducer.Add({px, py});

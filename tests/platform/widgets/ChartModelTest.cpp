@@ -269,21 +269,25 @@ std::vector<QPointF> EveryVertex(const TChartSeries& s, const TChartMapper& map)
     return out;
 }
 
+// Also where the plot lies left of the paint device's origin: the columns of
+// negative pixels are whole too.
 TEST(ChartDecimation, KeepsEveryColumnsExtremesWithFourPointsAtMost)
 {
-    for (TChartSeriesKind kind : {TChartSeriesKind::Line, TChartSeriesKind::Stair}) {
-        SCOPED_TRACE(kind == TChartSeriesKind::Line ? "line" : "stair");
-        TChartSeries s;
-        s.kind = kind;
-        for (int i = 0; i < 26000; ++i)
-            s.AddXY(i, std::sin(i * 0.37) * 20 + (i % 97 == 0 ? 15 : 0));
-        const TChartMapper map(QRectF(0, 0, 100, 100), {0, 25999}, {-40, 40});
-        const std::vector<QPointF> drawn = DecimateForDrawing(s, map);
-        EXPECT_LE(drawn.size(), 4u * 101u);
-        EXPECT_EQ(ColumnExtremes(drawn), ColumnExtremes(EveryVertex(s, map)));
-        EXPECT_EQ(drawn.front(), map.Map(0, s.ys.front()));
-        EXPECT_EQ(drawn.back(), map.Map(25999, s.ys.back()));
-    }
+    for (TChartSeriesKind kind : {TChartSeriesKind::Line, TChartSeriesKind::Stair})
+        for (const QRectF& plot : {QRectF(0, 0, 100, 100), QRectF(-50.5, 0, 100, 100)}) {
+            SCOPED_TRACE(kind == TChartSeriesKind::Line ? "line" : "stair");
+            SCOPED_TRACE(plot.left());
+            TChartSeries s;
+            s.kind = kind;
+            for (int i = 0; i < 26000; ++i)
+                s.AddXY(i, std::sin(i * 0.37) * 20 + (i % 97 == 0 ? 15 : 0));
+            const TChartMapper map(plot, {0, 25999}, {-40, 40});
+            const std::vector<QPointF> drawn = DecimateForDrawing(s, map);
+            EXPECT_LE(drawn.size(), 4u * 102u);
+            EXPECT_EQ(ColumnExtremes(drawn), ColumnExtremes(EveryVertex(s, map)));
+            EXPECT_EQ(drawn.front(), map.Map(0, s.ys.front()));
+            EXPECT_EQ(drawn.back(), map.Map(25999, s.ys.back()));
+        }
 }
 
 TEST(ChartDecimation, ReadsOnlyTheVisibleRangeAndOnePointEitherSide)
