@@ -403,6 +403,11 @@ bool TTrUserPointMapObject::Inside(double lat, double lon) const
     return dLon * dLon + dLat * dLat <= (rLon + rLat) / 2;
 }
 
+bool TTrUserPointMapObject::InsideAt(double lat, double lon, TDateTime) const
+{
+    return Inside(lat, lon);
+}
+
 TMapPoint TTrUserPointMapObject::getLatLon(TDateTime) const
 {
     return MapPoint(cLat, cLon);
@@ -630,6 +635,11 @@ TMapPoint TTrCarObject::getLatLon(TDateTime dt) const
 {
     const int i = IndexOf(dates, dt);
     return i < 0 ? TMapPoint{} : points[static_cast<std::size_t>(i)];
+}
+
+bool TTrCarObject::InsideAt(double lat, double lon, TDateTime dt) const
+{
+    return InsideDT(dt, lat, lon);
 }
 
 bool TTrCarObject::InsideDT(TDateTime dt, double lat, double lon) const

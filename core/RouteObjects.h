@@ -151,6 +151,9 @@ public:
     // rSpeedMin|rSpeedMax|rSpeedAlert".
     virtual void InitFromString(const QString& data);
     virtual bool Inside(double lat, double lon) const;
+    // Whether the object holds the position at time dt: Inside, and for a
+    // vehicle InsideDT.
+    virtual bool InsideAt(double lat, double lon, TDateTime dt) const;
     // A position that stands for the object at time dt.
     virtual TMapPoint getLatLon(TDateTime dt) const;
     // The mean half-width in degrees, or with `meters` in metres.
@@ -230,6 +233,7 @@ public:
     void InitPoints(const QString& text);
     // Within rLat and rLon of the sample for dt; never without samples.
     bool InsideDT(TDateTime dt, double lat, double lon) const;
+    bool InsideAt(double lat, double lon, TDateTime dt) const override;
 
     // The sample for dt: the first when dt is before it, the last when dt is
     // after it, an equal time, or else where the halving narrows to (one of

@@ -20,14 +20,6 @@ constexpr int kDefaultSpeedMin = 0;
 constexpr int kDefaultSpeedMax = 200;
 constexpr int kDefaultSpeedAlert = 1;
 
-// A vehicle object is followed in time; every other object by position only.
-bool Holds(const TTrUserPointMapObject& object, double lat, double lon, TDateTime dt)
-{
-    if (const auto* car = dynamic_cast<const TTrCarObject*>(&object))
-        return car->InsideDT(dt, lat, lon);
-    return object.Inside(lat, lon);
-}
-
 void Label(TPBGTrackEvent& event, const TTrUserPointMapObject& object)
 {
     event.route_id = object.route_id;
@@ -66,7 +58,7 @@ bool TMyTrackChecker::checkStatus(const TUserInfo& ui, TPBGTrackEvent& pbtre, do
     bool result = false;
     for (std::size_t i = 0; i < count; ++i) {
         TTrUserPointMapObject& object = *objects[i];
-        if (Holds(object, pbtre.lat, pbtre.lon, pbtre.happens)) {
+        if (object.InsideAt(pbtre.lat, pbtre.lon, pbtre.happens)) {
             object.new_in_status = 1;
             pathInside[i] += deltaDist;
             // Inside, a point repeating the previous one's time drives no time.
@@ -141,7 +133,7 @@ TInObject TMyTrackChecker::isInObject(double lat, double lon, TDateTime dt) cons
 {
     TInObject found;
     for (const auto& object : objects) {
-        if (!Holds(*object, lat, lon, dt))
+        if (!object->InsideAt(lat, lon, dt))
             continue;
         found.route_id = object->route_id;
         found.point_id = object->pnt_id;
