@@ -79,6 +79,12 @@ void* AllocateLargeBlock(std::size_t bytes)
     const std::size_t tail = mapped - head - size;
     if (tail > 0)
         munmap(reinterpret_cast<void*>(aligned + size), tail);
+#if defined(MADV_POPULATE_WRITE)
+    // The pages in one request rather than a fault for each as the block is
+    // filled: on a virtual machine the faults cost several times more. A
+    // system without the request (before Linux 5.14) faults them as before.
+    madvise(reinterpret_cast<void*>(aligned), size, MADV_POPULATE_WRITE);
+#endif
     return reinterpret_cast<void*>(aligned);
 }
 

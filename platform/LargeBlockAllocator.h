@@ -1,9 +1,10 @@
 #pragma once
 // Memory for large arrays that are filled once from start to end, such as
 // an interpreted history's event entries (tens of megabytes). Fresh memory
-// costs a page fault per page on first write; blocks of at least
-// kLargeBlockBytes are mapped on their own, aligned to that size (a system
-// that gives every mapping huge pages can then do so). They are not asked
+// costs a page fault per page on first write, so blocks of at least
+// kLargeBlockBytes are mapped on their own and have all their pages brought
+// in by one request; they are aligned to that size (a system that gives
+// every mapping huge pages can then do so). They are not asked
 // for huge pages: where the system grants them only on request, the request
 // makes the first write wait for the system to gather 2 MB of free memory,
 // which made a first history's fill two to three times slower and erratic.
