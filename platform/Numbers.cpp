@@ -264,14 +264,24 @@ QString Latin1Text(const TNumberChars& chars)
 
 double RoundHalfEven(double value)
 {
-    return std::nearbyint(value);
+    // Below 2^52 in size, adding 2^52 leaves no fraction: the sum is the value
+    // rounded half to even (the rounding mode this program runs in, as
+    // nearbyint would use), and taking 2^52 away again is exact; the sign
+    // keeps -0.3 at -0 as nearbyint does. Larger values are whole already;
+    // NaN and infinities come back as they are. Rounding is on the way of
+    // every position and reading, and this spares the library call.
+    constexpr double kTwoTo52 = 4503599627370496.0;
+    if (!(std::fabs(value) < kTwoTo52))
+        return value;
+    const double whole = value >= 0 ? (value + kTwoTo52) - kTwoTo52 : (value - kTwoTo52) + kTwoTo52;
+    return std::copysign(whole, value);
 }
 
 std::int64_t Round(double value)
 {
     if (std::isnan(value))
         return 0;
-    const double r = std::nearbyint(value);
+    const double r = RoundHalfEven(value);
     // 2^63 is exactly representable; anything at or beyond it is clamped.
     if (r >= 9223372036854775808.0)
         return std::numeric_limits<std::int64_t>::max();

@@ -32,12 +32,19 @@ TEST(Rounding, HalfGoesToTheEvenNeighbour)
     const struct { double in; std::int64_t out; } cases[] = {
         {0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-2.5, -2}, {-3.5, -4},
         {2.4999999, 2}, {2.5000001, 3}, {41.5, 42}, {42.5, 42}, {0.0, 0},
+        // Next to 2^52, where the fractions end.
+        {4503599627370495.5, 4503599627370496}, {4503599627370494.5, 4503599627370494},
+        {-4503599627370494.5, -4503599627370494}, {4503599627370497.0, 4503599627370497},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(Round(c.in), c.out);
         EXPECT_EQ(RoundHalfEven(c.in), static_cast<double>(c.out));
     }
+    // A negative value that rounds to zero keeps its sign, as a text shows it.
+    for (double in : {-0.3, -0.5, -0.0})
+        EXPECT_EQ(Bits(RoundHalfEven(in)), Bits(-0.0)) << in;
+    EXPECT_EQ(Bits(RoundHalfEven(0.3)), Bits(0.0));
 }
 
 TEST(Rounding, NonFiniteAndHugeValuesHaveADefinedResult)
