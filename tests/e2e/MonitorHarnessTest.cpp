@@ -34,7 +34,13 @@ protected:
 
     TClientRun RunMonitor(const QStringList& args, const QList<QPair<QString, QString>>& hooks = {})
     {
-        return RunProgram(Path("prog/halvetorn-monitor"), args, hooks);
+        // No GL on the test display: the harness asks for shared GL contexts
+        // (for its browser window), and the display's software GL driver,
+        // unloaded at exit, leaves a buffer the leak checker reports and
+        // cannot name. The browser window's own suite runs the same way.
+        return RunProgram(Path("prog/halvetorn-monitor"), args,
+                          hooks + QList<QPair<QString, QString>>{
+                                      {QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none")}});
     }
 
     // The harness logged in as demo with `args`, its window pictured into
