@@ -407,10 +407,20 @@ void TakeCanValues(TCarEvent& n, const TCarEvent& p)
     n.cb_kmmeter = p.cb_kmmeter;
 }
 
+// How a record's position texts (latitude, longitude, course) go into its event.
+enum class TPositionTexts {
+    // Shared with the previous event's when equal.
+    SharedWithPrevious,
+    // Taken as they were read: the read-ahead shared them already with the
+    // record before, and the previous event's are not looked at.
+    AsRead,
+};
+
 // ParseCarEventRecord into `n`, a fresh event, from the record's own parts;
 // `previous` is not `n`. A rejected record leaves `n` partly filled.
 bool CompleteCarEventRecord(TFullRecordOwnParts& own, const TUserInfo& profile,
-                            const TCarEvent& previous, bool strictDate, TCarEvent& n)
+                            const TCarEvent& previous, bool strictDate, TPositionTexts position,
+                            TCarEvent& n)
 {
     const TUserInfo& u = profile;
     const TCarEvent& p = previous;
@@ -463,9 +473,10 @@ bool CompleteCarEventRecord(TFullRecordOwnParts& own, const TUserInfo& profile,
 
     n.gps.utc = std::move(own.utc);
     // The coordinates are read back from their texts, as every later step reads them.
-    n.gps.lon = SharedWith(std::move(own.lon), p.gps.lon);
+    const bool share = position == TPositionTexts::SharedWithPrevious;
+    n.gps.lon = share ? SharedWith(std::move(own.lon), p.gps.lon) : std::move(own.lon);
     n.r_lon = own.r_lon;
-    n.gps.lat = SharedWith(std::move(own.lat), p.gps.lat);
+    n.gps.lat = share ? SharedWith(std::move(own.lat), p.gps.lat) : std::move(own.lat);
     n.r_lat = own.r_lat;
 
     if (speedOfPrevious) {
@@ -475,7 +486,8 @@ bool CompleteCarEventRecord(TFullRecordOwnParts& own, const TUserInfo& profile,
         n.gps.speed = SharedWith(std::move(own.speed), p.gps.speed);
         n.r_speed = own.speedNumber * u._speed_factor;
     }
-    n.gps.direction = SharedWith(std::move(own.course), p.gps.direction);
+    n.gps.direction =
+        share ? SharedWith(std::move(own.course), p.gps.direction) : std::move(own.course);
     n.r_direction = own.courseNumber;
 
     n.ax_status = refill ? p.ax_status : EventText(parts[rp_Inputs]);
@@ -556,7 +568,8 @@ bool ReadCarEventRecord(QStringView text, const TUserInfo& profile, const TCarEv
 {
     TFullRecordOwnParts own;
     ReadFullRecordOwnParts(text, own);
-    return CompleteCarEventRecord(own, profile, previous, strictDate, n);
+    return CompleteCarEventRecord(own, profile, previous, strictDate,
+                                  TPositionTexts::SharedWithPrevious, n);
 }
 
 // ParseShortCarEventRecord into `n`, a fresh event.
@@ -679,7 +692,8 @@ double TFullRecordOwnParts::KmFrom(double lat, double lon) const
 bool ParseFullRecordIntoFresh(TFullRecordOwnParts& own, const TUserInfo& profile, bool strictDate,
                               const TCarEvent& previous, TCarEvent& fresh)
 {
-    return CompleteCarEventRecord(own, profile, previous, strictDate, fresh);
+    return CompleteCarEventRecord(own, profile, previous, strictDate, TPositionTexts::AsRead,
+                                  fresh);
 }
 
 bool ParseCarEventRecord(QStringView text, const TUserInfo& profile, const TCarEvent& previous,
@@ -718,15 +732,20 @@ bool ParseRecordIntoFresh(int kind, const TUserInfo& profile, QStringView text, 
 
 void TakeParserInputs(TCarEvent& previous, const TCarEvent& event)
 {
+    TakeFullRecordInputs(previous, event);
+    SetText(previous.gps.lat, event.gps.lat);
+    SetText(previous.gps.lon, event.gps.lon);
+    SetText(previous.gps.direction, event.gps.direction);
+}
+
+void TakeFullRecordInputs(TCarEvent& previous, const TCarEvent& event)
+{
     TCarEvent& p = previous;
     const TCarEvent& e = event;
     SetText(p.tip, e.tip);
     SetText(p.mk2header, e.mk2header);
     SetText(p.mk2flags, e.mk2flags);
-    SetText(p.gps.lat, e.gps.lat);
-    SetText(p.gps.lon, e.gps.lon);
     SetText(p.gps.speed, e.gps.speed);
-    SetText(p.gps.direction, e.gps.direction);
     SetText(p.ax_status, e.ax_status);
     SetText(p.vbat, e.vbat);
     SetText(p.vacc, e.vacc);

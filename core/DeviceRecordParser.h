@@ -71,7 +71,10 @@ void ReadFullRecordOwnParts(QStringView text, TFullRecordOwnParts& own,
                             const TFullRecordOwnParts* before = nullptr);
 
 // ParseRecordIntoFresh for a full record (kind 1) whose own parts were read;
-// it takes the texts out of `own`.
+// it takes the texts out of `own`. The position texts (latitude, longitude,
+// course) go into the event as `own` holds them, shared only as far as
+// ReadFullRecordOwnParts shared them with the record before: the previous
+// event's are not read, so `previous` may be kept by TakeFullRecordInputs.
 bool ParseFullRecordIntoFresh(TFullRecordOwnParts& own, const TUserInfo& profile, bool strictDate,
                               const TCarEvent& previous, TCarEvent& fresh);
 
@@ -80,6 +83,11 @@ bool ParseFullRecordIntoFresh(TFullRecordOwnParts& own, const TUserInfo& profile
 // the previous event, and nothing else: a reader that keeps its previous
 // event apart from the events it hands on copies this much of each.
 void TakeParserInputs(TCarEvent& previous, const TCarEvent& event);
+// The same for a reader that reads only ParseFullRecordIntoFresh and packed
+// lines: all but the position texts. Those texts were mostly made on the
+// read-ahead's threads, and a copy of each would cost the reader a cache
+// miss on another processor's memory for every record.
+void TakeFullRecordInputs(TCarEvent& previous, const TCarEvent& event);
 
 // NMEA degrees and minutes ("4236.123", "02336.123") as decimal degrees with
 // five decimals ("42.60205"); without `scale` the digits after the degrees

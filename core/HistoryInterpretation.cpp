@@ -212,7 +212,10 @@ void TInterpreter::Line(const QString& line, int index)
         return;
     // The next record continues from this one as read, before the steps
     // below change it.
-    TakeParserInputs(previous_, a);
+    if (ahead_)
+        TakeFullRecordInputs(previous_, a);
+    else
+        TakeParserInputs(previous_, a);
     a.string_index = index;
 
     Driver(a);

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -190,6 +191,14 @@ TEST(RecordReadAhead, ARecordCompletedFromItsOwnPartsIsTheOneParsedWhole)
     const TUserInfo profile = Profile();
     TCarEvent previous;
     previous.tip = kNotValidTip;
+    // The completion's previous event is kept as the interpretation keeps
+    // it, by TakeFullRecordInputs alone: its position texts stay another
+    // event's throughout, and must not show in any record.
+    TCarEvent kept;
+    kept.tip = kNotValidTip;
+    kept.gps.lat = QStringLiteral("-1.00000");
+    kept.gps.lon = QStringLiteral("-2.00000");
+    kept.gps.direction = QStringLiteral("359");
     std::optional<TFullRecordOwnParts> before;
     int accepted = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -201,18 +210,44 @@ TEST(RecordReadAhead, ARecordCompletedFromItsOwnPartsIsTheOneParsedWhole)
         before = own;
         TCarEvent completed;
         TCarEvent whole;
-        const bool ok = ParseFullRecordIntoFresh(own, profile, true, previous, completed);
+        const bool ok = ParseFullRecordIntoFresh(own, profile, true, kept, completed);
         ASSERT_EQ(ok, ParseRecordIntoFresh(1, profile, lines[i], true, previous, whole));
         if (!ok)
             continue;
         ++accepted;
         ASSERT_EQ(CarEventLine(completed), CarEventLine(whole));
         TakeParserInputs(previous, whole);
+        TakeFullRecordInputs(kept, completed);
     }
     EXPECT_GT(accepted, 590);
 }
 
 class RecordReadAheadInterpretation : public HistoryTest {};
+
+// A standing vehicle repeats its position: its events keep one copy of each
+// position text per block of lines read together, not one per event.
+TEST_F(RecordReadAheadInterpretation, AStandingVehicleKeepsItsPositionTextsOnce)
+{
+    QStringList lines;
+    for (int i = 0; i < 1000; ++i)
+        lines << Record(i * 60).Position(42.6959, 23.3232).Course(123).Speed(0).Text();
+    const int helpers = THelperJob::MaxHelpers();
+    THelperJob::SetMaxHelpers(0);
+    const TBulkEventsStructure bulk = Interpret(lines, Profile());
+    THelperJob::SetMaxHelpers(helpers);
+
+    ASSERT_EQ(bulk.bss.size(), 1000u);
+    std::set<const QChar*> lat, lon, course;
+    for (const TBulkSubStructure& e : bulk.bss) {
+        lat.insert(e.CarEvents.gps.lat.constData());
+        lon.insert(e.CarEvents.gps.lon.constData());
+        course.insert(e.CarEvents.gps.direction.constData());
+    }
+    EXPECT_EQ(bulk.bss.front().CarEvents.gps.lat, QStringLiteral("42.69590"));
+    EXPECT_LE(lat.size(), 8u);
+    EXPECT_LE(lon.size(), 8u);
+    EXPECT_LE(course.size(), 8u);
+}
 
 TEST_F(RecordReadAheadInterpretation, WithHelpersEqualsTheOneWithout)
 {
