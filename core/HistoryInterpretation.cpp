@@ -6,6 +6,7 @@
 #include "core/RecordReadAhead.h"
 #include "core/ValueFormatters.h"
 #include "platform/Numbers.h"
+#include "platform/Prefetch.h"
 #include "platform/SafeFile.h"
 #include "platform/VectorState.h"
 
@@ -196,6 +197,12 @@ void TInterpreter::Line(const QString& line, int index)
     if (kind_ != 1 && kind_ != 2)
         return;
     auto& bss = bulk_.bss;
+    // The entry a few records on is memory no cache holds: asked for now, it
+    // is at hand by the time it is cleared and filled.
+    if (static_cast<size_t>(b_) + kPrefetchAhead < bss.capacity()) {
+        const TBulkSubStructure* ahead = bss.data() + b_ + kPrefetchAhead;
+        PrefetchBytesForWrite(ahead, ahead + 1);
+    }
     if (bss.size() == static_cast<size_t>(b_))
         bss.emplace_back();
     // The record is read straight into its entry: a record that is not
