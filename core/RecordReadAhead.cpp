@@ -1,6 +1,7 @@
 #include "core/RecordReadAhead.h"
 
 #include "core/PackedEvents.h"
+#include "platform/Prefetch.h"
 
 #include <algorithm>
 
@@ -14,6 +15,9 @@ constexpr qsizetype kLinesWorthHelpers = 4 * kBlockLines;
 // The helpers begin this many blocks ahead: waking them takes about as long
 // as the interpretation takes over these.
 constexpr qsizetype kBlocksBeforeHelpers = 8;
+
+// How many lines ahead the interpretation asks for a record's parts.
+constexpr size_t kPartsAhead = 2;
 
 enum : int { kNotBegun = 0, kBeingRead = 1, kRead = 2 };
 
@@ -76,8 +80,16 @@ TFullRecordOwnParts& TRecordReadAhead::Take(qsizetype line)
 {
     const qsizetype block = line / kBlockLines;
     const auto at = static_cast<size_t>(line - block * kBlockLines);
-    if (block == ready_)
+    if (block == ready_) {
+        // The parts of the record a few lines on were read on a helper's
+        // processor: asked for now, they are at hand when taken.
+        if (at + kPartsAhead < static_cast<size_t>(kBlockLines) &&
+            line + static_cast<qsizetype>(kPartsAhead) < lines_.size()) {
+            const TFullRecordOwnParts* ahead = &blocks_[static_cast<size_t>(block)][at + kPartsAhead];
+            PrefetchBytes(ahead, ahead + 1);
+        }
         return blocks_[static_cast<size_t>(block)][at];
+    }
     FreeBlocksBefore(block);
     std::atomic<int>& state = states_[static_cast<size_t>(block)];
     int expected = kNotBegun;
