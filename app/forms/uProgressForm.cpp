@@ -3,12 +3,12 @@
 #include "app/forms/uAboutForm.h"
 #include "app/forms/uDefForm.h"
 #include "core/GuardedDialogFlag.h"
+#include "platform/widgets/FlatProgressBar.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
-#include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <limits>
@@ -59,7 +59,7 @@ TProgressForm::TProgressForm(TSplashOf splash) : QWidget(nullptr), splash_(std::
     MessageText->setWordWrap(true);
     panelLayout->addWidget(MessageText);
     layout->addWidget(MessageTextPanel, 1);
-    ProgressBar = new QProgressBar(this);
+    ProgressBar = new FlatProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setFixedSize(kBarWidth, kBarHeight);
     ProgressBar->setTextVisible(false);
