@@ -1,12 +1,14 @@
 #include "core/Precalculate.h"
 
 #include "core/Geo.h"
+#include "core/HelperThreads.h"
 #include "core/HistoryInterpretation.h"
 #include "core/PrecalculatePass.h"
 #include "core/TrackChecker.h"
 #include "platform/Prefetch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -116,6 +118,7 @@ void TPrecalculate::CalcForRegeon(TBulkEventsStructure& bulk, TUserInfo& ui, int
     if (!range.empty()) {
         if (stepKm_.size() < bulk.gps.size())
             stepKm_.resize(bulk.gps.size());
+        PrepareStepKm(bulk, range.first + 1, range.last);
         const auto ahead = static_cast<int>(kPrefetchAhead);
         for (int p = range.first; p <= range.last; ++p) {
             // A point reads its event's numbers and texts up to the fix.
@@ -203,6 +206,40 @@ double TPrecalculate::StepKm(int p, double lat, double lon, double lat0, double 
     if (step.lat != lat || step.lon != lon || step.lat0 != lat0 || step.lon0 != lon0)
         step = {lat, lon, lat0, lon0, DistanceKm(lat, lon, lat0, lon0)};
     return step.km;
+}
+
+void TPrecalculate::PrepareStepKm(const TBulkEventsStructure& bulk, int first, int last)
+{
+    // The distances are the greater part of a pass over a long history; a
+    // share of points per helper at a time keeps them all busy to the end.
+    constexpr int kShare = 512;
+    // A short pass, or one no helper is free for, works each step out as
+    // it comes to it.
+    if (last - first < kShare)
+        return;
+    std::atomic<int> next{first};
+    const auto work = [&] {
+        for (;;) {
+            const int from = next.fetch_add(kShare);
+            if (from > last)
+                return;
+            const int to = std::min(last, from + kShare - 1);
+            for (int p = from; p <= to; ++p) {
+                const TCarCoordinates& at = bulk.gps[static_cast<std::size_t>(p)];
+                const TCarCoordinates& before = bulk.gps[static_cast<std::size_t>(p - 1)];
+                if (at.r_lat == 0 || at.r_lon == 0 || before.r_lat == 0 || before.r_lon == 0)
+                    continue;
+                TStepKm& step = stepKm_[static_cast<std::size_t>(p)];
+                if (step.lat != at.r_lat || step.lon != at.r_lon || step.lat0 != before.r_lat ||
+                    step.lon0 != before.r_lon)
+                    step = {at.r_lat, at.r_lon, before.r_lat, before.r_lon,
+                            DistanceKm(at.r_lat, at.r_lon, before.r_lat, before.r_lon)};
+            }
+        }
+    };
+    const THelperJob helpers(work, THelperJob::HelpersOfThisMachine());
+    if (helpers.Helped())
+        work();
 }
 
 void TPrecalculate::CalcForRegeonOnlyTrack(TBulkEventsStructure& bulk, const TUserInfo& ui, int Y1, int Y2)

@@ -277,6 +277,11 @@ private:
         double lat = 0, lon = 0, lat0 = 0, lon0 = 0, km = 0;
     };
     double StepKm(int p, double lat, double lon, double lat0, double lon0);
+    // Works out ahead, on helper threads too, the steps of points
+    // [first, last] from the point before each: where a pass takes each
+    // point's step from the one before, as it mostly does, it finds the
+    // distance done.
+    void PrepareStepKm(const TBulkEventsStructure& bulk, int first, int last);
 
     double k_ = 0;
     double w_ = 0;

@@ -5,6 +5,7 @@
 #include "core/DemoHistory.h"
 #include "core/DeviceRecordBuilder.h"
 #include "core/Geo.h"
+#include "core/HelperThreads.h"
 #include "core/HistoryInterpretation.h"
 #include "core/Precalculate.h"
 #include "core/ProfileTokens.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -417,7 +419,7 @@ TEST(PrecalculateRoad, TheThermometerNumbersAreWhatTheirTextsReadBackAs)
 // same points: the trip's pass after the search, and a calculator that
 // worked on another history before, give every point the path, every chart
 // text and problem, and the totals of a calculator that works each step
-// out afresh.
+// out afresh; so do the steps its helper threads work out ahead.
 TEST(PrecalculateRoad, StepDistancesKeptFromAnotherPassChangeNothing)
 {
     ScratchFolder scratch;
@@ -452,6 +454,28 @@ TEST(PrecalculateRoad, StepDistancesKeptFromAnotherPassChangeNothing)
     for (int p = trip.first; p <= trip.last; ++p)
         ASSERT_EQ(std::bit_cast<std::uint64_t>(alone.gps[static_cast<std::size_t>(p)].r_path_km),
                   std::bit_cast<std::uint64_t>(fresh.bulk.gps[static_cast<std::size_t>(p)].r_path_km))
+            << p;
+
+    // The search's pass over the whole history, its steps worked out ahead
+    // by the helper threads and by the pass's own thread alone.
+    std::array<TBulkEventsStructure, 2> whole{fresh.bulk, fresh.bulk};
+    std::array<double, 2> wholeDistSum{};
+    const int helpers = THelperJob::MaxHelpers();
+    for (std::size_t run = 0; run < whole.size(); ++run) {
+        THelperJob::SetMaxHelpers(run == 0 ? 3 : 0);
+        TPrecalculate search;
+        search.CalcOnlyValidGPS = search.DistanceFilter = search.ViewEngineOff = search.mainViewInvalidGPS =
+            search.ViewInvalidSpeed = true;
+        search.CalcForRegeon(whole[run], fresh.ui, 1, static_cast<int>(whole[run].bss.size()));
+        wholeDistSum[run] = search.DistSum;
+    }
+    THelperJob::SetMaxHelpers(helpers);
+    ASSERT_GT(fresh.bulk.gps.size(), 1024u);  // shares for more than one thread
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(wholeDistSum[0]), std::bit_cast<std::uint64_t>(wholeDistSum[1]));
+    EXPECT_EQ(wholeDistSum[0], fresh.passes.firstPassDistSum);
+    for (std::size_t p = 0; p < fresh.bulk.gps.size(); ++p)
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(whole[0].gps[p].r_path_km),
+                  std::bit_cast<std::uint64_t>(whole[1].gps[p].r_path_km))
             << p;
 
     ASSERT_EQ(reused.bulk.gps.size(), fresh.bulk.gps.size());
