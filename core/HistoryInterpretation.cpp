@@ -135,7 +135,7 @@ public:
     const QByteArray& Log() const { return log_; }
 
 private:
-    void PackedLine(QStringView line);
+    void PackedLine(TPackedResult read, const TPackedLine& packed);
     void Driver(TCarEvent& a);
     void FlowMeter(TCarEvent& a);
     void Engine(const TCarEvent& a);
@@ -189,8 +189,19 @@ private:
 
 void TInterpreter::Line(const QString& line, int index)
 {
-    if (IsPackedLine(line)) {
-        PackedLine(line);
+    // A full record read ahead, or none.
+    TFullRecordOwnParts* own = nullptr;
+    if (ahead_) {
+        TLineAhead& read = ahead_->TakeLine(index);
+        if (const auto* packed = std::get_if<TPackedLineAhead>(&read)) {
+            PackedLine(PackedLineAfter(previous_, packed->read, packed->line), packed->line);
+            return;
+        }
+        own = &std::get<TFullRecordOwnParts>(read);
+    } else if (IsPackedLine(line)) {
+        TPackedLine packed;
+        const TPackedResult read = DecodePackedLine(line, previous_, profile_, packed);
+        PackedLine(read, packed);
         return;
     }
     // Kinds other than the two record formats read no record.
@@ -213,8 +224,8 @@ void TInterpreter::Line(const QString& line, int index)
         a = TCarEvent();
     entryUsed_ = true;
     const bool read =
-        ahead_ ? ParseFullRecordIntoFresh(ahead_->Take(index), profile_, strictDate_, previous_, a)
-               : ParseRecordIntoFresh(kind_, profile_, line, strictDate_, previous_, a);
+        own ? ParseFullRecordIntoFresh(*own, profile_, strictDate_, previous_, a)
+            : ParseRecordIntoFresh(kind_, profile_, line, strictDate_, previous_, a);
     if (!read)
         return;
     // The next record continues from this one as read, before the steps
@@ -250,10 +261,9 @@ void TInterpreter::Line(const QString& line, int index)
     ++b_;
 }
 
-void TInterpreter::PackedLine(QStringView line)
+void TInterpreter::PackedLine(TPackedResult read, const TPackedLine& packed)
 {
-    TPackedLine packed;
-    if (DecodePackedLine(line, previous_, profile_, packed) != TPackedResult::Read)
+    if (read != TPackedResult::Read)
         return;
     // The points belong to the next accepted event; they carry the previous
     // event's speed and course.
@@ -503,10 +513,11 @@ TInterpretedLines InterpretEventLines(int kind, const TUserInfo& profile, TBulkE
     bulk.bss.reserve(static_cast<size_t>(lines.size()));
     bulk.gps.reserve(static_cast<size_t>(lines.size()));
 
-    // The full records' own parts are read ahead on other threads.
+    // The full records' own parts and the packed lines' points are read
+    // ahead on other threads.
     std::optional<TRecordReadAhead> ahead;
     if (kind == 1)
-        ahead.emplace(lines, TRecordReadAhead::HelpersFor(lines.size()));
+        ahead.emplace(lines, profile, TRecordReadAhead::HelpersFor(lines.size()));
     TInterpreter interpreter(kind, profile, bulk, strictDate, drivers, ahead ? &*ahead : nullptr);
     // Called from the GUI thread: its libraries may have left the vector
     // registers in a state that slows every floating-point step, and so may

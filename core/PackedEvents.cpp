@@ -74,15 +74,27 @@ TPackedResult DecodePackedLine(QStringView line, const TCarEvent& previous,
 {
     if (previous.tip == kNotValidTip)
         return TPackedResult::Untouched;
+    return PackedLineAfter(previous, ReadPackedLine(line, profile, out), out);
+}
+
+TPackedResult PackedLineAfter(const TCarEvent& previous, TPackedResult read, const TPackedLine& line)
+{
+    if (previous.tip == kNotValidTip || read != TPackedResult::Read)
+        return TPackedResult::Untouched;
+    if (std::fabs(line.lat - previous.r_lat) > kPackedBaseJumpMax ||
+        std::fabs(line.lon - previous.r_lon) > kPackedBaseJumpMax)
+        return TPackedResult::Rejected;
+    return TPackedResult::Read;
+}
+
+TPackedResult ReadPackedLine(QStringView line, const TUserInfo& profile, TPackedLine& out)
+{
     TPackedParts parts;
     if (SplitPackedLine(line, parts) < kPackedLineMinParts)
         return TPackedResult::Untouched;
     out.lat = DegreesNumber(parts[pp_Latitude]);
     out.lon = DegreesNumber(parts[pp_Longitude]);
     const TDateTime t = DateTimeFromYymmddHhmmss(parts[pp_Date], parts[pp_Time], true);
-    if (std::fabs(out.lat - previous.r_lat) > kPackedBaseJumpMax ||
-        std::fabs(out.lon - previous.r_lon) > kPackedBaseJumpMax)
-        return TPackedResult::Rejected;
 
     const int n = std::min(HexToIntDef(parts[pp_Count], 0), kPackedPointsMax);
     out.count = n;

@@ -82,3 +82,10 @@ enum class TPackedResult { Untouched, Rejected, Read };
 // (point k lies at base - delta). The delta texts are views into `line`.
 TPackedResult DecodePackedLine(QStringView line, const TCarEvent& previous,
                                const TUserInfo& profile, TPackedLine& out);
+
+// DecodePackedLine in two steps, so the first can be taken on another
+// thread ahead of the previous event: what the line holds by itself (Read,
+// or Untouched for too few parts; the delta texts are views into `line`),
+// then what `previous` makes of that (`line` holds the points when Read).
+TPackedResult ReadPackedLine(QStringView line, const TUserInfo& profile, TPackedLine& out);
+TPackedResult PackedLineAfter(const TCarEvent& previous, TPackedResult read, const TPackedLine& line);

@@ -16,15 +16,15 @@ constexpr qsizetype kLinesWorthHelpers = 4 * kBlockLines;
 // as the interpretation takes over these.
 constexpr qsizetype kBlocksBeforeHelpers = 8;
 
-// How many lines ahead the interpretation asks for a record's parts.
+// How many lines ahead the interpretation asks for a line as read.
 constexpr size_t kPartsAhead = 2;
 
 enum : int { kNotBegun = 0, kBeingRead = 1, kRead = 2 };
 
 }  // namespace
 
-TRecordReadAhead::TRecordReadAhead(const QStringList& lines, int helpers)
-    : lines_(lines), blockCount_((lines.size() + kBlockLines - 1) / kBlockLines),
+TRecordReadAhead::TRecordReadAhead(const QStringList& lines, const TUserInfo& profile, int helpers)
+    : lines_(lines), profile_(profile), blockCount_((lines.size() + kBlockLines - 1) / kBlockLines),
       blocks_(static_cast<size_t>(blockCount_)),
       states_(std::make_unique<std::atomic<int>[]>(static_cast<size_t>(blockCount_)))
 {
@@ -57,35 +57,44 @@ void TRecordReadAhead::Help()
     }
 }
 
+void TRecordReadAhead::ReadLine(qsizetype line, TLineAhead& read, const TFullRecordOwnParts* before) const
+{
+    const QString& text = lines_.at(line);
+    if (IsPackedLine(text)) {
+        TPackedLineAhead& packed = read.emplace<TPackedLineAhead>();
+        packed.read = ReadPackedLine(text, profile_, packed.line);
+        return;
+    }
+    ReadFullRecordOwnParts(text, read.emplace<TFullRecordOwnParts>(), before);
+}
+
 void TRecordReadAhead::ReadBlock(qsizetype block)
 {
     const qsizetype first = block * kBlockLines;
     const qsizetype count = std::min(kBlockLines, lines_.size() - first);
-    auto parts = std::make_unique<TFullRecordOwnParts[]>(static_cast<size_t>(count));
+    auto lines = std::make_unique<TLineAhead[]>(static_cast<size_t>(count));
     const TFullRecordOwnParts* before = nullptr;
     for (qsizetype j = 0; j < count; ++j) {
-        const QString& line = lines_.at(first + j);
-        if (IsPackedLine(line))
-            continue;
-        TFullRecordOwnParts& own = parts[static_cast<size_t>(j)];
-        ReadFullRecordOwnParts(line, own, before);
-        before = &own;
+        TLineAhead& read = lines[static_cast<size_t>(j)];
+        ReadLine(first + j, read, before);
+        if (const auto* own = std::get_if<TFullRecordOwnParts>(&read))
+            before = own;
     }
-    blocks_[static_cast<size_t>(block)] = std::move(parts);
+    blocks_[static_cast<size_t>(block)] = std::move(lines);
     std::atomic<int>& state = states_[static_cast<size_t>(block)];
     state.store(kRead, std::memory_order_release);
 }
 
-TFullRecordOwnParts& TRecordReadAhead::Take(qsizetype line)
+TLineAhead& TRecordReadAhead::TakeLine(qsizetype line)
 {
     const qsizetype block = line / kBlockLines;
     const auto at = static_cast<size_t>(line - block * kBlockLines);
     if (block == ready_) {
-        // The parts of the record a few lines on were read on a helper's
+        // The line a few lines on was read on a helper's
         // processor: asked for now, they are at hand when taken.
         if (at + kPartsAhead < static_cast<size_t>(kBlockLines) &&
             line + static_cast<qsizetype>(kPartsAhead) < lines_.size()) {
-            const TFullRecordOwnParts* ahead = &blocks_[static_cast<size_t>(block)][at + kPartsAhead];
+            const TLineAhead* ahead = &blocks_[static_cast<size_t>(block)][at + kPartsAhead];
             PrefetchBytes(ahead, ahead + 1);
         }
         return blocks_[static_cast<size_t>(block)][at];
@@ -98,8 +107,7 @@ TFullRecordOwnParts& TRecordReadAhead::Take(qsizetype line)
     else if (expected != kRead && state.load(std::memory_order_acquire) != kRead) {
         // A helper is still reading the block: the line is read here rather
         // than waited for, as a helper may be kept off its processor a while.
-        scratch_ = TFullRecordOwnParts();
-        ReadFullRecordOwnParts(lines_.at(line), scratch_);
+        ReadLine(line, scratch_, nullptr);
         return scratch_;
     }
     ready_ = block;
@@ -110,7 +118,7 @@ void TRecordReadAhead::FreeBlocksBefore(qsizetype block)
 {
     for (; freed_ < block; ++freed_) {
         std::atomic<int>& state = states_[static_cast<size_t>(freed_)];
-        // A block nobody began holds packed lines only: it is never read.
+        // A block nobody began had no line taken: it is never read.
         int expected = kNotBegun;
         if (state.compare_exchange_strong(expected, kRead))
             continue;

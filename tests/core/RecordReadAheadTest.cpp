@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -48,6 +49,13 @@ QStringList MixedHistory(int records)
             lines << kOddLines[(i / 37) % kOddLines.size()];
     }
     return lines;
+}
+
+// The profile packed lines are read with.
+const TUserInfo& ReadProfile()
+{
+    static const TUserInfo profile = Profile();
+    return profile;
 }
 
 std::uint64_t Bits(double value)
@@ -108,6 +116,55 @@ void ExpectEveryRecordAsReadDirectly(TRecordReadAhead& ahead, const QStringList&
     }
 }
 
+// Takes every line of `lines` in order, as the interpretation does: each
+// packed line gives what ReadPackedLine gives, each record its own parts.
+void ExpectEveryLineAsReadDirectly(TRecordReadAhead& ahead, const QStringList& lines, const TUserInfo& profile)
+{
+    int packedLines = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TLineAhead& read = ahead.TakeLine(i);
+        if (!IsPackedLine(lines[i])) {
+            ASSERT_TRUE(std::holds_alternative<TFullRecordOwnParts>(read));
+            ExpectSameOwnParts(std::get<TFullRecordOwnParts>(read), lines[i]);
+            continue;
+        }
+        ++packedLines;
+        ASSERT_TRUE(std::holds_alternative<TPackedLineAhead>(read));
+        const TPackedLineAhead& got = std::get<TPackedLineAhead>(read);
+        TPackedLine want;
+        ASSERT_EQ(got.read, ReadPackedLine(lines[i], profile, want));
+        if (got.read != TPackedResult::Read)
+            continue;
+        EXPECT_EQ(Bits(got.line.lat), Bits(want.lat));
+        EXPECT_EQ(Bits(got.line.lon), Bits(want.lon));
+        EXPECT_EQ(got.line.count, want.count);
+        ASSERT_EQ(got.line.stored, want.stored);
+        for (int k = 0; k < want.stored; ++k) {
+            const TPackedPoint& g = got.line.points[static_cast<size_t>(k)];
+            const TPackedPoint& w = want.points[static_cast<size_t>(k)];
+            EXPECT_EQ(g.reasons, w.reasons);
+            EXPECT_EQ(Bits(g.time), Bits(w.time));
+            EXPECT_EQ(Bits(g.dlat), Bits(w.dlat));
+            EXPECT_EQ(Bits(g.dlon), Bits(w.dlon));
+            EXPECT_EQ(g.latText, w.latText);
+            EXPECT_EQ(g.lonText, w.lonText);
+        }
+    }
+    EXPECT_GT(packedLines, 0);
+}
+
+TEST(RecordReadAhead, GivesEveryLineAsADirectReadDoes)
+{
+    const TUserInfo profile = Profile();
+    for (const int helpers : {0, 3}) {
+        SCOPED_TRACE(helpers);
+        const QStringList lines = MixedHistory(3000);
+        TRecordReadAhead ahead(lines, profile, helpers);
+        ExpectEveryLineAsReadDirectly(ahead, lines, profile);
+    }
+}
+
 TEST(RecordReadAhead, GivesEveryRecordAsADirectReadDoes)
 {
     // Sizes around the block of 128 lines and the blocks read before the
@@ -121,7 +178,7 @@ TEST(RecordReadAhead, GivesEveryRecordAsADirectReadDoes)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.records << " records, " << c.helpers << " helpers");
         const QStringList lines = MixedHistory(c.records);
-        TRecordReadAhead ahead(lines, c.helpers);
+        TRecordReadAhead ahead(lines, ReadProfile(), c.helpers);
         ExpectEveryRecordAsReadDirectly(ahead, lines);
     }
 }
@@ -143,7 +200,7 @@ TEST(RecordReadAhead, BlocksOfPackedLinesOnlyAreSkipped)
     for (int i = 0; i < 3 * 128; ++i)
         packedRun << packed;
     lines = lines.mid(0, 1300) + packedRun + lines.mid(1300);
-    TRecordReadAhead ahead(lines, 3);
+    TRecordReadAhead ahead(lines, ReadProfile(), 3);
     ExpectEveryRecordAsReadDirectly(ahead, lines);
 }
 
@@ -155,7 +212,7 @@ TEST(RecordReadAhead, LinesOfBlocksTheHelpersAreStillReadingAreGivenAsWell)
     const QStringList lines = MixedHistory(20000);
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
-        TRecordReadAhead ahead(lines, 3);
+        TRecordReadAhead ahead(lines, ReadProfile(), 3);
         // One record of every block, as fast as they come.
         std::vector<std::pair<qsizetype, TFullRecordOwnParts>> taken;
         for (qsizetype block = 8; block * 128 < lines.size(); ++block) {
@@ -176,8 +233,8 @@ TEST(RecordReadAhead, ASecondReadAheadAtTheSameTimeReadsByItself)
 {
     const QStringList first = MixedHistory(3000);
     const QStringList second = MixedHistory(2000);
-    TRecordReadAhead a(first, 3);
-    TRecordReadAhead b(second, 3);
+    TRecordReadAhead a(first, ReadProfile(), 3);
+    TRecordReadAhead b(second, ReadProfile(), 3);
     ExpectEveryRecordAsReadDirectly(b, second);
     ExpectEveryRecordAsReadDirectly(a, first);
     // The helpers are free again once both are gone.
