@@ -90,8 +90,8 @@ TLineAhead& TRecordReadAhead::TakeLine(qsizetype line)
     const qsizetype block = line / kBlockLines;
     const auto at = static_cast<size_t>(line - block * kBlockLines);
     if (block == ready_) {
-        // The line a few lines on was read on a helper's
-        // processor: asked for now, they are at hand when taken.
+        // The line a few lines on was read on a helper's processor: asked
+        // for now, it is at hand when taken.
         if (at + kPartsAhead < static_cast<size_t>(kBlockLines) &&
             line + static_cast<qsizetype>(kPartsAhead) < lines_.size()) {
             const TLineAhead* ahead = &blocks_[static_cast<size_t>(block)][at + kPartsAhead];
