@@ -227,13 +227,8 @@ void TPrecalculate::PrepareStepKm(const TBulkEventsStructure& bulk, int first, i
             for (int p = from; p <= to; ++p) {
                 const TCarCoordinates& at = bulk.gps[static_cast<std::size_t>(p)];
                 const TCarCoordinates& before = bulk.gps[static_cast<std::size_t>(p - 1)];
-                if (at.r_lat == 0 || at.r_lon == 0 || before.r_lat == 0 || before.r_lon == 0)
-                    continue;
-                TStepKm& step = stepKm_[static_cast<std::size_t>(p)];
-                if (step.lat != at.r_lat || step.lon != at.r_lon || step.lat0 != before.r_lat ||
-                    step.lon0 != before.r_lon)
-                    step = {at.r_lat, at.r_lon, before.r_lat, before.r_lon,
-                            DistanceKm(at.r_lat, at.r_lon, before.r_lat, before.r_lon)};
+                if (at.r_lat != 0 && at.r_lon != 0 && before.r_lat != 0 && before.r_lon != 0)
+                    StepKm(p, at.r_lat, at.r_lon, before.r_lat, before.r_lon);
             }
         }
     };
