@@ -4,6 +4,12 @@
 
 #include <QStringList>
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    PrepareFuzzProfiles();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)

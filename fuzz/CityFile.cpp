@@ -40,6 +40,12 @@ bool AnyContains(const std::vector<TPolygonsArray>& polygons, TUnitPoint p)
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    Folder();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1 || !Folder().isValid())

@@ -139,3 +139,11 @@ inline void CheckParseContract(bool accepted, const TCarEvent& before, const TCa
     FuzzCheck(!std::isnan(after.cb_kmmeter) && !std::isnan(after.cb_total_time));
     FuzzCheck(after.tip != QStringLiteral("gps") || after.statbyte.size() == 4);
 }
+
+// Makes the shared profiles and previous events before the first input, from
+// the target's LLVMFuzzerInitialize, so no input pays for them.
+inline void PrepareFuzzProfiles()
+{
+    FuzzProfiles();
+    FuzzPreviousEvents();
+}

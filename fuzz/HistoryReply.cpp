@@ -71,6 +71,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static QTemporaryDir folder;
     if (folder.isValid() && QDir::setCurrent(folder.path()))
         folder.remove();
+    PrepareFuzzProfiles();
+    FuzzDrivers();
     return 0;
 }
 

@@ -8,6 +8,8 @@
 #include "monitoring/map/uMapViewInterface.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 
 // The font cache fontconfig builds at the first text drawn is kept for the
 // life of the process (as tests/lsan.supp says for the test programs).
@@ -20,6 +22,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv);
+    // Fonts are looked up and cached at the first text drawn: here, so no
+    // input pays for it.
+    QImage picture(8, 8, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&picture);
+    painter.drawText(0, 8, QStringLiteral("A"));
     return 0;
 }
 

@@ -347,6 +347,13 @@ int ClampedStart(int Y1, int count)
     return count == 0 ? Y1 : std::clamp(Y1, 1, count);
 }
 
+// The folder the city files of each input are written to.
+const QTemporaryDir& CityFolder()
+{
+    static const QTemporaryDir cities;
+    return cities;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -356,12 +363,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static QTemporaryDir folder;
     if (folder.isValid() && QDir::setCurrent(folder.path()))
         folder.remove();
+    CityFolder();
+    RouteReply();
+    Drivers();
+    BaseProfiles();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const QTemporaryDir cities;
+    const QTemporaryDir& cities = CityFolder();
     if (size < kOptionBytes || !cities.isValid())
         return 0;
     const Options o(data, kOptionBytes);

@@ -37,23 +37,27 @@ public:
     TServer()
     {
         seeded_ = dir_.filePath(QStringLiteral("seeded.db"));
-        TSqliteServerStore store(seeded_);
-        SeedDemoData(store, EncodeDateTime(2026, 12, 12, 16, 20, 0), kIterations);
-        TAdminAccount clerk;
-        clerk.id = 30;
-        clerk.username = QStringLiteral("clerk");
-        clerk.password = HashPassword(QStringLiteral("pw"), kIterations);
-        store.SaveAdmin(clerk);
-        QList<std::int64_t> fleet;
-        for (const TDemoVehicle& v : DemoFleet())
-            fleet.append(v.id);
-        store.SetAdminObjects(clerk.id, fleet);
+        {
+            // Closed before the first copy, so the copy holds everything seeded.
+            TSqliteServerStore store(seeded_);
+            SeedDemoData(store, EncodeDateTime(2026, 12, 12, 16, 20, 0), kIterations);
+            TAdminAccount clerk;
+            clerk.id = 30;
+            clerk.username = QStringLiteral("clerk");
+            clerk.password = HashPassword(QStringLiteral("pw"), kIterations);
+            store.SaveAdmin(clerk);
+            QList<std::int64_t> fleet;
+            for (const TDemoVehicle& v : DemoFleet())
+                fleet.append(v.id);
+            store.SetAdminObjects(clerk.id, fleet);
+        }
+        Renew();
     }
 
     // Before each input.
     void Next()
     {
-        if (inputs_++ % kInputsPerStore == 0)
+        if (++inputs_ % kInputsPerStore == 0)
             Renew();
     }
     THttpReply Handle(const QString& query)
@@ -139,11 +143,22 @@ bool ReadShapeHolds(std::size_t action, const QString& reply)
     }
 }
 
+// Seeding the store takes seconds (the whole demo history): done once here,
+// before the first input, so it never counts against an input's time limit.
+TServer* Server = nullptr;
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static TServer server;
+    Server = &server;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static TServer server;
+    TServer& server = *Server;
     if (size < 1)
         return 0;
     const std::size_t action = data[0] % kActionCount;

@@ -1,6 +1,12 @@
 // The short "*"-separated record parser on arbitrary text.
 #include "FuzzSupport.h"
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    PrepareFuzzProfiles();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)

@@ -2,6 +2,12 @@
 // work: every kind of record parsed with it, and its calibration tables read.
 #include "FuzzSupport.h"
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    PrepareFuzzProfiles();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)
