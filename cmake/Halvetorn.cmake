@@ -46,10 +46,44 @@ endfunction()
 set(HALVETORN_TEST_ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
 
-# halvetorn_test(<target> <folder> MAIN <support target> DEPS <targets...>)
+# Compile options of the test programs' own sources: the sanitizer build
+# compiles them without optimisation (HALVETORN_TEST_COMPILE_OPTIONS=-O0), since
+# the code under test is in the libraries and optimising the tests' long
+# expanded bodies took most of the build's time.
+set(HALVETORN_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of the test programs' own sources")
+
+# The headers most test sources include, parsed once per test program. The
+# widget suites add the widget and test headers. A source that defines a
+# macro before its includes (QTEST_QPA_MOUSE_HANDLING) keeps its own order.
+set(HALVETORN_TEST_HEADERS
+    <gtest/gtest.h> <gmock/gmock.h>
+    <QByteArray> <QDir> <QFile> <QFileInfo> <QList> <QString> <QStringList> <QTemporaryDir>
+    <functional> <memory> <optional> <string> <vector>)
+set(HALVETORN_WIDGET_TEST_HEADERS
+    <QApplication> <QImage> <QLabel> <QPainter> <QPushButton> <QSignalSpy> <QTest> <QTimer> <QWidget>)
+
+function(halvetorn_test_precompiled_headers name widgets)
+  set(headers ${HALVETORN_TEST_HEADERS})
+  if(widgets)
+    list(APPEND headers ${HALVETORN_WIDGET_TEST_HEADERS})
+  endif()
+  target_precompile_headers(${name} PRIVATE ${headers})
+  get_target_property(srcs ${name} SOURCES)
+  foreach(src ${srcs})
+    if(src MATCHES "\\.cpp$")
+      file(STRINGS ${src} first REGEX "^#(define|include) " LIMIT_COUNT 1)
+      if(first MATCHES "^#define")
+        set_source_files_properties(${src} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# halvetorn_test(<target> <folder> MAIN <support target> DEPS <targets...>
+#                [FIXTURES <CTest fixtures every test case needs>])
 # One test executable per folder; each test case is its own CTest test.
 function(halvetorn_test name dir)
-  cmake_parse_arguments(A "" "MAIN" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "MAIN" "DEPS;FIXTURES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp
                                    ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
   if(NOT srcs)
@@ -60,13 +94,24 @@ function(halvetorn_test name dir)
   target_compile_definitions(${name} PRIVATE
       HALVETORN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       HALVETORN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_compile_options(${name} PRIVATE ${HALVETORN_TEST_COMPILE_OPTIONS})
+  if(A_MAIN STREQUAL "halvetorn_test_main_widgets")
+    halvetorn_test_precompiled_headers(${name} ON)
+  else()
+    halvetorn_test_precompiled_headers(${name} OFF)
+  endif()
+  set(fixtures)
+  if(A_FIXTURES)
+    set(fixtures FIXTURES_REQUIRED "${A_FIXTURES}")
+  endif()
   gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
+      DISCOVERY_TIMEOUT 300
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       # The discovered tests take each property as one value, so the two
       # variables go in two properties: a list would lose all but its first.
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                  ENVIRONMENT_MODIFICATION "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
-                 TIMEOUT 300)
+                 TIMEOUT 300
+                 ${fixtures})
 endfunction()

@@ -1,14 +1,21 @@
 #pragma once
 // Our built server program with the demo data, serving on a free port of
 // 127.0.0.1 for the life of the object and logging every request it serves.
-// The demo data are seeded once per test process (seeding hashes the demo
-// password with the full work factor, which takes a while under the
-// sanitizers); every server then gets a copy of its own, so a test may change
-// what it serves without touching another's. Needs the server target built.
+// The demo data are seeded once per test run into the test build folder
+// (seeding hashes the demo password with the full work factor and writes
+// three days of history, which takes seconds and much memory under the
+// sanitizers): CTest's fixture DemoDatabase.Seed does it before the tests that
+// need it. A test program run by hand seeds there itself when that database
+// is missing, older than the server program or older than kSeedLifetimeSecs.
+// Every server then gets a copy of its own, so a test may change what it
+// serves without touching another's. Needs the server target built.
 
 #include "tests/support/lib/ServerProcess.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -18,6 +25,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 
 class DemoServer {
@@ -100,32 +108,67 @@ public:
     QByteArray Errors() { return server_.Errors(); }
 
 private:
-    static constexpr int kSeedWaitMs = 60000;
+    // Seeding by hand under the sanitizers on a busy machine: minutes, only
+    // so that a stuck seed cannot hang the test.
+    static constexpr int kSeedWaitMs = 10 * 60 * 1000;
+    // The demo history ends when it was seeded and the trip report asks for
+    // the last three days: a seed kept longer than this is made again.
+    static constexpr qint64 kSeedLifetimeSecs = 6 * 60 * 60;
 
-    // The demo database seeded once for this process, in a folder that lasts
-    // as long as the process.
+public:
+    // The run's seeded demo database, the one DemoDatabase.Seed writes.
+    static QString SeededDatabasePath()
+    {
+        return QStringLiteral(HALVETORN_BINARY_DIR "/tests/demo-seeded.db");
+    }
+
+private:
+    // The seeded demo database, seeded first when it is missing or stale.
     static testing::AssertionResult SeededDatabase(QString* path)
     {
-        static QTemporaryDir folder;
         static std::optional<testing::AssertionResult> outcome;
-        *path = folder.filePath(QStringLiteral("demo.db"));
+        *path = SeededDatabasePath();
         if (!outcome)
-            outcome = SeedInto(*path);
+            outcome = Fresh(*path) ? testing::AssertionSuccess() : SeedInto(*path);
         return *outcome;
     }
 
+    static bool Fresh(const QString& file)
+    {
+        const QFileInfo seeded(file);
+        const QFileInfo program(TServerProcess::Program());
+        return seeded.exists() && seeded.lastModified() >= program.lastModified() &&
+               seeded.lastModified().secsTo(QDateTime::currentDateTimeUtc()) < kSeedLifetimeSecs;
+    }
+
+    // Seeds into a file of this process's own and renames it into place, so
+    // another test program seeding at the same time never sees half a database.
     static testing::AssertionResult SeedInto(const QString& file)
     {
         const QString program = TServerProcess::Program();
         if (!QFile::exists(program))
             return testing::AssertionFailure() << "build the server first: " << program.toStdString();
+        const QString part = file + QStringLiteral(".") + QString::number(QCoreApplication::applicationPid());
         QProcess seed;
-        seed.start(program, {QStringLiteral("--db"), file, QStringLiteral("--seed-demo")});
-        if (!seed.waitForFinished(kSeedWaitMs) || seed.exitStatus() != QProcess::NormalExit ||
-            seed.exitCode() != 0)
-            return testing::AssertionFailure() << "seeding the demo data failed: "
-                                               << (seed.readAllStandardOutput() + seed.readAllStandardError())
-                                                      .toStdString();
+        seed.start(program, {QStringLiteral("--db"), part, QStringLiteral("--seed-demo")});
+        const bool ended = seed.waitForFinished(kSeedWaitMs);
+        const QByteArray output = seed.readAllStandardOutput() + seed.readAllStandardError();
+        if (!ended) {
+            seed.kill();
+            seed.waitForFinished();
+            QFile::remove(part);
+            return testing::AssertionFailure() << "seeding the demo data (halvetorn-server --seed-demo) did not end within "
+                                               << kSeedWaitMs / 1000 << " s: " << output.toStdString();
+        }
+        if (seed.exitStatus() != QProcess::NormalExit || seed.exitCode() != 0 || QFile::exists(part + QStringLiteral("-wal")) ||
+            !QFile::exists(part)) {
+            QFile::remove(part);
+            return testing::AssertionFailure() << "seeding the demo data failed: " << output.toStdString();
+        }
+        if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {
+            QFile::remove(part);
+            return testing::AssertionFailure() << "cannot put the seeded demo database in place at " << file.toStdString();
+        }
         return testing::AssertionSuccess();
     }
 
