@@ -70,7 +70,13 @@ public:
     using TResponder = std::function<TLoopbackAnswer(const TLoopbackRequest& request, size_t index)>;
 
     // A bound, listening server must be up within this time.
-    static constexpr std::chrono::seconds kStartLimit{5};
+    static constexpr std::chrono::seconds kStartLimit{60};
+    // How long the server waits for a client's bytes (a TLS handshake's
+    // included) and for a client to take its answer. The library's own 5 s
+    // cut TLS handshakes short on a busy machine, where a sanitizer-built
+    // client may take longer than that to send its first message; the client
+    // then found its connection gone. Only a hang outlasts this.
+    static constexpr std::chrono::seconds kClientLimit{60};
 
     LoopbackHttpServer() : LoopbackHttpServer(TLoopbackOptions{}) {}
     explicit LoopbackHttpServer(const TLoopbackOptions& options) : otherwise_(options.otherwise)
@@ -90,6 +96,8 @@ public:
                           << " and " << options.tlsKey;
             return;
         }
+        server_->set_read_timeout(kClientLimit);
+        server_->set_write_timeout(kClientLimit);
         const auto handler = [this](const httplib::Request& req, httplib::Response& res) {
             Serve(req, res);
         };
