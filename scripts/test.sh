@@ -5,28 +5,83 @@
 # which also hold the sanitizer options. At the end the client runs once,
 # optimised, with a 10,000-object account and its peak memory and CPU time
 # are printed (scripts/measure.sh); the figures never fail the run.
-set -euo pipefail
+#
+# Every stage runs even when one before it failed, so one failure never hides
+# the others; a summary of the stages, with their times, ends the output, and
+# the exit code is 0 only when every stage passed. The stages:
+#   deps       the Debian packages (scripts/deps.sh); without them nothing
+#              else can run, so this one alone ends the run when it fails
+#   build      the sanitizer build of everything (debug-asan)
+#   release    the optimised client and server of the measured run
+#   fuzz-build the fuzzers (clang)
+#   fuzz       each fuzzer for 20 s from its seeds
+#   unit       the unit tests (CTest without the labels below)
+#   e2e        the end-to-end runs and the browser window's suite (labels
+#              e2e and xvfb), one at a time
+#   bench      one short run of every benchmark (label bench)
+#   measured   the client once with a large account (scripts/measure.sh)
+# The unit tests, the end-to-end runs and the benchmarks run in one CTest
+# run, so the one-at-a-time end-to-end runs go on beside the others; their
+# results are told apart by label afterwards.
+set -uo pipefail
 cd "$(dirname "$0")/.."
+ROOT=$PWD
 
-./scripts/deps.sh
+names=()
+results=()
+seconds=()
+# stage NAME COMMAND...: runs the command as the stage NAME and notes how it ended.
+stage() {
+  local name=$1
+  shift
+  echo "test: --- $name ---"
+  local start=$SECONDS status=0
+  "$@" || status=$?
+  names+=("$name")
+  seconds+=("$((SECONDS - start)) s")
+  if [ "$status" -eq 0 ]; then results+=("passed"); else results+=("FAILED (exit code $status)"); fi
+  return 0
+}
+# note NAME RESULT SECONDS: a stage whose result was worked out otherwise.
+note() {
+  names+=("$1")
+  results+=("$2")
+  seconds+=("$3")
+}
+summary() {
+  local failed=0 i
+  echo
+  echo "test: summary"
+  for i in "${!names[@]}"; do
+    printf 'test:   %-10s %-40s %s\n' "${names[$i]}" "${results[$i]}" "${seconds[$i]}"
+    [ "${results[$i]}" = "passed" ] || failed=1
+  done
+  printf 'test:   %-10s %-40s %s\n' "all" "$([ $failed -eq 0 ] && echo passed || echo FAILED)" "$SECONDS s"
+  return $failed
+}
 
-cmake --preset debug-asan >/dev/null
-cmake --build --preset debug-asan
+stage deps ./scripts/deps.sh
+if [ "${results[0]}" != "passed" ]; then
+  summary
+  exit 1
+fi
 
+configure_and_build() {
+  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" "${@:2}"
+}
+stage build configure_and_build debug-asan
 # The programs of the measured run, optimised: the release preset, shared
-# with scripts/demo.sh. Built here so the build's lines stay above the tests.
-cmake --preset release >/dev/null
-cmake --build --preset release --target halvetorn halvetorn-server
+# with scripts/demo.sh.
+stage release configure_and_build release --target halvetorn halvetorn-server
+stage fuzz-build configure_and_build fuzz
 
-# The device-record and profile parsers and the trip calculation under
-# libFuzzer (clang), about 20 s each from the seeds in fuzz/seeds; any crash,
-# sanitizer report, broken contract or hang fails.
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
-ctest --preset fuzz --no-tests=error -j "$(nproc)"
+# The device-record and profile parsers, the trip calculation, the server's
+# actions and the map texts under libFuzzer (clang), about 20 s each from the
+# seeds in fuzz/seeds; any crash, sanitizer report, broken contract or hang
+# fails.
+stage fuzz ctest --preset fuzz --no-tests=error -j "$(nproc)"
 
-# The unit and end-to-end tests and one short run of every benchmark last,
-# so their summary stands just above the measured run's few lines.
+# The unit and end-to-end tests and one short run of every benchmark.
 tests=(ctest --preset debug-asan --no-tests=error -j "$(nproc)")
 
 # Root passes every file permission through CAP_DAC_OVERRIDE and
@@ -55,16 +110,46 @@ fi
 # The store tests run against PostgreSQL too: a cluster of their own in a
 # temporary folder on a free loopback port, gone when this script ends.
 pg_dir=$(mktemp -u "${TMPDIR:-/tmp}/halvetorn-pg.XXXXXX")
-trap './scripts/pg-cluster.sh stop "$pg_dir"' EXIT
-HALVETORN_TEST_PG_URI=$(./scripts/pg-cluster.sh start "$pg_dir")
-export HALVETORN_TEST_PG_URI
-echo "test: the PostgreSQL store tests use $HALVETORN_TEST_PG_URI"
+trap './scripts/pg-cluster.sh stop "$pg_dir" 2>/dev/null' EXIT
+if HALVETORN_TEST_PG_URI=$(./scripts/pg-cluster.sh start "$pg_dir"); then
+  export HALVETORN_TEST_PG_URI
+  echo "test: the PostgreSQL store tests use $HALVETORN_TEST_PG_URI"
+else
+  echo "test: the PostgreSQL cluster did not start; its store tests fail"
+  export HALVETORN_TEST_PG_URI=postgresql://127.0.0.1:1/unreachable
+fi
 
-status=0
-"${tests[@]}" || status=$?
+# One CTest run for the unit tests, the end-to-end runs and the benchmarks;
+# then each kind's result from its labels.
+echo "test: --- unit, e2e, bench ---"
+failed_log=build/test/Testing/Temporary/LastTestsFailed.log
+rm -f "$failed_log"
+start=$SECONDS
+tests_status=0
+"${tests[@]}" || tests_status=$?
+tests_seconds="$((SECONDS - start)) s"
+# kind LABEL-OPTIONS...: "passed" or how many of the kind's tests failed.
+kind() {
+  local listed failed
+  listed=$(ctest --test-dir build/test -N "$@" 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: \(.*\)$/\1/p')
+  if [ -z "$listed" ]; then
+    echo "FAILED (no tests listed)"
+    return
+  fi
+  failed=0
+  if [ -f "$failed_log" ]; then
+    failed=$(grep -Fxc -f <(printf '%s\n' "$listed") <(sed 's/^[0-9]*://' "$failed_log") || true)
+  fi
+  if [ "$failed" -eq 0 ]; then echo "passed"; else echo "FAILED ($failed of $(wc -l <<<"$listed") tests)"; fi
+}
+note unit "$(kind -LE 'e2e|xvfb|bench')" "$tests_seconds"
+note e2e "$(kind -L 'e2e|xvfb')" "(with unit)"
+note bench "$(kind -L bench)" "(with unit)"
+if [ "$tests_status" -ne 0 ] && [ ! -s "$failed_log" ]; then
+  note ctest "FAILED (exit code $tests_status)" ""
+fi
 
 # The measured run fails only when the client does (nothing listed, a crash).
-measured=0
-./scripts/measure.sh || measured=$?
-if [ "$status" -ne 0 ]; then exit "$status"; fi
-exit "$measured"
+stage measured ./scripts/measure.sh
+
+summary
