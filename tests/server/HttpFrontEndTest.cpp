@@ -389,3 +389,39 @@ TEST_F(HttpFrontEndTest, RepliesComeWholeWithTheirFraming)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HttpFrontEndProxyTest, OnlyTheTrustedProxyNamesARequestsClient)
+{
+    TListenOptions behindProxy;
+    behindProxy.trustedProxy = QStringLiteral("127.0.0.1");
+    TServedFrontEnd proxied(EchoReply, THttpLimits(), behindProxy);
+    TServedFrontEnd direct(EchoReply);
+    struct Case {
+        const char* what;
+        const TServedFrontEnd& server;
+        std::string headers;
+        std::string client;  // the remote address the service sees
+    };
+    const Case cases[] = {
+        {"named by the proxy", proxied, "X-Forwarded-For: 198.51.100.7\r\n", "198.51.100.7"},
+        {"the proxy's entry last", proxied, "X-Forwarded-For: 10.1.1.1, 198.51.100.7\r\n",
+         "198.51.100.7"},
+        {"the last of two lines", proxied,
+         "X-Forwarded-For: 10.1.1.1\r\nx-forwarded-for: 198.51.100.7\r\n", "198.51.100.7"},
+        {"no address named", proxied, "X-Forwarded-For: unknown\r\n", "127.0.0.1"},
+        {"none named", proxied, "", "127.0.0.1"},
+        {"no proxy trusted", direct, "X-Forwarded-For: 198.51.100.7\r\n", "127.0.0.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawHttpConnection connection(c.server.Port());
+        connection.Send("GET / HTTP/1.1\r\n" + kHost + c.headers + "\r\n");
+        const std::optional<TRawHttpReply> reply = connection.ReadReply();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(Lines(reply->body)[5], c.client);
+    }
+}
+
+}  // namespace
