@@ -138,12 +138,17 @@ THttpReplyWriter::TStep THttpReplyWriter::FilePiece(std::string& out)
 
 // A resumable writer's pieces gathered up to about kPieceBytes; it is asked
 // to stop once they are there and goes on from its place next time. Another
-// writer's body is taken whole.
+// writer's body is taken whole, up to kMaxWholeBodyBytes.
 THttpReplyWriter::TStep THttpReplyWriter::StreamPiece(std::string& out)
 {
     std::string data;
     bool stopAsked = false;
+    bool tooLarge = false;
     const TBodySink sink = [&](const char* bytes, std::size_t size) {
+        if (tooLarge || (!reply_.resumable && data.size() + size > kMaxWholeBodyBytes)) {
+            tooLarge = true;
+            return false;
+        }
         data.append(bytes, size);
         stopAsked = stopAsked || (reply_.resumable && data.size() >= kPieceBytes);
         return !stopAsked;
@@ -155,6 +160,9 @@ THttpReplyWriter::TStep THttpReplyWriter::StreamPiece(std::string& out)
         std::fprintf(stderr, "writing a reply failed: %s\n", e.what());
         return TStep::Cut;
     }
+    if (tooLarge)
+        std::fprintf(stderr, "a reply's body writer that cannot pause gave more than %zu bytes: cut\n",
+                     kMaxWholeBodyBytes);
     if (!whole && !stopAsked)
         return TStep::Cut;
     if (!chunked_) {

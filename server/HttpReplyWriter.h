@@ -25,6 +25,9 @@ class THttpReplyWriter {
 public:
     // About this many bytes of body go in one piece.
     static constexpr std::size_t kPieceBytes = 64 * 1024;
+    // Most of a body from a writer that is not resumable, held whole; more
+    // cuts the reply.
+    static constexpr std::size_t kMaxWholeBodyBytes = 8 * 1024 * 1024;
 
     enum class TStep {
         More,   // ask again for the next piece

@@ -45,7 +45,8 @@ struct THttpReply {
     // returns false and is called again, with a sink, once the client has
     // taken what it gave, so a slow client pauses it instead of holding a
     // thread or having its whole body held in memory. A writer that is not
-    // resumable runs to its end at once.
+    // resumable runs to its end at once and its body is held whole: past
+    // 8 MiB the reply is cut.
     bool resumable = false;
 };
 

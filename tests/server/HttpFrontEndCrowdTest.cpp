@@ -3,6 +3,7 @@
 // connection table and the queue, tried from loopback sockets.
 
 #include "HttpFrontEndFixture.h"
+#include "server/HttpReplyWriter.h"
 #include "server/HttpRequestParser.h"
 #include "tests/support/lib/RawHttpConnection.h"
 
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -136,6 +138,35 @@ TEST(HttpFrontEndCrowdTest, ClientsThatReadSlowlyHoldNoWorker)
         EXPECT_EQ(large->status, 200);
         EXPECT_TRUE(large->body == body);
     }
+}
+
+// A body writer that cannot pause has its body held whole for the client: one
+// that would hold more than the bound is cut rather than fill the memory.
+TEST(HttpFrontEndCrowdTest, AWriterThatCannotPauseIsCutPastTheBoundOfABodyHeldWhole)
+{
+    TServedFrontEnd server([](const THttpRequest& request) {
+        THttpReply reply = EchoReply(request);
+        const std::size_t size = request.target == QLatin1String("/over")
+                                     ? THttpReplyWriter::kMaxWholeBodyBytes + 1
+                                     : THttpReplyWriter::kMaxWholeBodyBytes;
+        reply.bodyWriter = [size](const TBodySink& sink) {
+            const std::string piece(kLargePieceBytes, 'w');
+            for (std::size_t sent = 0; sent < size; sent += kLargePieceBytes)
+                if (!sink(piece.data(), std::min(kLargePieceBytes, size - sent)))
+                    return false;
+            return true;
+        };
+        return reply;
+    });
+    RawHttpConnection within(server.Port());
+    within.Send("GET /within HTTP/1.1\r\nHost: a\r\n\r\n");
+    const std::optional<TRawHttpReply> whole = within.ReadReply(60s);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->body.size(), THttpReplyWriter::kMaxWholeBodyBytes);
+    RawHttpConnection over(server.Port());
+    over.Send("GET /over HTTP/1.1\r\nHost: a\r\n\r\n");
+    EXPECT_FALSE(over.ReadReply(60s));
+    EXPECT_TRUE(over.ClosedByPeer());
 }
 
 TEST(HttpFrontEndCrowdTest, StalledUploadsFillingTheHeldBytesGiveWayToWholeRequests)
