@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
@@ -62,6 +63,19 @@ bool WriteSite(const QString& path, int proxyPort, int serverPort, const TTestCe
     }
     QFile out(path);
     return out.open(QIODevice::WriteOnly) && out.write(text.toUtf8()) > 0;
+}
+
+// Gives the folder nginx ran in back to us, top down, so it can be removed
+// even without the right to override file permissions.
+void Reclaim(const QString& path)
+{
+    if (::lchown(QFile::encodeName(path).constData(), geteuid(), getegid()) != 0)
+        return;
+    const QFileInfo info(path);
+    if (!info.isDir() || info.isSymLink())
+        return;
+    for (const QString& name : QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        Reclaim(QDir(path).filePath(name));
 }
 
 TEST(ReverseProxyTest, ALoginPassesThroughNginxWithTheShippedConfig)
@@ -119,6 +133,9 @@ TEST(ReverseProxyTest, ALoginPassesThroughNginxWithTheShippedConfig)
         for (const QString& name : QDir(root).entryList(QDir::Files))
             ASSERT_EQ(::chown(QFile::encodeName(dir.filePath(name)).constData(), kUnprivilegedId, kUnprivilegedId), 0);
         ASSERT_EQ(::chown(QFile::encodeName(root).constData(), kUnprivilegedId, kUnprivilegedId), 0);
+        // Still ours to read, when root has no right to override permissions.
+        ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(certs.caFile).constData(), 0644), 0);
         args = QStringList{QStringLiteral("--reuid=%1").arg(kUnprivilegedId),
                            QStringLiteral("--regid=%1").arg(kUnprivilegedId), QStringLiteral("--clear-groups"),
                            QStringLiteral("--"), nginx} +
@@ -131,14 +148,17 @@ TEST(ReverseProxyTest, ALoginPassesThroughNginxWithTheShippedConfig)
     ASSERT_TRUE(proxy.waitForStarted(kStartMs)) << proxy.errorString().toStdString();
     struct TStopProxy {
         QProcess& process;
+        QString folder;
         ~TStopProxy()
         {
             process.terminate();
             if (!process.waitForFinished(kStartMs))
                 process.kill();
             process.waitForFinished();
+            if (geteuid() == 0)
+                Reclaim(folder);
         }
-    } stopProxy{proxy};
+    } stopProxy{proxy, root};
     auto errors = [&] {
         QFile log(dir.filePath(QStringLiteral("error.log")));
         return (proxy.readAll() + (log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray())).toStdString();
