@@ -11,16 +11,16 @@
 
 #include <algorithm>
 #include <atomic>
-#include <set>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <set>
+#include <strings.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
