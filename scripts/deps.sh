@@ -24,6 +24,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # the command-line SQLite a test reads our server's database back with
   sqlite3
+  # the reverse proxy of our server's production set-up, tried by a test
+  nginx
   # LibreOffice Calc and Draw without a GUI: the export and metafile tests let
   # them read our files
   libreoffice-calc-nogui libreoffice-draw-nogui

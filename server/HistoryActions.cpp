@@ -131,6 +131,7 @@ THttpReply HistoryReply(TStorePool::Lease& store, const QString& action, const T
             return false;
         }
     };
+    reply.resumable = true;
     return reply;
 }
 
@@ -235,11 +236,10 @@ bool THistoryReplyWriter::Write(const TBodySink& sink)
 {
     QByteArray piece;
     piece.reserve(kHistoryPieceBytes + kHistoryPieceBytes / 4);
-    bool first = true;
     while (rows_->Next(time_, text_)) {
-        if (!first)
+        if (wroteRecord_)
             piece += kRecordSeparator;
-        first = false;
+        wroteRecord_ = true;
         // The reply stays one line: the client cuts it at its first CR.
         const qsizetype at = piece.size();
         piece += text_;
@@ -249,16 +249,19 @@ bool THistoryReplyWriter::Write(const TBodySink& sink)
         if (startFuel_.isEmpty())
             NoteStartFuel();
         if (piece.size() >= kHistoryPieceBytes) {
-            if (!sink(piece.constData(), static_cast<std::size_t>(piece.size())))
-                return false;
+            const bool more = sink(piece.constData(), static_cast<std::size_t>(piece.size()));
             piece.resize(0);
+            if (!more)
+                return false;
         }
     }
-    if (!first)
+    if (wroteRecord_)
         piece += kRecordSeparator;
     piece += kStartFuelKey;
     piece += startFuel_.isEmpty() ? QByteArrayLiteral("0") : startFuel_;
-    return sink(piece.constData(), static_cast<std::size_t>(piece.size()));
+    // The sink takes the last piece whether or not it asks to stop.
+    sink(piece.constData(), static_cast<std::size_t>(piece.size()));
+    return true;
 }
 
 void THistoryReplyWriter::NoteStartFuel()

@@ -84,7 +84,8 @@ public:
     THistoryReplyWriter(const THistoryReplyWriter&) = delete;
     THistoryReplyWriter& operator=(const THistoryReplyWriter&) = delete;
 
-    // False when the sink refused a piece. Throws TStoreError.
+    // True once the body is whole; false when the sink asked it to stop,
+    // and a later call goes on from there. Throws TStoreError.
     bool Write(const TBodySink& sink);
 
 private:
@@ -95,4 +96,5 @@ private:
     QByteArray time_;
     QByteArray text_;
     QByteArray startFuel_;  // empty until a record carried a fuel reading
+    bool wroteRecord_ = false;
 };

@@ -3,9 +3,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -79,33 +77,6 @@ THttpConnection::TResult THttpConnection::Write(const char* data, std::size_t si
     }
 }
 
-bool THttpConnection::WriteAll(const char* data, std::size_t size, const THttpWriteLimits& limits)
-{
-    using Clock = std::chrono::steady_clock;
-    auto progress = Clock::now();
-    while (size > 0) {
-        const TResult result = Write(data, size);
-        if (result.status == TStatus::Closed)
-            return false;
-        if (result.status == TStatus::Done) {
-            data += result.bytes;
-            size -= result.bytes;
-            progress = Clock::now();
-            continue;
-        }
-        const auto now = Clock::now();
-        const auto until = std::min(limits.deadline, progress + limits.stall);
-        if (now >= until)
-            return false;
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now);
-        pollfd ready{fd_, static_cast<short>(result.status == TStatus::WantRead ? POLLIN : POLLOUT),
-                     0};
-        if (::poll(&ready, 1, static_cast<int>(wait.count())) < 0 && errno != EINTR)
-            return false;
-    }
-    return true;
-}
-
 void THttpConnection::EndWrites()
 {
     if (tls_) {
@@ -128,9 +99,4 @@ bool THttpConnection::Discard()
         return read < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
     return true;
-}
-
-void THttpConnection::Abort()
-{
-    ::shutdown(fd_, SHUT_RDWR);
 }

@@ -2,13 +2,14 @@
 
 #include "platform/Numbers.h"
 #include "server/HttpConnection.h"
+#include "server/HttpHeldBytes.h"
+#include "server/HttpPeerAddress.h"
 #include "server/HttpReplyWriter.h"
 #include "server/HttpRequestParser.h"
 #include "server/HttpTlsContext.h"
 #include "server/HttpWorkerPool.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -18,6 +19,8 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <set>
+#include <strings.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -60,23 +63,6 @@ constexpr std::uint64_t kFirstConnection = 2;
 const std::string kBusyText = "Server busy: too many requests are waiting, try again shortly";
 constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
 
-// The peer's IP address as text; an IPv4 address reached over IPv6 as plain IPv4.
-std::string PeerAddress(const sockaddr_storage& address)
-{
-    char text[INET6_ADDRSTRLEN] = {};
-    if (address.ss_family == AF_INET) {
-        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
-        inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
-    } else if (address.ss_family == AF_INET6) {
-        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
-        if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr))
-            inet_ntop(AF_INET, &v6->sin6_addr.s6_addr[12], text, sizeof text);
-        else
-            inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
-    }
-    return text;
-}
-
 int WorkerCount(const THttpLimits& limits)
 {
     if (limits.workers > 0)
@@ -103,7 +89,7 @@ int ConnectionCap(int connections)
     return static_cast<int>(std::max<rlim_t>(files.rlim_cur, kReservedFiles + 1) - kReservedFiles);
 }
 
-THttpRequest ToRequest(THttpParsedRequest& parsed, const THttpConnection& connection)
+THttpRequest ToRequest(THttpParsedRequest& parsed, bool secure, const std::string& remoteAddress)
 {
     THttpRequest request;
     request.method = QString::fromLatin1(parsed.method);
@@ -114,8 +100,8 @@ THttpRequest ToRequest(THttpParsedRequest& parsed, const THttpConnection& connec
     request.body = QByteArray::fromStdString(parsed.body);
     parsed.body.clear();
     parsed.body.shrink_to_fit();
-    request.secure = connection.Secure();
-    request.remoteAddress = QString::fromStdString(connection.RemoteAddress());
+    request.secure = secure;
+    request.remoteAddress = QString::fromStdString(remoteAddress);
     return request;
 }
 
@@ -132,41 +118,71 @@ public:
 private:
     enum class TPhase {
         Reading,    // the I/O thread reads the next request
-        Working,    // a worker answers a request: only it touches the connection
+        Working,    // a worker answers the request (or it waits for one): the connection rests
+        Writing,    // the I/O thread writes the reply; a worker makes its next piece when asked
         Refusing,   // the I/O thread writes a refusal, then closes
         Lingering,  // our side closed after a last reply: the client's last bytes are dropped
     };
+    enum class TWritten {
+        Drained,  // everything went out
+        Pending,  // the rest waits for the socket, which is watched for it
+        Closed,   // the connection failed and is gone
+    };
+    using TReply = std::shared_ptr<THttpReplyWriter>;
     struct TConnection {
         std::uint64_t key = 0;
         std::unique_ptr<THttpConnection> io;
+        std::string group;  // counted against the per-address cap
         THttpRequestParser parser;
         TPhase phase = TPhase::Reading;
         Clock::time_point deadline;
-        bool started = false;   // the head's deadline runs
-        bool headDone = false;  // the body's deadline runs
+        Clock::time_point requestSince;  // the request being read began
+        bool started = false;            // the head's deadline runs
+        bool headDone = false;           // the body's deadline runs
         bool continueSent = false;
         int served = 0;
-        std::string out;  // written by the I/O thread: "100 Continue" and refusals
+        std::string out;  // bytes to write: "100 Continue", the reply's pieces, refusals
         std::size_t outPos = 0;
         std::uint32_t events = 0;
         bool registered = false;
         std::size_t held = 0;  // request bytes counted in heldBytes_
+        // The reply being written: its writer until its last piece came.
+        TReply reply;
+        bool producing = false;   // a worker makes its next piece
+        bool replyEnded = false;  // its last piece is in `out`
+        THttpReplyEnd end = THttpReplyEnd::Close;
+        Clock::time_point replyDeadline;
+        Clock::time_point lastProgress;  // the client last took bytes, or bytes came to send
     };
     struct TFinished {
         std::uint64_t key;
-        THttpReplyEnd end;
+        TReply reply;
+        std::string bytes;
+        THttpReplyWriter::TStep step;
     };
 
     void Accept();
+    // Closes the oldest connection that has not yet sent a whole request, to
+    // make a place for a new one; false when there is none.
+    bool MakeRoom();
     void OnEvent(std::uint64_t key, std::uint32_t events);
     void ReadRequests(TConnection& c);
-    bool Flush(TConnection& c);
+    TWritten WriteOut(TConnection& c);
     void Refuse(TConnection& c, int status, const std::string& text);
     // Ends our side and drops what the client still sends, until it closes or kLingerLimit.
     void Linger(TConnection& c);
     void Dispatch(TConnection& c);
-    void Work(TConnection& c, THttpParsedRequest& parsed);
+    // Worker side: the reply of a request, and the next piece of a reply.
+    void Work(std::uint64_t key, THttpParsedRequest& parsed, bool secure, const std::string& remoteAddress,
+              bool offerMore);
+    void Produce(std::uint64_t key, const TReply& reply);
+    void Hand(TFinished finished);
     void TakeFinished();
+    void WriteReply(TConnection& c);
+    void EndReply(TConnection& c);
+    // Lets a reply's producer go on a worker: it may hold a store connection
+    // in the middle of a query, which takes time to let go.
+    void Release(TReply reply);
     void CloseExpired(Clock::time_point now);
     bool SetEvents(TConnection& c, std::uint32_t events);
     void Unregister(TConnection& c);
@@ -174,11 +190,16 @@ private:
     // Counts the bytes the connection's parser holds now; false when all
     // connections together hold more than the limit.
     bool CountHeld(TConnection& c);
+    // After `c` brought the held bytes past the limit: refuses the slowest
+    // uploads (see HttpHeldBytes.h); false when `c` is the one to refuse.
+    bool ShedUploads(TConnection& c);
+    void RefuseUpload(TConnection& c);
 
     const THttpService service_;
     const THttpLimits limits_;
     int connectionCap_;
     std::unique_ptr<THttpTlsContext> tls_;
+    std::string trustedProxy_;  // as PeerAddress writes it
     int listenFd_ = -1;
     int epollFd_ = -1;
     int wakeFd_ = -1;
@@ -186,6 +207,8 @@ private:
     std::unique_ptr<THttpWorkerPool> pool_;
     std::unordered_map<std::uint64_t, std::unique_ptr<TConnection>> connections_;
     std::unordered_map<std::string, int> perAddress_;
+    // Connections that have not yet sent a whole request, oldest (lowest key) first.
+    std::set<std::uint64_t> fresh_;
     std::uint64_t nextKey_ = kFirstConnection;
     bool acceptPaused_ = false;
     Clock::time_point acceptResumes_;
@@ -193,7 +216,7 @@ private:
     std::mutex finishedMutex_;
     std::vector<TFinished> finished_;
     // Request bytes of all connections (I/O thread only); a request handed
-    // to a worker stays counted until its reply has been written.
+    // to a worker stays counted until its reply begins.
     std::size_t heldBytes_ = 0;
 };
 
@@ -217,7 +240,6 @@ THttpFrontEnd::TServer::~TServer()
         if (fd >= 0)
             ::close(fd);
 }
-
 bool THttpFrontEnd::TServer::Bind(const TListenOptions& options, QString* error, int* port)
 {
     auto fail = [&](const QString& why) {
@@ -234,6 +256,11 @@ bool THttpFrontEnd::TServer::Bind(const TListenOptions& options, QString* error,
         tls_ = THttpTlsContext::Load(options.tlsCertificate, options.tlsKey, error);
         if (!tls_)
             return false;
+    }
+    if (!options.trustedProxy.isEmpty()) {
+        trustedProxy_ = ForwardedClientAddress(options.trustedProxy.toStdString());
+        if (trustedProxy_.empty())
+            return fail(QStringLiteral("--trusted-proxy needs an IP address: ") + options.trustedProxy);
     }
     const QString where =
         options.port == 0 ? options.host : options.host + u':' + IntToStr(options.port);
@@ -329,16 +356,14 @@ bool THttpFrontEnd::TServer::Serve()
             epoll_ctl(epollFd_, EPOLL_CTL_MOD, listenFd_, &listen);
         }
     }
-    // Workers writing to a connection are woken with a failed write; the
-    // requests still waiting are dropped with their connections.
+    // The requests still waiting are dropped with their connections; the
+    // running ones end first.
     ::close(listenFd_);
     listenFd_ = -1;
-    for (auto& [key, c] : connections_)
-        if (c->phase == TPhase::Working)
-            c->io->Abort();
     pool_->Stop();
     connections_.clear();
     perAddress_.clear();
+    fresh_.clear();
     return !failed;
 }
 
@@ -361,12 +386,11 @@ void THttpFrontEnd::TServer::Accept()
             }
             return;
         }
-        std::string peer = PeerAddress(address);
-        int& fromPeer = perAddress_[peer];
-        if (static_cast<int>(connections_.size()) >= connectionCap_ ||
-            fromPeer >= limits_.connectionsPerAddress) {
-            if (fromPeer == 0)
-                perAddress_.erase(peer);
+        std::string group = PeerAddressGroup(address);
+        const auto fromGroup = perAddress_.find(group);
+        const bool groupFull =
+            fromGroup != perAddress_.end() && fromGroup->second >= limits_.connectionsPerAddress;
+        if (groupFull || (static_cast<int>(connections_.size()) >= connectionCap_ && !MakeRoom())) {
             ::close(fd);
             continue;
         }
@@ -374,22 +398,33 @@ void THttpFrontEnd::TServer::Accept()
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         SSL* session = nullptr;
         if (tls_ && !(session = tls_->NewSession(fd))) {
-            if (fromPeer == 0)
-                perAddress_.erase(peer);
             ::close(fd);
             continue;
         }
-        ++fromPeer;
+        ++perAddress_[group];
         auto c = std::make_unique<TConnection>();
         c->key = nextKey_++;
-        c->io = std::make_unique<THttpConnection>(fd, session, std::move(peer));
+        c->io = std::make_unique<THttpConnection>(fd, session, PeerAddress(address));
+        c->group = std::move(group);
         // The head's deadline runs from the start, the TLS handshake included.
         c->started = true;
-        c->deadline = Clock::now() + limits_.headDeadline;
+        c->requestSince = Clock::now();
+        c->deadline = c->requestSince + limits_.headDeadline;
         TConnection& added = *c;
         connections_.emplace(added.key, std::move(c));
+        fresh_.insert(added.key);
         SetEvents(added, EPOLLIN);
     }
+}
+
+bool THttpFrontEnd::TServer::MakeRoom()
+{
+    // Connections that have sent a whole request are kept: they are clients
+    // that speak, and the idle limit ends them soon enough.
+    if (fresh_.empty())
+        return false;
+    Close(*connections_.at(*fresh_.begin()));
+    return true;
 }
 
 void THttpFrontEnd::TServer::OnEvent(std::uint64_t key, std::uint32_t events)
@@ -400,13 +435,23 @@ void THttpFrontEnd::TServer::OnEvent(std::uint64_t key, std::uint32_t events)
     TConnection& c = *found->second;
     switch (c.phase) {
     case TPhase::Working: return;
-    case TPhase::Refusing: Flush(c); return;
+    case TPhase::Refusing:
+        if (WriteOut(c) == TWritten::Drained)
+            Linger(c);
+        return;
     case TPhase::Lingering:
         if (!c.io->Discard())
             Close(c);
         return;
+    case TPhase::Writing:
+        if (events & (EPOLLERR | EPOLLHUP)) {
+            Close(c);
+            return;
+        }
+        WriteReply(c);
+        return;
     case TPhase::Reading:
-        if ((events & EPOLLOUT) && c.outPos < c.out.size() && !Flush(c))
+        if ((events & EPOLLOUT) && c.outPos < c.out.size() && WriteOut(c) == TWritten::Closed)
             return;
         ReadRequests(c);
         return;
@@ -427,7 +472,8 @@ void THttpFrontEnd::TServer::ReadRequests(TConnection& c)
         }
         if (!c.started && c.parser.Started()) {
             c.started = true;
-            c.deadline = Clock::now() + limits_.headDeadline;
+            c.requestSince = Clock::now();
+            c.deadline = c.requestSince + limits_.headDeadline;
         }
         if (!c.headDone && c.parser.HeadDone()) {
             c.headDone = true;
@@ -435,7 +481,7 @@ void THttpFrontEnd::TServer::ReadRequests(TConnection& c)
             if (c.parser.ExpectsContinue() && !c.continueSent) {
                 c.continueSent = true;
                 c.out += kContinue;
-                if (!Flush(c))
+                if (WriteOut(c) == TWritten::Closed)
                     return;
             }
         }
@@ -443,11 +489,8 @@ void THttpFrontEnd::TServer::ReadRequests(TConnection& c)
         switch (read.status) {
         case THttpConnection::TStatus::Done:
             c.parser.Feed(readBuffer_.data(), read.bytes);
-            if (!CountHeld(c)) {
-                // Nothing more is read from it: its bytes go at once.
-                c.parser = THttpRequestParser();
-                CountHeld(c);
-                Refuse(c, 503, kBusyText);
+            if (!CountHeld(c) && !ShedUploads(c)) {
+                RefuseUpload(c);
                 return;
             }
             continue;
@@ -460,27 +503,28 @@ void THttpFrontEnd::TServer::ReadRequests(TConnection& c)
     }
 }
 
-bool THttpFrontEnd::TServer::Flush(TConnection& c)
+THttpFrontEnd::TServer::TWritten THttpFrontEnd::TServer::WriteOut(TConnection& c)
 {
     while (c.outPos < c.out.size()) {
         const THttpConnection::TResult written =
             c.io->Write(c.out.data() + c.outPos, c.out.size() - c.outPos);
         switch (written.status) {
-        case THttpConnection::TStatus::Done: c.outPos += written.bytes; continue;
-        case THttpConnection::TStatus::WantRead: return SetEvents(c, EPOLLIN);
+        case THttpConnection::TStatus::Done:
+            c.outPos += written.bytes;
+            c.lastProgress = Clock::now();
+            continue;
+        case THttpConnection::TStatus::WantRead:
+            return SetEvents(c, EPOLLIN) ? TWritten::Pending : TWritten::Closed;
         case THttpConnection::TStatus::WantWrite:
-            return SetEvents(c,
-                             EPOLLOUT | (c.phase == TPhase::Reading ? std::uint32_t{EPOLLIN} : 0u));
-        case THttpConnection::TStatus::Closed: Close(c); return false;
+            return SetEvents(c, EPOLLOUT | (c.phase == TPhase::Reading ? std::uint32_t{EPOLLIN} : 0u))
+                       ? TWritten::Pending
+                       : TWritten::Closed;
+        case THttpConnection::TStatus::Closed: Close(c); return TWritten::Closed;
         }
     }
     c.out.clear();
     c.outPos = 0;
-    if (c.phase == TPhase::Refusing) {
-        Linger(c);
-        return true;
-    }
-    return SetEvents(c, EPOLLIN);
+    return TWritten::Drained;
 }
 
 void THttpFrontEnd::TServer::Linger(TConnection& c)
@@ -496,50 +540,68 @@ void THttpFrontEnd::TServer::Refuse(TConnection& c, int status, const std::strin
     c.phase = TPhase::Refusing;
     c.deadline = Clock::now() + kRefusalWriteLimit;
     c.out += HttpRefusalReply(status, text);
-    Flush(c);
+    if (WriteOut(c) == TWritten::Drained)
+        Linger(c);
 }
 
 void THttpFrontEnd::TServer::Dispatch(TConnection& c)
 {
-    // The worker alone touches the connection until it hands it back.
+    // The connection rests until the reply's first piece comes.
     Unregister(c);
     c.phase = TPhase::Working;
-    TConnection* connection = &c;
+    fresh_.erase(c.key);
     auto request = std::make_shared<THttpParsedRequest>(c.parser.Take());
-    if (pool_->TryPost([this, connection, request] { Work(*connection, *request); }))
+    const bool offerMore = request->keepAlive && c.served + 1 < limits_.requestsPerConnection;
+    std::string remote = c.io->RemoteAddress();
+    if (!trustedProxy_.empty() && remote == trustedProxy_) {
+        // The last of them holds what our proxy wrote.
+        for (const auto& [name, value] : request->headers) {
+            if (strcasecmp(name.c_str(), "X-Forwarded-For") != 0)
+                continue;
+            std::string client = ForwardedClientAddress(value);
+            remote = client.empty() ? c.io->RemoteAddress() : std::move(client);
+        }
+    }
+    auto task = [this, key = c.key, request, secure = c.io->Secure(), remote = std::move(remote),
+                 offerMore] {
+        Work(key, *request, secure, remote, offerMore);
+    };
+    if (pool_->TryPost(std::move(task), c.key))
         return;
-    c.phase = TPhase::Reading;
     Refuse(c, 503, kBusyText);
 }
 
-void THttpFrontEnd::TServer::Work(TConnection& c, THttpParsedRequest& parsed)
+void THttpFrontEnd::TServer::Work(std::uint64_t key, THttpParsedRequest& parsed, bool secure,
+                                  const std::string& remoteAddress, bool offerMore)
 {
     THttpReply reply;
     try {
-        reply = service_(ToRequest(parsed, *c.io));
+        reply = service_(ToRequest(parsed, secure, remoteAddress));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "request failed: %s\n", e.what());
         reply = THttpReply();
         reply.status = 500;
         reply.body = Refusal::ServerFailure().toUtf8();
     }
-    const THttpWriteLimits limits{Clock::now() + limits_.writeDeadline, limits_.writeStall};
-    const THttpWriteFn write = [&](const char* data, std::size_t size) {
-        return c.io->WriteAll(data, size, limits);
-    };
-    // A "100 Continue" the I/O thread could not finish goes first.
-    const bool continued =
-        c.outPos == c.out.size() || write(c.out.data() + c.outPos, c.out.size() - c.outPos);
-    c.out.clear();
-    c.outPos = 0;
-    const bool offerMore =
-        parsed.keepAlive && c.served + 1 < limits_.requestsPerConnection && !stopping_.load();
-    const THttpReplyEnd end = continued
-                                  ? WriteHttpReply(reply, parsed.minorVersion, offerMore, write)
-                                  : THttpReplyEnd::Cut;
+    auto writer = std::make_shared<THttpReplyWriter>(std::move(reply), parsed.minorVersion,
+                                                     offerMore && !stopping_.load());
+    TFinished finished{key, std::move(writer), {}, THttpReplyWriter::TStep::Cut};
+    finished.step = finished.reply->Next(finished.bytes);
+    Hand(std::move(finished));
+}
+
+void THttpFrontEnd::TServer::Produce(std::uint64_t key, const TReply& reply)
+{
+    TFinished finished{key, reply, {}, THttpReplyWriter::TStep::Cut};
+    finished.step = reply->Next(finished.bytes);
+    Hand(std::move(finished));
+}
+
+void THttpFrontEnd::TServer::Hand(TFinished finished)
+{
     {
         std::lock_guard lock(finishedMutex_);
-        finished_.push_back({c.key, end});
+        finished_.push_back(std::move(finished));
     }
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
@@ -552,42 +614,120 @@ void THttpFrontEnd::TServer::TakeFinished()
         std::lock_guard lock(finishedMutex_);
         finished.swap(finished_);
     }
-    for (const TFinished& f : finished) {
+    const auto now = Clock::now();
+    for (TFinished& f : finished) {
         const auto found = connections_.find(f.key);
-        if (found == connections_.end())
+        if (found == connections_.end() ||
+            (found->second->phase != TPhase::Working && found->second->phase != TPhase::Writing)) {
+            Release(std::move(f.reply));
             continue;
+        }
         TConnection& c = *found->second;
-        if (f.end == THttpReplyEnd::Cut || stopping_.load()) {
+        if (c.phase == TPhase::Working) {
+            // The request is answered: its bytes are let go.
+            c.phase = TPhase::Writing;
+            c.reply = f.reply;
+            c.replyEnded = false;
+            c.replyDeadline = now + limits_.writeDeadline;
+            CountHeld(c);
+        }
+        // The connection holds the writer; this piece's reference goes.
+        f.reply.reset();
+        c.producing = false;
+        if (f.step == THttpReplyWriter::TStep::Cut || stopping_.load()) {
             Close(c);
             continue;
         }
-        if (f.end == THttpReplyEnd::Close) {
-            // Closed gently: a request the client sent meanwhile, unread,
-            // would turn the closing into a reset that can destroy the reply
-            // on its way.
-            Linger(c);
-            continue;
+        if (c.outPos == c.out.size()) {
+            // The stall counts from when there is something to take.
+            c.out.clear();
+            c.outPos = 0;
+            c.lastProgress = now;
+        } else if (c.outPos > 0) {
+            c.out.erase(0, c.outPos);
+            c.outPos = 0;
         }
-        ++c.served;
-        CountHeld(c);
-        c.phase = TPhase::Reading;
-        c.started = false;
-        c.headDone = false;
-        c.continueSent = false;
-        c.deadline = Clock::now() + limits_.idleLimit;
-        // A pipelined request may wait in the buffer, or in the TLS session.
-        ReadRequests(c);
+        c.out += f.bytes;
+        if (f.step == THttpReplyWriter::TStep::Whole) {
+            c.replyEnded = true;
+            c.end = c.reply->EndWhenWhole();
+            c.reply.reset();
+        }
+        WriteReply(c);
     }
+}
+
+void THttpFrontEnd::TServer::WriteReply(TConnection& c)
+{
+    const TWritten written = WriteOut(c);
+    if (written == TWritten::Closed)
+        return;
+    if (written == TWritten::Drained && c.replyEnded) {
+        EndReply(c);
+        return;
+    }
+    // The next piece is made while the socket still has this one to send.
+    if (!c.replyEnded && !c.producing && c.out.size() - c.outPos < THttpReplyWriter::kPieceBytes) {
+        c.producing = true;
+        if (!pool_->PostContinuation([this, key = c.key, reply = c.reply] { Produce(key, reply); })) {
+            Close(c);
+            return;
+        }
+    }
+    if (written == TWritten::Drained)
+        SetEvents(c, 0);  // nothing to write until the next piece comes
+}
+
+void THttpFrontEnd::TServer::EndReply(TConnection& c)
+{
+    if (c.end != THttpReplyEnd::KeepOpen) {
+        // Closed gently: a request the client sent meanwhile, unread, would
+        // turn the closing into a reset that can destroy the reply on its way.
+        Linger(c);
+        return;
+    }
+    ++c.served;
+    c.phase = TPhase::Reading;
+    c.started = false;
+    c.headDone = false;
+    c.continueSent = false;
+    c.deadline = Clock::now() + limits_.idleLimit;
+    // A pipelined request may wait in the buffer, or in the TLS session.
+    ReadRequests(c);
+}
+
+void THttpFrontEnd::TServer::Release(TReply reply)
+{
+    if (!reply || !reply->Holding())
+        return;
+    // A worker that still makes a piece of it keeps it until it has handed the piece.
+    pool_->PostContinuation([reply = std::move(reply)]() mutable { reply.reset(); });
 }
 
 void THttpFrontEnd::TServer::CloseExpired(Clock::time_point now)
 {
     std::vector<std::uint64_t> expired;
-    for (const auto& [key, c] : connections_)
-        if (c->phase != TPhase::Working && now >= c->deadline)
-            expired.push_back(key);
+    for (const auto& [key, c] : connections_) {
+        switch (c->phase) {
+        case TPhase::Working: break;
+        case TPhase::Writing:
+            if (now >= c->replyDeadline ||
+                (c->outPos < c->out.size() && now - c->lastProgress >= limits_.writeStall))
+                expired.push_back(key);
+            break;
+        default:
+            if (now >= c->deadline)
+                expired.push_back(key);
+        }
+    }
     for (std::uint64_t key : expired)
         Close(*connections_.at(key));
+    // Requests that waited too long for a worker are refused now.
+    for (std::uint64_t key : pool_->TakeBackWaiting(now - limits_.queueDeadline)) {
+        const auto found = connections_.find(key);
+        if (found != connections_.end() && found->second->phase == TPhase::Working)
+            Refuse(*found->second, 503, kBusyText);
+    }
 }
 
 bool THttpFrontEnd::TServer::SetEvents(TConnection& c, std::uint32_t events)
@@ -619,13 +759,45 @@ bool THttpFrontEnd::TServer::CountHeld(TConnection& c)
     return heldBytes_ <= limits_.heldRequestBytes;
 }
 
+bool THttpFrontEnd::TServer::ShedUploads(TConnection& c)
+{
+    const auto now = Clock::now();
+    auto rateOf = [&](const TConnection& x) {
+        return UploadRate(x.held, std::chrono::duration<double>(now - x.requestSince).count());
+    };
+    const bool whole = c.parser.Next() == THttpRequestParser::TState::Request;
+    const THeldUpload crossing{c.key, c.held, whole ? kWholeRequest : rateOf(c)};
+    std::vector<THeldUpload> others;
+    for (const auto& [key, x] : connections_)
+        if (key != c.key && x->phase == TPhase::Reading && x->held > 0)
+            others.push_back({key, x->held, rateOf(*x)});
+    const std::vector<std::uint64_t> refused =
+        UploadsToRefuse(std::move(others), crossing, heldBytes_, limits_.heldRequestBytes);
+    if (refused.size() == 1 && refused.front() == c.key)
+        return false;
+    for (std::uint64_t key : refused)
+        if (const auto found = connections_.find(key); found != connections_.end())
+            RefuseUpload(*found->second);
+    return true;
+}
+
+void THttpFrontEnd::TServer::RefuseUpload(TConnection& c)
+{
+    // Nothing more is read from it: its bytes go at once.
+    c.parser = THttpRequestParser();
+    CountHeld(c);
+    Refuse(c, 503, kBusyText);
+}
+
 void THttpFrontEnd::TServer::Close(TConnection& c)
 {
     heldBytes_ -= c.held;
     Unregister(c);
-    const auto count = perAddress_.find(c.io->RemoteAddress());
+    const auto count = perAddress_.find(c.group);
     if (count != perAddress_.end() && --count->second <= 0)
         perAddress_.erase(count);
+    fresh_.erase(c.key);
+    Release(std::move(c.reply));
     connections_.erase(c.key);
 }
 

@@ -1,17 +1,9 @@
 #include "server/HttpReplyWriter.h"
 
-#include <QFile>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
-
-// A body up to this size goes in one write with its head.
-constexpr qsizetype kJoinedBodyBytes = 64 * 1024;
-// A file body is read and sent in pieces of this size.
-constexpr qint64 kFilePieceBytes = 64 * 1024;
-// A written body's pieces are gathered up to this size into one chunk, so a
-// writer that gives one row at a time does not cost a write per row.
-constexpr std::size_t kChunkBytes = 32 * 1024;
 
 const char* ReasonPhrase(int status)
 {
@@ -49,107 +41,138 @@ std::string Head(int status, const QByteArray& contentType, bool keepAlive)
     return head;
 }
 
-bool WriteBody(const std::string& head, const QByteArray& body, const THttpWriteFn& write)
+void AppendBody(std::string& out, const std::string& head, const QByteArray& body)
 {
-    const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
-    if (body.size() <= kJoinedBodyBytes) {
-        std::string whole = head + length;
-        whole.append(body.constData(), static_cast<std::size_t>(body.size()));
-        return write(whole.data(), whole.size());
-    }
-    const std::string start = head + length;
-    return write(start.data(), start.size()) &&
-           write(body.constData(), static_cast<std::size_t>(body.size()));
+    out += head;
+    out += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    out.append(body.constData(), static_cast<std::size_t>(body.size()));
 }
 
-// The file with its length announced; one that shrinks while it is sent cuts
-// the connection, so the client sees a short download rather than a wrong one.
-bool WriteFile(const THttpReply& reply, bool keepAlive, const THttpWriteFn& write)
+void AppendChunk(std::string& out, const std::string& data)
 {
-    QFile file(reply.bodyFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        THttpReply missing;
-        missing.status = 404;
-        missing.body = "Not found";
-        return WriteBody(Head(404, missing.contentType, keepAlive), missing.body, write);
-    }
-    const qint64 size = file.size();
-    const std::string head = Head(reply.status, reply.contentType, keepAlive) +
-                             "Content-Length: " + std::to_string(size) + "\r\n\r\n";
-    if (!write(head.data(), head.size()))
-        return false;
-    QByteArray piece(static_cast<qsizetype>(std::min(size, kFilePieceBytes)), Qt::Uninitialized);
-    for (qint64 sent = 0; sent < size;) {
-        const qint64 read = file.read(piece.data(), std::min(size - sent, kFilePieceBytes));
-        if (read <= 0 || !write(piece.constData(), static_cast<std::size_t>(read)))
-            return false;
-        sent += read;
-    }
-    return true;
-}
-
-// A written body: chunked to HTTP/1.1, ended by the closing to HTTP/1.0.
-bool WriteStream(const THttpReply& reply, bool chunked, bool keepAlive, const THttpWriteFn& write)
-{
-    std::string pending = Head(reply.status, reply.contentType, keepAlive && chunked) +
-                          (chunked ? "Transfer-Encoding: chunked\r\n\r\n" : "\r\n");
-    std::size_t headBytes = pending.size();  // the head goes with the first chunk
-    bool alive = true;
-    auto flush = [&]() {
-        const std::size_t data = pending.size() - headBytes;
-        if (data == 0 && headBytes == 0)
-            return true;
-        if (chunked && data > 0) {
-            char size[24];
-            const int length = std::snprintf(size, sizeof size, "%zx\r\n", data);
-            pending.insert(headBytes, size, static_cast<std::size_t>(length));
-            pending += "\r\n";
-        }
-        alive = write(pending.data(), pending.size());
-        pending.clear();
-        headBytes = 0;
-        return alive;
-    };
-    const TBodySink sink = [&](const char* data, std::size_t size) {
-        if (!alive)
-            return false;
-        if (size == 0)
-            return true;
-        pending.append(data, size);
-        return pending.size() - headBytes < kChunkBytes || flush();
-    };
-    bool whole = false;
-    try {
-        whole = reply.bodyWriter(sink);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "writing a reply failed: %s\n", e.what());
-    }
-    if (!whole || !alive || !flush())
-        return false;
-    if (!chunked)
-        return true;  // the closing ends the body
-    static constexpr char kLastChunk[] = "0\r\n\r\n";
-    return write(kLastChunk, sizeof kLastChunk - 1);
+    if (data.empty())
+        return;
+    char size[24];
+    const int length = std::snprintf(size, sizeof size, "%zx\r\n", data.size());
+    out.append(size, static_cast<std::size_t>(length));
+    out += data;
+    out += "\r\n";
 }
 
 }  // namespace
 
-THttpReplyEnd WriteHttpReply(const THttpReply& reply, int minorVersion, bool keepAlive,
-                             const THttpWriteFn& write)
+THttpReplyWriter::THttpReplyWriter(THttpReply reply, int minorVersion, bool keepAlive)
+    : reply_(std::move(reply)),
+      chunked_(minorVersion >= 1),
+      // HTTP/1.0 connections close after one reply; so does a streamed body
+      // to them, whose end only the closing marks.
+      keepAlive_(keepAlive && minorVersion >= 1)
 {
-    // HTTP/1.0 connections close after one reply; so does a streamed body to
-    // them, whose end only the closing marks.
-    keepAlive = keepAlive && minorVersion >= 1;
+}
+
+THttpReplyWriter::~THttpReplyWriter() = default;
+
+THttpReplyWriter::TStep THttpReplyWriter::Next(std::string& out)
+{
+    if (finished_)
+        return TStep::Cut;
+    if (!started_) {
+        started_ = true;
+        return Finish(FirstPiece(out));
+    }
+    return Finish(reply_.bodyWriter ? StreamPiece(out) : FilePiece(out));
+}
+
+THttpReplyWriter::TStep THttpReplyWriter::Finish(TStep step)
+{
+    if (step != TStep::More) {
+        finished_ = true;
+        reply_ = THttpReply();
+        file_.reset();
+    }
+    return step;
+}
+
+THttpReplyWriter::TStep THttpReplyWriter::FirstPiece(std::string& out)
+{
+    if (reply_.bodyWriter) {
+        out += Head(reply_.status, reply_.contentType, keepAlive_ && chunked_);
+        out += chunked_ ? "Transfer-Encoding: chunked\r\n\r\n" : "\r\n";
+        if (!chunked_)
+            keepAlive_ = false;
+        return StreamPiece(out);
+    }
+    if (reply_.bodyFile.isEmpty()) {
+        AppendBody(out, Head(reply_.status, reply_.contentType, keepAlive_), reply_.body);
+        return TStep::Whole;
+    }
+    file_ = std::make_unique<QFile>(reply_.bodyFile);
+    if (!file_->open(QIODevice::ReadOnly)) {
+        AppendBody(out, Head(404, THttpReply().contentType, keepAlive_), QByteArrayLiteral("Not found"));
+        return TStep::Whole;
+    }
+    fileLeft_ = file_->size();
+    out += Head(reply_.status, reply_.contentType, keepAlive_) +
+           "Content-Length: " + std::to_string(fileLeft_) + "\r\n\r\n";
+    return FilePiece(out);
+}
+
+// The file with its length announced; one that shrinks while it is sent cuts
+// the connection, so the client sees a short download rather than a wrong one.
+THttpReplyWriter::TStep THttpReplyWriter::FilePiece(std::string& out)
+{
+    if (fileLeft_ == 0)
+        return TStep::Whole;
+    const qint64 want = std::min<qint64>(fileLeft_, static_cast<qint64>(kPieceBytes));
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(want));
+    const qint64 read = file_->read(out.data() + at, want);
+    if (read <= 0) {
+        out.resize(at);
+        return TStep::Cut;
+    }
+    out.resize(at + static_cast<std::size_t>(read));
+    fileLeft_ -= read;
+    return fileLeft_ == 0 ? TStep::Whole : TStep::More;
+}
+
+// A resumable writer's pieces gathered up to about kPieceBytes; it is asked
+// to stop once they are there and goes on from its place next time. Another
+// writer's body is taken whole, up to kMaxWholeBodyBytes.
+THttpReplyWriter::TStep THttpReplyWriter::StreamPiece(std::string& out)
+{
+    std::string data;
+    bool stopAsked = false;
+    bool tooLarge = false;
+    const TBodySink sink = [&](const char* bytes, std::size_t size) {
+        if (tooLarge || (!reply_.resumable && data.size() + size > kMaxWholeBodyBytes)) {
+            tooLarge = true;
+            return false;
+        }
+        data.append(bytes, size);
+        stopAsked = stopAsked || (reply_.resumable && data.size() >= kPieceBytes);
+        return !stopAsked;
+    };
     bool whole = false;
-    if (reply.bodyWriter)
-        whole = WriteStream(reply, minorVersion >= 1, keepAlive, write);
-    else if (!reply.bodyFile.isEmpty())
-        whole = WriteFile(reply, keepAlive, write);
-    else
-        whole = WriteBody(Head(reply.status, reply.contentType, keepAlive), reply.body, write);
-    if (!whole)
-        return THttpReplyEnd::Cut;
-    return keepAlive ? THttpReplyEnd::KeepOpen : THttpReplyEnd::Close;
+    try {
+        whole = reply_.bodyWriter(sink);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "writing a reply failed: %s\n", e.what());
+        return TStep::Cut;
+    }
+    if (tooLarge)
+        std::fprintf(stderr, "a reply's body writer that cannot pause gave more than %zu bytes: cut\n",
+                     kMaxWholeBodyBytes);
+    if (!whole && !stopAsked)
+        return TStep::Cut;
+    if (!chunked_) {
+        out += data;
+    } else {
+        AppendChunk(out, data);
+        if (whole)
+            out += "0\r\n\r\n";
+    }
+    return whole ? TStep::Whole : TStep::More;
 }
 
 std::string HttpRefusalReply(int status, const std::string& text)

@@ -322,6 +322,9 @@ THttpRequestParser::TState THttpRequestParser::HeadEnded()
     for (const auto& [name, value] : request_.headers) {
         if (EqualsIgnoringCase(name, "Host")) {
             ++hosts;
+            // One host only: a list would be read differently by a proxy in front of us.
+            if (value.find(',') != std::string::npos)
+                return Refuse(400, "Bad request: more than one host in the Host header");
         } else if (EqualsIgnoringCase(name, "Content-Length")) {
             std::uint64_t given = 0;
             if (!ReadContentLength(value, given))

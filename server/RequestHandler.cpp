@@ -146,8 +146,11 @@ THttpReply TableReply(TStorePool::Lease& store, std::unique_ptr<IStoreRows> rows
             std::fprintf(stderr, "request failed while its reply was sent: %s\n", e.what());
             return false;
         }
-        return send();
+        // The sink takes the last piece whether or not it asks to stop.
+        send();
+        return true;
     };
+    reply.resumable = true;
     return reply;
 }
 

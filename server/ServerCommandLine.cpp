@@ -1,7 +1,10 @@
 #include "server/ServerCommandLine.h"
 
 #include "platform/Numbers.h"
+#include "server/HttpPeerAddress.h"
 #include "server/UpdateFiles.h"
+
+#include <utility>
 
 namespace {
 
@@ -15,8 +18,14 @@ QString ServerUsageText()
         "usage: halvetorn-server --db FILE|URI [--port N] [--host ADDR] "
         "[--tls-cert FILE --tls-key FILE] [--log FILE [--log-max-bytes N]] [--updates DIR] "
         "[--public-url URL] [--tiles DIR]\n"
+        "                        [--max-connections N] [--max-connections-per-address N]\n"
+        "                        [--trusted-proxy ADDR]\n"
         "       halvetorn-server --db FILE|URI --seed-demo [--demo-objects N]\n"
-        "--db takes an SQLite file or a PostgreSQL URI (postgresql://user@host:port/database)\n");
+        "--db takes an SQLite file or a PostgreSQL URI (postgresql://user@host:port/database)\n"
+        "--max-connections caps the connections open at once (4096); --max-connections-per-address\n"
+        "  those from one IPv4 address or IPv6 /64 network (512). Behind a reverse proxy every\n"
+        "  connection comes from the proxy: give both the same number there, and the proxy's\n"
+        "  address as --trusted-proxy so requests name their client by its X-Forwarded-For.\n");
 }
 
 bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QString* error)
@@ -40,6 +49,8 @@ bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QS
         QString objectsText;
         QString logMaxText;
         QString publicUrlText;
+        QString connectionsText;
+        QString perAddressText;
         if (option == QLatin1String("--db"))
             target = &out.database;
         else if (option == QLatin1String("--host"))
@@ -62,6 +73,12 @@ bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QS
             target = &publicUrlText;
         else if (option == QLatin1String("--demo-objects"))
             target = &objectsText;
+        else if (option == QLatin1String("--trusted-proxy"))
+            target = &out.listen.trustedProxy;
+        else if (option == QLatin1String("--max-connections"))
+            target = &connectionsText;
+        else if (option == QLatin1String("--max-connections-per-address"))
+            target = &perAddressText;
         else
             return fail(QStringLiteral("unknown option ") + option);
         if (i + 1 >= args.size() || args[i + 1].isEmpty())
@@ -88,6 +105,19 @@ bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QS
             if (!ReadPublicUrl(publicUrlText, out.publicUrl, &why))
                 return fail(why);
         }
+        for (auto [text, cap] : {std::pair{&connectionsText, &out.limits.connections},
+                                 std::pair{&perAddressText, &out.limits.connectionsPerAddress}}) {
+            if (target != text)
+                continue;
+            int connections = 0;
+            if (!TryStrToInt(*text, connections) || connections < 1 || connections > kMaxConnectionsOption)
+                return fail(option + QStringLiteral(" needs a number from 1 to ") +
+                            IntToStr(kMaxConnectionsOption));
+            *cap = connections;
+        }
+        if (target == &out.listen.trustedProxy &&
+            (target->contains(u',') || ForwardedClientAddress(target->toStdString()).empty()))
+            return fail(QStringLiteral("--trusted-proxy needs an IP address"));
         if (target == &objectsText) {
             int objects = 0;
             if (!TryStrToInt(objectsText, objects) || objects < 1 || objects > kMaxDemoObjects)
@@ -105,6 +135,9 @@ bool ParseServerCommandLine(const QStringList& args, TServerCommandLine& out, QS
         return fail(QStringLiteral("--demo-objects goes with --seed-demo"));
     if (logMaxGiven && out.logFile.isEmpty())
         return fail(QStringLiteral("--log-max-bytes goes with --log"));
+    if (out.limits.connectionsPerAddress > out.limits.connections)
+        return fail(QStringLiteral("--max-connections-per-address cannot be above --max-connections (") +
+                    IntToStr(out.limits.connections) + u')');
     if (out.listen.tlsCertificate.isEmpty() != out.listen.tlsKey.isEmpty())
         return fail(QStringLiteral("--tls-cert and --tls-key go together"));
     return true;

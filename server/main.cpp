@@ -71,7 +71,8 @@ int Serve(const TServerCommandLine& options)
     TRequestHandler handler(stores, credentials, log.get(), &updates);
     const TTileFiles tiles(options.tilesFolder);
     handler.ServeTiles(&tiles);
-    THttpFrontEnd front(handler);
+    THttpFrontEnd front([&handler](const THttpRequest& request) { return handler.Handle(request); },
+                        options.limits);
     QString error;
     if (!front.Bind(options.listen, &error))
         return Fail(error);

@@ -150,6 +150,31 @@ TEST_F(HistoryActionsTest, EachHistoryActionAnswersThePeriodsRecordsAsOneLineWit
     EXPECT_EQ(all.count(QStringLiteral("||")), h.records.size());
 }
 
+// A slow client pauses a streamed reply: its writer is stopped by the sink at
+// every piece and called again, and must go on from its place.
+TEST_F(HistoryActionsTest, AStreamedReplyStoppedAtEveryPieceComesWholeAndOnce)
+{
+    const QString history = QStringLiteral("action=ab_get_gprs_and_pb_sources&user_id=") + IntToStr(kTruck) +
+                            QStringLiteral("&dt=") + Period(IncDay(now_, -3), now_);
+    const QString objects = QStringLiteral("action=ab_get_users&orderby=model&fields=id,uid,model,reg_number");
+    for (const QString& query : {history, objects}) {
+        SCOPED_TRACE(query.toStdString());
+        const QByteArray whole = WholeBody(Post(query));
+        const THttpReply reply = Post(query);
+        ASSERT_TRUE(reply.bodyWriter);
+        QByteArray paused;
+        bool ended = false;
+        for (int call = 0; !ended && call <= whole.size(); ++call)
+            ended = reply.bodyWriter([&paused](const char* data, std::size_t size) {
+                paused.append(data, static_cast<qsizetype>(size));
+                return false;
+            });
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(whole.isEmpty());
+        EXPECT_TRUE(paused == whole);
+    }
+}
+
 TEST_F(HistoryActionsTest, APeriodWithoutRecordsAnswersTheTrailerAlone)
 {
     const TDateTime from = IncDay(now_, -8);

@@ -107,6 +107,10 @@ TEST_F(HttpFrontEndTest, FramingHttpForbidsIsRefusedAndTheConnectionClosed)
         {"target not a path", "GET index.html HTTP/1.1\r\n" + kHost + "\r\n", 400},
         {"no Host in HTTP/1.1", "GET / HTTP/1.1\r\nAccept: */*\r\n\r\n", 400},
         {"two Host lines", "GET / HTTP/1.1\r\n" + kHost + kHost + "\r\n", 400},
+        {"two hosts in one Host line", "GET / HTTP/1.1\r\nHost: a, b\r\n\r\n", 400},
+        {"two hosts in one Host line without a space", "GET / HTTP/1.1\r\nHost: a,b\r\n\r\n",
+         400},
+        {"an empty host beside one", "GET / HTTP/1.1\r\nHost: a,\r\n\r\n", 400},
         {"PUT", "PUT / HTTP/1.1\r\n" + kHost + "Content-Length: 0\r\n\r\n", 405},
         {"DELETE", "DELETE / HTTP/1.1\r\n" + kHost + "\r\n", 405},
         {"OPTIONS", "OPTIONS / HTTP/1.1\r\n" + kHost + "\r\n", 405},
@@ -381,6 +385,42 @@ TEST_F(HttpFrontEndTest, RepliesComeWholeWithTheirFraming)
     cut.Send("GET /stream-cut HTTP/1.1\r\n" + kHost + "\r\n");
     EXPECT_FALSE(cut.ReadReply());
     EXPECT_TRUE(cut.ClosedByPeer());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HttpFrontEndProxyTest, OnlyTheTrustedProxyNamesARequestsClient)
+{
+    TListenOptions behindProxy;
+    behindProxy.trustedProxy = QStringLiteral("127.0.0.1");
+    TServedFrontEnd proxied(EchoReply, THttpLimits(), behindProxy);
+    TServedFrontEnd direct(EchoReply);
+    struct Case {
+        const char* what;
+        const TServedFrontEnd& server;
+        std::string headers;
+        std::string client;  // the remote address the service sees
+    };
+    const Case cases[] = {
+        {"named by the proxy", proxied, "X-Forwarded-For: 198.51.100.7\r\n", "198.51.100.7"},
+        {"the proxy's entry last", proxied, "X-Forwarded-For: 10.1.1.1, 198.51.100.7\r\n",
+         "198.51.100.7"},
+        {"the last of two lines", proxied,
+         "X-Forwarded-For: 10.1.1.1\r\nx-forwarded-for: 198.51.100.7\r\n", "198.51.100.7"},
+        {"no address named", proxied, "X-Forwarded-For: unknown\r\n", "127.0.0.1"},
+        {"none named", proxied, "", "127.0.0.1"},
+        {"no proxy trusted", direct, "X-Forwarded-For: 198.51.100.7\r\n", "127.0.0.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawHttpConnection connection(c.server.Port());
+        connection.Send("GET / HTTP/1.1\r\n" + kHost + c.headers + "\r\n");
+        const std::optional<TRawHttpReply> reply = connection.ReadReply();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(Lines(reply->body)[5], c.client);
+    }
 }
 
 }  // namespace

@@ -44,6 +44,22 @@ TEST(ServerCommandLine, ServingAndSeedingOptionsAreRead)
         << error.toStdString();
     EXPECT_EQ(c.database, QStringLiteral("postgresql://hv:pw@db.example:5432/fleet"));
 
+    EXPECT_EQ(c.limits.connections, THttpLimits().connections);
+    EXPECT_EQ(c.limits.connectionsPerAddress, THttpLimits().connectionsPerAddress);
+    ASSERT_TRUE(ParseServerCommandLine(Args("--db a.db --max-connections 20000 "
+                                            "--max-connections-per-address 20000"),
+                                       c, &error))
+        << error.toStdString();
+    EXPECT_EQ(c.limits.connections, 20000);
+    EXPECT_EQ(c.limits.connectionsPerAddress, 20000);
+    EXPECT_TRUE(c.listen.trustedProxy.isEmpty());
+    ASSERT_TRUE(ParseServerCommandLine(Args("--db a.db --trusted-proxy ::1"), c, &error)) << error.toStdString();
+    EXPECT_EQ(c.listen.trustedProxy, QStringLiteral("::1"));
+    ASSERT_TRUE(ParseServerCommandLine(Args("--db a.db --max-connections-per-address 1"), c, &error))
+        << error.toStdString();
+    EXPECT_EQ(c.limits.connections, THttpLimits().connections);
+    EXPECT_EQ(c.limits.connectionsPerAddress, 1);
+
     ASSERT_TRUE(ParseServerCommandLine(Args("--seed-demo --db a.db"), c, &error));
     EXPECT_TRUE(c.seedDemo);
     EXPECT_EQ(c.demoObjects, 0);
@@ -86,6 +102,19 @@ TEST(ServerCommandLine, BadCommandLinesAreRefusedWithAReason)
         "--db a.db --seed-demo --public-url https://updates.example",
         "--db a.db --tiles",
         "--db a.db --seed-demo --tiles t",
+        "--db a.db --max-connections",
+        "--db a.db --max-connections 0",
+        "--db a.db --max-connections -5",
+        "--db a.db --max-connections 1048577",
+        "--db a.db --max-connections 4k",
+        "--db a.db --max-connections-per-address 0",
+        "--db a.db --max-connections 100 --max-connections-per-address 101",
+        "--db a.db --max-connections-per-address 5000",
+        "--db a.db --seed-demo --max-connections 100",
+        "--db a.db --trusted-proxy",
+        "--db a.db --trusted-proxy proxy.example",
+        "--db a.db --trusted-proxy 10.0.0.1,10.0.0.2",
+        "--db a.db --trusted-proxy 10.0.0.0/8",
     };
     for (const char* line : bad) {
         SCOPED_TRACE(line);
