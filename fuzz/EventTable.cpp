@@ -1,7 +1,7 @@
 // The event-table reader of the dashboard on arbitrary text, then the map
 // event of every row: each output character comes from the input, no field
 // keeps a line break of the kind the text was split at, and a position row
-// gives finite degrees.
+// gives finite degrees; no more groups and rows are kept than the limits.
 #include "FuzzSupport.h"
 
 #include "monitoring/EventTable.h"
@@ -15,12 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool byLf = text.contains(u'\n');
     const QString brk = QStringLiteral("{br}");
 
+    FuzzCheck(table.groups.size() <= static_cast<std::size_t>(kMaxEventTableGroups));
     qsizetype used = 0;
     int group = 0;
     for (const TEventTableGroup& g : table.groups) {
         ++group;
         used += g.title.size();
         FuzzCheck(!g.title.contains(u'\n') && (byLf || !g.title.contains(u'\r')));
+        FuzzCheck(g.rows.size() <= static_cast<std::size_t>(kMaxEventTableRows));
         int rowIndex = 0;
         for (const TEventTableRow& r : g.rows) {
             used += r.name.size() + r.value.size() + r.payload.size();

@@ -4,7 +4,8 @@
 // separator, a reply gives no table exactly when it is the failure reply or
 // text without a TAB, and the report keeps its rules (each object title once
 // per list, every line of a cell once, nothing both visited and missed on a
-// day, every visit on its day's row).
+// day, every visit on its day's row); a reply of more lines than its limit
+// is refused, and so is a report larger than its limit.
 #include "FuzzSupport.h"
 
 #include "monitoring/VisitedObjects.h"
@@ -22,6 +23,20 @@ bool ExpectsTable(const QString& reply)
 {
     const QString trimmed = reply.trimmed();
     return trimmed != QStringLiteral("-error-") && (trimmed.isEmpty() || reply.contains(u'\t'));
+}
+
+// The non-empty lines of a reply, CR and LF each ending one.
+int ReplyLineCount(const QString& reply)
+{
+    int count = 0;
+    bool inLine = false;
+    for (const QChar c : reply) {
+        const bool end = c == u'\r' || c == u'\n';
+        if (!end && !inLine)
+            ++count;
+        inLine = !end;
+    }
+    return count;
 }
 
 QStringList CellLines(const QString& cell)
@@ -58,14 +73,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         cut < restSize ? FuzzText(rest + cut + 1, restSize - cut - 1, latin1) : QString();
 
     QString refusal;
-    const std::optional<std::vector<TVisit>> visits = ParseTrackHistoryReply(visitsText, &refusal);
-    FuzzCheck(visits.has_value() == ExpectsTable(visitsText));
+    bool visitsTooLong = false;
+    const std::optional<std::vector<TVisit>> visits = ParseTrackHistoryReply(visitsText, &refusal, &visitsTooLong);
+    FuzzCheck(visits.has_value() == (ExpectsTable(visitsText) && !visitsTooLong));
+    FuzzCheck(!visitsTooLong || ReplyLineCount(visitsText) > kMaxVisits);
     if (!visits)
         FuzzCheck(refusal.isEmpty() || refusal == visitsText.trimmed());
-    const std::optional<std::vector<TScheduleObject>> schedule = ParseScheduleObjectsReply(scheduleText, &refusal);
-    FuzzCheck(schedule.has_value() == ExpectsTable(scheduleText));
+    bool scheduleTooLong = false;
+    const std::optional<std::vector<TScheduleObject>> schedule =
+        ParseScheduleObjectsReply(scheduleText, &refusal, &scheduleTooLong);
+    FuzzCheck(schedule.has_value() == (ExpectsTable(scheduleText) && !scheduleTooLong));
+    FuzzCheck(!scheduleTooLong || ReplyLineCount(scheduleText) > kMaxScheduleObjects);
     if (!visits || !schedule)
         return 0;
+    FuzzCheck(visits->size() <= static_cast<std::size_t>(kMaxVisits) &&
+              schedule->size() <= static_cast<std::size_t>(kMaxScheduleObjects));
 
     for (const TVisit& visit : *visits) {
         FuzzCheck(NoSeparators(visit.title) && NoSeparators(visit.driver_name));
@@ -80,6 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<TDowRow> period = BuildDayRows(start, start.addDays(days));
     FuzzCheck(period.size() == static_cast<std::size_t>(days) + 1);
     const TVisitedReport report = ComputeVisitedReport(*visits, *schedule, period);
+    if (report.tooLarge) {
+        FuzzCheck(report.days.empty() && report.visitedList.empty() && report.NonVisitedList.empty());
+        return 0;
+    }
 
     FuzzCheck(UniqueTitles(report.visitedList) && UniqueTitles(report.NonVisitedList));
     FuzzCheck(report.visitedList.size() + report.NonVisitedList.size() <= schedule->size());

@@ -2,7 +2,7 @@
 
 #include "platform/Numbers.h"
 
-#include <QList>
+#include <QStringTokenizer>
 #include <QStringView>
 
 namespace {
@@ -15,19 +15,30 @@ const QString kBreakMark = QStringLiteral("{br}");
 TEventTable ParseEventTable(const QString& text)
 {
     TEventTable table;
-    const QChar separator = text.contains(u'\n') ? QChar(u'\n') : QChar(u'\r');
-    for (QStringView line : QStringView(text).split(separator)) {
+    table.cut = text.size() > kMaxEventTableChars;
+    const QStringView kept = QStringView(text).left(kMaxEventTableChars);
+    const QChar separator = kept.contains(u'\n') ? QChar(u'\n') : QChar(u'\r');
+    for (QStringView line : kept.tokenize(separator)) {
         // A reply with CR LF line ends leaves a CR on every line.
         if (line.endsWith(u'\r'))
             line.chop(1);
         if (line.isEmpty())
             continue;
         if (line.startsWith(kGroupMark)) {
+            if (table.groups.size() == std::size_t(kMaxEventTableGroups)) {
+                // The rest of the text belongs to groups that are not kept.
+                table.cut = true;
+                break;
+            }
             table.groups.push_back({line.mid(kGroupMark.size()).toString(), {}});
             continue;
         }
         if (table.groups.empty() || !line.contains(u'\t'))
             continue;
+        if (table.groups.back().rows.size() == std::size_t(kMaxEventTableRows)) {
+            table.cut = true;
+            continue;
+        }
         QString row = line.toString();
         row.replace(kBreakMark, QStringLiteral(" "));
         const qsizetype tab = row.indexOf(u'\t');

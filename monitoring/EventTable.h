@@ -14,7 +14,9 @@
 //                            it less its last character (the closing "}") is
 //                            the row's payload;
 //   anything else            and rows before the first group, is ignored.
-// The failure reply "-error-" therefore gives no groups.
+// The failure reply "-error-" therefore gives no groups. Text past
+// kMaxEventTableChars, groups past kMaxEventTableGroups and rows past
+// kMaxEventTableRows of a group are left out, and the table says so.
 
 #include "monitoring/MonitoringHost.h"
 
@@ -28,13 +30,21 @@ struct TEventTableRow {
     QString payload;  // empty: the row carries none
 };
 
+// The dashboard's table is made for an event of at most 11 groups of 21
+// rows, and the server's tables hold fewer; about three times that is kept,
+// and as much text as that many rows of a line or two take.
+constexpr int kMaxEventTableGroups = 32;
+constexpr int kMaxEventTableRows = 64;
+constexpr qsizetype kMaxEventTableChars = 64 * 1024;
+
 struct TEventTableGroup {
     QString title;
-    std::vector<TEventTableRow> rows;  // every row the text gives, however many
+    std::vector<TEventTableRow> rows;  // kMaxEventTableRows at most
 };
 
 struct TEventTable {
-    std::vector<TEventTableGroup> groups;  // group number n is groups[n - 1]
+    std::vector<TEventTableGroup> groups;  // group number n is groups[n - 1]; kMaxEventTableGroups at most
+    bool cut = false;  // the text held more than is kept
 };
 
 TEventTable ParseEventTable(const QString& text);

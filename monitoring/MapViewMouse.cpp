@@ -1,5 +1,6 @@
 #include "monitoring/MapViewMouse.h"
 
+#include "core/ui/Dialogs.h"
 #include "monitoring/MapPanels.h"
 #include "monitoring/map/GpxImport.h"
 #include "monitoring/map/LayerObjectsText.h"
@@ -8,8 +9,6 @@
 #include "monitoring/map/uUserMapObjects.h"
 #include "platform/Numbers.h"
 
-
-#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalBlocker>
@@ -644,16 +643,16 @@ bool TMapViewMouse::StringToLayerObjects(const QString& layer, const QString& ob
 
 bool TMapViewMouse::ImportGPX(const QString& fn, const QString& layer)
 {
-    QFile file(fn);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray data = file.readAll();
-    const bool added = ImportGpxTracks(
-        data, layer, &v_, v_.drawObjCounter,
+    QString refusal;
+    const std::optional<QByteArray> data = ReadGpxFile(fn, &refusal);
+    const bool added = data && ImportGpxTracks(
+        *data, layer, &v_, v_.drawObjCounter,
         [this](const QString& l, const QString& n, std::unique_ptr<TMapObject> obj) {
             v_.AddObject(l, n, std::move(obj));
         },
-        [this](const TMapPoint& p) { v_.LatLonToCenter(p.latuide, p.longtuide); });
+        [this](const TMapPoint& p) { v_.LatLonToCenter(p.latuide, p.longtuide); }, &refusal);
+    if (!refusal.isEmpty())
+        GuardedMessageDlg(refusal, mtError, {mbOK});
     v_.AskRepaint();
     return added;
 }

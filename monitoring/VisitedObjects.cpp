@@ -18,25 +18,32 @@ constexpr int kVisitTime1 = 1;
 constexpr int kVisitTime2 = 2;
 constexpr int kVisitDriver = 3;
 constexpr int kVisitRouteId = 4;
+constexpr std::size_t kVisitFields = 5;
 // Fields of a schedule line.
 constexpr int kScheduleRouteId = 0;
 constexpr int kSchedulePointName = 1;
 constexpr int kScheduleFirstDay = 2;
+constexpr std::size_t kScheduleFields = kScheduleFirstDay + kDaysPerWeek;
 
-// The non-empty lines of a reply; CR and LF each end one.
-std::vector<QStringView> ReplyLines(const QString& reply)
+// Hands each non-empty line of a reply to `take` (CR and LF each end one);
+// false, after `maxLines` lines, when there is one more.
+template <typename Take>
+bool ForEachReplyLine(const QString& reply, int maxLines, Take take)
 {
-    std::vector<QStringView> lines;
     const QStringView all(reply);
+    int count = 0;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= all.size(); ++i) {
         if (i < all.size() && all[i] != u'\r' && all[i] != u'\n')
             continue;
-        if (i > start)
-            lines.push_back(all.mid(start, i - start));
+        if (i > start) {
+            if (++count > maxLines)
+                return false;
+            take(all.mid(start, i - start));
+        }
         start = i + 1;
     }
-    return lines;
+    return true;
 }
 
 // False, with `refusal` set, for the failure reply and a text without a table.
@@ -51,9 +58,22 @@ bool ReplyHoldsTable(const QString& reply, QString* refusal)
     return false;
 }
 
-QStringView FieldAt(const QList<QStringView>& fields, int index)
+// The first N TAB-separated fields of a line (those it lacks empty), found
+// without cutting the rest of it; `found` is how many it has, N at most.
+template <std::size_t N>
+std::array<QStringView, N> FirstFields(QStringView line, std::size_t& found)
 {
-    return index < fields.size() ? fields[index] : QStringView();
+    std::array<QStringView, N> fields{};
+    found = 0;
+    qsizetype start = 0;
+    while (found < N) {
+        const qsizetype tab = line.indexOf(kFieldSeparator, start);
+        fields[found++] = line.mid(start, tab < 0 ? -1 : tab - start);
+        if (tab < 0)
+            break;
+        start = tab + 1;
+    }
+    return fields;
 }
 
 // Reads `minDigits` to `maxDigits` decimal digits at `pos`.
@@ -133,6 +153,13 @@ bool ScheduledOn(const TScheduleObject& object, int dow)
 {
     const int day = DayNumberFromMonday(dow);
     return day > 0 && object.days[static_cast<size_t>(day - 1)];
+}
+
+// The length of a point name's object title (ObjectTitleOf), without making it.
+qsizetype ObjectTitleLength(const QString& pointName)
+{
+    const qsizetype bar = pointName.indexOf(kPointNameSeparator);
+    return bar < 0 ? pointName.size() : pointName.size() - bar - 1;
 }
 
 // A report cell with the set of its lines, so that adding a line does not
@@ -241,46 +268,62 @@ std::optional<TDateTime> ReadReportDateTime(const QString& text)
     return ReadDateTime(QStringView(text));
 }
 
-std::optional<std::vector<TVisit>> ParseTrackHistoryReply(const QString& reply, QString* refusal)
+std::optional<std::vector<TVisit>> ParseTrackHistoryReply(const QString& reply, QString* refusal, bool* tooLong)
 {
+    if (tooLong != nullptr)
+        *tooLong = false;
     if (!ReplyHoldsTable(reply, refusal))
         return std::nullopt;
     std::vector<TVisit> visits;
-    for (const QStringView line : ReplyLines(reply)) {
-        const QList<QStringView> fields = line.split(kFieldSeparator);
-        const QStringView time1 = FieldAt(fields, kVisitTime1);
-        const std::optional<TDateTime> happens =
-            ReadDateTime(time1.isEmpty() ? FieldAt(fields, kVisitTime2) : time1);
+    const bool whole = ForEachReplyLine(reply, kMaxVisits, [&visits](QStringView line) {
+        std::size_t found = 0;
+        const auto fields = FirstFields<kVisitFields>(line, found);
+        const QStringView time1 = fields[kVisitTime1];
+        const std::optional<TDateTime> happens = ReadDateTime(time1.isEmpty() ? fields[kVisitTime2] : time1);
         if (!happens)
-            continue;
+            return;
         TVisit visit;
         visit.happens = *happens;
-        visit.title = FieldAt(fields, kVisitTitle).toString();
+        visit.title = fields[kVisitTitle].toString();
         visit.dow = DayOfWeek(*happens);
-        visit.driver_name = FieldAt(fields, kVisitDriver).toString();
+        visit.driver_name = fields[kVisitDriver].toString();
         int routeId = 0;
-        visit.route_id = TryStrToInt(FieldAt(fields, kVisitRouteId), routeId) ? routeId : 0;
+        visit.route_id = TryStrToInt(fields[kVisitRouteId], routeId) ? routeId : 0;
         visits.push_back(std::move(visit));
+    });
+    if (!whole) {
+        if (tooLong != nullptr)
+            *tooLong = true;
+        return std::nullopt;
     }
     return visits;
 }
 
-std::optional<std::vector<TScheduleObject>> ParseScheduleObjectsReply(const QString& reply, QString* refusal)
+std::optional<std::vector<TScheduleObject>> ParseScheduleObjectsReply(const QString& reply, QString* refusal,
+                                                                      bool* tooLong)
 {
+    if (tooLong != nullptr)
+        *tooLong = false;
     if (!ReplyHoldsTable(reply, refusal))
         return std::nullopt;
     std::vector<TScheduleObject> schedule;
-    for (const QStringView line : ReplyLines(reply)) {
-        const QList<QStringView> fields = line.split(kFieldSeparator);
-        if (fields.size() <= kSchedulePointName)
-            continue;
+    const bool whole = ForEachReplyLine(reply, kMaxScheduleObjects, [&schedule](QStringView line) {
+        std::size_t found = 0;
+        const auto fields = FirstFields<kScheduleFields>(line, found);
+        if (found <= kSchedulePointName)
+            return;
         TScheduleObject object;
         int routeId = 0;
         object.route_id = TryStrToInt(fields[kScheduleRouteId], routeId) ? routeId : 0;
         object.point_name = fields[kSchedulePointName].toString();
         for (int day = 0; day < kDaysPerWeek; ++day)
-            object.days[static_cast<size_t>(day)] = FieldAt(fields, kScheduleFirstDay + day) == u"1";
+            object.days[static_cast<size_t>(day)] = fields[kScheduleFirstDay + day] == u"1";
         schedule.push_back(std::move(object));
+    });
+    if (!whole) {
+        if (tooLong != nullptr)
+            *tooLong = true;
+        return std::nullopt;
     }
     return schedule;
 }
@@ -307,23 +350,6 @@ TVisitedReport ComputeVisitedReport(const std::vector<TVisit>& visits, const std
 {
     TVisitedReport report;
     report.days = std::move(days);
-
-    // The whole period.
-    QSet<QString> visitedPoints;
-    for (const TVisit& visit : visits)
-        visitedPoints.insert(visit.title);
-    QSet<QString> visitedTitles;
-    QSet<QString> missedTitles;
-    for (const TScheduleObject& object : schedule) {
-        const bool visited = visitedPoints.contains(object.point_name);
-        QSet<QString>& titles = visited ? visitedTitles : missedTitles;
-        const QString title = ObjectTitleOf(object.point_name);
-        if (titles.contains(title))
-            continue;
-        titles.insert(title);
-        (visited ? report.visitedList : report.NonVisitedList)
-            .push_back({title, 0, RouteTitleOf(object.point_name)});
-    }
 
     // Per day: the visits. Rows a visit adds come after the period's.
     QHash<QString, int> scheduleOf;  // point name -> its first schedule object
@@ -353,6 +379,47 @@ TVisitedReport ComputeVisitedReport(const std::vector<TVisit>& visits, const std
         }
         visitRows.push_back(*found);
     }
+    // What the day cells could hold at most, known before they are filled:
+    // each row the titles due on its weekday, and each visit's title once.
+    // Lines are counted with their separator.
+    std::array<qsizetype, kDaysPerWeek + 1> dueChars{};  // by dow
+    for (const TScheduleObject& object : schedule) {
+        const qsizetype chars = ObjectTitleLength(object.point_name) + 1;
+        for (int dow = 1; dow <= kDaysPerWeek; ++dow) {
+            if (ScheduledOn(object, dow))
+                dueChars[static_cast<size_t>(dow)] += chars;
+        }
+    }
+    qsizetype mostChars = 0;
+    for (const TVisit& visit : visits)
+        mostChars += ObjectTitleLength(visit.title) + 1;
+    for (const TDowRow& row : report.days) {
+        if (row.dow >= 1 && row.dow <= kDaysPerWeek)
+            mostChars += dueChars[static_cast<size_t>(row.dow)];
+    }
+    if (mostChars > kMaxReportChars) {
+        TVisitedReport refused;
+        refused.tooLarge = true;
+        return refused;
+    }
+
+    // The whole period.
+    QSet<QString> visitedPoints;
+    for (const TVisit& visit : visits)
+        visitedPoints.insert(visit.title);
+    QSet<QString> visitedTitles;
+    QSet<QString> missedTitles;
+    for (const TScheduleObject& object : schedule) {
+        const bool visited = visitedPoints.contains(object.point_name);
+        QSet<QString>& titles = visited ? visitedTitles : missedTitles;
+        const QString title = ObjectTitleOf(object.point_name);
+        if (titles.contains(title))
+            continue;
+        titles.insert(title);
+        (visited ? report.visitedList : report.NonVisitedList)
+            .push_back({title, 0, RouteTitleOf(object.point_name)});
+    }
+
     // The cells hold references into the rows: made once every row exists.
     std::vector<TDayCells> cells;
     cells.reserve(report.days.size());

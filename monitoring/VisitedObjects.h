@@ -71,10 +71,23 @@ struct TDowRow {
     bool operator==(const TDowRow&) const = default;
 };
 
+// The most lines of a schedule reply: an object's routes hold a few hundred
+// scheduled points; twenty times the 500 of a large set.
+constexpr int kMaxScheduleObjects = 10000;
+// The most lines of a track history reply: twenty months of a large set's
+// 5,000 visits a month.
+constexpr int kMaxVisits = 100000;
+// The most characters the day table's cells may hold together: a year of a
+// large set (500 points of some 20 characters, due every day) is under 4 M.
+constexpr qsizetype kMaxReportChars = 16'000'000;
+
 struct TVisitedReport {
     std::vector<TVisitedListRow> visitedList;
     std::vector<TVisitedListRow> NonVisitedList;
     std::vector<TDowRow> days;
+    // The day cells would hold more than kMaxReportChars characters: the
+    // report is empty then.
+    bool tooLarge = false;
 };
 
 // The route title and the object title of a point name.
@@ -103,18 +116,22 @@ QString PeriodEndText(const QDate& end);
 // Both readers give nothing when the reply is the failure reply "-error-" or
 // holds no table (text without a TAB: the server's refusal), and then set
 // `refusal` to the reply's own text (empty for the failure reply). An empty
-// reply is an empty table.
+// reply is an empty table. A reply of more lines than its limit
+// (kMaxVisits, kMaxScheduleObjects) gives nothing either, read no further
+// than the line past it, and sets `tooLong` when given.
 //
 // Track history, one visit per line: title, time 1, time 2, driver name,
 // route id (TAB-separated). The time is time 1, or time 2 when time 1 is
 // empty, "yyyy-mm-dd hh:nn:ss" (the seconds, or the whole time of day, may be
 // left out); a line without a readable time is skipped.
-std::optional<std::vector<TVisit>> ParseTrackHistoryReply(const QString& reply, QString* refusal = nullptr);
+std::optional<std::vector<TVisit>> ParseTrackHistoryReply(const QString& reply, QString* refusal = nullptr,
+                                                          bool* tooLong = nullptr);
 // Schedule objects, one per line: route id, point name, then seven day flags
 // Monday .. Sunday, each set exactly when it is "1" (a missing one is not); a
 // line without a point name field is skipped.
 std::optional<std::vector<TScheduleObject>> ParseScheduleObjectsReply(const QString& reply,
-                                                                      QString* refusal = nullptr);
+                                                                      QString* refusal = nullptr,
+                                                                      bool* tooLong = nullptr);
 
 // A date-time text "yyyy-mm-dd hh:nn:ss" (also "yyyy-mm-dd hh:nn" and
 // "yyyy-mm-dd"), strictly; nothing for anything else.
@@ -134,5 +151,8 @@ std::vector<TDowRow> BuildDayRows(const QDate& start, const QDate& end);
 //   adds one after the others, titled with the plain day name;
 // - per day, each object scheduled on the row's weekday that is not a line of
 //   its `visited_title` goes to `no_visited`.
+// When the day cells could hold more than kMaxReportChars characters
+// together, the report is empty and `tooLarge`: that is known before they
+// are filled.
 TVisitedReport ComputeVisitedReport(const std::vector<TVisit>& visits, const std::vector<TScheduleObject>& schedule,
                                     std::vector<TDowRow> days);

@@ -2,6 +2,7 @@
 
 #include "app/forms/uDefForm.h"
 #include "app/net/ZelkNetLib.h"
+#include "core/ui/Dialogs.h"
 #include "core/ui/FeCapPnl.h"
 #include "platform/Numbers.h"
 
@@ -245,6 +246,10 @@ void TeventTableForm::NewEvent(const QString& st)
         SetControlHeight(panels_.back(), grid->rowCount() * (kDefaultRowHeight + 1) + kBuildPanelExtra);
     }
     DataPlaceResize();
+    if (table_.cut)
+        GuardedMessageDlg(QStringLiteral("Описанието на събитието е по-голямо, отколкото таблицата показва: "
+                                         "показано е само началото му."),
+                          mtWarning, {mbOK});
     // A row lower than its wrapped text gets its height in the layout pass.
     for (QTableWidget* grid : std::as_const(grids_))
         for (int r = 0; r < grid->rowCount(); ++r)

@@ -404,17 +404,31 @@ bool TVisNonVisTracks::FillData()
                                      ApplicationTexts().label_uServerCommands_SendingCommandToServer());
         std::vector<TDowRow> days = BuildDayRows(start, end);
         QString refusal;
+        bool tooLong = false;
         std::optional<std::vector<TVisit>> visits =
-            ParseTrackHistoryReply(Send(TrackHistoryRequest(userID, start, end)), &refusal);
+            ParseTrackHistoryReply(Send(TrackHistoryRequest(userID, start, end)), &refusal, &tooLong);
         std::optional<std::vector<TScheduleObject>> schedule;
-        if (visits)
-            schedule = ParseScheduleObjectsReply(Send(ScheduleObjectsRequest(userID)), &refusal);
+        if (tooLong) {
+            message = QStringLiteral("Посещенията за избрания период са повече от %1. Изберете по-кратък период.")
+                          .arg(kMaxVisits);
+        } else if (visits) {
+            schedule = ParseScheduleObjectsReply(Send(ScheduleObjectsRequest(userID)), &refusal, &tooLong);
+            if (tooLong)
+                message = QStringLiteral("Графикът на обекта съдържа повече от %1 точки и не може да бъде показан.")
+                              .arg(kMaxScheduleObjects);
+        }
         if (visits && schedule) {
             visits_ = std::move(*visits);
             schedule_ = std::move(*schedule);
             report_ = ComputeVisitedReport(visits_, schedule_, std::move(days));
-            TrackChecker_ = LoadUserTracks(QString::number(userID), true, 0, 0);
-        } else {
+            if (report_.tooLarge) {
+                visits_.clear();
+                schedule_.clear();
+                message = QStringLiteral("Справката за избрания период е твърде голяма. Изберете по-кратък период.");
+            } else {
+                TrackChecker_ = LoadUserTracks(QString::number(userID), true, 0, 0);
+            }
+        } else if (message.isEmpty()) {
             const QString label = ApplicationTexts().label_IncorrectInformationFromServer();
             message = refusal.isEmpty() ? label : LastReplyMessage(label, refusal);
         }

@@ -4,13 +4,49 @@
 #include "monitoring/map/uUserMapObjects.h"
 #include "platform/Numbers.h"
 
+#include <QFile>
+
 #include <memory>
 
-bool ImportGpxTracks(const QByteArray& data, const QString& layer, TMapViewInterface* view, int& drawObjCounter,
-                     const TAddMapObject& add, const std::function<void(const TMapPoint&)>& centre)
+std::optional<QByteArray> ReadGpxFile(const QString& fn, QString* refusal)
 {
+    constexpr qint64 kReadPiece = qint64(1) << 20;
+    const auto refuse = [refusal]() -> std::optional<QByteArray> {
+        if (refusal)
+            *refusal = QStringLiteral("GPX файлът е по-голям от %1 MB и не е зареден.").arg(kMaxGpxFileBytes >> 20);
+        return std::nullopt;
+    };
+    QFile file(fn);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    if (file.size() > kMaxGpxFileBytes)
+        return refuse();
+    // Piece by piece to one byte past the limit at most: the size a file
+    // tells may be wrong, or change while it is read.
+    QByteArray data;
+    data.reserve(file.size());
+    while (data.size() <= kMaxGpxFileBytes) {
+        const QByteArray piece = file.read(kReadPiece);
+        if (piece.isEmpty())
+            return data;
+        data += piece;
+    }
+    return refuse();
+}
+
+bool ImportGpxTracks(const QByteArray& data, const QString& layer, TMapViewInterface* view, int& drawObjCounter,
+                     const TAddMapObject& add, const std::function<void(const TMapPoint&)>& centre,
+                     QString* refusal)
+{
+    bool tooManyPoints = false;
+    const QStringList lines = ParseGpxTracks(data, &tooManyPoints);
+    if (tooManyPoints) {
+        if (refusal)
+            *refusal = QStringLiteral("GPX файлът съдържа повече от %1 точки и не е зареден.").arg(kMaxGpxPoints);
+        return false;
+    }
     bool added = false;
-    for (const QString& line : ParseGpxTracks(data)) {
+    for (const QString& line : lines) {
         const qsizetype nameEnd = line.indexOf(kGpxNameEnd);
         const QString name = nameEnd < 0 ? line : line.left(nameEnd);
         QStringView rest = nameEnd < 0 ? QStringView() : QStringView(line).mid(nameEnd + 1);

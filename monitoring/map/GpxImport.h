@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class TMapViewInterface;
 
@@ -24,13 +25,24 @@ constexpr TColor kDrawnShapeEdge = 0x00800000;
 // left out.
 constexpr double kGpxNoCoordinate = -999;
 
+// The largest GPX file read: kMaxGpxPoints points with their times, heights
+// and a device's extensions take a few hundred bytes each.
+inline constexpr qint64 kMaxGpxFileBytes = qint64(64) << 20;
+
+// The bytes of a GPX file to import. None when it cannot be read, and none,
+// with the message for the user in `refusal`, when it is larger than
+// kMaxGpxFileBytes (it is not read then).
+std::optional<QByteArray> ReadGpxFile(const QString& fn, QString* refusal);
+
 // Adds the tracks of a GPX file's bytes (ParseGpxTracks): each track with a
 // point becomes a protected TUserRegionMapObject captioned with the track's
 // name, its points in order and the first once more (closed), its coordinate
 // the first point, handed to `add` in `layer` as "$$$_drawOBJ" + counter,
 // after which the counter rises. `centre` gets every such first point in
 // turn, so the view ends centred on the last track's. A track without a
-// usable point makes nothing and leaves the counter. Answers whether an
-// object was added.
+// usable point makes nothing and leaves the counter. A file of more than
+// kMaxGpxPoints points adds nothing, with the message for the user in
+// `refusal` when given. Answers whether an object was added.
 bool ImportGpxTracks(const QByteArray& data, const QString& layer, TMapViewInterface* view, int& drawObjCounter,
-                     const TAddMapObject& add, const std::function<void(const TMapPoint&)>& centre);
+                     const TAddMapObject& add, const std::function<void(const TMapPoint&)>& centre,
+                     QString* refusal = nullptr);

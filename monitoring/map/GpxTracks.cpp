@@ -2,6 +2,7 @@
 
 #include "platform/Numbers.h"
 
+#include <QBuffer>
 #include <QXmlStreamReader>
 
 namespace {
@@ -48,11 +49,29 @@ QString ReadPoint(QXmlStreamReader& reader)
     return lat + kGpxLatLonSeparator + lon;
 }
 
+// Counts the "trkpt" elements of a file against its limit.
+struct TPointBudget {
+    int left = kMaxGpxPoints;
+    bool exceeded = false;
+    // False, marked exceeded, for the element one past the limit.
+    bool Take()
+    {
+        if (left == 0)
+            exceeded = true;
+        else
+            --left;
+        return !exceeded;
+    }
+};
+
 // The points of the "trkseg" the reader stands on, appended to `points`.
-void ReadSegment(QXmlStreamReader& reader, QStringList& points)
+// False when the file holds more points than its budget.
+bool ReadSegment(QXmlStreamReader& reader, QStringList& points, TPointBudget& budget)
 {
     while (reader.readNextStartElement()) {
         if (Is(reader, QLatin1StringView("trkpt"))) {
+            if (!budget.Take())
+                return false;
             const QString point = ReadPoint(reader);
             if (!point.isEmpty())
                 points.append(point);
@@ -60,10 +79,12 @@ void ReadSegment(QXmlStreamReader& reader, QStringList& points)
             reader.skipCurrentElement();
         }
     }
+    return true;
 }
 
-// The line of the "trk" the reader stands on; empty when it gives none.
-QString ReadTrack(QXmlStreamReader& reader)
+// The line of the "trk" the reader stands on; empty when it gives none or
+// the file holds more points than its budget.
+QString ReadTrack(QXmlStreamReader& reader, TPointBudget& budget)
 {
     QString name;
     bool named = false;
@@ -73,7 +94,8 @@ QString ReadTrack(QXmlStreamReader& reader)
             named = true;
             name = reader.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
         } else if (Is(reader, QLatin1StringView("trkseg"))) {
-            ReadSegment(reader, points);
+            if (!ReadSegment(reader, points, budget))
+                return QString();
         } else {
             reader.skipCurrentElement();
         }
@@ -86,10 +108,18 @@ QString ReadTrack(QXmlStreamReader& reader)
 
 }  // namespace
 
-QStringList ParseGpxTracks(const QByteArray& data)
+QStringList ParseGpxTracks(const QByteArray& data, bool* tooManyPoints)
 {
-    QXmlStreamReader reader(data);
+    // Through a device, so the reader decodes the file piece by piece
+    // instead of holding all of it decoded beside its bytes.
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&buffer);
     QStringList lines;
+    TPointBudget budget;
+    if (tooManyPoints)
+        *tooManyPoints = false;
     if (!reader.readNextStartElement() || !Is(reader, QLatin1StringView("gpx")))
         return {};
     while (reader.readNextStartElement()) {
@@ -97,7 +127,12 @@ QStringList ParseGpxTracks(const QByteArray& data)
             reader.skipCurrentElement();
             continue;
         }
-        const QString line = ReadTrack(reader);
+        const QString line = ReadTrack(reader, budget);
+        if (budget.exceeded) {
+            if (tooManyPoints)
+                *tooManyPoints = true;
+            return {};
+        }
         if (!line.isEmpty())
             lines.append(line);
     }

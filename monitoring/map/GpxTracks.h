@@ -15,6 +15,10 @@ inline constexpr char16_t kGpxLatLonSeparator = u',';
 // What a "|" in a track name is replaced with.
 inline constexpr char16_t kGpxNameBarReplacement = u'/';
 
+// The most track points a GPX file may hold: a day recorded at one point a
+// second is 86,400 points. A file with more is refused whole.
+inline constexpr int kMaxGpxPoints = 100000;
+
 // Reads the raw bytes of a GPX file (its XML declaration names the encoding).
 // Elements are matched by their local name, so GPX 1.0 and the namespaced GPX
 // 1.1 read alike: every "trk" under the root "gpx" gives a line made of its
@@ -23,5 +27,7 @@ inline constexpr char16_t kGpxNameBarReplacement = u'/';
 // ("." decimal) within -90..90 and -180..180; the line carries them as
 // written, blanks trimmed. A track without a name (or with an empty one) or
 // without a kept point gives no line. A file that is not well-formed XML, or
-// whose root is not "gpx", gives no lines at all.
-QStringList ParseGpxTracks(const QByteArray& data);
+// whose root is not "gpx", gives no lines at all, and so does a file of more
+// than kMaxGpxPoints "trkpt" elements, kept or not: reading stops at the one
+// past it and `tooManyPoints`, when given, is set.
+QStringList ParseGpxTracks(const QByteArray& data, bool* tooManyPoints = nullptr);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -101,29 +102,54 @@ void TMapReaderThread::ScanMapFolder(const QString& root)
 {
     // Depth-first with a stack of its own: a folder's set comes before those
     // of its subfolders. Each folder is read once by its canonical path, so a
-    // link back up the tree ends the walk instead of looping.
+    // link back up the tree ends the walk instead of looping. A folder that is
+    // no link has its parent's canonical path and its own name: only links
+    // are resolved through the file system, so a folder costs the same few
+    // file-system calls however deep it lies.
+    struct TPendingFolder {
+        QString path;
+        QString canonical;  // empty: resolve it
+        int depth = 0;      // folders below the root
+    };
     QSet<QString> visited;
-    std::vector<QString> pending{root};
+    std::vector<TPendingFolder> pending{{root, QString(), 0}};
+    bool depthNoted = false;
     while (!pending.empty() && !shared_->stop) {
-        const QString folder = pending.back();
+        const TPendingFolder folder = std::move(pending.back());
         pending.pop_back();
-        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        const QString canonical =
+            folder.canonical.isEmpty() ? QFileInfo(folder.path).canonicalFilePath() : folder.canonical;
         if (canonical.isEmpty() || visited.contains(canonical))
             continue;
         visited.insert(canonical);
         if (options_.beforeFolder)
-            options_.beforeFolder(folder);
+            options_.beforeFolder(folder.path);
         if (shared_->stop)
             break;
-        Log(folder);
-        const QString description = TFileRoutines::ResolveIgnoringCase(folder, kDescriptionFile);
+        Log(folder.path);
+        const QString description = TFileRoutines::ResolveIgnoringCase(folder.path, kDescriptionFile);
         if (QFileInfo(description).isFile())
-            ReadMapDescription(folder, description);
+            ReadMapDescription(folder.path, description);
 
-        QStringList children = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        const QDir dir(folder.path);
+        QStringList children = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        if (children.isEmpty())
+            continue;
+        if (folder.depth >= kMaxMapFolderDepth) {
+            if (!std::exchange(depthNoted, true))
+                NoteError(QStringLiteral("Map folders more than %1 levels below %2 are not read: %3")
+                              .arg(kMaxMapFolderDepth)
+                              .arg(root, dir.filePath(children.first())));
+            continue;
+        }
         std::sort(children.begin(), children.end(), FolderNameLess);
-        for (auto it = children.crbegin(); it != children.crend(); ++it)
-            pending.push_back(QDir(folder).filePath(*it));
+        for (auto it = children.crbegin(); it != children.crend(); ++it) {
+            const QString path = dir.filePath(*it);
+            const bool link = QFileInfo(path).isSymLink();
+            const QString childCanonical =
+                link ? QString() : canonical + (canonical.endsWith(u'/') ? QString() : QStringLiteral("/")) + *it;
+            pending.push_back({path, childCanonical, folder.depth + 1});
+        }
     }
 }
 
@@ -162,6 +188,13 @@ void TMapReaderThread::ReadMapDescription(const QString& folder, const QString& 
     shared_->changed.notify_all();
     if (options_.onPublished)
         options_.onPublished();
+}
+
+void TMapReaderThread::NoteError(const QString& error)
+{
+    Log(error);
+    const std::lock_guard lock(shared_->mutex);
+    shared_->errors.append(error);
 }
 
 void TMapReaderThread::Log(const QString& line)

@@ -18,6 +18,11 @@
 #include <thread>
 #include <vector>
 
+// Map sets lie a few folders below the root of a map tree (provider, region,
+// scale); folders deeper than this below the root are not walked, and the
+// reader notes that it left them out.
+constexpr int kMaxMapFolderDepth = 32;
+
 // What the reader and the catalogue share. Outlives both: each holds it.
 struct TMapReaderShared {
     std::mutex mutex;
@@ -31,8 +36,8 @@ struct TMapReaderShared {
     std::atomic<bool> stop{false};
     // Debug logs are written (the catalogue may switch it while reading).
     std::atomic<bool> debug_mode{false};
-    // Why a debug log could not be written, or why the scan failed (under
-    // the mutex); the scan goes on without its log.
+    // Why a debug log could not be written, why the scan failed, or which
+    // folders it left out (under the mutex); the scan goes on without them.
     QStringList errors;
 
     // Moves the published parts out (locks the mutex).
@@ -72,6 +77,8 @@ private:
     void Execute();
     void ScanMapFolder(const QString& root);
     void ReadMapDescription(const QString& folder, const QString& descriptionPath);
+    // Appends to the shared errors and the debug log.
+    void NoteError(const QString& error);
     void Log(const QString& line);
     void WriteLog(const QString& path, const QStringList& lines, bool append);
 

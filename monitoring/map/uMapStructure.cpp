@@ -12,8 +12,10 @@
 namespace {
 
 const QString kMainLogSuffix = QStringLiteral(".maplog");
-// Raster sheets of a whole district exceed Qt's default of 256 MB per image.
-constexpr int kImageAllocationLimitMb = 2048;
+// What the largest map image takes decoded at 4 bytes a pixel, in whole MB:
+// above Qt's default of 256 MB. It also holds a picture whose size the header
+// does not tell.
+constexpr int kImageAllocationLimitMb = int((kMaxMapImagePixels * 4 + (1 << 20) - 1) >> 20);
 // Coordinates compared as whole numbers of this many units per degree.
 constexpr double kVisibleUnitsPerDegree = 100000;
 // The line `dump` ends with.
@@ -53,6 +55,11 @@ bool JpegComplete(const QString& path)
 }
 
 }  // namespace
+
+bool MapImageSizeAllowed(const QSize& size)
+{
+    return size.isValid() && qint64(size.width()) * size.height() <= kMaxMapImagePixels;
+}
 
 void TMapWaiter::wait(std::condition_variable& changed, std::unique_lock<std::mutex>& lock,
                       std::chrono::milliseconds period, const std::function<bool()>& done)
@@ -395,10 +402,17 @@ std::optional<QImage> TMapStructure::LoadImage(const QString& fn)
     QImageReader::setAllocationLimit(kImageAllocationLimitMb);
     QImageReader reader(fn, format);
     reader.setAutoDetectImageFormat(false);
-    QImage image = reader.read();
-    if (image.isNull())
+    // The size from the header first: a picture larger than any map image is
+    // never decoded.
+    const QSize size = reader.size();
+    if (size.isValid() && !MapImageSizeAllowed(size))
         return std::nullopt;
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage image = reader.read();
+    if (image.isNull() || !MapImageSizeAllowed(image.size()))
+        return std::nullopt;
+    // In place when the decoded pixels are 32-bit already: a large picture is
+    // never held twice.
+    return std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 void TMapStructure::UpdateMap(const QString&) {}

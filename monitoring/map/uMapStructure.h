@@ -26,6 +26,14 @@
 
 class TMapViewInterface;
 
+// The largest map image read, in pixels: a sheet of 10,000 x 10,000 pixels,
+// well above the images real map sets cut their districts into (a few
+// thousand pixels a side). Decoded it takes 400 MB.
+constexpr qint64 kMaxMapImagePixels = qint64(10000) * 10000;
+// Whether an image of this size is read: a valid size of at most
+// kMaxMapImagePixels.
+bool MapImageSizeAllowed(const QSize& size);
+
 // An image the catalogue offers, with room for its picture; the catalogue
 // leaves `image` empty and the caller loads it.
 struct TBMPMap {
@@ -125,7 +133,9 @@ public:
     virtual void SynchroniseCurrentMap(const QString& fi);
     // The picture of an image file (ARGB32 premultiplied): JPEG for names
     // holding ".jpg", PNG for ".png", else by the extension. A missing file
-    // gives an empty picture (null QImage); an unreadable or damaged one none.
+    // gives an empty picture (null QImage); an unreadable or damaged one
+    // none, and so does one larger than kMaxMapImagePixels, which is never
+    // decoded.
     virtual std::optional<QImage> LoadImage(const QString& fn);
     // Hooks of the web-tile source; nothing here.
     virtual void UpdateMap(const QString& id);

@@ -26,9 +26,14 @@ bool WithinDrawBounds(const TPlacedTrackPoint& p)
 
 // More than `distance` pixels apart on either axis (in 64 bits: a point far
 // off the picture may sit at the ends of the int range).
+bool FartherThan(int ax, int ay, int bx, int by, int distance)
+{
+    return std::abs(std::int64_t(ax) - bx) > distance || std::abs(std::int64_t(ay) - by) > distance;
+}
+
 bool FartherThan(const TPlacedTrackPoint& a, const TPlacedTrackPoint& b, int distance)
 {
-    return std::abs(std::int64_t(a.x) - b.x) > distance || std::abs(std::int64_t(a.y) - b.y) > distance;
+    return FartherThan(a.x, a.y, b.x, b.y, distance);
 }
 
 }  // namespace
@@ -78,6 +83,23 @@ TTrackLayout BuildTrackRuns(const std::vector<TPlacedTrackPoint>& points, const 
             broken = true;
     }
     return out;
+}
+
+std::vector<int> ThinnedPointIndices(const std::vector<QPoint>& pixels)
+{
+    std::vector<int> kept;
+    const int count = int(pixels.size());
+    for (int i = 0; i < count; ++i) {
+        const QPoint p = pixels[std::size_t(i)];
+        if (i == 0 || i == count - 1) {
+            kept.push_back(i);
+            continue;
+        }
+        const QPoint last = pixels[std::size_t(kept.back())];
+        if (FartherThan(p.x(), p.y(), last.x(), last.y(), kTrackThinningPixels))
+            kept.push_back(i);
+    }
+    return kept;
 }
 
 std::array<QPointF, 4> CorridorQuad(QPointF a, QPointF b, double w)

@@ -61,6 +61,11 @@ constexpr int kDrawBoundY = 3072;
 // painter breaks the current run.
 TTrackLayout BuildTrackRuns(const std::vector<TPlacedTrackPoint>& points, const TTrackRunOptions& options);
 
+// The points a shape of many points is drawn through, as a track's points
+// are considered: the first, the last, and each more than
+// kTrackThinningPixels from the last one kept on either axis.
+std::vector<int> ThinnedPointIndices(const std::vector<QPoint>& pixels);
+
 // The corridor around the segment A-B of a line object, half width `w`
 // pixels: the segment lengthened by w at both ends, widened by w on both
 // sides. Corners A' - v, B' - v, B' + v, A' + v. A zero-length segment gives

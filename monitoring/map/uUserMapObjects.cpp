@@ -349,12 +349,20 @@ void TUserRegionMapObject::Paint()
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing, true);
     const QColor line = TColorToQColor(fgColor_);
+    // Drawn through its points thinned as a track's are: an imported track
+    // of many thousand points costs what its pixels do.
+    std::vector<QPoint> pixels;
+    pixels.reserve(objects.size());
+    for (const TAddObjectsRecord& record : objects)
+        pixels.push_back(record.xy);
+    const std::vector<int> drawn = ThinnedPointIndices(pixels);
     QPolygon polygon;
-    polygon.reserve(objectsCount());
-    for (int i = 0; i < objectsCount(); ++i) {
-        if (i > 0)
-            LineWithLastPixel(canvas, objects[std::size_t(i)].xy, objects[std::size_t(i - 1)].xy, line);
-        polygon << objects[std::size_t(i)].xy;
+    polygon.reserve(qsizetype(drawn.size()));
+    for (std::size_t k = 0; k < drawn.size(); ++k) {
+        const QPoint p = pixels[std::size_t(drawn[k])];
+        if (k > 0)
+            LineWithLastPixel(canvas, p, polygon.constLast(), line);
+        polygon << p;
     }
     canvas.setRenderHint(QPainter::Antialiasing, false);
     canvas.setPen(Qt::NoPen);

@@ -206,6 +206,23 @@ TEST_F(EventTableForm, EveryRowOfEveryGroupKeepsItsPosition)
     EXPECT_EQ(host_.shownEvents.front().event.caption, QStringLiteral("v24"));
 }
 
+TEST_F(EventTableForm, ATextPastTheLimitsBuildsWhatIsKeptAndSaysSo)
+{
+    QString text;
+    for (int g = 1; g <= kMaxEventTableGroups + 1; ++g) {
+        text += QStringLiteral("{N}G%1\n").arg(g);
+        for (int r = 0; r < (g == 1 ? kMaxEventTableRows + 1 : 1); ++r)
+            text += QStringLiteral("R%1\tv%1\n").arg(r);
+    }
+    ScopedDialogRules rules("^Описанието на събитието е по-голямо, отколкото таблицата показва: показано е само "
+                            "началото му\\.$\tOK\n");
+    form_.lastEvent = 8;
+    Load(text);
+    EXPECT_EQ(form_.Panels().size(), kMaxEventTableGroups);
+    EXPECT_EQ(form_.Grids().first()->rowCount(), kMaxEventTableRows);
+    EXPECT_EQ(rules.Log().count(u'\n'), 1) << rules.Log().toStdString();
+}
+
 TEST_F(EventTableForm, TheLayoutPassFitsEveryWrappedRowIntoItsPanel)
 {
     const QString longText = QStringLiteral("дълъг текст ").repeated(20);

@@ -83,6 +83,64 @@ TEST(EventTableText, EveryGroupAndRowKeepsItsPayloadHoweverMany)
     }
 }
 
+TEST(EventTableText, GroupsAndRowsPastTheirLimitsAreLeftOutAndTheTableSaysSo)
+{
+    // `groups` groups, the first of `rows` rows, each other group of one row.
+    const auto text = [](int groups, int rows) {
+        QString t;
+        for (int g = 1; g <= groups; ++g) {
+            t += QStringLiteral("{N}G%1\n").arg(g);
+            for (int r = 0; r < (g == 1 ? rows : 1); ++r)
+                t += QStringLiteral("R%1\tv{p%2_%1}\n").arg(r).arg(g);
+        }
+        return t;
+    };
+    const struct {
+        const char* name;
+        int groups;
+        int rows;
+        bool cut;
+    } cases[] = {
+        {"groups and rows at their limits", kMaxEventTableGroups, kMaxEventTableRows, false},
+        {"one group past the limit", kMaxEventTableGroups + 1, kMaxEventTableRows, true},
+        {"one row past the limit", kMaxEventTableGroups, kMaxEventTableRows + 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TEventTable table = ParseEventTable(text(c.groups, c.rows));
+        EXPECT_EQ(table.cut, c.cut);
+        ASSERT_EQ(table.groups.size(), size_t(kMaxEventTableGroups));
+        ASSERT_EQ(table.groups.front().rows.size(), size_t(kMaxEventTableRows));
+        EXPECT_EQ(table.groups.front().rows.back().payload, QStringLiteral("p1_%1").arg(kMaxEventTableRows - 1));
+        // The rows after a cut group's last kept row still go to their own groups.
+        EXPECT_EQ(table.groups[1].rows.size(), size_t(1));
+        EXPECT_EQ(table.groups.back().title, QStringLiteral("G%1").arg(kMaxEventTableGroups));
+    }
+}
+
+TEST(EventTableText, TextPastItsLimitIsNotRead)
+{
+    const QString head = QStringLiteral("{N}G\nR\t");
+    const QString atLimit = head + QString(kMaxEventTableChars - head.size(), u'x');
+    const struct {
+        const char* name;
+        QString text;
+        bool cut;
+    } cases[] = {
+        {"at the limit", atLimit, false},
+        {"one character past it", atLimit + u'y', true},
+        {"a group past it", atLimit + QStringLiteral("\n{N}H\nS\tv"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TEventTable table = ParseEventTable(c.text);
+        EXPECT_EQ(table.cut, c.cut);
+        ASSERT_EQ(table.groups.size(), size_t(1));
+        ASSERT_EQ(table.groups[0].rows.size(), size_t(1));
+        EXPECT_EQ(table.groups[0].rows[0].value, atLimit.mid(head.size()));
+    }
+}
+
 TEST(EventTableText, ACoordPayloadGivesTheMapEvent)
 {
     struct Case {

@@ -1,9 +1,12 @@
 #include "monitoring/MapPanels.h"
 #include "monitoring/MapViewMouse.h"
+#include "monitoring/map/GpxImport.h"
+#include "monitoring/map/GpxTracks.h"
 #include "monitoring/map/uAMap.h"
 #include "monitoring/map/uMapLayers.h"
 #include "monitoring/map/uUserMapObjects.h"
 #include "monitoring/uMapView.h"
+#include "tests/support/lib/DialogRules.h"
 
 #include <QApplication>
 #include <QToolBar>
@@ -519,6 +522,36 @@ TEST(MapViewMouse, ImportedTracksGoThroughTheViewAndLeaveItOnTheLastTrack)
     EXPECT_NE(f.view->GetObjectByName(QStringLiteral("$$$_draw"), QStringLiteral("$$$_drawOBJ2")), nullptr);
     ExpectNear(f.view->centerPos, MapPoint(42.7, 23.8), 2 * kDegreesPerPixelCoarse);
     EXPECT_FALSE(f.view->ImportGPX(dir.filePath(QStringLiteral("missing.gpx")), QStringLiteral("$$$_draw")));
+}
+
+TEST(MapViewMouse, AGpxFileTheImportRefusesAddsNothingAndTheUserIsTold)
+{
+    ScopedDialogRules rules(".*\tOK\n");
+    ViewFixture f;
+    QTemporaryDir dir;
+    const QString many = dir.filePath(QStringLiteral("many.gpx"));
+    QFile out(many);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("<?xml version=\"1.0\"?><gpx version=\"1.0\"><trk><name>One</name><trkseg>");
+    for (int i = 0; i <= kMaxGpxPoints; ++i)
+        out.write("<trkpt lat=\"42.3\" lon=\"23.3\"/>");
+    out.write("</trkseg></trk></gpx>");
+    out.close();
+    const QString large = dir.filePath(QStringLiteral("large.gpx"));
+    QFile big(large);
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(kMaxGpxFileBytes + 1));
+    big.close();
+
+    int added = 0;
+    f.view->OnAddObject = [&](TMapObject*) { ++added; };
+    EXPECT_FALSE(f.view->ImportGPX(many, QStringLiteral("$$$_draw")));
+    EXPECT_FALSE(f.view->ImportGPX(large, QStringLiteral("$$$_draw")));
+    EXPECT_EQ(added, 0);
+    const QStringList shown = rules.Log().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("повече от 100000 точки"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("по-голям от 64 MB"))) << shown[1].toStdString();
 }
 
 // Fires a timer's timeout now, as the event loop would after its interval.

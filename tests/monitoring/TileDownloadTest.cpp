@@ -67,6 +67,36 @@ TEST(TileDownloads, ExchangeTakesTheClientsHeadersAndTheChosenProxy)
     }
 }
 
+TEST(TileDownloads, AnAnswerLargerThanATileCanBeFailsAndIsNotKept)
+{
+    TileResponder responder;
+    const struct {
+        const char* name;
+        std::string path;
+        qint64 bytes;
+        bool ok;
+    } cases[] = {
+        {"at the limit", "/at.png", kMaxTileBytes, true},
+        {"one byte past it", "/past.png", kMaxTileBytes + 1, false},
+    };
+    TTileDownloadSettings direct;  // the switch on with no proxy: straight to loopback
+    direct.useSettingsProxy = true;
+    const TTileFetcher fetch = MakeTileFetcher(direct);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTileAnswer answer;
+        answer.body = std::string(std::size_t(c.bytes), 'x');
+        responder.Answer(c.path, answer);
+        const std::atomic<bool> cancel{false};
+        const TTileFetchResult result = fetch(responder.Url(c.path), cancel);
+        EXPECT_EQ(result.ok, c.ok) << result.error.toStdString();
+        EXPECT_EQ(result.body.size(), c.ok ? c.bytes : 0);
+        if (!c.ok) {
+            EXPECT_EQ(result.error, QStringLiteral("tile answer larger than %1 bytes").arg(kMaxTileBytes));
+        }
+    }
+}
+
 // A tile source fetching from the responder over loopback.
 class TileDownloadTest : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 #include "core/TrackChecker.h"
 #include "monitoring/MonitorWindows.h"
 #include "monitoring/TestScreenshot.h"
+#include "monitoring/VisitedObjects.h"
 #include "platform/Clock.h"
 #include "platform/widgets/GridPreview.h"
 #include "tests/monitoring/ScriptedActionServer.h"
@@ -170,6 +171,16 @@ TEST_F(VisitedReport, AFailedOrRefusedReplyIsToldAndLeavesEveryTableEmpty)
          kWrongReply + "\\\\n\\\\nПериодът е над 31 дни$\tOK\n", 1, QStringLiteral("Периодът е над 31 дни")},
         {"the server refuses the schedule", Answers({kVisits, QStringLiteral("Нямате права")}),
          kWrongReply + "\\\\n\\\\nНямате права$\tOK\n", 2, QStringLiteral("Нямате права")},
+        {"more visits than the report takes", Answers({QStringLiteral("R|P\t2024-01-05\t\t\t1\n").repeated(kMaxVisits + 1)}),
+         "^Посещенията за избрания период са повече от 100000\\. Изберете по-кратък период\\.$\tOK\n", 1,
+         QString()},
+        {"a longer schedule than the report takes",
+         Answers({kVisits, QStringLiteral("5\tR|P\t1\n").repeated(kMaxScheduleObjects + 1)}),
+         "^Графикът на обекта съдържа повече от 10000 точки и не може да бъде показан\\.$\tOK\n", 2, QString()},
+        // Three days of one point due every day, whose title takes a third of the limit.
+        {"a report larger than the window takes",
+         Answers({kVisits, QStringLiteral("5\tR|") + QString(kMaxReportChars / 3, u'x') + QStringLiteral("\t1\t1\t1\t1\t1\t1\t1\n")}),
+         "^Справката за избрания период е твърде голяма\\. Изберете по-кратък период\\.$\tOK\n", 2, QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -194,6 +194,71 @@ TEST(VisitedObjects, AFailedOrRefusedReplyGivesNoTable)
     }
 }
 
+TEST(VisitedObjects, RepliesOfMoreLinesThanTheirLimitAreRefusedWhole)
+{
+    const auto lines = [](const QString& line, int count) {
+        QString reply;
+        reply.reserve(line.size() * count);
+        for (int i = 0; i < count; ++i)
+            reply += line;
+        return reply;
+    };
+    const QString visit = QStringLiteral("R|P\t2024-01-01\t\t\t1\n");
+    const QString scheduled = QStringLiteral("1\tR|P\t1\n");
+    const struct {
+        const char* name;
+        bool visits;  // else the schedule
+        int lines;
+        bool refused;
+    } cases[] = {
+        {"visits at the limit", true, kMaxVisits, false},
+        {"one visit past it", true, kMaxVisits + 1, true},
+        {"schedule at the limit", false, kMaxScheduleObjects, false},
+        {"one scheduled point past it", false, kMaxScheduleObjects + 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool tooLong = !c.refused;
+        QString refusal = QStringLiteral("unset");
+        std::optional<std::size_t> read;
+        if (c.visits) {
+            if (const auto visits = ParseTrackHistoryReply(lines(visit, c.lines), &refusal, &tooLong))
+                read = visits->size();
+        } else if (const auto schedule = ParseScheduleObjectsReply(lines(scheduled, c.lines), &refusal, &tooLong)) {
+            read = schedule->size();
+        }
+        EXPECT_EQ(tooLong, c.refused);
+        EXPECT_EQ(read, c.refused ? std::nullopt : std::optional<std::size_t>(c.lines));
+        EXPECT_EQ(refusal, QStringLiteral("unset"));
+    }
+}
+
+TEST(VisitedObjects, AReportLargerThanItsLimitIsRefusedBeforeItsCellsAreFilled)
+{
+    // One point due every day whose title and line separator take a
+    // thousandth of the limit, over a thousand days: the limit exactly. A
+    // visit adds its title and separator, one character more.
+    const QDate start(2024, 1, 1);
+    const std::vector<TDowRow> days = BuildDayRows(start, start.addDays(999));
+    const QString title(kMaxReportChars / 1000 - 1, u'x');
+    const std::vector<TScheduleObject> schedule{{1, QStringLiteral("R|") + title, {true, true, true, true, true, true, true}}};
+    TVisit visit;
+    visit.happens = EncodeDateTime(2024, 1, 1, 10, 0, 0);
+    visit.dow = DayOfWeek(visit.happens);
+    visit.title = QStringLiteral("R|");
+
+    const TVisitedReport atLimit = ComputeVisitedReport({}, schedule, days);
+    EXPECT_FALSE(atLimit.tooLarge);
+    ASSERT_EQ(atLimit.days.size(), 1000u);
+    EXPECT_EQ(atLimit.days.back().no_visited, title);
+    EXPECT_EQ(atLimit.NonVisitedList.size(), 1u);
+
+    const TVisitedReport past = ComputeVisitedReport({visit}, schedule, days);
+    EXPECT_TRUE(past.tooLarge);
+    EXPECT_TRUE(past.days.empty());
+    EXPECT_TRUE(past.visitedList.empty() && past.NonVisitedList.empty());
+}
+
 TEST(VisitedObjects, DateTimesOfTheRepliesAreReadStrictly)
 {
     const struct {

@@ -1,9 +1,12 @@
 #include "tests/support/lib/FakeMapView.h"
 
 #include "monitoring/map/GpxImport.h"
+#include "monitoring/map/GpxTracks.h"
 #include "monitoring/map/uMapLayers.h"
 #include "monitoring/map/uUserMapObjects.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -107,6 +110,57 @@ TEST(GpxImport, PointsThatAreNoPositionAreLeftOutAndATrackWithoutOneMakesNothing
             EXPECT_EQ(imp.counter, 8);
         }
     }
+}
+
+TEST(GpxImport, AFileLargerThanTheLimitIsRefusedUnread)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        qint64 size;
+        bool refused;
+    } cases[] = {
+        {"at the limit", kMaxGpxFileBytes, false},
+        {"one byte past it", kMaxGpxFileBytes + 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(dir.filePath(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(c.size));
+        file.close();
+        QString refusal;
+        const std::optional<QByteArray> data = ReadGpxFile(file.fileName(), &refusal);
+        EXPECT_EQ(data.has_value(), !c.refused);
+        if (c.refused) {
+            EXPECT_EQ(refusal, QStringLiteral("GPX файлът е по-голям от 64 MB и не е зареден."));
+        } else {
+            EXPECT_EQ(data->size(), c.size);
+            EXPECT_TRUE(refusal.isEmpty());
+        }
+    }
+    QString refusal;
+    EXPECT_FALSE(ReadGpxFile(dir.filePath(QStringLiteral("missing.gpx")), &refusal).has_value());
+    EXPECT_TRUE(refusal.isEmpty());
+}
+
+TEST(GpxImport, AFileOfTooManyPointsAddsNothingAndSaysWhy)
+{
+    QByteArray tracks = "<trk><name>A</name><trkseg>";
+    for (int i = 0; i <= kMaxGpxPoints; ++i)
+        tracks += "<trkpt lat=\"1\" lon=\"2\"/>";
+    tracks += "</trkseg></trk>";
+    Import imp;
+    QString refusal;
+    EXPECT_FALSE(ImportGpxTracks(
+        Gpx(tracks.constData()), QStringLiteral("$$$_draw"), &imp.view, imp.counter,
+        [&imp](const QString& l, const QString& n, std::unique_ptr<TMapObject> obj) {
+            AddObjectToLayers(imp.layers, l, n, std::move(obj));
+        },
+        {}, &refusal));
+    EXPECT_EQ(refusal, QStringLiteral("GPX файлът съдържа повече от 100000 точки и не е зареден."));
+    EXPECT_EQ(imp.layers.Find(QStringLiteral("$$$_draw")), nullptr);
+    EXPECT_EQ(imp.counter, 7);
 }
 
 }  // namespace

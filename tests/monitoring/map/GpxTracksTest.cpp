@@ -147,3 +147,37 @@ TEST(GpxTracks, AFileThatIsNotWellFormedGivesNothing)
         EXPECT_EQ(ParseGpxTracks(data), QStringList());
     }
 }
+
+TEST(GpxTracks, AFileOfMorePointsThanTheLimitIsRefusedWhole)
+{
+    // The points of the whole file count, in every track, kept or not.
+    const auto file = [](int points) {
+        QByteArray body = "<trk><name>Unnamed points count</name><trkseg><trkpt lat=\"x\" lon=\"1\"/></trkseg></trk>"
+                          "<trk><name>A</name><trkseg>";
+        for (int i = 1; i < points - 1; ++i)
+            body += "<trkpt lat=\"42.5\" lon=\"23.25\"/>";
+        body += "</trkseg></trk><trk><name>B</name><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk>";
+        return Gpx10(body.constData());
+    };
+    const struct {
+        const char* name;
+        int points;
+        bool refused;
+    } cases[] = {
+        {"at the limit", kMaxGpxPoints, false},
+        {"one past it", kMaxGpxPoints + 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool tooManyPoints = !c.refused;
+        const QStringList lines = ParseGpxTracks(file(c.points), &tooManyPoints);
+        EXPECT_EQ(tooManyPoints, c.refused);
+        if (c.refused) {
+            EXPECT_TRUE(lines.isEmpty());
+        } else {
+            ASSERT_EQ(lines.size(), 2);
+            EXPECT_EQ(lines[0].count(kGpxPointEnd), c.points - 3);
+            EXPECT_EQ(lines[1], QStringLiteral("B|1,2"));
+        }
+    }
+}

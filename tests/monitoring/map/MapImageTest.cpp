@@ -79,4 +79,33 @@ TEST(MapImages, PicturesLoadByNameAndDamagedOnesAreNone)
     }
 }
 
+TEST(MapImages, AnImageLargerThanAnyMapPartIsRefusedFromItsHeader)
+{
+    const struct {
+        const char* name;
+        QSize size;
+        bool allowed;
+    } sizes[] = {
+        {"at the limit", {10000, 10000}, true},
+        {"one pixel past it", {1, int(kMaxMapImagePixels + 1)}, false},
+        {"a row past it", {10000, 10001}, false},
+        {"sides whose product overflows an int", {65536, 65536}, false},
+        {"no size", {}, false},
+    };
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MapImageSizeAllowed(c.size), c.allowed);
+    }
+
+    // One bit a pixel and all alike, the file is a few kilobytes; decoded
+    // it would take 400 MB.
+    MapSetFixture files;
+    QImage sheet(10000, 10001, QImage::Format_Mono);
+    sheet.fill(0);
+    ASSERT_TRUE(sheet.save(files.PathOf(QStringLiteral("sheet.png")), "PNG"));
+    sheet = QImage();
+    TMapStructure ms;
+    EXPECT_FALSE(ms.LoadImage(files.PathOf(QStringLiteral("sheet.png"))).has_value());
+}
+
 }  // namespace

@@ -189,6 +189,30 @@ TEST(MapCatalogue, LinkLoopsEndTheWalk)
     EXPECT_EQ(Titles(*ms), QStringList{"A"});
 }
 
+TEST(MapCatalogue, FoldersDeeperThanTheLimitAreLeftOutAndSaidSo)
+{
+    // A set in every folder of a chain one level deeper than the limit: the
+    // set at the limit is read, the one below it is not, and the reader says
+    // which folder it left out.
+    MapSetFixture sets;
+    QString folder;
+    for (int depth = 1; depth <= kMaxMapFolderDepth + 1; ++depth) {
+        folder += QStringLiteral("d/");
+        if (depth >= kMaxMapFolderDepth)
+            sets.PutDescription(folder.chopped(1), {QStringLiteral("title=") + QString::number(depth),
+                                                    QStringLiteral("tl=1/1"), QStringLiteral("br=0/2"),
+                                                    QStringLiteral("files=i.png.j")});
+    }
+    auto ms = Catalogue();
+    ASSERT_EQ(ms->init(sets.Root(), false), 1);
+    ASSERT_EQ(ms->ReadAll(false), 1);
+    EXPECT_EQ(Titles(*ms), QStringList{QString::number(kMaxMapFolderDepth)});
+    const QStringList errors = ms->readerErrors();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QString::number(kMaxMapFolderDepth)));
+    EXPECT_TRUE(errors[0].endsWith(sets.PathOf(folder.chopped(1))));
+}
+
 TEST(MapCatalogue, FirstPartWaitAnswers)
 {
     MapSetFixture sets;

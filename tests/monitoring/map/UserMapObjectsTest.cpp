@@ -8,7 +8,11 @@
 #include "monitoring/map/uUserMapObjects.h"
 #include "platform/Numbers.h"
 
+#include <QPaintEngine>
+#include <QPainter>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -106,6 +110,74 @@ TEST(UserRegion, ItsPolygonIsHitAndFilledInItsColour)
     const QColor hover = image.pixelColor(152, 152);
     EXPECT_EQ(hover.alpha(), 100);
     EXPECT_TRUE(NearColor(hover, TColorToQColor(kBlue), 3));
+}
+
+// A picture that counts the lines and polygon corners drawn on it instead
+// of drawing them.
+class CountingPicture : public QPaintDevice {
+public:
+    struct Engine : QPaintEngine {
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawLines(const QLineF*, int count) override { lines += count; }
+        void drawLines(const QLine*, int count) override { lines += count; }
+        void drawPolygon(const QPointF*, int count, PolygonDrawMode) override { corners += count; }
+        void drawPolygon(const QPoint*, int count, PolygonDrawMode) override { corners += count; }
+        Type type() const override { return User; }
+        int lines = 0;
+        int corners = 0;
+    };
+
+    QPaintEngine* paintEngine() const override { return &engine; }
+    mutable Engine engine;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return 400;
+        case PdmHeight: return 300;
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 96;
+        }
+    }
+};
+
+TEST(UserRegion, ItIsDrawnThroughItsPointsThinnedAsATracksAre)
+{
+    const struct {
+        const char* name;
+        int points;
+        double step;  // pixels between neighbouring points
+        int most;     // lines drawn and corners filled at most
+    } cases[] = {
+        {"points far apart: every one", 4, 40, 4},
+        // Ten thousand points on 100 pixels: one every 11 pixels or so.
+        {"a dense track", 10000, 0.01, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TUserRegionMapObject region(nullptr, true);
+        for (int i = 0; i < c.points; ++i)
+            region.AddVertex(MapPaintPass::At(50 + i * c.step, 100 + (i % 2)));
+        CountingPicture picture;
+        QPainter painter(&picture);
+        const TMapRect rect = MapPaintPass().rect;
+        region.SetPaint(&painter, 0, 0, 1, rect, rect, TPaintMethod{});
+        region.Paint();
+        painter.end();
+        EXPECT_LE(picture.engine.lines, c.most - 1);
+        EXPECT_LE(picture.engine.corners, c.most);
+        EXPECT_GE(picture.engine.corners, std::min(c.points, 4));
+        // The mouse and the hit test still know every point.
+        EXPECT_EQ(region.objectsCount(), c.points);
+        EXPECT_NE(region.point(c.points - 1).xy, kNotPlaced);
+    }
 }
 
 TEST(UserLine, OnlyTheLastPointShowsTheLengthOfTheWholeLine)
