@@ -92,6 +92,37 @@ TEST_F(UsersWindow, TypingAKeyInTheListFiltersAfterTheSearchDelay)
     EXPECT_TRUE(form->NewLook->hasFocus());
 }
 
+TEST_F(UsersWindow, ASearchTypedBeforeAnyGroupIsClickedSearchesTheMainGroup)
+{
+    const struct {
+        const char* name;
+        QString text;
+        QList<int> expected;
+    } cases[] = {
+        {"objects of the categories", QStringLiteral("pb"), {3, 6}},
+        {"an object of category 0", QStringLiteral("cb4004"), {4}},
+        {"an object outside the tree is not searched", QStringLiteral("e5005"), {}},
+        {"an emptied text lists the whole table", QString(), {1, 2, 3, 4, 5, 6}},
+    };
+    auto form = Started();
+    ASSERT_EQ(form->usersModel->rowCount(), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->srchUsr->setFocus();
+        form->srchUsr->selectAll();
+        QTest::keyClick(form->srchUsr, Qt::Key_Backspace);
+        QTest::keyClicks(form->srchUsr, c.text);
+        ASSERT_TRUE(form->EditTimerChanged->isActive());
+        form->EditTimerChangedTimer();
+        ASSERT_TRUE(form->CatTreeChangeTimer->isActive());
+        form->CatTreeChangeTimerTimer();
+        EXPECT_EQ(Ids(*form), c.expected);
+        EXPECT_EQ(form->currentCategory, 0);
+        EXPECT_EQ(form->selectedCats, QStringLiteral("0,1,11,2"));
+        EXPECT_EQ(form->usersCountLBL->text(), QStringLiteral("Абонати - ") + QString::number(c.expected.size()));
+    }
+}
+
 TEST_F(UsersWindow, RowsOfProfilesWithListIconsAreTallerAndTheRebuildTimeIsShownToTheRoot)
 {
     dm_.UsersCache->UI[2].view.list_ico_bat = true;  // object 3
