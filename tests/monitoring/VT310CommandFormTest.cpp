@@ -107,7 +107,8 @@ TEST(TrackerProfile, ReplyIsReadIntoTheFiveFieldsOrRefused)
         {"the failure reply", QStringLiteral("-error-"), std::nullopt},
         {"the failure reply with a line end", QStringLiteral("-error-\r\n"), std::nullopt},
         {"a web page", QStringLiteral("<html><body>\t502</body></html>"), std::nullopt},
-        {"a single value is no table of five", QStringLiteral("5"), std::nullopt},
+        {"a single value, the others missing", QStringLiteral("5\r\n"), TTrackerProfile{5, 0, 0, 0, 0}},
+        {"a single word is no profile", QStringLiteral("denied"), std::nullopt},
         {"binary bytes", QStringLiteral("5\t3\t") + QChar(0x01) + QStringLiteral("\t10\t20"),
          std::nullopt},
     };
