@@ -199,6 +199,20 @@ TEST(ServerRetry, ClosingMessageShowsTheStartOfTheLastReply)
     }
 }
 
+TEST(VT310CommandForm, ShownItKeepsItsSizeWithEveryCaptionWhole)
+{
+    TVT310CommandForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(form.size(), QSize(277, 210));
+    for (QPushButton* button : form.Buttons()) {
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()));
+        EXPECT_TRUE(form.rect().contains(button->geometry()));
+    }
+}
+
 TEST(VT310CommandForm, ShowsTheButtonsEditsAndLimitsOfTheTracker)
 {
     TVT310CommandForm form;
