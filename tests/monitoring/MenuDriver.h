@@ -6,10 +6,12 @@
 // window as the program builds it.
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QTabBar>
 #include <QTest>
 #include <QWidget>
 
@@ -104,4 +106,17 @@ inline ::testing::AssertionResult ClickButton(QWidget& window, const QString& na
         return ::testing::AssertionFailure() << name.toStdString() << " is disabled";
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
     return ::testing::AssertionSuccess();
+}
+
+// The buttons of `window` a user clicks: its own, not the parts of Qt's
+// widgets (a tab bar's scroll arrows, a grid's corner).
+inline std::vector<QAbstractButton*> WindowButtons(const QWidget& window)
+{
+    std::vector<QAbstractButton*> buttons;
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        const QWidget* parent = button->parentWidget();
+        if (qobject_cast<const QTabBar*>(parent) == nullptr && qobject_cast<const QAbstractItemView*>(parent) == nullptr)
+            buttons.push_back(button);
+    }
+    return buttons;
 }

@@ -428,12 +428,8 @@ TEST_F(UsersWindowCommands, EveryButtonOfTheWindowDoesWhatItSays)
         row.check(*this, form);
     }
     // Every button of the window has its row.
-    for (QAbstractButton* button : form.findChildren<QAbstractButton*>()) {
-        if (qobject_cast<QTabBar*>(button->parentWidget()) != nullptr ||
-            qobject_cast<QAbstractItemView*>(button->parentWidget()) != nullptr)
-            continue;  // the tab bars' scroll buttons and the grid's corner
+    for (QAbstractButton* button : WindowButtons(form))
         EXPECT_TRUE(named.count(button->objectName())) << "no row for the button " << button->objectName().toStdString();
-    }
 
     // The group panel's caption button folds the tree away and back.
     const int expanded = form.CategoryPanel->height();
