@@ -109,13 +109,15 @@ inline ::testing::AssertionResult ClickButton(QWidget& window, const QString& na
 }
 
 // The buttons of `window` a user clicks: its own, not the parts of Qt's
-// widgets (a tab bar's scroll arrows, a grid's corner).
+// widgets (a tab bar's scroll arrows, a grid's corner, a toolbar's
+// extension arrow).
 inline std::vector<QAbstractButton*> WindowButtons(const QWidget& window)
 {
     std::vector<QAbstractButton*> buttons;
     for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
         const QWidget* parent = button->parentWidget();
-        if (qobject_cast<const QTabBar*>(parent) == nullptr && qobject_cast<const QAbstractItemView*>(parent) == nullptr)
+        if (qobject_cast<const QTabBar*>(parent) == nullptr && qobject_cast<const QAbstractItemView*>(parent) == nullptr &&
+            !button->inherits("QToolBarExtension"))
             buttons.push_back(button);
     }
     return buttons;
