@@ -13,10 +13,13 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 // The name a menu item goes by: its own, else its submenu's.
@@ -121,4 +124,27 @@ inline std::vector<QAbstractButton*> WindowButtons(const QWidget& window)
             buttons.push_back(button);
     }
     return buttons;
+}
+
+// Runs `act` on the modal window of type T once it shows: a command that
+// opens a dialog runs its own event loop, in which this looks for it turn
+// after turn (it gives up after many turns without one).
+template <typename T>
+void WhenModalShows(std::function<void(T* window)> act)
+{
+    constexpr int kTurns = 1000;
+    struct TSeek {
+        std::function<void(T*)> act;
+        void Turn(const std::shared_ptr<TSeek>& self, int turnsLeft)
+        {
+            if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget())) {
+                act(window);
+                return;
+            }
+            if (turnsLeft > 0)
+                QTimer::singleShot(0, [self, turnsLeft] { self->Turn(self, turnsLeft - 1); });
+        }
+    };
+    auto seek = std::make_shared<TSeek>(TSeek{std::move(act)});
+    QTimer::singleShot(0, [seek] { seek->Turn(seek, kTurns); });
 }

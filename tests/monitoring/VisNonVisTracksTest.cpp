@@ -30,7 +30,6 @@
 #include <QUrl>
 
 #include <functional>
-#include <memory>
 #include <set>
 
 namespace {
@@ -338,19 +337,10 @@ TEST_F(VisitedReport, EveryButtonAndListMenuOfTheReportIsReachedThroughTheWindow
     };
     bool previewed = false;
     const auto closePreviewWhenShown = [&previewed] {
-        auto seek = std::make_shared<std::function<void(int)>>();
-        *seek = [&previewed, seek](int turnsLeft) {
-            auto* preview = qobject_cast<TGridPreview*>(QApplication::activeModalWidget());
-            if (preview == nullptr) {
-                if (turnsLeft > 0)
-                    QTimer::singleShot(0, [seek, turnsLeft] { (*seek)(turnsLeft - 1); });
-                return;
-            }
+        WhenModalShows<TGridPreview>([&previewed](TGridPreview* preview) {
             previewed = true;
             QTest::mouseClick(preview->CloseBtn, Qt::LeftButton);
-        };
-        constexpr int kTurns = 1000;
-        QTimer::singleShot(0, [seek] { (*seek)(kTurns); });
+        });
     };
     const struct {
         const char* button;
