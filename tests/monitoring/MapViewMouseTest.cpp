@@ -5,6 +5,7 @@
 #include "monitoring/map/uUserMapObjects.h"
 #include "monitoring/uMapView.h"
 #include "tests/monitoring/MenuDriver.h"
+#include "tests/support/lib/ScratchFolder.h"
 
 #include <QApplication>
 #include <QToolBar>
@@ -555,14 +556,12 @@ TLabeledMapObject* DrawnShape(DrawingFixture& f, std::optional<TAMapDrawMode> mo
 
 TEST(MapViewMouse, DrawnShapesAndImportedTracksCanBeEditedAndRemovedFromTheirMenus)
 {
-    QTemporaryDir dir;
-    const QString gpx = dir.filePath(QStringLiteral("track.gpx"));
-    QFile out(gpx);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write("<?xml version=\"1.0\"?><gpx version=\"1.0\"><trk><name>Обиколка</name><trkseg>"
-              "<trkpt lat=\"42.52\" lon=\"23.45\"/><trkpt lat=\"42.48\" lon=\"23.55\"/><trkpt lat=\"42.45\" lon=\"23.47\"/>"
-              "</trkseg></trk></gpx>");
-    out.close();
+    ScratchFolder scratch;
+    const QString gpx = scratch.Put(
+        QStringLiteral("track.gpx"),
+        "<?xml version=\"1.0\"?><gpx version=\"1.0\"><trk><name>Обиколка</name><trkseg>"
+        "<trkpt lat=\"42.52\" lon=\"23.45\"/><trkpt lat=\"42.48\" lon=\"23.55\"/><trkpt lat=\"42.45\" lon=\"23.47\"/>"
+        "</trkseg></trk></gpx>");
     const struct {
         const char* name;
         std::optional<TAMapDrawMode> mode;

@@ -13,7 +13,6 @@
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QMenu>
 #include <QTimer>
 #include <QFrame>
@@ -31,7 +30,6 @@
 #include <functional>
 #include <optional>
 #include <set>
-#include <utility>
 
 namespace {
 
@@ -429,16 +427,10 @@ TEST(MapViewToolbar, TheLegendFollowsTheMapAndItsWindowOpensInTheTopRightCorner)
 TEST(MapViewToolbar, EveryButtonPanelAndMenuItemOfTheViewDoesWhatItSays)
 {
     ScratchFolder scratch;
-    const QString legend = scratch.PathOf(QStringLiteral("legend.html"));
-    const QString gpx = scratch.PathOf(QStringLiteral("track.gpx"));
-    for (const auto& [file, text] : {std::pair{legend, QByteArray("<html><body><p>legend</p></body></html>")},
-                                     std::pair{gpx, QByteArray("<gpx version=\"1.1\"><trk><name>T</name><trkseg>"
-                                                                "<trkpt lat=\"42.5\" lon=\"23.4\"/>"
-                                                                "<trkpt lat=\"42.6\" lon=\"23.5\"/></trkseg></trk></gpx>")}}) {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(text);
-    }
+    const QString legend = scratch.Put(QStringLiteral("legend.html"), "<html><body><p>legend</p></body></html>");
+    const QString gpx = scratch.Put(QStringLiteral("track.gpx"),
+                                    "<gpx version=\"1.1\"><trk><name>T</name><trkseg><trkpt lat=\"42.5\" lon=\"23.4\"/>"
+                                    "<trkpt lat=\"42.6\" lon=\"23.5\"/></trkseg></trk></gpx>");
     auto fake = Levels();
     fake->CurrentMapLegend = legend;
     Window w(std::move(fake));
