@@ -1,7 +1,7 @@
 // The favourites text on arbitrary input: never more groups than the cap and
-// none only for a count of 0, every group titled, no id entry holding a "," (the separator),
-// and reading back what the groups write gives the same groups. The same holds
-// for a text made from arbitrary settings keys.
+// none only for a count of 0, every group titled, no id entry holding a ","
+// (the separator), and reading back what the groups write gives the same
+// groups. The same holds for a text made from arbitrary settings keys.
 #include "FuzzSupport.h"
 
 #include "monitoring/UsersFavorites.h"

@@ -218,27 +218,31 @@ void TMapView::CreateToolBar()
              if (ControlPanel != nullptr)
                  ControlPanel->setVisible(setupBTN->isChecked());
          }},
-        {&ZoomModeBTN, "ZoomModeBTN", t.label_ZoomButton, TToolButtonStyle::tbsCheck, (map_mode & kMapModeZoom) != 0, 1001,
+        {&ZoomModeBTN, "ZoomModeBTN", t.label_ZoomButton, TToolButtonStyle::tbsCheck,
+         (map_mode & kMapModeZoom) != 0, 1001,
          [this] {
              if (ZoomModeBTN->isChecked())
                  map_mode |= kMapModeZoom;
              else
                  map_mode &= std::uint8_t(~kMapModeZoom);
          }},
-        {&DistanceModeBTN, "DistanceModeBTN", t.label_DistanceEvents, TToolButtonStyle::tbsCheck, (map_mode & kMapModeMeasure) != 0,
-         1007, [this] { DistanceModeClick(true); }},
-        {&DrawBTN, "DrawBTN", t.label_Draw, TToolButtonStyle::tbsCheck, (map_mode & kMapModeDraw) != 0, 1008,
-         [this] { DrawModeClick(true); }},
-        {&removeEventsBTN, "removeEventsBTN", t.label_RemoveEvents, TToolButtonStyle::tbsButton, false, 1009,
-         [this] { DeleteObjects(QString(), false); }},
+        {&DistanceModeBTN, "DistanceModeBTN", t.label_DistanceEvents, TToolButtonStyle::tbsCheck,
+         (map_mode & kMapModeMeasure) != 0, 1007, [this] { DistanceModeClick(true); }},
+        {&DrawBTN, "DrawBTN", t.label_Draw, TToolButtonStyle::tbsCheck,
+         (map_mode & kMapModeDraw) != 0, 1008, [this] { DrawModeClick(true); }},
+        {&removeEventsBTN, "removeEventsBTN", t.label_RemoveEvents, TToolButtonStyle::tbsButton,
+         false, 1009, [this] { DeleteObjects(QString(), false); }},
         {nullptr, "", QStringLiteral("|"), TToolButtonStyle::tbsSeparator, false, -1, {}},
-        {&ZoomInBTN, "ZoomInBTN", t.label_ZoomInMap, TToolButtonStyle::tbsButton, false, 1003, [this] { zoomInMap(centerPos); }},
+        {&ZoomInBTN, "ZoomInBTN", t.label_ZoomInMap, TToolButtonStyle::tbsButton, false, 1003,
+         [this] { zoomInMap(centerPos); }},
         {&ZoomOutBTN, "ZoomOutBTN", t.label_ZoomOutMap, TToolButtonStyle::tbsButton, false, 1004,
          [this] { zoomOutMap(centerPos); }},
-        {&ZoomBestBTN, "ZoomBestBTN", t.label_ZoomBest, TToolButtonStyle::tbsButton, false, 1005, [this] { zoomMaxMap(centerPos); }},
+        {&ZoomBestBTN, "ZoomBestBTN", t.label_ZoomBest, TToolButtonStyle::tbsButton, false, 1005,
+         [this] { zoomMaxMap(centerPos); }},
         {&ZoomWorstBTN, "ZoomWorstBTN", t.label_ZoomWorst, TToolButtonStyle::tbsButton, false, 1006,
          [this] { zoomMinMap(centerPos); }},
-        {&LegendBtn, "LegendBtn", t.label_Details, TToolButtonStyle::tbsButton, false, 1009, [this] { ShowLegend(); }},
+        {&LegendBtn, "LegendBtn", t.label_Details, TToolButtonStyle::tbsButton, false, 1009,
+         [this] { ShowLegend(); }},
     };
     for (const TButtonRow& row : rows) {
         if (row.style == TToolButtonStyle::tbsSeparator) {
@@ -270,7 +274,8 @@ void TMapView::CreateToolBar()
     ControlPanel->setAutoFillBackground(true);
     ControlPanel->setBackgroundRole(QPalette::Button);
     ControlPanel->hide();
-    const auto smallButton = [](QWidget* parent, const char* name, const QString& caption, int left, int top) {
+    const auto smallButton = [](QWidget* parent, const char* name, const QString& caption, int left,
+                                int top) {
         auto* b = new QPushButton(caption, parent);
         b->setObjectName(QLatin1String(name));
         b->setGeometry(left, top, 22, 17);

@@ -118,7 +118,8 @@ TVisNonVisTracks* CreateVisitedObjectsReport(int id, const QString& caption, QWi
     return report;
 }
 
-TVisNonVisTracks* OpenVisitedObjectsReport(int id, const QString& gsm, const QString& caption, QWidget* owner)
+TVisNonVisTracks* OpenVisitedObjectsReport(int id, const QString& gsm, const QString& caption,
+                                           QWidget* owner)
 {
     Q_UNUSED(gsm);
     TVisNonVisTracks* report = CreateVisitedObjectsReport(id, caption, owner);

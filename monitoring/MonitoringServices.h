@@ -35,4 +35,3 @@ TVisNonVisTracks* CreateVisitedObjectsReport(int id, const QString& caption, QWi
 // owner goes. `gsm` is not used.
 TVisNonVisTracks* OpenVisitedObjectsReport(int id, const QString& gsm, const QString& caption,
                                            QWidget* owner = nullptr);
-

@@ -23,7 +23,9 @@ std::unique_ptr<QWidget> OpenVisitedReportWindow(const TMonitorCommandLine& opti
     if (cache != nullptr && cache->USR_IDind.contains(caption)) {
         const TUserInfo profile = cache->getUserInfoID(id);
         const QString plate = profile.reg_number.trimmed();
-        caption = !plate.isEmpty() ? plate : !profile.model.trimmed().isEmpty() ? profile.model.trimmed() : caption;
+        caption = !plate.isEmpty()                     ? plate
+                  : !profile.model.trimmed().isEmpty() ? profile.model.trimmed()
+                                                       : caption;
     }
     TVisNonVisTracks* report = CreateVisitedObjectsReport(id, caption);
     // The harness owns the window and destroys it after the run.

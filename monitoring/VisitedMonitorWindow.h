@@ -13,4 +13,5 @@
 
 // The opener of "visited"; null, with `error` set, when no object is given
 // and the cache has none.
-std::unique_ptr<QWidget> OpenVisitedReportWindow(const TMonitorCommandLine& options, QString* error);
+std::unique_ptr<QWidget> OpenVisitedReportWindow(const TMonitorCommandLine& options,
+                                                 QString* error);

@@ -14,9 +14,9 @@
 #include "monitoring/MyActions.h"
 #include "monitoring/OtherThreads.h"
 #include "monitoring/UsersFormMenus.h"
+#include "monitoring/map/uTextRender.h"
 #include "monitoring/uTabloInterface.h"
 #include "monitoring/uUsersSearchForm.h"
-#include "monitoring/map/uTextRender.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 
@@ -176,7 +176,8 @@ void TUsersForm::BuildMenus()
     Actions->Source.Owner = [this] { return window(); };
     Actions->Services.SendVT310SmsCommand = SendVT310SmsCommand;
     Actions->Services.SendVT310GprsCommand = SendVT310GprsCommand;
-    Actions->Services.OpenVisitedObjectsReport = [this](int id, const QString& gsm, const QString& caption) {
+    Actions->Services.OpenVisitedObjectsReport = [this](int id, const QString& gsm,
+                                                        const QString& caption) {
         ::OpenVisitedObjectsReport(id, gsm, caption, window());
     };
     PopupMenu = new QMenu(this);

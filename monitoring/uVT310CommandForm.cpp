@@ -103,7 +103,8 @@ TVT310CommandForm::TVT310CommandForm(QWidget* parent)
     layout->addWidget(Panel7, 0, 2);
     int buttonWidth = 0;
     for (const auto& row : rows)
-        buttonWidth = std::max(buttonWidth, fontMetrics().horizontalAdvance(row.caption) + kButtonCaptionPad);
+        buttonWidth =
+            std::max(buttonWidth, fontMetrics().horizontalAdvance(row.caption) + kButtonCaptionPad);
     for (int k = 0; k < kButtonCount; ++k) {
         const auto& row = rows[k];
         auto* button = new QPushButton(row.caption, this);

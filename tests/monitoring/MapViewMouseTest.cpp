@@ -1,5 +1,5 @@
-#include "monitoring/MapPanels.h"
 #include "monitoring/MapViewMouse.h"
+#include "monitoring/MapPanels.h"
 #include "monitoring/map/uAMap.h"
 #include "monitoring/map/uMapLayers.h"
 #include "monitoring/map/uUserMapObjects.h"
@@ -8,18 +8,18 @@
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QApplication>
-#include <QToolBar>
-#include <QCoreApplication>
 #include <QComboBox>
-#include <QLabel>
-#include <QRadioButton>
+#include <QCoreApplication>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QImage>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -528,7 +528,8 @@ TEST(MapViewMouse, ImportedTracksGoThroughTheViewAndLeaveItOnTheLastTrack)
 // The shape of `mode` drawn with the mouse and confirmed, or with no mode
 // the two tracks of a GPX file imported into the drawing layer; the first
 // object of the drawing layer, painted once so its caption has its place.
-TLabeledMapObject* DrawnShape(DrawingFixture& f, std::optional<TAMapDrawMode> mode, const QString& gpx)
+TLabeledMapObject* DrawnShape(DrawingFixture& f, std::optional<TAMapDrawMode> mode,
+                              const QString& gpx)
 {
     const QPoint p1(100, 100), p2(200, 120), p3(180, 200);
     if (!mode) {
@@ -557,11 +558,11 @@ TLabeledMapObject* DrawnShape(DrawingFixture& f, std::optional<TAMapDrawMode> mo
 TEST(MapViewMouse, DrawnShapesAndImportedTracksCanBeEditedAndRemovedFromTheirMenus)
 {
     ScratchFolder scratch;
-    const QString gpx = scratch.Put(
-        QStringLiteral("track.gpx"),
-        "<?xml version=\"1.0\"?><gpx version=\"1.0\"><trk><name>Обиколка</name><trkseg>"
-        "<trkpt lat=\"42.52\" lon=\"23.45\"/><trkpt lat=\"42.48\" lon=\"23.55\"/><trkpt lat=\"42.45\" lon=\"23.47\"/>"
-        "</trkseg></trk></gpx>");
+    const QString gpx =
+        scratch.Put(QStringLiteral("track.gpx"),
+                    "<?xml version=\"1.0\"?><gpx version=\"1.0\"><trk><name>Обиколка</name><trkseg>"
+                    "<trkpt lat=\"42.52\" lon=\"23.45\"/><trkpt lat=\"42.48\" lon=\"23.55\"/>"
+                    "<trkpt lat=\"42.45\" lon=\"23.47\"/></trkseg></trk></gpx>");
     const struct {
         const char* name;
         std::optional<TAMapDrawMode> mode;
@@ -603,9 +604,12 @@ TEST(MapViewMouse, DrawnShapesAndImportedTracksCanBeEditedAndRemovedFromTheirMen
                 if (!chosen)
                     menu->close();
             });
-            QTest::mouseClick(f.view, Qt::RightButton, Qt::NoModifier, obj->FCaptionR.toQRect().center());
-            EXPECT_TRUE(offered.contains(QStringLiteral("Редакция на обекта"))) << offered.join(u',').toStdString();
-            EXPECT_TRUE(offered.contains(QStringLiteral("Премахни от картата"))) << offered.join(u',').toStdString();
+            QTest::mouseClick(f.view, Qt::RightButton, Qt::NoModifier,
+                              obj->FCaptionR.toQRect().center());
+            EXPECT_TRUE(offered.contains(QStringLiteral("Редакция на обекта")))
+                << offered.join(u',').toStdString();
+            EXPECT_TRUE(offered.contains(QStringLiteral("Премахни от картата")))
+                << offered.join(u',').toStdString();
             ASSERT_TRUE(chosen);
             if (choice == edit) {
                 EXPECT_EQ(dialogs, 1);

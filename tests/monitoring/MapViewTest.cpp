@@ -121,7 +121,8 @@ TEST(MapView, AFarPointOnAMisCalibratedMapPutsTheViewAtTheEdgeOfItsReach)
     // A calibration typo: the image's corners a millionth of a degree apart,
     // so a point a few degrees away lies billions of pixels off the picture.
     auto fake = std::make_unique<FakeMapSource>();
-    fake->Add(QStringLiteral("typo.png"), {42.700001, 23.3}, {42.7, 23.300001}, {1000, 1000}, Qt::darkGreen);
+    fake->Add(QStringLiteral("typo.png"), {42.700001, 23.3}, {42.7, 23.300001}, {1000, 1000},
+              Qt::darkGreen);
     ViewInHost v(std::move(fake));
     const struct {
         const char* name;

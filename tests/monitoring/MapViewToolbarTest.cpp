@@ -3,23 +3,23 @@
 #include "monitoring/LegendWnd.h"
 #include "monitoring/MapObjectDialogs.h"
 #include "monitoring/MapPanels.h"
-#include "monitoring/uMapView.h"
 #include "monitoring/map/MapPictures.h"
 #include "monitoring/map/uMapLayers.h"
 #include "monitoring/map/uMapObjects.h"
+#include "monitoring/uMapView.h"
 #include "platform/Numbers.h"
 #include "tests/monitoring/MenuDriver.h"
 #include "tests/support/lib/FakeMapSource.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QApplication>
-#include <QMenu>
-#include <QTimer>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -427,10 +427,12 @@ TEST(MapViewToolbar, TheLegendFollowsTheMapAndItsWindowOpensInTheTopRightCorner)
 TEST(MapViewToolbar, EveryButtonPanelAndMenuItemOfTheViewDoesWhatItSays)
 {
     ScratchFolder scratch;
-    const QString legend = scratch.Put(QStringLiteral("legend.html"), "<html><body><p>legend</p></body></html>");
-    const QString gpx = scratch.Put(QStringLiteral("track.gpx"),
-                                    "<gpx version=\"1.1\"><trk><name>T</name><trkseg><trkpt lat=\"42.5\" lon=\"23.4\"/>"
-                                    "<trkpt lat=\"42.6\" lon=\"23.5\"/></trkseg></trk></gpx>");
+    const QString legend =
+        scratch.Put(QStringLiteral("legend.html"), "<html><body><p>legend</p></body></html>");
+    const QString gpx = scratch.Put(
+        QStringLiteral("track.gpx"),
+        "<gpx version=\"1.1\"><trk><name>T</name><trkseg><trkpt lat=\"42.5\" lon=\"23.4\"/>"
+        "<trkpt lat=\"42.6\" lon=\"23.5\"/></trkseg></trk></gpx>");
     auto fake = Levels();
     fake->CurrentMapLegend = legend;
     Window w(std::move(fake));
@@ -461,7 +463,10 @@ TEST(MapViewToolbar, EveryButtonPanelAndMenuItemOfTheViewDoesWhatItSays)
         {"areaMode", [v] { EXPECT_EQ(v->DistanceMode(), TDistanceMode::dmPolygon); }},
         {"distMode", [v] { EXPECT_EQ(v->DistanceMode(), TDistanceMode::dmLine); }},
         {"newDistance",
-         [v] { EXPECT_EQ(v->GetLayer(QStringLiteral("$$$_distance"))->count(), 2) << "the object of two points stays"; }},
+         [v] {
+             EXPECT_EQ(v->GetLayer(QStringLiteral("$$$_distance"))->count(), 2)
+                 << "the object of two points stays";
+         }},
         {"DistanceModeBTN",
          [v] {
              EXPECT_EQ(v->map_mode & kMapModeMeasure, 0);
@@ -500,11 +505,12 @@ TEST(MapViewToolbar, EveryButtonPanelAndMenuItemOfTheViewDoesWhatItSays)
          }},
     };
     v->DrawPanel->ChooseGpxFile = [gpx](QWidget*) { return gpx; };
-    v->AddObject(QStringLiteral("events"), QStringLiteral("event"), std::make_unique<TMapObject>(v, false));
+    v->AddObject(QStringLiteral("events"), QStringLiteral("event"),
+                 std::make_unique<TMapObject>(v, false));
     // The control panel's buttons are clicked by the tests above.
-    std::set<QString> named = {QStringLiteral("zoom100BTN"),    QStringLiteral("zoomMaxBTN"),
-                               QStringLiteral("zoomPlusBTN"),   QStringLiteral("zoomMinusBTN"),
-                               QStringLiteral("zoomMinBTN"),    QStringLiteral("TarnspPlusBtn"),
+    std::set<QString> named = {QStringLiteral("zoom100BTN"),   QStringLiteral("zoomMaxBTN"),
+                               QStringLiteral("zoomPlusBTN"),  QStringLiteral("zoomMinusBTN"),
+                               QStringLiteral("zoomMinBTN"),   QStringLiteral("TarnspPlusBtn"),
                                QStringLiteral("TransMinusBtn")};
     for (const Row& row : toolbar) {
         SCOPED_TRACE(row.button);
@@ -520,7 +526,8 @@ TEST(MapViewToolbar, EveryButtonPanelAndMenuItemOfTheViewDoesWhatItSays)
         row.check();
     }
     for (QAbstractButton* button : WindowButtons(w.host))
-        EXPECT_TRUE(named.count(button->objectName())) << "no row for the button " << button->objectName().toStdString();
+        EXPECT_TRUE(named.count(button->objectName()))
+            << "no row for the button " << button->objectName().toStdString();
 
     // The caption menu of an object on the map.
     const struct {
@@ -528,12 +535,19 @@ TEST(MapViewToolbar, EveryButtonPanelAndMenuItemOfTheViewDoesWhatItSays)
         std::function<void(TLabeledMapObject*)> check;  // null: there and hidden
     } items[] = {
         {"MenuOnProtectClick", nullptr},
-        {"MenuOnZoomInClick", [mapFile](TLabeledMapObject*) { EXPECT_EQ(mapFile(), QStringLiteral("fine.png")); }},
-        {"MenuOnZoomOutClick", [mapFile](TLabeledMapObject*) { EXPECT_EQ(mapFile(), QStringLiteral("coarse.png")); }},
-        {"MenuOnBestMapClick", [mapFile](TLabeledMapObject*) { EXPECT_EQ(mapFile(), QStringLiteral("fine.png")); }},
-        {"MenuOnWorstMapClick", [mapFile](TLabeledMapObject*) { EXPECT_EQ(mapFile(), QStringLiteral("coarse.png")); }},
+        {"MenuOnZoomInClick",
+         [mapFile](TLabeledMapObject*) { EXPECT_EQ(mapFile(), QStringLiteral("fine.png")); }},
+        {"MenuOnZoomOutClick",
+         [mapFile](TLabeledMapObject*) { EXPECT_EQ(mapFile(), QStringLiteral("coarse.png")); }},
+        {"MenuOnBestMapClick",
+         [mapFile](TLabeledMapObject*) { EXPECT_EQ(mapFile(), QStringLiteral("fine.png")); }},
+        {"MenuOnWorstMapClick",
+         [mapFile](TLabeledMapObject*) { EXPECT_EQ(mapFile(), QStringLiteral("coarse.png")); }},
         {"MenuOnRemoveEventClick",
-         [v](TLabeledMapObject*) { EXPECT_EQ(v->GetObjectByName(QStringLiteral("objects"), QStringLiteral("car")), nullptr); }},
+         [v](TLabeledMapObject*) {
+             EXPECT_EQ(v->GetObjectByName(QStringLiteral("objects"), QStringLiteral("car")),
+                       nullptr);
+         }},
     };
     auto made = std::make_unique<TLabeledMapObject>(v, true);
     TLabeledMapObject* car = made.get();
@@ -555,7 +569,9 @@ TEST(MapViewToolbar, EveryButtonPanelAndMenuItemOfTheViewDoesWhatItSays)
             for (const QAction* a : menu->actions())
                 EXPECT_TRUE(a->isSeparator() || chosen.count(a->objectName()) ||
                             std::any_of(std::begin(items), std::end(items),
-                                        [a](const auto& i) { return a->objectName() == QLatin1String(i.item); }))
+                                        [a](const auto& i) {
+                                            return a->objectName() == QLatin1String(i.item);
+                                        }))
                     << "no row for " << a->objectName().toStdString();
             if (!item.check) {
                 const std::vector<QAction*> path = MenuPathTo(*menu, QLatin1String(item.item));
@@ -563,7 +579,8 @@ TEST(MapViewToolbar, EveryButtonPanelAndMenuItemOfTheViewDoesWhatItSays)
                 menu->close();
                 return;
             }
-            const ::testing::AssertionResult result = ChooseMenuItem(*menu, QLatin1String(item.item));
+            const ::testing::AssertionResult result =
+                ChooseMenuItem(*menu, QLatin1String(item.item));
             EXPECT_TRUE(result);
             done = static_cast<bool>(result);
             if (!done)
@@ -583,7 +600,8 @@ TEST(MapViewToolbar, EveryButtonPanelAndMenuItemOfTheViewDoesWhatItSays)
         v->map_draw_mode = TAMapDrawMode::mdm_AddObject;
         const int before = drawn();
         QTimer::singleShot(0, v, [ok] {
-            auto* dialog = qobject_cast<TObjectPropertiesDialog*>(QApplication::activeModalWidget());
+            auto* dialog =
+                qobject_cast<TObjectPropertiesDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             QTest::mouseClick(ok ? dialog->BitBtn2 : dialog->BitBtn1, Qt::LeftButton);
         });

@@ -69,7 +69,8 @@ inline QMenu* OpenMenu()
 inline ::testing::AssertionResult ChooseMenuItem(QMenu& menu, const QString& name)
 {
     if (!menu.isVisible())
-        return ::testing::AssertionFailure() << "the menu " << menu.objectName().toStdString() << " is not shown";
+        return ::testing::AssertionFailure()
+               << "the menu " << menu.objectName().toStdString() << " is not shown";
     const std::vector<QAction*> path = MenuPathTo(menu, name);
     if (path.empty())
         return ::testing::AssertionFailure() << "no item " << name.toStdString();
@@ -119,7 +120,8 @@ inline std::vector<QAbstractButton*> WindowButtons(const QWidget& window)
     std::vector<QAbstractButton*> buttons;
     for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
         const QWidget* parent = button->parentWidget();
-        if (qobject_cast<const QTabBar*>(parent) == nullptr && qobject_cast<const QAbstractItemView*>(parent) == nullptr &&
+        if (qobject_cast<const QTabBar*>(parent) == nullptr &&
+            qobject_cast<const QAbstractItemView*>(parent) == nullptr &&
             !button->inherits("QToolBarExtension"))
             buttons.push_back(button);
     }

@@ -59,5 +59,8 @@ protected:
 
 class ScriptedActionServer : public ::testing::Test, public TScriptedServer {
 protected:
-    explicit ScriptedActionServer(const QString& login = QStringLiteral("demo")) : TScriptedServer(login) {}
+    explicit ScriptedActionServer(const QString& login = QStringLiteral("demo"))
+        : TScriptedServer(login)
+    {
+    }
 };

@@ -147,7 +147,8 @@ TEST_F(TableWindow, ThePictureButtonDoesNothingAndEveryOtherButtonHasItsTest)
     const std::set<QString> tested = {QStringLiteral("btnPrint"), QStringLiteral("btnSave"),
                                       QStringLiteral("btnOpenInExcel"), QStringLiteral("BitBtn3")};
     for (QAbstractButton* button : WindowButtons(*form_))
-        EXPECT_TRUE(tested.count(button->objectName())) << "no test for the button " << button->objectName().toStdString();
+        EXPECT_TRUE(tested.count(button->objectName()))
+            << "no test for the button " << button->objectName().toStdString();
 }
 
 TEST(TableForm, ButtonsUseTheRunsActionModuleOrTheirOwn)

@@ -430,7 +430,8 @@ TEST_F(TabloForm, EveryButtonAndMenuItemOfTheDashboardAndItsEventTableDoesWhatIt
         EXPECT_EQ(QGuiApplication::clipboard()->text(), row.clipboard);
     }
     for (const QAction* item : form.ledsPOPUP->actions())
-        EXPECT_TRUE(named.count(item->objectName())) << "no row for " << item->objectName().toStdString();
+        EXPECT_TRUE(named.count(item->objectName()))
+            << "no row for " << item->objectName().toStdString();
 
     // The buttons: the table view's is never shown; the dashboard view's
     // brings the dashboard back from the table the host switched to.

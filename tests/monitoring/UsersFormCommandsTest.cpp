@@ -100,7 +100,8 @@ public:
     {
         TUsersForm& form = Form();
         ClickCategoryNode(form, id);
-        const QRect node = form.CatTree->visualRect(form.catModel->IndexOfNode(form.catModel->FindNodeById(id)));
+        const QRect node =
+            form.CatTree->visualRect(form.catModel->IndexOfNode(form.catModel->FindNodeById(id)));
         RequestContextMenu(form.CatTree->viewport(), node.center());
         EXPECT_TRUE(form.groupPopupMenu->isVisible());
         return *form.groupPopupMenu;
@@ -158,8 +159,9 @@ public:
             row.check(*this, Form());
             return;
         }
-        const bool usable = std::all_of(path.begin(), path.end(),
-                                        [](const QAction* item) { return item->isVisible() && item->isEnabled(); });
+        const bool usable = std::all_of(path.begin(), path.end(), [](const QAction* item) {
+            return item->isVisible() && item->isEnabled();
+        });
         if (!usable) {
             menu.close();
             return;
@@ -205,11 +207,12 @@ const TMenuRow kObjectMenuRows[] = {
          auto* report = f.OnlyShown<TVisNonVisTracks>();
          ASSERT_NE(report, nullptr);
          EXPECT_EQ(report->userID, 6);
-         EXPECT_EQ(report->windowTitle(),
-                   QStringLiteral("Справка посетени/непосетени обекти ") + form.getSelUserCaption(-1, false));
+         EXPECT_EQ(report->windowTitle(), QStringLiteral("Справка посетени/непосетени обекти ") +
+                                              form.getSelUserCaption(-1, false));
          ASSERT_FALSE(f.server_.SentQueries().isEmpty());
-         EXPECT_TRUE(f.server_.SentQueries()[0].startsWith(QStringLiteral(
-             "action=ab_get_track_history&user_id=6&start=2024-01-01%2000%3A00%3A00&end=2024-01-07%2023%3A59%3A59&")))
+         EXPECT_TRUE(f.server_.SentQueries()[0].startsWith(
+             QStringLiteral("action=ab_get_track_history&user_id=6&start=2024-01-01%2000%3A00%3A00&"
+                            "end=2024-01-07%2023%3A59%3A59&")))
              << f.server_.SentQueries()[0].toStdString();
      },
      ""},
@@ -237,9 +240,11 @@ const TMenuRow kObjectMenuRows[] = {
      [](UsersWindowCommands& f, TUsersForm& form) {
          auto* panel = f.OnlyShown<TVT310CommandForm>();
          ASSERT_NE(panel, nullptr);
-         EXPECT_EQ(panel->windowTitle(), form.getSelUserCaption(-1, false) + QStringLiteral(" - Команди"));
+         EXPECT_EQ(panel->windowTitle(),
+                   form.getSelUserCaption(-1, false) + QStringLiteral(" - Команди"));
          ASSERT_EQ(f.server_.SentQueries().size(), 1);
-         EXPECT_TRUE(f.server_.SentQueries()[0].startsWith(QStringLiteral("action=vt_gprs_profile&user_id=3&")));
+         EXPECT_TRUE(f.server_.SentQueries()[0].startsWith(
+             QStringLiteral("action=vt_gprs_profile&user_id=3&")));
          EXPECT_EQ(panel->edSleep->value(), 7);
          EXPECT_EQ(panel->edInterval->value(), 30);
      },
@@ -350,7 +355,8 @@ TEST_F(UsersWindowCommands, RenamingAFavouritesGroupAsksForTheNewTitleInTheInput
     ASSERT_EQ(form.favorites.size(), 1u);
     EXPECT_EQ(form.favorites[0].Title, QStringLiteral("Спешни"));
     EXPECT_EQ(form.favorites[0].Menu->text(), QStringLiteral("Спешни"));
-    EXPECT_EQ(host_.ini.value({QStringLiteral("usersform"), QStringLiteral("fav_0")}), QStringLiteral("Спешни"));
+    EXPECT_EQ(host_.ini.value({QStringLiteral("usersform"), QStringLiteral("fav_0")}),
+              QStringLiteral("Спешни"));
 }
 
 TEST_F(UsersWindowCommands, EveryItemOfTheSortMenuSortsAndIsKept)
@@ -368,7 +374,8 @@ TEST_F(UsersWindowCommands, EveryItemOfTheSortMenuSortsAndIsKept)
         }
         ASSERT_TRUE(ChooseMenuItem(menu, QLatin1String(row.item)));
         EXPECT_TRUE(path[0]->isChecked());
-        EXPECT_EQ(host_.ini.value({QStringLiteral("usersform"), QStringLiteral("sortby")}), QLatin1String(row.stored));
+        EXPECT_EQ(host_.ini.value({QStringLiteral("usersform"), QStringLiteral("sortby")}),
+                  QLatin1String(row.stored));
         EXPECT_EQ(Ids(form), row.ids);
     }
     // The count's label opens the same menu.
@@ -387,11 +394,13 @@ TEST_F(UsersWindowCommands, EveryButtonOfTheWindowDoesWhatItSays)
              EXPECT_TRUE(f.mnuSortUsers->isVisible());
              f.mnuSortUsers->close();
          }},
-        {"adminBTN", [](UsersWindowCommands&, TUsersForm& f) { EXPECT_TRUE(f.adminPanel->isVisible()); }},
+        {"adminBTN",
+         [](UsersWindowCommands&, TUsersForm& f) { EXPECT_TRUE(f.adminPanel->isVisible()); }},
         {"adminPost",
          [](UsersWindowCommands& fixture, TUsersForm&) {
              ASSERT_TRUE(fixture.Dm().dbUsers->Locate(QStringLiteral("id"), 1));
-             EXPECT_EQ(fixture.Dm().dbUsers->FieldByName(QStringLiteral("c_driver")).AsString(), QStringLiteral("Иван"));
+             EXPECT_EQ(fixture.Dm().dbUsers->FieldByName(QStringLiteral("c_driver")).AsString(),
+                       QStringLiteral("Иван"));
          }},
         {"btnSearchNext",
          [](UsersWindowCommands&, TUsersForm& f) {
@@ -399,7 +408,9 @@ TEST_F(UsersWindowCommands, EveryButtonOfTheWindowDoesWhatItSays)
              EXPECT_TRUE(f.TreeSearchTimer->isActive());
          }},
         {"btnSearchPrev",
-         [](UsersWindowCommands&, TUsersForm& f) { EXPECT_EQ(f.SearchResultsPanel->text(), QStringLiteral("1 of 2")); }},
+         [](UsersWindowCommands&, TUsersForm& f) {
+             EXPECT_EQ(f.SearchResultsPanel->text(), QStringLiteral("1 of 2"));
+         }},
         {"btnSearchPage", nullptr},
         {"btnNormalView", nullptr},
     };
@@ -415,9 +426,12 @@ TEST_F(UsersWindowCommands, EveryButtonOfTheWindowDoesWhatItSays)
             continue;
         }
         if (name == QLatin1String("adminPost")) {
-            const QRect first = form.NewLook->visualRect(form.usersModel->index(form.usersModel->RowOfId(1), 0));
-            QTest::mouseClick(form.NewLook->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
-            form.adminPanel->findChild<QLineEdit*>(QStringLiteral("c_driver"))->setText(QStringLiteral("Иван"));
+            const QRect first =
+                form.NewLook->visualRect(form.usersModel->index(form.usersModel->RowOfId(1), 0));
+            QTest::mouseClick(form.NewLook->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              first.center());
+            form.adminPanel->findChild<QLineEdit*>(QStringLiteral("c_driver"))
+                ->setText(QStringLiteral("Иван"));
         }
         if (name == QLatin1String("btnSearchNext")) {
             form.CatTree->setFocus();
@@ -429,7 +443,8 @@ TEST_F(UsersWindowCommands, EveryButtonOfTheWindowDoesWhatItSays)
     }
     // Every button of the window has its row.
     for (QAbstractButton* button : WindowButtons(form))
-        EXPECT_TRUE(named.count(button->objectName())) << "no row for the button " << button->objectName().toStdString();
+        EXPECT_TRUE(named.count(button->objectName()))
+            << "no row for the button " << button->objectName().toStdString();
 
     // The group panel's caption button folds the tree away and back.
     const int expanded = form.CategoryPanel->height();
@@ -468,7 +483,8 @@ TEST_F(UsersWindowCommands, TheObjectMenuOverTheSearchWindowActsOnTheObjectChose
     ASSERT_TRUE(ChooseMenuItem(*form.PopupMenu, QStringLiteral("N43")));
     const QStringList sent = server_.SentQueries();
     ASSERT_EQ(sent.size(), 1);
-    EXPECT_TRUE(sent[0].startsWith(QStringLiteral("action=send_sms_to_user&vt310=yes&id=3&sms=setid&")));
+    EXPECT_TRUE(
+        sent[0].startsWith(QStringLiteral("action=send_sms_to_user&vt310=yes&id=3&sms=setid&")));
 }
 
 TEST_F(UsersWindowCommands, EveryItemOfTheWindowsMenusHasItsRow)
@@ -494,7 +510,8 @@ TEST_F(UsersWindowCommands, EveryItemOfTheWindowsMenusHasItsRow)
         };
         collect(*menu);
         for (const QAction* item : items)
-            EXPECT_TRUE(rows.count(MenuItemName(item))) << menu->objectName().toStdString() << ": no row for "
-                                                        << MenuItemName(item).toStdString();
+            EXPECT_TRUE(rows.count(MenuItemName(item)))
+                << menu->objectName().toStdString() << ": no row for "
+                << MenuItemName(item).toStdString();
     }
 }

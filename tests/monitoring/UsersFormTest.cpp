@@ -2,17 +2,17 @@
 
 #include "app/data/uDataUnit.h"
 #include "core/ui/FeCapPnl.h"
+#include "monitoring/MonitoringPictures.h"
 #include "monitoring/MyActions.h"
 #include "monitoring/UsersFormMenus.h"
+#include "monitoring/UsersMonitorWindow.h"
+#include "monitoring/map/uTextRender.h"
 #include "monitoring/uTabloInterface.h"
 #include "monitoring/uUsersSearchForm.h"
-#include "monitoring/UsersMonitorWindow.h"
-#include "monitoring/MonitoringPictures.h"
-#include "monitoring/map/uTextRender.h"
-#include "tests/support/app/RecordingProgress.h"
-#include "tests/support/app/ScopedProcessState.h"
 #include "tests/monitoring/UsersFormDriver.h"
 #include "tests/monitoring/UsersWindowFixture.h"
+#include "tests/support/app/RecordingProgress.h"
+#include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/ActionResponder.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/RecordingMonitoringHost.h"
@@ -119,7 +119,8 @@ TEST_F(UsersWindow, ASearchTypedBeforeAnyGroupIsClickedSearchesTheMainGroup)
         EXPECT_EQ(Ids(*form), c.expected);
         EXPECT_EQ(form->currentCategory, 0);
         EXPECT_EQ(form->selectedCats, QStringLiteral("0,1,11,2"));
-        EXPECT_EQ(form->usersCountLBL->text(), QStringLiteral("Абонати - ") + QString::number(c.expected.size()));
+        EXPECT_EQ(form->usersCountLBL->text(),
+                  QStringLiteral("Абонати - ") + QString::number(c.expected.size()));
     }
 }
 

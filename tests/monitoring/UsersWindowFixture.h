@@ -28,7 +28,7 @@ struct TSeedObject {
 // Categories: 1 "Камиони" -> {11 "Хладилни"}, 2 "Бусове".
 // Objects: 1 (1), 2 (11), 3 (2), 4 (0), 5 (99: no node), 6 (2).
 inline const TSeedObject kObjects[] = {
-    {1, 1, "Actros", "CA1001AB", "0888100001"}, {2, 11, "Atego", "CA2002AB", "0888100002"},
+    {1, 1, "Actros", "CA1001AB", "0888100001"},   {2, 11, "Atego", "CA2002AB", "0888100002"},
     {3, 2, "Sprinter", "PB3003KM", "0888100003"}, {4, 0, "Daily", "CB4004TT", "0899100004"},
     {5, 99, "Master", "E5005EE", "0888100005"},   {6, 2, "Transit", "PB6006KM", "0888100006"},
 };
@@ -73,7 +73,8 @@ protected:
         for (const TSeedObject& o : kObjects) {
             users.Append();
             users.FieldByName(QStringLiteral("id")).SetAsInteger(o.id);
-            users.FieldByName(QStringLiteral("uid")).SetAsString(QStringLiteral("U") + QString::number(o.id));
+            users.FieldByName(QStringLiteral("uid"))
+                .SetAsString(QStringLiteral("U") + QString::number(o.id));
             users.FieldByName(QStringLiteral("category")).SetAsInteger(o.category);
             users.FieldByName(QStringLiteral("model")).SetAsString(QLatin1String(o.model));
             users.FieldByName(QStringLiteral("reg_number")).SetAsString(QLatin1String(o.reg));

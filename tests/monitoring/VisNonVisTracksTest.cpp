@@ -13,11 +13,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateEdit>
 #include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
-#include <QDateEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -354,7 +354,10 @@ TEST_F(VisitedReport, EveryButtonAndListMenuOfTheReportIsReachedThroughTheWindow
              EXPECT_EQ(GridTexts(form_->VisitedGrid), (QStringList{QStringLiteral("R: P ; Q")}));
          }},
         {"btnSave", form_->pgByDays, nullptr,
-         [&] { EXPECT_TRUE(QString::fromUtf8(ScratchFolder::Contents(saved).value_or(QByteArray())).contains(u"6-Събота")); }},
+         [&] {
+             EXPECT_TRUE(QString::fromUtf8(ScratchFolder::Contents(saved).value_or(QByteArray()))
+                             .contains(u"6-Събота"));
+         }},
         {"btnPrint", form_->pgByDays, closePreviewWhenShown, [&] { EXPECT_TRUE(previewed); }},
         {"btnOpenExcel", form_->pgByDays, nullptr,
          [&] {
@@ -381,7 +384,8 @@ TEST_F(VisitedReport, EveryButtonAndListMenuOfTheReportIsReachedThroughTheWindow
         row.check();
     }
     for (QAbstractButton* button : WindowButtons(*form_))
-        EXPECT_TRUE(named.count(button->objectName())) << "no row for the button " << button->objectName().toStdString();
+        EXPECT_TRUE(named.count(button->objectName()))
+            << "no row for the button " << button->objectName().toStdString();
 
     // "Покажи върху картата" of either list, over an object row: there is no
     // map to show it on, so it asks nothing and the report stays.
@@ -390,7 +394,8 @@ TEST_F(VisitedReport, EveryButtonAndListMenuOfTheReportIsReachedThroughTheWindow
         QTreeView* list;
         QMenu* menu;
         const char* item;
-    } menus[] = {{form_->VisitedGrid, form_->VisRouteMenu, "N1"}, {form_->NonVisitedGrid, form_->NotVisRouteMenu, "N2"}};
+    } menus[] = {{form_->VisitedGrid, form_->VisRouteMenu, "N1"},
+                 {form_->NonVisitedGrid, form_->NotVisRouteMenu, "N2"}};
     for (const auto& m : menus) {
         SCOPED_TRACE(m.item);
         const QModelIndex group = m.list->model()->index(0, 0);

@@ -277,7 +277,8 @@ TEST_F(BrowserFormTest, ThePrintButtonAndItsMenuAreReachedThroughTheWindow)
     for (QAbstractButton* button : WindowButtons(*form))
         EXPECT_EQ(button, form->PrintButton) << button->objectName().toStdString();
     for (const QAction* action : form->PrintMenu->actions())
-        EXPECT_TRUE(action == form->N1 || action == form->GrabAsImage) << action->objectName().toStdString();
+        EXPECT_TRUE(action == form->N1 || action == form->GrabAsImage)
+            << action->objectName().toStdString();
 }
 
 }  // namespace
