@@ -24,14 +24,11 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -315,7 +312,7 @@ const TSortRow kSortRows[] = {
     {"mnuiSortGSM", "gsm,reg_number", {1, 2, 3, 5, 6, 4}},
 };
 
-// The window's buttons, each clicked with the mouse, and its clickable count.
+// A button of the window, clicked with the mouse, and what must happen.
 struct TButtonRow {
     const char* name;
     TCheck check;  // null: hidden in this edition, there and never shown
