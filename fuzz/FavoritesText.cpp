@@ -1,10 +1,11 @@
-// The favourites text on arbitrary input: at least one group and never more
-// than the cap, every group titled, no id entry holding a "," (the separator),
-// and reading back what the groups write gives the same groups. The same holds
-// for a text made from arbitrary settings keys.
+// The favourites text on arbitrary input: never more groups than the cap and
+// none only for a count of 0, every group titled, no id entry holding a ","
+// (the separator), and reading back what the groups write gives the same
+// groups. The same holds for a text made from arbitrary settings keys.
 #include "FuzzSupport.h"
 
 #include "monitoring/UsersFavorites.h"
+#include "platform/Numbers.h"
 
 #include <QMap>
 
@@ -12,7 +13,7 @@ namespace {
 
 void CheckGroups(const std::vector<TFavoritesRec>& groups)
 {
-    FuzzCheck(!groups.empty() && groups.size() <= size_t(kMaxFavoritesGroups));
+    FuzzCheck(groups.size() <= size_t(kMaxFavoritesGroups));
     for (const TFavoritesRec& group : groups) {
         FuzzCheck(!group.Title.isEmpty());
         FuzzCheck(!group.Title.contains(u'|') && !group.Title.contains(u';'));
@@ -34,7 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1)
         return 0;
     const QString text = FuzzText(data + 1, size - 1, (data[0] & 0x01) != 0);
-    CheckGroups(ParseFavoritesText(text));
+    const std::vector<TFavoritesRec> parsed = ParseFavoritesText(text);
+    CheckGroups(parsed);
+    int count = -1;
+    FuzzCheck(!parsed.empty() || (TryStrToInt(text.section(u'|', 0, 0), count) && count == 0));
 
     // The same text cut at line ends into the settings keys, in order:
     // fav_0, favorites_0, fav_1, ...

@@ -290,11 +290,12 @@ TDashboardState ComputeDashboard(const TUserInfo& ui, const TCarEvent& ev, const
         GreyDriverLine(ev, s);
 
     s.gps.active = ui.HAS_GPS && ev.gps.valid == QLatin1String("A");
-    // A line break in the hint between the state and the position.
+    // A line break (CR, as the hints' texts have it) between the state and the position.
     s.gps.hint = s.gps.active ? texts.label_track_Sky() + QStringLiteral(" - ") +
-                                    texts.label_frameMapHistory_Visible() + QLatin1Char('\n') + ev.gps.lat +
-                                    QLatin1Char('/') + ev.gps.lon
-                              : texts.label_track_Sky() + QStringLiteral(" - ") + texts.label_frameMapHistory_Hidden();
+                                    texts.label_frameMapHistory_Visible() + QLatin1Char('\r') +
+                                    ev.gps.lat + QLatin1Char('/') + ev.gps.lon
+                              : texts.label_track_Sky() + QStringLiteral(" - ") +
+                                    texts.label_frameMapHistory_Hidden();
 
     const double acc = flags.values_precalc ? AccumulatorVoltageNumber(ev, ui) : ev.r_acc;
     if (acc <= 0) {

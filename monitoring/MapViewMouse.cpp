@@ -418,12 +418,13 @@ void TMapViewMouse::RemoveObject(TMapObject* obj)
     v_.DeleteObjectByObject(obj);
 }
 
-void TMapViewMouse::AddDrawnShape(TLabeledMapObject* shape, std::unique_ptr<TMapObject> owned,
+void TMapViewMouse::AddDrawnShape(TUserObjects* shape, std::unique_ptr<TMapObject> owned,
                                   const QString& captionLabel)
 {
     shape->SetColor(kDrawnShapeEdge, kDrawnShapeFill);
     shape->SetCaption(captionLabel + QLatin1Char(' ') + IntToStr(v_.drawObjCounter));
     shape->MenuAddMapItems();
+    shape->setEditable(true);  // the user edits and removes what the user drew
     v_.AddObject(kDrawnShapesLayer.toString(), DrawnName(), std::move(owned));
 }
 
@@ -605,11 +606,13 @@ TUserPointMapObject* TMapViewMouse::DrawingAddCircleObject(const TMapPoint& curr
     v_.AddObject(kDrawnShapesLayer.toString(), objName.isEmpty() ? DrawnName() : objName, std::move(made));
     if (!dlg) {
         obj->MenuAddMapItems();
+        obj->setEditable(true);
         return obj;
     }
     if (obj->EditEvent()) {
         ++v_.drawObjCounter;
         obj->MenuAddMapItems();
+        obj->setEditable(true);
         v_.AskRepaint();
         return obj;
     }

@@ -21,6 +21,7 @@
 
 class QMouseEvent;
 class TMapObject;
+class TUserObjects;
 class TUserPointMapObject;
 
 // A press becomes a drag once the pointer is more than this many pixels away
@@ -106,7 +107,8 @@ private:
     void DrawingRightClick(const TMapPoint& p);
     void DrawingDoubleClick();
     // Adds a drawn shape to "$$$_draw" with its colours, caption and menu.
-    void AddDrawnShape(TLabeledMapObject* shape, std::unique_ptr<TMapObject> owned, const QString& captionLabel);
+    void AddDrawnShape(TUserObjects* shape, std::unique_ptr<TMapObject> owned,
+                       const QString& captionLabel);
     // Opens the shape's dialog: OK protects it and raises the counter,
     // Cancel removes it.
     void FinishShape(TMapObject* shape);

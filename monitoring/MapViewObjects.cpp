@@ -188,6 +188,7 @@ int TMapView::PopupObjectMenu(const TMapMenuModel& menu, QPoint at)
     std::vector<QAction*> actions;
     for (const TMapMenuItem& item : menu.items) {
         QAction* action = item.IsSeparator() ? popup.addSeparator() : popup.addAction(item.caption);
+        action->setObjectName(item.action);  // the handler it runs
         action->setEnabled(item.enabled);
         action->setVisible(item.visible);
         if (item.checked) {

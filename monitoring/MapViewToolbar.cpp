@@ -204,6 +204,7 @@ void TMapView::CreateToolBar()
 
     struct TButtonRow {
         QToolButton** field;
+        const char* name;
         QString caption;
         TToolButtonStyle style;
         bool down;
@@ -212,32 +213,36 @@ void TMapView::CreateToolBar()
     };
     const TMapTexts& t = map_labels;
     const TButtonRow rows[] = {
-        {&setupBTN, t.label_SetupButton, TToolButtonStyle::tbsCheck, false, 1000,
+        {&setupBTN, "setupBTN", t.label_SetupButton, TToolButtonStyle::tbsCheck, false, 1000,
          [this] {
              if (ControlPanel != nullptr)
                  ControlPanel->setVisible(setupBTN->isChecked());
          }},
-        {&ZoomModeBTN, t.label_ZoomButton, TToolButtonStyle::tbsCheck, (map_mode & kMapModeZoom) != 0, 1001,
+        {&ZoomModeBTN, "ZoomModeBTN", t.label_ZoomButton, TToolButtonStyle::tbsCheck,
+         (map_mode & kMapModeZoom) != 0, 1001,
          [this] {
              if (ZoomModeBTN->isChecked())
                  map_mode |= kMapModeZoom;
              else
                  map_mode &= std::uint8_t(~kMapModeZoom);
          }},
-        {&DistanceModeBTN, t.label_DistanceEvents, TToolButtonStyle::tbsCheck, (map_mode & kMapModeMeasure) != 0,
-         1007, [this] { DistanceModeClick(true); }},
-        {&DrawBTN, t.label_Draw, TToolButtonStyle::tbsCheck, (map_mode & kMapModeDraw) != 0, 1008,
-         [this] { DrawModeClick(true); }},
-        {&removeEventsBTN, t.label_RemoveEvents, TToolButtonStyle::tbsButton, false, 1009,
-         [this] { DeleteObjects(QString(), false); }},
-        {nullptr, QStringLiteral("|"), TToolButtonStyle::tbsSeparator, false, -1, {}},
-        {&ZoomInBTN, t.label_ZoomInMap, TToolButtonStyle::tbsButton, false, 1003, [this] { zoomInMap(centerPos); }},
-        {&ZoomOutBTN, t.label_ZoomOutMap, TToolButtonStyle::tbsButton, false, 1004,
+        {&DistanceModeBTN, "DistanceModeBTN", t.label_DistanceEvents, TToolButtonStyle::tbsCheck,
+         (map_mode & kMapModeMeasure) != 0, 1007, [this] { DistanceModeClick(true); }},
+        {&DrawBTN, "DrawBTN", t.label_Draw, TToolButtonStyle::tbsCheck,
+         (map_mode & kMapModeDraw) != 0, 1008, [this] { DrawModeClick(true); }},
+        {&removeEventsBTN, "removeEventsBTN", t.label_RemoveEvents, TToolButtonStyle::tbsButton,
+         false, 1009, [this] { DeleteObjects(QString(), false); }},
+        {nullptr, "", QStringLiteral("|"), TToolButtonStyle::tbsSeparator, false, -1, {}},
+        {&ZoomInBTN, "ZoomInBTN", t.label_ZoomInMap, TToolButtonStyle::tbsButton, false, 1003,
+         [this] { zoomInMap(centerPos); }},
+        {&ZoomOutBTN, "ZoomOutBTN", t.label_ZoomOutMap, TToolButtonStyle::tbsButton, false, 1004,
          [this] { zoomOutMap(centerPos); }},
-        {&ZoomBestBTN, t.label_ZoomBest, TToolButtonStyle::tbsButton, false, 1005, [this] { zoomMaxMap(centerPos); }},
-        {&ZoomWorstBTN, t.label_ZoomWorst, TToolButtonStyle::tbsButton, false, 1006,
+        {&ZoomBestBTN, "ZoomBestBTN", t.label_ZoomBest, TToolButtonStyle::tbsButton, false, 1005,
+         [this] { zoomMaxMap(centerPos); }},
+        {&ZoomWorstBTN, "ZoomWorstBTN", t.label_ZoomWorst, TToolButtonStyle::tbsButton, false, 1006,
          [this] { zoomMinMap(centerPos); }},
-        {&LegendBtn, t.label_Details, TToolButtonStyle::tbsButton, false, 1009, [this] { ShowLegend(); }},
+        {&LegendBtn, "LegendBtn", t.label_Details, TToolButtonStyle::tbsButton, false, 1009,
+         [this] { ShowLegend(); }},
     };
     for (const TButtonRow& row : rows) {
         if (row.style == TToolButtonStyle::tbsSeparator) {
@@ -245,6 +250,7 @@ void TMapView::CreateToolBar()
             continue;
         }
         QToolButton* button = CreateToolButton(row.caption, row.style, row.click, row.down, -1);
+        button->setObjectName(QLatin1String(row.name));
         // A picture that cannot be made leaves an empty one.
         QImage picture = MapToolPicture(row.resource);
         if (picture.isNull()) {
@@ -262,13 +268,16 @@ void TMapView::CreateToolBar()
 
     // The control panel, hidden until the setup button is down.
     ControlPanel = new QFrame(this);
+    ControlPanel->setObjectName(QStringLiteral("ControlPanel"));
     ControlPanel->setGeometry(6, 50, 99, 207);
     ControlPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     ControlPanel->setAutoFillBackground(true);
     ControlPanel->setBackgroundRole(QPalette::Button);
     ControlPanel->hide();
-    const auto smallButton = [](QWidget* parent, const QString& caption, int left, int top) {
+    const auto smallButton = [](QWidget* parent, const char* name, const QString& caption, int left,
+                                int top) {
         auto* b = new QPushButton(caption, parent);
+        b->setObjectName(QLatin1String(name));
         b->setGeometry(left, top, 22, 17);
         b->setCursor(Qt::PointingHandCursor);
         b->setFocusPolicy(Qt::NoFocus);
@@ -278,11 +287,11 @@ void TMapView::CreateToolBar()
     ZoomPanel->setGeometry(6, 6, 43, 195);
     ZoomLBL = new QLabel(QStringLiteral("Zoom"), ZoomPanel);
     ZoomLBL->setGeometry(6, 2, 27, 13);
-    zoom100BTN = smallButton(ZoomPanel, QStringLiteral("1:1"), 9, 20);
-    zoomMaxBTN = smallButton(ZoomPanel, QStringLiteral("max"), 9, 36);
-    zoomPlusBTN = smallButton(ZoomPanel, QStringLiteral("+"), 9, 52);
-    zoomMinusBTN = smallButton(ZoomPanel, QStringLiteral("-"), 9, 154);
-    zoomMinBTN = smallButton(ZoomPanel, QStringLiteral("min"), 9, 170);
+    zoom100BTN = smallButton(ZoomPanel, "zoom100BTN", QStringLiteral("1:1"), 9, 20);
+    zoomMaxBTN = smallButton(ZoomPanel, "zoomMaxBTN", QStringLiteral("max"), 9, 36);
+    zoomPlusBTN = smallButton(ZoomPanel, "zoomPlusBTN", QStringLiteral("+"), 9, 52);
+    zoomMinusBTN = smallButton(ZoomPanel, "zoomMinusBTN", QStringLiteral("-"), 9, 154);
+    zoomMinBTN = smallButton(ZoomPanel, "zoomMinBTN", QStringLiteral("min"), 9, 170);
     TrackBar = new QSlider(Qt::Vertical, ZoomPanel);
     TrackBar->setGeometry(4, 70, 29, 87);
     TrackBar->setRange(kScaleSliderMin, kScaleSliderMax);
@@ -313,8 +322,8 @@ void TMapView::CreateToolBar()
     AlphaTrackBar->setTickInterval(12);
     AlphaTrackBar->setFocusPolicy(Qt::NoFocus);
     AlphaTrackBar->setValue(kAlphaSliderMax - FAlpha);
-    TarnspPlusBtn = smallButton(AlphaPanel, QStringLiteral("+"), 11, 20);
-    TransMinusBtn = smallButton(AlphaPanel, QStringLiteral("-"), 11, 170);
+    TarnspPlusBtn = smallButton(AlphaPanel, "TarnspPlusBtn", QStringLiteral("+"), 11, 20);
+    TransMinusBtn = smallButton(AlphaPanel, "TransMinusBtn", QStringLiteral("-"), 11, 170);
     connect(AlphaTrackBar, &QSlider::valueChanged, this, [this](int position) { AlphaSliderChanged(position); });
     connect(TarnspPlusBtn, &QPushButton::clicked, this, [this] { AlphaPlusClick(); });
     connect(TransMinusBtn, &QPushButton::clicked, this, [this] { AlphaMinusClick(); });

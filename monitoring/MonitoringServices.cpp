@@ -1,19 +1,15 @@
 #include "monitoring/MonitoringServices.h"
 
 #include "app/data/HistoryDownload.h"
-#include "app/data/UsersDataObject.h"
 #include "app/net/ZelkNetLib.h"
 #include "app/state/IProgress.h"
 #include "core/uLabels.h"
-#include "monitoring/MonitoringHost.h"
 #include "monitoring/ServerRetry.h"
-#include "monitoring/TestScreenshot.h"
 #include "monitoring/uVisNonVisTracks.h"
 #include "platform/Clock.h"
 #include "platform/DelphiFormat.h"
 
 #include <QDateEdit>
-#include <QTimer>
 
 #include <array>
 
@@ -122,34 +118,11 @@ TVisNonVisTracks* CreateVisitedObjectsReport(int id, const QString& caption, QWi
     return report;
 }
 
-TVisNonVisTracks* OpenVisitedObjectsReport(int id, const QString& gsm, const QString& caption)
+TVisNonVisTracks* OpenVisitedObjectsReport(int id, const QString& gsm, const QString& caption,
+                                           QWidget* owner)
 {
     Q_UNUSED(gsm);
-    TVisNonVisTracks* report = CreateVisitedObjectsReport(id, caption);
+    TVisNonVisTracks* report = CreateVisitedObjectsReport(id, caption, owner);
     report->show();
     return report;
-}
-
-std::unique_ptr<QWidget> OpenVisitedReportWindow(const TMonitorCommandLine& options, QString* error)
-{
-    const TUsersDataObject* cache = MonitoringHost().UsersCache();
-    int id = options.objectId.value_or(0);
-    if (!options.objectId) {
-        if (cache == nullptr || cache->Count() == 0) {
-            *error = QStringLiteral("the account has no objects; name one with --object ID");
-            return nullptr;
-        }
-        id = cache->UI.front().id;
-    }
-    QString caption = QString::number(id);
-    if (cache != nullptr && cache->USR_IDind.contains(caption)) {
-        const TUserInfo profile = cache->getUserInfoID(id);
-        const QString plate = profile.reg_number.trimmed();
-        caption = !plate.isEmpty() ? plate : !profile.model.trimmed().isEmpty() ? profile.model.trimmed() : caption;
-    }
-    TVisNonVisTracks* report = CreateVisitedObjectsReport(id, caption);
-    // The harness owns the window and destroys it after the run.
-    report->setAttribute(Qt::WA_DeleteOnClose, false);
-    QTimer::singleShot(0, report, [report] { SaveTestScreenshotAndQuit(*report); });
-    return std::unique_ptr<QWidget>(report);
 }

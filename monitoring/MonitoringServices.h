@@ -3,11 +3,8 @@
 // visited-objects report, and single commands to a VT310 tracker by SMS or
 // over GPRS. They live beside the monitoring windows, since the report is one.
 
-#include "monitoring/MonitorCommandLine.h"
-
 #include <QString>
 
-#include <memory>
 #include <optional>
 
 class QWidget;
@@ -34,13 +31,7 @@ bool SendVT310GprsCommand(int code, int id);
 // and `caption`, filled from the server but not shown. It sets the default
 // history period first.
 TVisNonVisTracks* CreateVisitedObjectsReport(int id, const QString& caption, QWidget* owner = nullptr);
-// The same report, shown; the window lives until the user closes it. `gsm`
-// is not used.
-TVisNonVisTracks* OpenVisitedObjectsReport(int id, const QString& gsm, const QString& caption);
-
-// The harness's "visited" window: the report of `--object`, else of the
-// first object of the objects cache, captioned with its plate (else its
-// model), for the week up to yesterday; HALVETORN_TEST_SCREENSHOT pictures
-// it once filled. Null, with `error` set, when no object is given and the
-// cache has none.
-std::unique_ptr<QWidget> OpenVisitedReportWindow(const TMonitorCommandLine& options, QString* error);
+// The same report, shown; the window lives until the user closes it or its
+// owner goes. `gsm` is not used.
+TVisNonVisTracks* OpenVisitedObjectsReport(int id, const QString& gsm, const QString& caption,
+                                           QWidget* owner = nullptr);

@@ -62,7 +62,12 @@ std::optional<TTrackerProfile> ParseTrackerProfileReply(const QString& reply, QS
         return fail(QStringLiteral("the server's reply is empty"));
     if (text == kErrorReply)
         return fail(QStringLiteral("the server answered ") + kErrorReply);
-    if (!IsTableReply(text, kTrackerProfileFieldCount))
+    // A reply of fewer values is read with the missing ones 0: one value
+    // comes without a TAB, and must then be a number (a server's message is
+    // no profile).
+    int single = 0;
+    if (!IsTableReply(text, kTrackerProfileFieldCount) &&
+        (!IsTableReply(text, 1) || !TryStrToInt(text, single)))
         return fail(QStringLiteral("the server's reply is no table of the tracker's profile"));
 
     std::array<int, kTrackerProfileFieldCount> values{};

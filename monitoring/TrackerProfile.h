@@ -51,7 +51,7 @@ QString TrackerProfileRequest(int userId);
 // is no decimal integer reads as 0, values that are missing as 0, values
 // beyond the fifth are ignored. No profile (with `error` saying why) for an
 // empty reply, "-error-", or a reply that is no table (a web page, binary
-// bytes, a first line without TAB).
+// bytes, a first line without TAB that is not one number).
 std::optional<TTrackerProfile> ParseTrackerProfileReply(const QString& reply,
                                                         QString* error = nullptr);
 

@@ -34,8 +34,9 @@ std::vector<TFavoritesRec> ParseFavoritesText(const QString& text)
         rest = bar < 0 ? QString() : rest.mid(bar + 1);
         return part;
     };
+    // A count that is no number (or below 0) gives one group; 0 gives none.
     int count = 1;
-    if (!TryStrToInt(nextPart(), count) || count < 1)
+    if (!TryStrToInt(nextPart(), count) || count < 0)
         count = 1;
     count = std::min(count, kMaxFavoritesGroups);
 

@@ -38,10 +38,11 @@ int FavoritesNodeId(int index);
 int FavoritesIndexOfNodeId(int nodeId);
 
 // Reads a favourites text: the part before the first "|" is the number of
-// groups (1 when empty or no number); each next part up to "|" splits at its
-// first ";" into title and ids; an empty title becomes "Фаворити-<i>"; the
-// ids text's "," end entries, so a trailing "," adds none. Missing parts give
-// empty groups. The count is capped at kMaxFavoritesGroups.
+// groups (1 when empty, no number or negative; 0 gives no group); each next
+// part up to "|" splits at its first ";" into title and ids; an empty title
+// becomes "Фаворити-<i>"; the ids text's "," end entries, so a trailing ","
+// adds none. Missing parts give empty groups. The count is capped at
+// kMaxFavoritesGroups.
 constexpr int kMaxFavoritesGroups = 1000;
 std::vector<TFavoritesRec> ParseFavoritesText(const QString& text);
 

@@ -256,8 +256,11 @@ TMapPoint TMapView::ViewToLatLon(double x, double y) const
 void TMapView::setXY(int XX, int YY, double Lat, double Lon)
 {
     const QPoint p = LatLonToPicture({Lat, Lon});
-    mapX = p.x() - RoundToInt(XX / Scale);
-    mapY = p.y() - RoundToInt(YY / Scale);
+    // A point far off a mis-calibrated picture lies at the end of the int
+    // range: the origin is worked out in 64 bits and kept within the pixel
+    // reach, so the view stands at the edge nearest the point.
+    mapX = ClampPixel(std::int64_t{p.x()} - Round(XX / Scale));
+    mapY = ClampPixel(std::int64_t{p.y()} - Round(YY / Scale));
     updateCenterAndVisibleRect();
 }
 

@@ -146,8 +146,10 @@ TTabloForm::TTabloForm(QWidget* parent, TMonitoringHost& host)
     eventTableForm->hide();
 
     TableViewBTN = new QPushButton(QStringLiteral("≡"), this);
+    TableViewBTN->setObjectName(QStringLiteral("TableViewBTN"));
     TableViewBTN->setToolTip(QStringLiteral("Превключи в табличен вид"));
     TabloViewBTN = new QPushButton(QStringLiteral("◷"), this);
+    TabloViewBTN->setObjectName(QStringLiteral("TabloViewBTN"));
     TabloViewBTN->setToolTip(QStringLiteral("Превключи във вид на автомобилно табло"));
     for (QPushButton* button : {TableViewBTN, TabloViewBTN}) {
         button->setFixedSize(22, 22);
@@ -311,8 +313,11 @@ void TTabloForm::BuildCarPanel()
     }
 
     ledsPOPUP = new QMenu(this);
+    ledsPOPUP->setObjectName(QStringLiteral("ledsPOPUP"));
     mnuCopyGPS = ledsPOPUP->addAction(QStringLiteral("Копирай GPS координатите в клиборд"));
+    mnuCopyGPS->setObjectName(QStringLiteral("mnuCopyGPS"));
     mnuCopyEvent = ledsPOPUP->addAction(QStringLiteral("Копирай събитието в клиборд"));
+    mnuCopyEvent->setObjectName(QStringLiteral("mnuCopyEvent"));
     mnuCopyEvent->setVisible(false);
     connect(mnuCopyGPS, &QAction::triggered, this, &TTabloForm::mnuCopyGPSClick);
     connect(mnuCopyEvent, &QAction::triggered, this, &TTabloForm::mnuCopyEventClick);

@@ -10,12 +10,13 @@
 #include "core/ui/Dialogs.h"
 #include "core/ui/FeCapPnl.h"
 #include "monitoring/MonitoringPictures.h"
+#include "monitoring/MonitoringServices.h"
 #include "monitoring/MyActions.h"
 #include "monitoring/OtherThreads.h"
 #include "monitoring/UsersFormMenus.h"
+#include "monitoring/map/uTextRender.h"
 #include "monitoring/uTabloInterface.h"
 #include "monitoring/uUsersSearchForm.h"
-#include "monitoring/map/uTextRender.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 
@@ -173,6 +174,12 @@ void TUsersForm::BuildMenus()
     };
     Actions->Source.SelectedCats = [this] { return selectedCats; };
     Actions->Source.Owner = [this] { return window(); };
+    Actions->Services.SendVT310SmsCommand = SendVT310SmsCommand;
+    Actions->Services.SendVT310GprsCommand = SendVT310GprsCommand;
+    Actions->Services.OpenVisitedObjectsReport = [this](int id, const QString& gsm,
+                                                        const QString& caption) {
+        ::OpenVisitedObjectsReport(id, gsm, caption, window());
+    };
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
     Actions->BuildObjectMenu(*PopupMenu);
@@ -208,10 +215,8 @@ void TUsersForm::ConnectControls()
         if (treeChangeAttached_)
             CatTreeChange(catModel->NodeOf(index));
     });
-    connect(CatTree, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
-        groupPopupMenuPopup();
-        groupPopupMenu->popup(CatTree->viewport()->mapToGlobal(at));
-    });
+    connect(CatTree, &QWidget::customContextMenuRequested, this,
+            [this](QPoint at) { groupPopupMenu->popup(CatTree->viewport()->mapToGlobal(at)); });
     CatTree->canDrop = [this](const QModelIndex& node, const TDragUserEvent&) {
         const TAdminOptions& admin = host_.AdminOptions();
         const int n = catModel->NodeOf(node);
@@ -273,10 +278,12 @@ void TUsersForm::ConnectControls()
         SetDashboardGprsMode();
         FoundUsersMemAfterScroll();
     });
-    connect(NewLook, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
-        PopupMenuPopup();
-        PopupMenu->popup(NewLook->viewport()->mapToGlobal(at));
-    });
+    connect(NewLook, &QWidget::customContextMenuRequested, this,
+            [this](QPoint at) { PopupMenu->popup(NewLook->viewport()->mapToGlobal(at)); });
+    // The menus' rules run whenever they open: the object menu also opens
+    // over the search window's objects.
+    connect(PopupMenu, &QMenu::aboutToShow, this, &TUsersForm::PopupMenuPopup);
+    connect(groupPopupMenu, &QMenu::aboutToShow, this, &TUsersForm::groupPopupMenuPopup);
     NewLook->installEventFilter(this);
     NewLook->viewport()->installEventFilter(this);
 }

@@ -50,6 +50,10 @@ void TUsersForm::CatTreeChangeTimerTimer()
 {
     CatTreeChangeTimer->stop();
     LoadCategoryRoutesTimer->stop();
+    // Before any change was reported (a search typed first), the node the
+    // tree's fill selected applies: the main group.
+    if (FCurrentNode < 0)
+        FCurrentNode = catModel->NodeOf(CatTree->currentIndex());
     if (FCurrentNode < 0 || FCurrentNode >= catModel->NodeCount())
         return;  // a node without data leaves the current category as it is
     const CategoryNodeData& data = catModel->Node(FCurrentNode).data;

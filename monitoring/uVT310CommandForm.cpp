@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <algorithm>
+
 namespace {
 
 // A write is confirmed by a reply holding exactly this (the custom fields'
@@ -18,6 +20,12 @@ const QString kCommandDone = QStringLiteral("Done");
 
 constexpr int kCountStep = 10;
 constexpr int kTimeoutStep = 5;
+// The window keeps its width: the buttons are as wide as the longest
+// caption and this much more, and the edits take what the unit labels and
+// the buttons leave (a count's edit would ask for room for ten digits).
+constexpr int kWindowMargin = 2;
+constexpr int kCellSpacing = 2;
+constexpr int kButtonCaptionPad = 6;
 
 QSpinBox* NewEdit(QWidget* parent, const char* name, int max, int step)
 {
@@ -25,6 +33,8 @@ QSpinBox* NewEdit(QWidget* parent, const char* name, int max, int step)
     edit->setObjectName(QLatin1String(name));
     edit->setRange(0, max);
     edit->setSingleStep(step);
+    edit->setMinimumWidth(1);
+    edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return edit;
 }
 
@@ -86,20 +96,27 @@ TVT310CommandForm::TVT310CommandForm(QWidget* parent)
     };
 
     auto* layout = new QGridLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->setSpacing(3);
+    layout->setContentsMargins(kWindowMargin, kWindowMargin, kWindowMargin, kWindowMargin);
+    layout->setSpacing(kCellSpacing);
+    layout->setColumnStretch(0, 1);
     layout->addWidget(Panel6, 0, 0, 1, 2);
     layout->addWidget(Panel7, 0, 2);
+    int buttonWidth = 0;
+    for (const auto& row : rows)
+        buttonWidth =
+            std::max(buttonWidth, fontMetrics().horizontalAdvance(row.caption) + kButtonCaptionPad);
     for (int k = 0; k < kButtonCount; ++k) {
         const auto& row = rows[k];
         auto* button = new QPushButton(row.caption, this);
         button->setObjectName(QLatin1String(row.name));
+        button->setFixedWidth(buttonWidth);
         *row.button = button;
         const int line = k + 1;
         if (row.edit != nullptr) {
             layout->addWidget(row.edit, line, 0);
             auto* unit = new QLabel(row.unit, this);
             unit->setObjectName(QLatin1String(row.unitName));
+            unit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
             layout->addWidget(unit, line, 1);
         }
         layout->addWidget(button, line, 2);

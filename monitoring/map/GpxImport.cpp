@@ -76,6 +76,7 @@ bool ImportGpxTracks(const QByteArray& data, const QString& layer, TMapViewInter
         region->can_be_removed = false;
         region->SetCaption(name);
         region->MenuAddMapItems();
+        region->setEditable(true);  // an imported track is the user's to edit and remove
         for (const TMapPoint& p : points)
             region->AddVertex(p);
         region->AddVertex(points.front());

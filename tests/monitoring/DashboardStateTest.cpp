@@ -324,7 +324,7 @@ TEST(DashboardLights, IgnitionGpsAccumulatorAndBatteryLightWithTheirHints)
         {"a valid fix", [](TUserInfo&, TCarEvent&, TShowEventFlags&) {},
          [](const TDashboardState& s) {
              EXPECT_TRUE(s.gps.active);
-             EXPECT_EQ(s.gps.hint, QStringLiteral("Небе - Видимо\n42.68538/23.32612"));
+             EXPECT_EQ(s.gps.hint, QStringLiteral("Небе - Видимо\r42.68538/23.32612"));
          }},
         {"an invalid fix", [](TUserInfo&, TCarEvent& ev, TShowEventFlags&) { ev.gps.valid = QStringLiteral("V"); },
          [](const TDashboardState& s) {

@@ -1,31 +1,35 @@
-#include "monitoring/MapPanels.h"
 #include "monitoring/MapViewMouse.h"
+#include "monitoring/MapPanels.h"
 #include "monitoring/map/GpxImport.h"
 #include "monitoring/map/GpxTracks.h"
 #include "monitoring/map/uAMap.h"
 #include "monitoring/map/uMapLayers.h"
 #include "monitoring/map/uUserMapObjects.h"
 #include "monitoring/uMapView.h"
+#include "tests/monitoring/MenuDriver.h"
 #include "tests/support/lib/DialogRules.h"
+#include "tests/support/lib/ScratchFolder.h"
 
 #include <QApplication>
-#include <QToolBar>
-#include <QCoreApplication>
 #include <QComboBox>
-#include <QLabel>
-#include <QRadioButton>
+#include <QCoreApplication>
 #include <QFile>
-#include <QMouseEvent>
 #include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <deque>
+#include <optional>
 
 namespace {
 
@@ -552,6 +556,104 @@ TEST(MapViewMouse, AGpxFileTheImportRefusesAddsNothingAndTheUserIsTold)
     ASSERT_EQ(shown.size(), 2);
     EXPECT_TRUE(shown[0].contains(QStringLiteral("повече от 100000 точки"))) << shown[0].toStdString();
     EXPECT_TRUE(shown[1].contains(QStringLiteral("по-голям от 64 MB"))) << shown[1].toStdString();
+}
+
+// The shape of `mode` drawn with the mouse and confirmed, or with no mode
+// the two tracks of a GPX file imported into the drawing layer; the first
+// object of the drawing layer, painted once so its caption has its place.
+TLabeledMapObject* DrawnShape(DrawingFixture& f, std::optional<TAMapDrawMode> mode,
+                              const QString& gpx)
+{
+    const QPoint p1(100, 100), p2(200, 120), p3(180, 200);
+    if (!mode) {
+        EXPECT_TRUE(f.view->ImportGPX(gpx, QStringLiteral("$$$_draw")));
+        f.view->LatLonToCenter(42.5, 23.5);
+    } else {
+        f.view->map_draw_mode = *mode;
+        QTest::mouseClick(f.view, Qt::LeftButton, Qt::NoModifier, p1);
+        if (*mode != TAMapDrawMode::mdm_AddObject)
+            QTest::mouseClick(f.view, Qt::LeftButton, Qt::NoModifier, p2);
+        if (*mode == TAMapDrawMode::mdm_DrawPoly || *mode == TAMapDrawMode::mdm_DrawLines) {
+            QTest::mouseClick(f.view, Qt::LeftButton, Qt::NoModifier, p3);
+            QTest::mouseDClick(f.view, Qt::LeftButton, Qt::NoModifier, p3);
+            QTest::mouseRelease(f.view, Qt::LeftButton, Qt::NoModifier, p3);
+        }
+    }
+    const TMapObjectsLayer* layer = f.view->GetLayer(QStringLiteral("$$$_draw"));
+    EXPECT_NE(layer, nullptr);
+    if (layer == nullptr || layer->count() == 0)
+        return nullptr;
+    auto* shape = dynamic_cast<TLabeledMapObject*>(layer->object(0));
+    f.Paint();
+    return shape;
+}
+
+TEST(MapViewMouse, DrawnShapesAndImportedTracksCanBeEditedAndRemovedFromTheirMenus)
+{
+    ScratchFolder scratch;
+    const QString gpx =
+        scratch.Put(QStringLiteral("track.gpx"),
+                    "<?xml version=\"1.0\"?><gpx version=\"1.0\"><trk><name>Обиколка</name><trkseg>"
+                    "<trkpt lat=\"42.52\" lon=\"23.45\"/><trkpt lat=\"42.48\" lon=\"23.55\"/>"
+                    "<trkpt lat=\"42.45\" lon=\"23.47\"/></trkseg></trk></gpx>");
+    const struct {
+        const char* name;
+        std::optional<TAMapDrawMode> mode;
+    } shapes[] = {
+        {"polygon", TAMapDrawMode::mdm_DrawPoly},
+        {"corridor", TAMapDrawMode::mdm_DrawLines},
+        {"rectangle", TAMapDrawMode::mdm_DrawRectangle},
+        {"circle", TAMapDrawMode::mdm_AddObject},
+        {"GPX track", std::nullopt},
+    };
+    const QString edit = QStringLiteral("MenuOnEditEventClick");
+    const QString remove = QStringLiteral("MenuOnRemoveEventClick");
+    for (const auto& shape : shapes) {
+        for (const QString& choice : {edit, remove}) {
+            SCOPED_TRACE(std::string(shape.name) + " " + choice.toStdString());
+            DrawingFixture f(TAMapDrawMode::mdm_None);
+            f.answers = {true};
+            TLabeledMapObject* obj = DrawnShape(f, shape.mode, gpx);
+            ASSERT_NE(obj, nullptr);
+            ASSERT_EQ(f.drawnCount(), 1);
+            int dialogs = 0;
+            f.view->editPropertiesHook = [&](TObjectDialogKind, TObjectProperties& values) {
+                ++dialogs;
+                values.caption = QStringLiteral("Склад");
+                return true;
+            };
+            QStringList offered;
+            bool chosen = false;
+            QTimer::singleShot(0, f.view, [&] {
+                QMenu* menu = OpenMenu();
+                ASSERT_NE(menu, nullptr);
+                for (const QAction* item : menu->actions()) {
+                    if (item->isVisible() && item->isEnabled() && !item->isSeparator())
+                        offered << item->text();
+                }
+                const ::testing::AssertionResult result = ChooseMenuItem(*menu, choice);
+                EXPECT_TRUE(result);
+                chosen = static_cast<bool>(result);
+                if (!chosen)
+                    menu->close();
+            });
+            QTest::mouseClick(f.view, Qt::RightButton, Qt::NoModifier,
+                              obj->FCaptionR.toQRect().center());
+            EXPECT_TRUE(offered.contains(QStringLiteral("Редакция на обекта")))
+                << offered.join(u',').toStdString();
+            EXPECT_TRUE(offered.contains(QStringLiteral("Премахни от картата")))
+                << offered.join(u',').toStdString();
+            ASSERT_TRUE(chosen);
+            if (choice == edit) {
+                EXPECT_EQ(dialogs, 1);
+                EXPECT_EQ(obj->Caption(), QStringLiteral("Склад"));
+                EXPECT_EQ(f.drawnCount(), 1);
+            } else {
+                EXPECT_EQ(dialogs, 0);
+                EXPECT_EQ(f.drawnCount(), 0);
+            }
+        }
+    }
 }
 
 // Fires a timer's timeout now, as the event loop would after its interval.

@@ -1,5 +1,6 @@
 #include "monitoring/uMapView.h"
 
+#include "monitoring/map/MapPixels.h"
 #include "monitoring/map/TileMaths.h"
 #include "monitoring/map/uMapObjects.h"
 #include "platform/Numbers.h"
@@ -13,6 +14,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -110,6 +113,43 @@ TEST(MapView, ScaleIsClampedExactlyAndTheSliderFollows)
         v.view->SetScaleWithoutPosChange(c.asked);
         EXPECT_EQ(v.view->Scale, c.scale);
         EXPECT_EQ(v.view->TrackBar->value(), c.slider);
+    }
+}
+
+TEST(MapView, AFarPointOnAMisCalibratedMapPutsTheViewAtTheEdgeOfItsReach)
+{
+    // A calibration typo: the image's corners a millionth of a degree apart,
+    // so a point a few degrees away lies billions of pixels off the picture.
+    auto fake = std::make_unique<FakeMapSource>();
+    fake->Add(QStringLiteral("typo.png"), {42.700001, 23.3}, {42.7, 23.300001}, {1000, 1000},
+              Qt::darkGreen);
+    ViewInHost v(std::move(fake));
+    const struct {
+        const char* name;
+        TMapPoint far;
+        QPoint origin;  // mapX, mapY
+    } cases[] = {
+        {"west and north", {45.5, 20.1}, {-int(kPixelReach), -int(kPixelReach)}},
+        {"east and south", {40.1, 26.5}, {int(kPixelReach), int(kPixelReach)}},
+    };
+    const TMapPoint onPicture{42.7000005, 23.3000005};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        v.view->LatLonToCenter(onPicture.latuide, onPicture.longtuide);
+        ASSERT_EQ(v.view->LL2MapXY(onPicture), QPoint(200, 150));
+        v.view->LatLonToCenter(c.far.latuide, c.far.longtuide);
+        EXPECT_EQ(QPoint(v.view->mapX, v.view->mapY), c.origin);
+        EXPECT_TRUE(std::isfinite(v.view->centerPos.latuide));
+        EXPECT_TRUE(std::isfinite(v.view->centerPos.longtuide));
+        // Zooming and dragging from there keep within reach.
+        v.view->SetScale(10, 10, 2);
+        QTest::mousePress(v.view, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+        QTest::mouseMove(v.view, QPoint(300, 250));
+        QTest::mouseRelease(v.view, Qt::LeftButton, Qt::NoModifier, QPoint(300, 250));
+        EXPECT_LE(std::abs(qint64(v.view->mapX)), kPixelReach + 400);
+        EXPECT_LE(std::abs(qint64(v.view->mapY)), kPixelReach + 400);
+        v.Paint();
+        v.view->SetScaleWithoutPosChange(1);
     }
 }
 

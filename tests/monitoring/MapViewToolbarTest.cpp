@@ -1,26 +1,35 @@
 #include "monitoring/MapViewToolbar.h"
 
 #include "monitoring/LegendWnd.h"
-#include "monitoring/uMapView.h"
+#include "monitoring/MapObjectDialogs.h"
+#include "monitoring/MapPanels.h"
 #include "monitoring/map/MapPictures.h"
+#include "monitoring/map/uMapLayers.h"
 #include "monitoring/map/uMapObjects.h"
+#include "monitoring/uMapView.h"
 #include "platform/Numbers.h"
+#include "tests/monitoring/MenuDriver.h"
 #include "tests/support/lib/FakeMapSource.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -410,6 +419,195 @@ TEST(MapViewToolbar, TheLegendFollowsTheMapAndItsWindowOpensInTheTopRightCorner)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(w.view->legendWindow(), nullptr);
     EXPECT_FALSE(w.Shown().contains(w.view->map_labels.label_Details));
+}
+
+// Every command of the map view's window: the toolbar, the measuring and
+// drawing panels it opens, the legend window, an object's caption menu and
+// the property dialog of a drawn shape, each used with the mouse.
+TEST(MapViewToolbar, EveryButtonPanelAndMenuItemOfTheViewDoesWhatItSays)
+{
+    ScratchFolder scratch;
+    const QString legend =
+        scratch.Put(QStringLiteral("legend.html"), "<html><body><p>legend</p></body></html>");
+    const QString gpx = scratch.Put(
+        QStringLiteral("track.gpx"),
+        "<gpx version=\"1.1\"><trk><name>T</name><trkseg><trkpt lat=\"42.5\" lon=\"23.4\"/>"
+        "<trkpt lat=\"42.6\" lon=\"23.5\"/></trkseg></trk></gpx>");
+    auto fake = Levels();
+    fake->CurrentMapLegend = legend;
+    Window w(std::move(fake));
+    TMapView* v = w.view;
+    v->SetButtons(TMapButtons(0x3FF));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    v->LatLonToCenter(42.5, 23.5);
+    const auto mapFile = [v] { return v->currentMap ? v->currentMap->filen : QString(); };
+    const auto drawn = [v] {
+        const TMapObjectsLayer* layer = v->GetLayer(QStringLiteral("$$$_draw"));
+        return layer != nullptr ? layer->count() : 0;
+    };
+
+    struct Row {
+        const char* button;
+        std::function<void()> check;
+    };
+    const Row toolbar[] = {
+        {"setupBTN", [v] { EXPECT_TRUE(v->ControlPanel->isVisible()); }},
+        {"setupBTN", [v] { EXPECT_FALSE(v->ControlPanel->isVisible()); }},
+        {"ZoomModeBTN", [v] { EXPECT_EQ(v->map_mode & kMapModeZoom, 0); }},
+        {"ZoomModeBTN", [v] { EXPECT_EQ(v->map_mode & kMapModeZoom, kMapModeZoom); }},
+        {"DistanceModeBTN",
+         [v] {
+             EXPECT_EQ(v->map_mode & kMapModeMeasure, kMapModeMeasure);
+             EXPECT_TRUE(v->DistancePanel->isVisible());
+         }},
+        {"areaMode", [v] { EXPECT_EQ(v->DistanceMode(), TDistanceMode::dmPolygon); }},
+        {"distMode", [v] { EXPECT_EQ(v->DistanceMode(), TDistanceMode::dmLine); }},
+        {"newDistance",
+         [v] {
+             EXPECT_EQ(v->GetLayer(QStringLiteral("$$$_distance"))->count(), 2)
+                 << "the object of two points stays";
+         }},
+        {"DistanceModeBTN",
+         [v] {
+             EXPECT_EQ(v->map_mode & kMapModeMeasure, 0);
+             EXPECT_FALSE(v->DistancePanel->isVisible());
+             EXPECT_EQ(v->GetLayer(QStringLiteral("$$$_distance"))->count(), 0);
+         }},
+        {"DrawBTN",
+         [v] {
+             EXPECT_EQ(v->map_mode & kMapModeDraw, kMapModeDraw);
+             EXPECT_TRUE(v->DrawPanel->isVisible());
+         }},
+        {"SpeedButton2", [v] { EXPECT_EQ(v->map_draw_mode, TAMapDrawMode::mdm_DrawPoly); }},
+        {"SpeedButton3", [v] { EXPECT_EQ(v->map_draw_mode, TAMapDrawMode::mdm_DrawLines); }},
+        {"SpeedButton4", [v] { EXPECT_EQ(v->map_draw_mode, TAMapDrawMode::mdm_DrawRectangle); }},
+        {"SpeedButton1", [v] { EXPECT_EQ(v->map_draw_mode, TAMapDrawMode::mdm_AddObject); }},
+        {"btnFile",
+         [v, drawn] {
+             EXPECT_EQ(drawn(), 1);
+             EXPECT_EQ(v->map_mode, 0);
+             EXPECT_FALSE(v->DrawBTN->isChecked());
+         }},
+        {"removeEventsBTN",
+         [v, drawn] {
+             EXPECT_EQ(v->GetLayer(QStringLiteral("events"))->count(), 0);
+             EXPECT_EQ(drawn(), 1) << "the imported track is protected";
+         }},
+        {"ZoomInBTN", [mapFile] { EXPECT_EQ(mapFile(), QStringLiteral("fine.png")); }},
+        {"ZoomOutBTN", [mapFile] { EXPECT_EQ(mapFile(), QStringLiteral("coarse.png")); }},
+        {"ZoomBestBTN", [mapFile] { EXPECT_EQ(mapFile(), QStringLiteral("fine.png")); }},
+        {"ZoomWorstBTN", [mapFile] { EXPECT_EQ(mapFile(), QStringLiteral("coarse.png")); }},
+        {"LegendBtn", [v] { ASSERT_NE(v->legendWindow(), nullptr); }},
+        {"qt_close",
+         [v] {
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             EXPECT_EQ(v->legendWindow(), nullptr);
+         }},
+    };
+    v->DrawPanel->ChooseGpxFile = [gpx](QWidget*) { return gpx; };
+    v->AddObject(QStringLiteral("events"), QStringLiteral("event"),
+                 std::make_unique<TMapObject>(v, false));
+    // The control panel's buttons are clicked by the tests above.
+    std::set<QString> named = {QStringLiteral("zoom100BTN"),   QStringLiteral("zoomMaxBTN"),
+                               QStringLiteral("zoomPlusBTN"),  QStringLiteral("zoomMinusBTN"),
+                               QStringLiteral("zoomMinBTN"),   QStringLiteral("TarnspPlusBtn"),
+                               QStringLiteral("TransMinusBtn")};
+    for (const Row& row : toolbar) {
+        SCOPED_TRACE(row.button);
+        const QString name = QLatin1String(row.button);
+        named.insert(name);
+        if (name == QLatin1String("newDistance")) {
+            QTest::mouseClick(v, Qt::LeftButton, Qt::NoModifier, QPoint(100, 200));
+            QTest::mouseClick(v, Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
+        }
+        if (name == QLatin1String("ZoomInBTN") || name == QLatin1String("ZoomBestBTN"))
+            v->LatLonToCenter(42.5, 23.5);
+        ASSERT_TRUE(ClickButton(w.host, name));
+        row.check();
+    }
+    for (QAbstractButton* button : WindowButtons(w.host))
+        EXPECT_TRUE(named.count(button->objectName()))
+            << "no row for the button " << button->objectName().toStdString();
+
+    // The caption menu of an object on the map.
+    const struct {
+        const char* item;
+        std::function<void(TLabeledMapObject*)> check;  // null: there and hidden
+    } items[] = {
+        {"MenuOnProtectClick", nullptr},
+        {"MenuOnZoomInClick",
+         [mapFile](TLabeledMapObject*) { EXPECT_EQ(mapFile(), QStringLiteral("fine.png")); }},
+        {"MenuOnZoomOutClick",
+         [mapFile](TLabeledMapObject*) { EXPECT_EQ(mapFile(), QStringLiteral("coarse.png")); }},
+        {"MenuOnBestMapClick",
+         [mapFile](TLabeledMapObject*) { EXPECT_EQ(mapFile(), QStringLiteral("fine.png")); }},
+        {"MenuOnWorstMapClick",
+         [mapFile](TLabeledMapObject*) { EXPECT_EQ(mapFile(), QStringLiteral("coarse.png")); }},
+        {"MenuOnRemoveEventClick",
+         [v](TLabeledMapObject*) {
+             EXPECT_EQ(v->GetObjectByName(QStringLiteral("objects"), QStringLiteral("car")),
+                       nullptr);
+         }},
+    };
+    auto made = std::make_unique<TLabeledMapObject>(v, true);
+    TLabeledMapObject* car = made.get();
+    car->SetCoord(MapPoint(42.5, 23.5));
+    car->SetCaption(QStringLiteral("CA 1234 AB"));
+    car->MenuAddMapItems();
+    v->AddObject(QStringLiteral("objects"), QStringLiteral("car"), std::move(made));
+    std::set<QString> chosen;
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.item);
+        chosen.insert(QLatin1String(item.item));
+        v->LatLonToCenter(42.5, 23.5);
+        v->AskRepaint();
+        v->onIdle();
+        bool done = false;
+        QTimer::singleShot(0, v, [&] {
+            QMenu* menu = OpenMenu();
+            ASSERT_NE(menu, nullptr);
+            for (const QAction* a : menu->actions())
+                EXPECT_TRUE(a->isSeparator() || chosen.count(a->objectName()) ||
+                            std::any_of(std::begin(items), std::end(items),
+                                        [a](const auto& i) {
+                                            return a->objectName() == QLatin1String(i.item);
+                                        }))
+                    << "no row for " << a->objectName().toStdString();
+            if (!item.check) {
+                const std::vector<QAction*> path = MenuPathTo(*menu, QLatin1String(item.item));
+                done = path.size() == 1 && !path[0]->isVisible();
+                menu->close();
+                return;
+            }
+            const ::testing::AssertionResult result =
+                ChooseMenuItem(*menu, QLatin1String(item.item));
+            EXPECT_TRUE(result);
+            done = static_cast<bool>(result);
+            if (!done)
+                menu->close();
+        });
+        QTest::mouseClick(v, Qt::RightButton, Qt::NoModifier, car->FCaptionR.toQRect().center());
+        ASSERT_TRUE(done);
+        if (item.check)
+            item.check(car);
+    }
+
+    // A drawn circle's property dialog: OK keeps the circle, Cancel takes it away.
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        v->LatLonToCenter(42.5, 23.5);
+        v->map_mode = kMapModeDraw;
+        v->map_draw_mode = TAMapDrawMode::mdm_AddObject;
+        const int before = drawn();
+        QTimer::singleShot(0, v, [ok] {
+            auto* dialog =
+                qobject_cast<TObjectPropertiesDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            QTest::mouseClick(ok ? dialog->BitBtn2 : dialog->BitBtn1, Qt::LeftButton);
+        });
+        QTest::mouseClick(v, Qt::LeftButton, Qt::NoModifier, QPoint(150, 120));
+        EXPECT_EQ(drawn(), before + (ok ? 1 : 0));
+    }
 }
 
 TEST(MapViewToolbar, EveryPictureIsDrawnAndUnknownNumbersHaveNone)

@@ -12,9 +12,11 @@
 #include <initializer_list>
 #include <vector>
 
-class ScriptedActionServer : public ::testing::Test {
-protected:
-    explicit ScriptedActionServer(const QString& login = QStringLiteral("demo"))
+// The scripted server and the process state pointing at it, for a fixture of
+// its own or beside another one.
+class TScriptedServer {
+public:
+    explicit TScriptedServer(const QString& login = QStringLiteral("demo"))
     {
         RequestContext.LoginRecord = {login, QStringLiteral("demo"), QStringLiteral("bg")};
         ScopedProcessState::UseServer(QStringLiteral("http"), responder_.Port());
@@ -48,8 +50,17 @@ protected:
         return queries;
     }
 
+protected:
     ScopedProcessState state_;
     ActionResponder responder_;
     RecordingProgress progress_;
     size_t base_ = 0;
+};
+
+class ScriptedActionServer : public ::testing::Test, public TScriptedServer {
+protected:
+    explicit ScriptedActionServer(const QString& login = QStringLiteral("demo"))
+        : TScriptedServer(login)
+    {
+    }
 };

@@ -2,6 +2,7 @@
 
 #include "app/report/ActM.h"
 #include "platform/widgets/GridPreview.h"
+#include "tests/monitoring/MenuDriver.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/ScratchFolder.h"
 
@@ -16,6 +17,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace {
 
@@ -122,6 +125,30 @@ TEST_F(TableWindow, PrintPreviewsTheGridUnderItsReportNameWithTheCaptionAsHeader
     EXPECT_TRUE(previewed);
     EXPECT_EQ(reportName, QStringLiteral("TableForm"));
     EXPECT_EQ(header, QStringLiteral("Обекти в района"));
+}
+
+TEST_F(TableWindow, ThePictureButtonDoesNothingAndEveryOtherButtonHasItsTest)
+{
+    form_->show();
+    bool asked = false;
+    actm_.ChooseSaveFile = [&](const QString&, const QString&) {
+        asked = true;
+        return QString();
+    };
+    actm_.OpenUrl = [&](const QUrl&) {
+        asked = true;
+        return true;
+    };
+    ASSERT_TRUE(ClickButton(*form_, QStringLiteral("BitBtn3")));
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(form_->isVisible());
+    // Print, save and Excel are clicked by the tests above.
+    const std::set<QString> tested = {QStringLiteral("btnPrint"), QStringLiteral("btnSave"),
+                                      QStringLiteral("btnOpenInExcel"), QStringLiteral("BitBtn3")};
+    for (QAbstractButton* button : WindowButtons(*form_))
+        EXPECT_TRUE(tested.count(button->objectName()))
+            << "no test for the button " << button->objectName().toStdString();
 }
 
 TEST(TableForm, ButtonsUseTheRunsActionModuleOrTheirOwn)

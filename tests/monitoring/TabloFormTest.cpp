@@ -11,6 +11,7 @@
 #include "platform/widgets/AngularGauge.h"
 #include "platform/widgets/RoundLed.h"
 #include "platform/widgets/SegmentDisplay.h"
+#include "tests/monitoring/MenuDriver.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/ActionResponder.h"
 #include "tests/support/lib/DialogRules.h"
@@ -31,6 +32,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace {
 
@@ -390,6 +393,75 @@ TEST_F(TabloForm, TheLampStripsMenuCopiesThePositionAndTheEventWithCrLineEnds)
     EXPECT_EQ(text, DashboardEventClipboardText(ev, QStringLiteral("200 л."), QStringLiteral("5°C")));
     EXPECT_FALSE(text.endsWith(QLatin1Char('\r')));
     EXPECT_EQ(text.count(QLatin1Char('\r')), 6);
+}
+
+TEST_F(TabloForm, EveryButtonAndMenuItemOfTheDashboardAndItsEventTableDoesWhatItSays)
+{
+    TTabloForm form(nullptr, host_);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const TCarEvent ev = Moving();
+    form.ShowEvent(Truck(), ev, false, QString(), false, false);
+
+    // The lamp strip's menu, asked for with the right mouse button.
+    struct MenuRow {
+        const char* item;
+        QString clipboard;  // empty: hidden in this edition
+    };
+    const MenuRow menuRows[] = {
+        {"mnuCopyGPS", ev.gps.lat + QStringLiteral(", ") + ev.gps.lon},
+        {"mnuCopyEvent", QString()},
+    };
+    std::set<QString> named;
+    for (const MenuRow& row : menuRows) {
+        SCOPED_TRACE(row.item);
+        named.insert(QLatin1String(row.item));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        RequestContextMenu(form.ILGlassPanel1, form.ILGlassPanel1->rect().center());
+        ASSERT_TRUE(form.ledsPOPUP->isVisible());
+        if (row.clipboard.isEmpty()) {
+            const std::vector<QAction*> path = MenuPathTo(*form.ledsPOPUP, QLatin1String(row.item));
+            ASSERT_EQ(path.size(), 1u);
+            EXPECT_FALSE(path[0]->isVisible());
+            form.ledsPOPUP->close();
+            continue;
+        }
+        ASSERT_TRUE(ChooseMenuItem(*form.ledsPOPUP, QLatin1String(row.item)));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), row.clipboard);
+    }
+    for (const QAction* item : form.ledsPOPUP->actions())
+        EXPECT_TRUE(named.count(item->objectName()))
+            << "no row for " << item->objectName().toStdString();
+
+    // The buttons: the table view's is never shown; the dashboard view's
+    // brings the dashboard back from the table the host switched to.
+    EXPECT_TRUE(form.TableViewBTN->isHidden());
+    form.SetShowMode(TShowMode::smSMS);
+    QSignalSpy loaded(form.eventTableForm, &TeventTableForm::loaded);
+    form.TableViewBTNClick();
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_TRUE(form.TableView());
+    for (QAbstractButton* button : WindowButtons(form))
+        EXPECT_TRUE(button == form.TableViewBTN || button == form.TabloViewBTN)
+            << "no row for the button " << button->objectName().toStdString();
+
+    // The event table's group panel folds under its caption and opens again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_EQ(form.eventTableForm->Panels().size(), 1);
+    TFECaptionPanel* group = form.eventTableForm->Panels().front();
+    group->grab();  // paints the strip and its button
+    const int open = group->height();
+    QTest::mouseClick(group, Qt::LeftButton, Qt::NoModifier, group->BtnRect().ToQRect().center());
+    EXPECT_EQ(group->PanelState(), psCollapsed);
+    EXPECT_LT(group->height(), open);
+    group->grab();
+    QTest::mouseClick(group, Qt::LeftButton, Qt::NoModifier, group->BtnRect().ToQRect().center());
+    EXPECT_EQ(group->PanelState(), psExpanded);
+    EXPECT_EQ(group->height(), open);
+
+    ASSERT_TRUE(ClickButton(form, QStringLiteral("TabloViewBTN")));
+    EXPECT_FALSE(form.TableView());
+    EXPECT_TRUE(form.CarPanel->isVisible());
 }
 
 TEST_F(TabloForm, ClosingOnlyHidesTheWindowAndTellsTheCallback)

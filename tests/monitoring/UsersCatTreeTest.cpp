@@ -187,6 +187,8 @@ TEST(Favourites, TheTextIsReadAsStoredWithDefaultsForMissingParts)
           {QStringLiteral("Фаворити-2"), {}}}},
         {"only the first ';' splits", QStringLiteral("1|A;B;1,"), {{QStringLiteral("A"), {QStringLiteral("B;1")}}}},
         {"a negative count gives one group", QStringLiteral("-4|A;"), {{QStringLiteral("A"), {}}}},
+        {"a count of 0 gives no group", QStringLiteral("0"), {}},
+        {"a count of 0 ignores what follows", QStringLiteral("0|A;1,"), {}},
         {"ids without a trailing ','", QStringLiteral("1|A;7,8"), {{QStringLiteral("A"), {QStringLiteral("7"), QStringLiteral("8")}}}},
     };
     for (const auto& c : cases) {

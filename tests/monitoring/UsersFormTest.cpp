@@ -2,16 +2,17 @@
 
 #include "app/data/uDataUnit.h"
 #include "core/ui/FeCapPnl.h"
+#include "monitoring/MonitoringPictures.h"
 #include "monitoring/MyActions.h"
 #include "monitoring/UsersFormMenus.h"
+#include "monitoring/UsersMonitorWindow.h"
+#include "monitoring/map/uTextRender.h"
 #include "monitoring/uTabloInterface.h"
 #include "monitoring/uUsersSearchForm.h"
-#include "monitoring/UsersMonitorWindow.h"
-#include "monitoring/MonitoringPictures.h"
-#include "monitoring/map/uTextRender.h"
+#include "tests/monitoring/UsersFormDriver.h"
+#include "tests/monitoring/UsersWindowFixture.h"
 #include "tests/support/app/RecordingProgress.h"
 #include "tests/support/app/ScopedProcessState.h"
-#include "tests/monitoring/UsersFormDriver.h"
 #include "tests/support/lib/ActionResponder.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/RecordingMonitoringHost.h"
@@ -39,102 +40,6 @@
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-struct TSeedObject {
-    int id;
-    int category;
-    const char* model;
-    const char* reg;
-    const char* gsm;
-};
-
-// Categories: 1 "Камиони" -> {11 "Хладилни"}, 2 "Бусове".
-// Objects: 1 (1), 2 (11), 3 (2), 4 (0), 5 (99: no node), 6 (2).
-const TSeedObject kObjects[] = {
-    {1, 1, "Actros", "CA1001AB", "0888100001"}, {2, 11, "Atego", "CA2002AB", "0888100002"},
-    {3, 2, "Sprinter", "PB3003KM", "0888100003"}, {4, 0, "Daily", "CB4004TT", "0899100004"},
-    {5, 99, "Master", "E5005EE", "0888100005"},   {6, 2, "Transit", "PB6006KM", "0888100006"},
-};
-
-QList<int> Ids(const TUsersForm& form)
-{
-    QList<int> ids;
-    for (const TFoundUserRow& row : form.usersModel->Rows())
-        ids << row.id;
-    return ids;
-}
-
-// Characters typed as the keyboard sends them, one press and release each
-// (QTest's key clicks carry Latin-1 characters only).
-void TypeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
-
-class UsersWindow : public ::testing::Test {
-protected:
-    UsersWindow()
-    {
-        MemTable& categories = *dm_.dbCategory;
-        const struct {
-            int id, parent;
-            const char* title;
-        } cats[] = {{1, 0, "Камиони"}, {2, 0, "Бусове"}, {11, 1, "Хладилни"}};
-        for (const auto& c : cats) {
-            categories.Append();
-            categories.FieldByName(QStringLiteral("id")).SetAsInteger(c.id);
-            categories.FieldByName(QStringLiteral("parent")).SetAsInteger(c.parent);
-            categories.FieldByName(QStringLiteral("title")).SetAsString(QString::fromUtf8(c.title));
-            categories.Post();
-        }
-        MemTable& users = *dm_.dbUsers;
-        for (const TSeedObject& o : kObjects) {
-            users.Append();
-            users.FieldByName(QStringLiteral("id")).SetAsInteger(o.id);
-            users.FieldByName(QStringLiteral("uid")).SetAsString(QStringLiteral("U") + QString::number(o.id));
-            users.FieldByName(QStringLiteral("category")).SetAsInteger(o.category);
-            users.FieldByName(QStringLiteral("model")).SetAsString(QLatin1String(o.model));
-            users.FieldByName(QStringLiteral("reg_number")).SetAsString(QLatin1String(o.reg));
-            users.FieldByName(QStringLiteral("gsm")).SetAsString(QLatin1String(o.gsm));
-            users.Post();
-        }
-        dm_.doCreateUserCache();
-        host_.dataModule = &dm_;
-        host_.cache = dm_.UsersCache.get();
-        host_.admin.adminTYPE = 1;
-    }
-
-    // A shown window after its start-up.
-    std::unique_ptr<TUsersForm> Started()
-    {
-        auto form = std::make_unique<TUsersForm>(host_);
-        // No server here: a test that wants the last positions fetched says so.
-        form->user100Load = nullptr;
-        StartUsersForm(*form);
-        return form;
-    }
-
-    void ClickNode(TUsersForm& form, int id) { ClickCategoryNode(form, id); }
-
-    void SelectRowOf(TUsersForm& form, int id)
-    {
-        const int row = form.usersModel->RowOfId(id);
-        ASSERT_GE(row, 0);
-        form.NewLook->setCurrentIndex(form.usersModel->index(row, 0));
-    }
-
-    TDM dm_;
-    RecordingMonitoringHost host_;
-};
-
-}  // namespace
 
 TEST_F(UsersWindow, TheListStaysEmptyUntilAGroupIsClickedThenShowsTheWholeTable)
 {
@@ -185,6 +90,38 @@ TEST_F(UsersWindow, TypingAKeyInTheListFiltersAfterTheSearchDelay)
 
     QTest::keyClick(form->srchUsr, Qt::Key_Escape);
     EXPECT_TRUE(form->NewLook->hasFocus());
+}
+
+TEST_F(UsersWindow, ASearchTypedBeforeAnyGroupIsClickedSearchesTheMainGroup)
+{
+    const struct {
+        const char* name;
+        QString text;
+        QList<int> expected;
+    } cases[] = {
+        {"objects of the categories", QStringLiteral("pb"), {3, 6}},
+        {"an object of category 0", QStringLiteral("cb4004"), {4}},
+        {"an object outside the tree is not searched", QStringLiteral("e5005"), {}},
+        {"an emptied text lists the whole table", QString(), {1, 2, 3, 4, 5, 6}},
+    };
+    auto form = Started();
+    ASSERT_EQ(form->usersModel->rowCount(), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->srchUsr->setFocus();
+        form->srchUsr->selectAll();
+        QTest::keyClick(form->srchUsr, Qt::Key_Backspace);
+        QTest::keyClicks(form->srchUsr, c.text);
+        ASSERT_TRUE(form->EditTimerChanged->isActive());
+        form->EditTimerChangedTimer();
+        ASSERT_TRUE(form->CatTreeChangeTimer->isActive());
+        form->CatTreeChangeTimerTimer();
+        EXPECT_EQ(Ids(*form), c.expected);
+        EXPECT_EQ(form->currentCategory, 0);
+        EXPECT_EQ(form->selectedCats, QStringLiteral("0,1,11,2"));
+        EXPECT_EQ(form->usersCountLBL->text(),
+                  QStringLiteral("Абонати - ") + QString::number(c.expected.size()));
+    }
 }
 
 TEST_F(UsersWindow, RowsOfProfilesWithListIconsAreTallerAndTheRebuildTimeIsShownToTheRoot)

@@ -107,7 +107,9 @@ TEST(TrackerProfile, ReplyIsReadIntoTheFiveFieldsOrRefused)
         {"the failure reply", QStringLiteral("-error-"), std::nullopt},
         {"the failure reply with a line end", QStringLiteral("-error-\r\n"), std::nullopt},
         {"a web page", QStringLiteral("<html><body>\t502</body></html>"), std::nullopt},
-        {"a single value is no table of five", QStringLiteral("5"), std::nullopt},
+        {"a single value, the others missing", QStringLiteral("5\r\n"),
+         TTrackerProfile{5, 0, 0, 0, 0}},
+        {"a single word is no profile", QStringLiteral("denied"), std::nullopt},
         {"binary bytes", QStringLiteral("5\t3\t") + QChar(0x01) + QStringLiteral("\t10\t20"),
          std::nullopt},
     };
@@ -195,6 +197,20 @@ TEST(ServerRetry, ClosingMessageShowsTheStartOfTheLastReply)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(LastReplyMessage(text, c.reply), c.expected);
+    }
+}
+
+TEST(VT310CommandForm, ShownItKeepsItsSizeWithEveryCaptionWhole)
+{
+    TVT310CommandForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(form.size(), QSize(277, 210));
+    for (QPushButton* button : form.Buttons()) {
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()));
+        EXPECT_TRUE(form.rect().contains(button->geometry()));
     }
 }
 

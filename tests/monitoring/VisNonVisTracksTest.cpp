@@ -7,17 +7,18 @@
 #include "monitoring/VisitedObjects.h"
 #include "platform/Clock.h"
 #include "platform/widgets/GridPreview.h"
+#include "tests/monitoring/MenuDriver.h"
 #include "tests/monitoring/ScriptedActionServer.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDateEdit>
 #include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
-#include <QDateEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -27,6 +28,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUrl>
+
+#include <functional>
+#include <set>
 
 namespace {
 
@@ -328,6 +333,98 @@ TEST_F(VisitedReport, PrintAndSaveTheDayGridUnderTheReportsNameAndPeriod)
     QTest::mouseClick(form_->btnPrint, Qt::LeftButton);
     EXPECT_EQ(reportName, QStringLiteral("uVisNonVisTracks"));
     EXPECT_EQ(header, QStringLiteral("Справка посетени/непосетени обекти\rот 05-01-2024 до 07-01-2024"));
+}
+
+TEST_F(VisitedReport, EveryButtonAndListMenuOfTheReportIsReachedThroughTheWindow)
+{
+    form_->show();
+    ScratchFolder scratch;
+    const QString saved = scratch.PathOf(QStringLiteral("days.xls"));
+    actm_.ChooseSaveFile = [&](const QString&, const QString&) { return saved; };
+    QList<QUrl> opened;
+    actm_.OpenUrl = [&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    };
+    bool previewed = false;
+    const auto closePreviewWhenShown = [&previewed] {
+        WhenModalShows<TGridPreview>([&previewed](TGridPreview* preview) {
+            previewed = true;
+            QTest::mouseClick(preview->CloseBtn, Qt::LeftButton);
+        });
+    };
+    const struct {
+        const char* button;
+        QWidget* page;  // the page shown first
+        std::function<void()> before;
+        std::function<void()> check;  // null: there and disabled in this edition
+    } rows[] = {
+        {"btnShowData", form_->pgPeriod, [this] { Script(Answers({kVisits, kSchedule, QString()})); },
+         [this] {
+             EXPECT_EQ(Sent().size(), 3u);
+             EXPECT_EQ(GridTexts(form_->VisitedGrid), (QStringList{QStringLiteral("R: P ; Q")}));
+         }},
+        {"btnSave", form_->pgByDays, nullptr,
+         [&] {
+             EXPECT_TRUE(QString::fromUtf8(ScratchFolder::Contents(saved).value_or(QByteArray()))
+                             .contains(u"6-Събота"));
+         }},
+        {"btnPrint", form_->pgByDays, closePreviewWhenShown, [&] { EXPECT_TRUE(previewed); }},
+        {"btnOpenExcel", form_->pgByDays, nullptr,
+         [&] {
+             ASSERT_EQ(opened.size(), 1);
+             EXPECT_TRUE(QFile::remove(opened[0].toLocalFile()));
+         }},
+        {"BitBtn3", form_->pgByDays, nullptr, nullptr},
+    };
+    std::set<QString> named = {QStringLiteral("Button1")};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.button);
+        const QString name = QLatin1String(row.button);
+        named.insert(name);
+        ClickTab(row.page);
+        if (!row.check) {
+            auto* button = form_->findChild<QAbstractButton*>(name);
+            ASSERT_NE(button, nullptr);
+            EXPECT_FALSE(button->isEnabled());
+            continue;
+        }
+        if (row.before)
+            row.before();
+        ASSERT_TRUE(ClickButton(*form_, name));
+        row.check();
+    }
+    for (QAbstractButton* button : WindowButtons(*form_))
+        EXPECT_TRUE(named.count(button->objectName()))
+            << "no row for the button " << button->objectName().toStdString();
+
+    // "Покажи върху картата" of either list, over an object row: there is no
+    // map to show it on, so it asks nothing and the report stays.
+    ClickTab(form_->pgPeriod);
+    const struct {
+        QTreeView* list;
+        QMenu* menu;
+        const char* item;
+    } menus[] = {{form_->VisitedGrid, form_->VisRouteMenu, "N1"},
+                 {form_->NonVisitedGrid, form_->NotVisRouteMenu, "N2"}};
+    for (const auto& m : menus) {
+        SCOPED_TRACE(m.item);
+        const QModelIndex group = m.list->model()->index(0, 0);
+        m.list->expand(group);
+        const QRect object = m.list->visualRect(m.list->model()->index(0, 0, group));
+        QTest::mouseClick(m.list->viewport(), Qt::LeftButton, Qt::NoModifier, object.center());
+        const size_t sent = Sent().size();
+        RequestContextMenu(m.list->viewport(), object.center());
+        ASSERT_TRUE(m.menu->isVisible());
+        ASSERT_TRUE(ChooseMenuItem(*m.menu, QLatin1String(m.item)));
+        EXPECT_EQ(Sent().size(), sent);
+        EXPECT_TRUE(form_->isVisible());
+    }
+
+    // "Затвори" closes and destroys the report.
+    ASSERT_TRUE(ClickButton(*form_, QStringLiteral("Button1")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form_.isNull());
 }
 
 TEST_F(VisitedReport, EscapeClosesAndDestroysTheWindow)

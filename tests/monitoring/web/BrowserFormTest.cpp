@@ -6,6 +6,7 @@
 #include "app/forms/uDefForm.h"
 #include "app/net/ZelkNetLib.h"
 
+#include "tests/monitoring/MenuDriver.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/LoopbackHttpServer.h"
@@ -13,9 +14,12 @@
 #include "tests/support/lib/TestCertificates.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineView>
@@ -216,6 +220,65 @@ TEST_F(BrowserFormTest, ThePagePrintsAndTheWindowSavesItsPictureAsABitmap)
     QString error;
     EXPECT_FALSE(form->SaveScreenShot(scratch_.PathOf(QStringLiteral("no/such/Screen.bmp")), &error));
     EXPECT_TRUE(error.contains(QStringLiteral("no/such/Screen.bmp"))) << error.toStdString();
+}
+
+TEST_F(BrowserFormTest, ThePrintButtonAndItsMenuAreReachedThroughTheWindow)
+{
+    server_.Answer("/red", Html("<body style=\"background:#ff0000;margin:0\"></body>"));
+    TBrowserForm* form = NewForm();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    ASSERT_TRUE(Load(form, &TBrowserForm::Navigate, server_.Url("/red")));
+    // Once the page is drawn, so the screen shot shows it.
+    const QPoint inPage = form->WebBrowser->geometry().center();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QString error;
+            QImage drawn;
+            const QString probe = scratch_.PathOf(QStringLiteral("probe.bmp"));
+            return form->SaveScreenShot(probe, &error) && drawn.load(probe, "BMP") &&
+                   drawn.pixelColor(inPage - QPoint(2, 2)) == QColor(255, 0, 0);
+        },
+        kPageWaitMs));
+    QSignalSpy printed(form, &TBrowserForm::printFinished);
+
+    // The button and the menu's print item ask for the printer; a cancelled
+    // dialog prints nothing.
+    for (const char* item : {"PrintButton", "N1"}) {
+        SCOPED_TRACE(item);
+        bool asked = false;
+        WhenModalShows<QPrintDialog>([&asked](QPrintDialog* dialog) {
+            asked = true;
+            dialog->reject();
+        });
+        if (QLatin1String(item) == QLatin1String("PrintButton")) {
+            ASSERT_TRUE(ClickButton(*form, QStringLiteral("PrintButton")));
+        } else {
+            RequestContextMenu(form->PrintButton, form->PrintButton->rect().center());
+            ASSERT_TRUE(form->PrintMenu->isVisible());
+            ASSERT_TRUE(ChooseMenuItem(*form->PrintMenu, QLatin1String(item)));
+        }
+        EXPECT_TRUE(asked);
+    }
+    EXPECT_EQ(printed.count(), 0);
+
+    // "Вземи като картинка" saves the window's picture where the save dialog says.
+    const QString shot = scratch_.PathOf(QStringLiteral("shot"));
+    WhenModalShows<QFileDialog>([&shot](QFileDialog* dialog) {
+        dialog->selectFile(shot);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    RequestContextMenu(form->PrintButton, form->PrintButton->rect().center());
+    ASSERT_TRUE(ChooseMenuItem(*form->PrintMenu, QStringLiteral("GrabAsImage")));
+    QImage picture;
+    ASSERT_TRUE(picture.load(shot + QStringLiteral(".bmp"), "BMP"));
+    EXPECT_EQ(picture.pixelColor(inPage - QPoint(2, 2)), QColor(255, 0, 0));
+
+    // No other button or item is left without a row.
+    for (QAbstractButton* button : WindowButtons(*form))
+        EXPECT_EQ(button, form->PrintButton) << button->objectName().toStdString();
+    for (const QAction* action : form->PrintMenu->actions())
+        EXPECT_TRUE(action == form->N1 || action == form->GrabAsImage)
+            << action->objectName().toStdString();
 }
 
 }  // namespace
