@@ -31,6 +31,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QRegularExpression>
 #include <QLabel>
 #include <QMenu>
@@ -562,7 +563,8 @@ TEST_F(TripReportWindow, SensorTableExportAndPrint)
 }
 
 // A sensor panel's collapse button hides the panel's table column; expanding
-// shows it again.
+// shows it again. Once the panel's resize button was pressed, its lower edge
+// can be dragged and the collapse button still works.
 TEST_F(TripReportWindow, CollapsingASensorPanelHidesItsColumn)
 {
     Report();
@@ -571,13 +573,22 @@ TEST_F(TripReportWindow, CollapsingASensorPanelHidesItsColumn)
     constexpr int kSensor3Column = 3;
     ASSERT_FALSE(grid->isColumnHidden(kSensor3Column));
     Child<QScrollArea>("ChartsScrollBox")->ensureWidgetVisible(panel);
-    for (const bool hidden : {true, false}) {
-        SCOPED_TRACE(hidden);
-        panel->grab();  // the button's place is known once painted
-        const QPoint button = panel->BtnRect().ToQRect().center();
-        QTest::mouseClick(panel, Qt::LeftButton, {}, button);
-        EXPECT_EQ(panel->PanelState(), hidden ? psCollapsed : psExpanded);
-        EXPECT_EQ(grid->isColumnHidden(kSensor3Column), hidden);
+    for (const bool resizable : {false, true}) {
+        SCOPED_TRACE(resizable ? "after the resize button" : "as the report opened");
+        if (resizable) {
+            QTest::mouseClick(Child<QToolButton>("PanSen3Resize"), Qt::LeftButton);
+            auto* handle = form_->findChild<QFrame*>(QStringLiteral("Node5"));
+            ASSERT_NE(handle, nullptr);
+            EXPECT_TRUE(handle->isVisible());
+        }
+        for (const bool hidden : {true, false}) {
+            SCOPED_TRACE(hidden);
+            panel->grab();  // the button's place is known once painted
+            const QPoint button = panel->BtnRect().ToQRect().center();
+            QTest::mouseClick(panel, Qt::LeftButton, {}, button);
+            EXPECT_EQ(panel->PanelState(), hidden ? psCollapsed : psExpanded);
+            EXPECT_EQ(grid->isColumnHidden(kSensor3Column), hidden);
+        }
     }
 }
 
