@@ -27,6 +27,7 @@
 #include "platform/widgets/BandedScrollBarStyle.h"
 #include "platform/widgets/Chart.h"
 #include "platform/widgets/ChartFile.h"
+#include "platform/widgets/FileDialogSuffix.h"
 #include "platform/widgets/GridExport.h"
 #include "platform/widgets/GridPrinter.h"
 #include "platform/widgets/MemTableModel.h"
@@ -1381,7 +1382,7 @@ void TDataHistoryForm::TPrivate::CopySaveClick(TChartAction act)
         dialog.setObjectName(QStringLiteral("SaveChartDialog"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilter(kChartFilter);
-        dialog.setDefaultSuffix(QStringLiteral("bmp"));
+        SuffixFollowsFileType(dialog);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             QString error;
             if (!SaveChartToFile(*chart, dialog.selectedFiles().first(), &error))
@@ -1409,9 +1410,9 @@ void TDataHistoryForm::TPrivate::ExportTable()
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     dialog.setNameFilter(kExportFilter);
-    dialog.setDefaultSuffix(QStringLiteral("html"));
     const QStringList filters = dialog.nameFilters();
     dialog.selectNameFilter(filters.value(kExportFilterPreselected - 1));
+    SuffixFollowsFileType(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     static constexpr std::array<TGridExportFormat, 4> kByFilter = {

@@ -25,10 +25,13 @@
 #include "tests/support/core/TripReportPasses.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/QtPrinters.h"
+#include "tests/support/lib/SaveDialogAnswer.h"
 #include "tests/support/lib/ScopedCurrentFolder.h"
 #include "tests/support/lib/ScratchFolder.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
@@ -45,6 +48,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 
 namespace {
@@ -589,6 +593,62 @@ TEST_F(TripReportWindow, CollapsingASensorPanelHidesItsColumn)
             EXPECT_EQ(panel->PanelState(), hidden ? psCollapsed : psExpanded);
             EXPECT_EQ(grid->isColumnHidden(kSensor3Column), hidden);
         }
+    }
+}
+
+// A name typed without an extension gets the one of the type chosen in the
+// save dialog, and the file holds that type: the sensor table's export and
+// a chart's "&Save" from its panel's menu.
+TEST_F(TripReportWindow, ASavedFileTakesTheExtensionOfTheChosenType)
+{
+    Report();
+    const auto saveChart = [this] {
+        auto* panel = Child<TFECaptionPanel>("PanSen2");
+        Child<QScrollArea>("ChartsScrollBox")->ensureWidgetVisible(panel);
+        const QPoint at(panel->width() / 2, 5);
+        QContextMenuEvent menuKey(QContextMenuEvent::Mouse, at, panel->mapToGlobal(at));
+        QApplication::sendEvent(panel, &menuKey);
+        auto* menu = Child<QMenu>("ChartPopupMenu");
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QAction* save = menu->findChild<QAction*>(QStringLiteral("Save1"));
+        ASSERT_NE(save, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(save).center());
+    };
+    const auto exportTable = [this] {
+        QTest::mouseClick(Child<QToolButton>("SpeedButton3"), Qt::LeftButton);
+        QTest::mouseClick(Child<QToolButton>("SpeedButton33"), Qt::LeftButton);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+        int type;  // place in the dialog's type list
+        const char* extension;
+        QByteArray start;  // the file's first bytes
+    };
+    const Case cases[] = {
+        {"table as MS-Excel", exportTable, 0, "xls", QByteArray("\x09\x00", 2)},
+        {"table as text", exportTable, 1, "txt", QByteArray()},
+        {"table as HTML", exportTable, 2, "html", QByteArray()},
+        {"table as RTF", exportTable, 3, "rtf", QByteArray("{\\rtf")},
+        {"chart as a bitmap", saveChart, 0, "bmp", QByteArray("BM")},
+        {"chart as a metafile", saveChart, 1, "wmf", QByteArray()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = scratch_.PathOf(QString::fromLatin1(c.name).replace(u' ', u'-'));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        SaveDialogAnswer answer(c.type, folder, QStringLiteral("saved"));
+        c.command();
+        ASSERT_TRUE(answer.Answered());
+        EXPECT_EQ(answer.Typed(), QStringLiteral("saved"));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("saved.") + c.extension});
+        QFile saved(folder + QStringLiteral("/saved.") + c.extension);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray bytes = saved.readAll();
+        EXPECT_TRUE(bytes.startsWith(c.start));
+        EXPECT_EQ(bytes.startsWith("BM"), QByteArray(c.extension) == "bmp");
+        if (Child<QStackedWidget>("PageControl")->currentWidget() == Child<QWidget>("TempSensorTab"))
+            QTest::mouseClick(Child<QToolButton>("SpeedButton4"), Qt::LeftButton);  // back to the charts
     }
 }
 
