@@ -517,6 +517,10 @@ void TDataHistoryForm::TPrivate::Build()
     BigTitle->setFont(bold);
     Title = new QLabel(Panel2);
     Title->setObjectName(QStringLiteral("Title"));
+    // Long titles are cut at the window's edge and never widen it: the report
+    // shares the main window with the object list.
+    for (QLabel* label : {BigTitle, Title})
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titles->addWidget(BigTitle);
     titles->addWidget(Title, 1);
     root->addWidget(Panel2);

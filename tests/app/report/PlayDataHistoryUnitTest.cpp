@@ -596,6 +596,24 @@ TEST_F(TripReportWindow, CollapsingASensorPanelHidesItsColumn)
     }
 }
 
+// The report fills the main window's work area, which a 700-pixel main
+// window with its 305-pixel object list leaves 389 pixels wide: however long
+// its titles, the report asks for no more, so the list keeps its width.
+TEST_F(TripReportWindow, LongTitlesDoNotWidenTheReport)
+{
+    constexpr int kWorkAreaOfTheFirstMainWindow = 700 - 305 - 6;
+    ui_.model = QStringLiteral("Mercedes-Benz Actros 1845 хладилен");
+    ui_.reg_number = QStringLiteral("CA 1234 BX");
+    TDataHistoryForm* form = Report(QSize(kWorkAreaOfTheFirstMainWindow, 500));
+    auto* title = Child<QLabel>("Title");
+    int widest = 0;
+    for (const QString& line : title->text().split(QRegularExpression(QStringLiteral("[\r\n]"))))
+        widest = std::max(widest, title->fontMetrics().horizontalAdvance(line));
+    ASSERT_GT(widest, kWorkAreaOfTheFirstMainWindow);
+    EXPECT_LE(form->minimumSizeHint().width(), kWorkAreaOfTheFirstMainWindow);
+    EXPECT_LE(form->minimumWidth(), kWorkAreaOfTheFirstMainWindow);
+}
+
 // A name typed without an extension gets the one of the type chosen in the
 // save dialog, and the file holds that type: the sensor table's export and
 // a chart's "&Save" from its panel's menu.
