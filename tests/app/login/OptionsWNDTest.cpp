@@ -236,6 +236,12 @@ TEST_F(OptionsWNDTest, ServerEverywhereAsksFirstAndCarriesTheHost)
         EXPECT_EQ(form.DBEdit25->text(), QStringLiteral("http://new.test/cgi-bin/u.cgi"));
         EXPECT_EQ(form.kbmConnections.FieldByName(ConnectionFields::events_server).AsString(),
                   QStringLiteral("new.test"));
+        // A server with its port keeps the port everywhere, the event server too.
+        Retype(form.DBEdit17, QStringLiteral("127.0.0.1:42873"));
+        QTest::mouseClick(form.SpeedButton2, Qt::LeftButton);
+        EXPECT_EQ(form.DBEdit25->text(), QStringLiteral("http://127.0.0.1:42873/cgi-bin/u.cgi"));
+        EXPECT_EQ(form.kbmConnections.FieldByName(ConnectionFields::events_server).AsString(),
+                  QStringLiteral("127.0.0.1:42873"));
     });
     EXPECT_TRUE(rules.Log().startsWith(QStringLiteral("Confirmation\t")));
 }
