@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -244,6 +245,37 @@ TEST_F(OptionsWNDTest, ServerEverywhereAsksFirstAndCarriesTheHost)
                   QStringLiteral("127.0.0.1:42873"));
     });
     EXPECT_TRUE(rules.Log().startsWith(QStringLiteral("Confirmation\t")));
+}
+
+// Every edit of the window is as high as its text and the server's edit as
+// wide as a local server with its port.
+TEST_F(OptionsWNDTest, EditsShowTheirWholeText)
+{
+    TConnectionRecord rec = Profile(QStringLiteral("Местен"), QStringLiteral("l"),
+                                    QStringLiteral("127.0.0.1:42873"));
+    rec.proxy_Address = QStringLiteral("proxy.example.test");
+    rec.proxy_Port = 3128;
+    MainState.connectionRecordsSTR = {ConnectionRecordToSTR(rec)};
+    ScopedDialogRules rules("");
+    Open([&](TOptionsForm& form) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_EQ(form.DBEdit17->text(), QStringLiteral("127.0.0.1:42873"));
+        for (QLineEdit* edit : form.findChildren<QLineEdit*>()) {
+            if (!edit->isVisible())
+                continue;
+            SCOPED_TRACE(edit->objectName().toStdString());
+            EXPECT_GE(edit->height(), edit->minimumSizeHint().height());
+            EXPECT_GE(edit->height(), edit->sizeHint().height());
+        }
+        // The text and the edit's frame and margins: its size hint is 17 "x" wide and those.
+        const QLineEdit* server = form.DBEdit17;
+        const int margins = server->sizeHint().width() - server->fontMetrics().horizontalAdvance(u'x') * 17;
+        EXPECT_GE(server->width(), server->fontMetrics().horizontalAdvance(server->text()) + margins)
+            << "server edit " << server->width();
+        const QString pictures = QStringLiteral(HALVETORN_BINARY_DIR "/pictures/options");
+        QDir().mkpath(pictures);
+        form.grab().save(pictures + QStringLiteral("/options-window.png"));
+    });
 }
 
 TEST_F(OptionsWNDTest, TheLoginDialogListsANewProfileAfterOk)
