@@ -6,6 +6,7 @@
 #include "app/report/PlayDataHistoryUnit.h"
 
 #include "app/net/ZelkNetLib.h"
+#include "app/report/uPrintForm.h"
 #include "app/settings/uSettings.h"
 #include "app/state/AppState.h"
 #include "app/state/IProgress.h"
@@ -40,6 +41,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
@@ -48,6 +50,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -393,6 +397,49 @@ TEST_F(TripReportWindow, ChartClickMovesTheCursorOnEveryChartAndTheGrid)
     EXPECT_EQ(form->TrackBarPosition(), cursor);
 }
 
+// How much two colours stand apart for the eye (1 the same, 21 black on white).
+double Contrast(QRgb a, QRgb b)
+{
+    const auto luminance = [](QRgb c) {
+        const auto linear = [](int v) {
+            const double x = v / 255.0;
+            return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The cursor's value label of each thermometer is its reading on the
+// thermometer's colour, in a text that stands out from it: black on lime,
+// white on blue.
+TEST_F(TripReportWindow, TheCursorsValueLabelsAreLegibleOnTheirColours)
+{
+    Report();
+    TChart* tsc1 = Child<TChart>("TSC1");
+    QTest::mouseClick(tsc1, Qt::LeftButton, {}, tsc1->Layout().plot.center().toPoint());
+    for (const char* name : {"TSC1", "TSC2"}) {
+        SCOPED_TRACE(name);
+        TChart* chart = Child<TChart>(name);
+        const QColor fill = chart->Series(0).color;
+        const QImage picture = chart->grab().toImage();
+        // The first label's box begins at (30, 18); its text at x 33.
+        const QFontMetrics metrics(chart->font());
+        const QRect text(33, 19, metrics.horizontalAdvance(QStringLiteral("-00.0")), metrics.horizontalAdvance(u'A') + 4);
+        int fillPixels = 0;
+        double best = 1;
+        for (int y = text.top(); y <= text.bottom(); ++y)
+            for (int x = text.left(); x <= text.right(); ++x) {
+                const QRgb c = picture.pixel(x, y);
+                fillPixels += c == fill.rgb();
+                best = std::max(best, Contrast(c, fill.rgb()));
+            }
+        ASSERT_GT(fillPixels, text.width() * text.height() / 3) << "no label of the series' colour there";
+        EXPECT_GE(best, 4.5);
+    }
+}
+
 TEST_F(TripReportWindow, HorizontalZoomNarrowsTheViewByATenthOfTheBoxEachSide)
 {
     Report(QSize(800, 614));
@@ -427,6 +474,29 @@ TEST_F(TripReportWindow, ZoomButtonsAndResetScaleEveryChart)
     QTest::mouseClick(Child<QToolButton>("chartsZoomReset"), Qt::LeftButton);
     const TChartRange home = tsc1->Model().HomeX();
     EXPECT_NEAR(tsc1->Model().ViewX().Span(), home.Span() * 100 / 80, home.Span() * 1e-9);
+}
+
+// The charts' plots start at one x whatever their values, before and after
+// a zoom, so the shared cursor and the time grid stand one above the other.
+TEST_F(TripReportWindow, ThePlotsOfTheChartsStartAtOneX)
+{
+    Report();
+    for (const char* zoom : {"", "chartsZoomInBtn", "chartsZoomInBtn", "chartsZoomOutHorizontalBtn"}) {
+        SCOPED_TRACE(zoom);
+        if (*zoom)
+            QTest::mouseClick(Child<QToolButton>(zoom), Qt::LeftButton);
+        SyncCharts();
+        std::vector<TChart*> shown;
+        for (TChart* c : Charts())
+            if (c->isVisible())
+                shown.push_back(c);
+        ASSERT_EQ(shown.size(), 5u);
+        for (TChart* c : shown) {
+            SCOPED_TRACE(c->objectName().toStdString());
+            EXPECT_EQ(c->Layout().plot.left(), shown.front()->Layout().plot.left());
+            EXPECT_EQ(c->Layout().plot.right(), shown.front()->Layout().plot.right());
+        }
+    }
 }
 
 // Dragging one chart moves the others to its time range 10 ms later.
@@ -614,6 +684,29 @@ TEST_F(TripReportWindow, LongTitlesDoNotWidenTheReport)
     EXPECT_LE(form->minimumWidth(), kWorkAreaOfTheFirstMainWindow);
 }
 
+// The charts' print is the window without the chart toolbar: the charts
+// take the toolbar's place, so the print has no empty band where it stood.
+TEST_F(TripReportWindow, TheChartPrintHasNoBandWhereTheToolbarWas)
+{
+    TPrintForm preview;
+    ::PrintForm = &preview;
+    Report();
+    QWidget* toolbar = Child<QWidget>("ToolBarPanel");
+    ASSERT_TRUE(toolbar->isVisible());
+    const int top = Child<QWidget>("Panel2")->height();
+    const int band = toolbar->height();
+    ASSERT_GT(band, 10);
+    QTest::mouseClick(Child<QToolButton>("SpeedButton5"), Qt::LeftButton);
+    const QImage shot = preview.Picture();
+    ASSERT_EQ(shot.size(), form_->size());
+    QSet<QRgb> colours;
+    for (int y = top; y < top + band; ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 1) << "one colour from " << top << " to " << top + band;
+    EXPECT_TRUE(toolbar->isVisible());
+}
+
 // A name typed without an extension gets the one of the type chosen in the
 // save dialog, and the file holds that type: the sensor table's export and
 // a chart's "&Save" from its panel's menu.
@@ -678,6 +771,9 @@ TEST_F(TripReportWindow, PictureForTheEye)
     if (path.isEmpty())
         GTEST_SKIP() << "HALVETORN_TEST_REPORT_PICTURE names no file";
     TDataHistoryForm* form = Report();
+    // The cursor in the middle of the trip, with its value labels.
+    TChart* tsc1 = Child<TChart>("TSC1");
+    QTest::mouseClick(tsc1, Qt::LeftButton, {}, tsc1->Layout().plot.center().toPoint());
     ASSERT_TRUE(form->grab().save(path));
     Child<QToolButton>("SpeedButton3")->click();
     QCoreApplication::processEvents();
