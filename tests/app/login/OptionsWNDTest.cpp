@@ -247,6 +247,24 @@ TEST_F(OptionsWNDTest, ServerEverywhereAsksFirstAndCarriesTheHost)
     EXPECT_TRUE(rules.Log().startsWith(QStringLiteral("Confirmation\t")));
 }
 
+// The proxy's "Basic" box is the row's basic authentication, stored with it.
+TEST_F(OptionsWNDTest, TheBasicBoxIsStoredWithItsProfile)
+{
+    ScopedDialogRules rules("");
+    for (const bool basic : {true, false}) {
+        SCOPED_TRACE(basic);
+        Open([&](TOptionsForm& form) {
+            ClickRow(form, 0);
+            ASSERT_EQ(form.DBCheckBoxEh3->isChecked(), !basic);
+            QTest::mouseClick(form.DBCheckBoxEh3, Qt::LeftButton, {}, QPoint(5, form.DBCheckBoxEh3->height() / 2));
+            EXPECT_EQ(form.DBCheckBoxEh3->isChecked(), basic);
+            QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        });
+        EXPECT_EQ(strToConnectionRecord(Stored(QStringLiteral("webserver"), QStringLiteral("connection_0"))).basic_auth,
+                  basic);
+    }
+}
+
 // Every edit of the window is as high as its text and the server's edit as
 // wide as a local server with its port.
 TEST_F(OptionsWNDTest, EditsShowTheirWholeText)

@@ -21,6 +21,7 @@
 #include "platform/IniFile.h"
 #include "platform/Numbers.h"
 #include "platform/widgets/Chart.h"
+#include "platform/widgets/GridPreview.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/core/DemoTripPlaces.h"
 #include "tests/support/core/TripReportPasses.h"
@@ -32,6 +33,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -39,6 +41,7 @@
 #include <QRegularExpression>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSet>
@@ -471,6 +474,8 @@ TEST_F(TripReportWindow, ZoomButtonsAndResetScaleEveryChart)
     const TChartRange before = tsc1->Model().ViewX();
     QTest::mouseClick(Child<QToolButton>("chartsZoomInBtn"), Qt::LeftButton);
     EXPECT_NEAR(tsc1->Model().ViewX().Span(), before.Span() * 100 / 110, before.Span() * 1e-9);
+    QTest::mouseClick(Child<QToolButton>("chartsZoomOutBtn"), Qt::LeftButton);
+    EXPECT_NEAR(tsc1->Model().ViewX().Span(), before.Span() * 100 / 110 * 100 / 90, before.Span() * 1e-9);
     QTest::mouseClick(Child<QToolButton>("chartsZoomReset"), Qt::LeftButton);
     const TChartRange home = tsc1->Model().HomeX();
     EXPECT_NEAR(tsc1->Model().ViewX().Span(), home.Span() * 100 / 80, home.Span() * 1e-9);
@@ -682,6 +687,77 @@ TEST_F(TripReportWindow, LongTitlesDoNotWidenTheReport)
     ASSERT_GT(widest, kWorkAreaOfTheFirstMainWindow);
     EXPECT_LE(form->minimumSizeHint().width(), kWorkAreaOfTheFirstMainWindow);
     EXPECT_LE(form->minimumWidth(), kWorkAreaOfTheFirstMainWindow);
+}
+
+// Each panel's resize button puts the handle at that panel's lower edge;
+// the interval panel's collapse button folds it to its strip.
+TEST_F(TripReportWindow, EachPanelsResizeButtonPutsTheHandleUnderThatPanel)
+{
+    Report();
+    auto* box = Child<QScrollArea>("ChartsScrollBox");
+    for (const char* name : {"TemperSensorsPanel", "PanSen1", "PanSen2", "PanSen3", "PanSen4"}) {
+        SCOPED_TRACE(name);
+        auto* panel = Child<TFECaptionPanel>(name);
+        box->ensureWidgetVisible(panel);
+        QTest::mouseClick(Child<QToolButton>((QByteArray(name) + "Resize").constData()), Qt::LeftButton);
+        auto* handle = form_->findChild<QFrame*>(QStringLiteral("Node5"));
+        ASSERT_NE(handle, nullptr);
+        EXPECT_TRUE(handle->isVisible());
+        EXPECT_EQ(handle->parentWidget(), panel->parentWidget());
+        EXPECT_EQ(handle->y(), panel->y() + panel->height() - 5);
+    }
+    auto* interval = Child<TFECaptionPanel>("TemperSensorsPanel");
+    box->ensureWidgetVisible(interval);
+    interval->grab();  // the button's place is known once painted
+    QTest::mouseClick(interval, Qt::LeftButton, {}, interval->BtnRect().ToQRect().center());
+    EXPECT_EQ(interval->PanelState(), psCollapsed);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(interval->height(), TFECustomCaptionPanel::kDefaultCaptionHeight + 2);
+}
+
+// The chart menu copies the chart of the panel it was opened on, with the
+// panel's caption as its title for the copy only.
+TEST_F(TripReportWindow, TheChartMenuCopiesItsPanelsChart)
+{
+    Report();
+    auto* panel = Child<TFECaptionPanel>("PanSen1");
+    auto* chart = Child<TChart>("TSC1");
+    auto* menu = Child<QMenu>("ChartPopupMenu");
+    for (const char* item : {"Copy1", "CopyasBitmap1"}) {
+        SCOPED_TRACE(item);
+        QGuiApplication::clipboard()->clear();
+        const QPoint at(panel->width() / 2, 5);
+        QContextMenuEvent menuKey(QContextMenuEvent::Mouse, at, panel->mapToGlobal(at));
+        QApplication::sendEvent(panel, &menuKey);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QAction* copy = menu->findChild<QAction*>(QString::fromLatin1(item));
+        ASSERT_NE(copy, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
+        const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(copied, nullptr);
+        EXPECT_TRUE(copied->hasImage());
+        EXPECT_EQ(qvariant_cast<QImage>(copied->imageData()).size(), chart->size());
+        // "&Copy" gives the picture as drawing too, "Copy &Bitmap" the pixels alone.
+        EXPECT_EQ(copied->hasFormat(QStringLiteral("image/svg+xml")), QByteArray(item) == "Copy1");
+        EXPECT_FALSE(chart->Model().titleVisible);
+    }
+}
+
+// The sensor page's print button previews the sensor table's pages.
+TEST_F(TripReportWindow, TheSensorTablesPrintButtonOpensItsPreview)
+{
+    Report();
+    QTest::mouseClick(Child<QToolButton>("SpeedButton3"), Qt::LeftButton);
+    bool previewed = false;
+    QTimer::singleShot(0, [&previewed] {
+        auto* preview = qobject_cast<TGridPreview*>(QApplication::activeModalWidget());
+        ASSERT_NE(preview, nullptr);
+        previewed = true;
+        EXPECT_TRUE(preview->PageText->text().startsWith(QStringLiteral("1 ")));
+        QTest::mouseClick(preview->CloseBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(Child<QToolButton>("SpeedButton32"), Qt::LeftButton);
+    EXPECT_TRUE(previewed);
 }
 
 // The charts' print is the window without the chart toolbar: the charts
