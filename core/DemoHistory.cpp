@@ -424,6 +424,21 @@ TDemoHistory MakeDemoHistory(const TDemoHistoryPlan& plan)
     while (!samples.empty() && thermometerAt <= end)
         addThermometer(samples.back());
     history.startFuel = samples.empty() ? 0 : DemoFuelLitres(samples.front().fuel);
+    if (!samples.empty()) {
+        const TSample& last = samples.back();
+        TDemoHistoryEnd& e = history.end;
+        e.time = history.records.last().time;
+        e.latitude = last.latitude;
+        e.longitude = last.longitude;
+        e.speed = last.speed;
+        e.course = last.course;
+        e.ignition = last.ignition;
+        e.fuel = last.fuel;
+        e.ignitionChanged = samples.front().time;
+        for (size_t i = 1; i < samples.size(); ++i)
+            if (samples[i].ignition != samples[i - 1].ignition)
+                e.ignitionChanged = samples[i].time;
+    }
     return history;
 }
 

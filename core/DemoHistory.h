@@ -76,8 +76,21 @@ struct TDemoFuelChange {
     double litres = 0;   // new level minus the level before, as the profile decodes them
 };
 
+// The vehicle at the history's last record: its moment, and the place,
+// motion, ignition and fuel reading of the position it stands at (a
+// thermometer record carries the position before it).
+struct TDemoHistoryEnd {
+    TDateTime time = 0;               // the last record's
+    double latitude = 0, longitude = 0;  // degrees, before the records' NMEA rounding
+    double speed = 0, course = 0;     // km/h, degrees
+    bool ignition = false;
+    int fuel = 0;                     // sensor reading
+    TDateTime ignitionChanged = 0;    // the last switch of the ignition, or the first record
+};
+
 struct TDemoHistory {
     QList<TDemoHistoryRecord> records;  // in time order
+    TDemoHistoryEnd end;
     // What the records hold, for tests.
     QList<TDemoTrip> trips;  // to the arrival place (with the stop), then to the customer
     TDemoStop stop;          // on the way of the first trip

@@ -192,8 +192,10 @@ void TPrecalculatePass::Point(int p)
                 kmSinceTown = 0;
             }
         } else if (e.r_speed < kTownSpeed) {
+            // Slow driving counts as town driving for the event and its km;
+            // the top speeds split by the town polygons alone, so without
+            // them every top speed is out of town.
             e.inCity = true;
-            townNow = true;
             c._path_gradsko += d;
         } else {
             c._path_izwangradsko += d;

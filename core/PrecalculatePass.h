@@ -17,7 +17,7 @@
 namespace precalc {
 
 constexpr double kFarSentinel = 10000;  // start of the lowest and highest speeds
-constexpr double kTownSpeed = 40;        // km/h: without town polygons, slower counts as in town
+constexpr double kTownSpeed = 40;        // km/h: without town polygons, slower counts as town km
 constexpr double kJumpMinKm = 0.01;      // shorter steps are never jumps
 constexpr std::int64_t kRefuelGapSec = 50;  // a longer flow-meter gap closes a refuel
 constexpr double kSecondsPerHour = 3600;

@@ -1,6 +1,7 @@
 #include "core/uLabels.h"
 
 #include <QHash>
+#include <QLocale>
 #include <initializer_list>
 
 namespace {
@@ -119,17 +120,33 @@ TApplicationTexts& ApplicationTexts()
     return texts;
 }
 
-TDateNames AppDateNames()
+TDateNames UserDateNames()
 {
-    const TApplicationTexts& texts = ApplicationTexts();
-    TDateNames names;
-    names.longMonths = texts.mymonths();
-    names.longDays = texts.dow_longnames();
-    names.shortDays = texts.dow_names();
+    // Made again only when the locale changed: object lists format a date per row.
+    thread_local QLocale madeFor;
+    thread_local TDateNames names;
+    const QLocale locale;
+    if (!names.longMonths.isEmpty() && locale == madeFor)
+        return names;
+    constexpr int kMonths = 12;
+    constexpr int kDays = 7;
+    names = TDateNames();
+    // Index 0 is a placeholder: month m and weekday d (1 = Sunday) index directly.
+    names.longMonths = names.shortMonths = names.longDays = names.shortDays = QStringList{QString()};
+    for (int m = 1; m <= kMonths; ++m) {
+        names.longMonths << locale.monthName(m, QLocale::LongFormat);
+        names.shortMonths << locale.monthName(m, QLocale::ShortFormat);
+    }
+    for (int d = 1; d <= kDays; ++d) {
+        const int qtDay = d == 1 ? Qt::Sunday : d - 1;  // Qt counts from Monday
+        names.longDays << locale.dayName(qtDay, QLocale::LongFormat);
+        names.shortDays << locale.dayName(qtDay, QLocale::ShortFormat);
+    }
+    madeFor = locale;
     return names;
 }
 
 QString FormatDateTime(const QString& pattern, TDateTime value)
 {
-    return FormatDateTime(pattern, value, AppDateNames());
+    return FormatDateTime(pattern, value, UserDateNames());
 }

@@ -76,10 +76,12 @@ private:
 // to the end of the run.
 TApplicationTexts& ApplicationTexts();
 
-// Month and weekday names for FormatDateTime, taken from the application texts
-// (mymonths, dow_names, dow_longnames), never from the system locale.
-TDateNames AppDateNames();
+// Month and weekday names for FormatDateTime as the user's locale writes them
+// (Qt's default locale, the system's unless the process chose another). The
+// month and weekday lists of the application texts are texts of their own:
+// no date format reads them.
+TDateNames UserDateNames();
 
-// FormatDateTime with the names of AppDateNames(): "d mmmm yyyy" gives
-// "2 Юли 2015" whatever the system locale says.
+// FormatDateTime with the names of UserDateNames(): under a Bulgarian locale
+// "d mmmm yyyy" gives "2 юли 2015".
 QString FormatDateTime(const QString& pattern, TDateTime value);

@@ -130,20 +130,30 @@ QString ProfileLine(const TDemoVehicle& v)
     return line.EscapedText();
 }
 
-// Where and when a vehicle's last record was made.
+// Where and when a vehicle's last record was made, and what it then carried.
 struct TDemoPosition {
     TDateTime time = 0;
     double latitude = 0;
     double longitude = 0;
     double speed = 0;
     double course = 0;
+    bool ignition = false;
+    TDateTime ignitionChanged = 0;
+    int fuel = 0;  // sensor reading
+    double temperatures[2] = {0, 0};
 };
 
-// Where the vehicle is now, spread a little so parked ones do not overlap.
+// Where a vehicle without a history is now, spread a little so parked ones
+// do not overlap.
 TDemoPosition PositionNow(const TDemoVehicle& v, int index, TDateTime now)
 {
     TDemoPosition p;
     p.time = IncSecond(now, -60LL * v.minutesSinceRecord);
+    p.ignition = v.where == TDemoWhere::OnRoad;
+    p.ignitionChanged = IncSecond(p.time, -60LL * (p.ignition ? kDrivingSinceMinutes : kParkedSinceMinutes));
+    p.fuel = kDemoFuelMiddleReading + index * kLastFuelReadingStep % kLastFuelReadingSpread;
+    p.temperatures[0] = v.temperatures[0];
+    p.temperatures[1] = v.temperatures[1];
     const double spreadLat = kParkingSpread * ((index % 5) - 2) / 2.0 + 0.0003;
     const double spreadLon = kParkingSpread * ((index % 3) - 1) / 2.0 + 0.0004;
     const TDemoPlace depot = DemoDepot();
@@ -167,15 +177,35 @@ TDemoPosition PositionNow(const TDemoVehicle& v, int index, TDateTime now)
     return p;
 }
 
+// Where a vehicle with a history is: at its last record, so the object list,
+// the dashboard and the track of its last positions agree.
+TDemoPosition PositionAtEnd(const TDemoHistory& history)
+{
+    const TDemoHistoryEnd& end = history.end;
+    TDemoPosition p;
+    p.time = end.time;
+    p.latitude = end.latitude;
+    p.longitude = end.longitude;
+    p.speed = end.speed;
+    p.course = end.course;
+    p.ignition = end.ignition;
+    p.ignitionChanged = end.ignitionChanged;
+    p.fuel = end.fuel;
+    if (!history.thermometers.isEmpty()) {
+        p.temperatures[0] = history.thermometers.last().chamber1;
+        p.temperatures[1] = history.thermometers.last().chamber2;
+    }
+    return p;
+}
+
 bool Dashboard(const TDemoVehicle& v)
 {
     return v.equipment == TDemoEquipment::DashboardTwoTanks || v.equipment == TDemoEquipment::DashboardThermometer;
 }
 
-TTrackedObject TrackedObject(const TDemoVehicle& v, int index, TDateTime now)
+TTrackedObject TrackedObject(const TDemoVehicle& v, const TDemoPosition& position, TDateTime now)
 {
-    const bool driving = v.where == TDemoWhere::OnRoad;
-    const TDemoPosition position = PositionNow(v, index, now);
+    const bool driving = position.ignition;
     FullRecordBuilder record;
     record.GpsStatus(kStatusValidFix)
         .Reason(kReasonTimer)
@@ -189,7 +219,7 @@ TTrackedObject TrackedObject(const TDemoVehicle& v, int index, TDateTime now)
         .Accumulator(driving ? DemoAccumulatorReading(kAccumulatorRunning, true)
                              : DemoAccumulatorReading(kAccumulatorParked, false))
         .Analog2(0)
-        .Fuel(kDemoFuelMiddleReading + index * kLastFuelReadingStep % kLastFuelReadingSpread)
+        .Fuel(position.fuel)
         .ExtensionHeader(0)
         .ExtensionFlags(0);
 
@@ -206,19 +236,18 @@ TTrackedObject TrackedObject(const TDemoVehicle& v, int index, TDateTime now)
     o.cImg = v.truck ? kIconTruck : kIconVan;
     o.profileLine = ProfileLine(v);
     o.cDt = position.time;
-    o.cStatus = v.minutesSinceRecord <= kOnlineMinutes ? kStatusOnline : kStatusOffline;
+    o.cStatus = SecondsBetween(position.time, now) <= 60LL * kOnlineMinutes ? kStatusOnline : kStatusOffline;
     o.cDriver = v.driver;
     o.cLat = RoundHalfEven(position.latitude * 100000) / 100000;
     o.cLon = RoundHalfEven(position.longitude * 100000) / 100000;
     o.cDirection = position.course;
     o.cSpeed = position.speed;
-    o.cOnOffDt = IncSecond(position.time,
-                           -60LL * (driving ? kDrivingSinceMinutes : kParkedSinceMinutes));
+    o.cOnOffDt = position.ignitionChanged;
     o.lastRecord = record.Text();
     o.ceDrvName = v.driver;
     o.ceDrvPhone = v.driverPhone;
-    o.ceTermosensor[0] = v.temperatures[0];
-    o.ceTermosensor[1] = v.temperatures[1];
+    o.ceTermosensor[0] = position.temperatures[0];
+    o.ceTermosensor[1] = position.temperatures[1];
     if (v.equipment == TDemoEquipment::Vt310)
         o.mainType = kMainTypeVt310Tracker;
     if (Dashboard(v)) {
@@ -526,10 +555,17 @@ TDemoSeedSummary SeedDemoData(IServerStore& store, TDateTime now, int pbkdf2Iter
         for (const TCategory& c : categories)
             if (!store.SaveCategory(c, &error))
                 throw TStoreError("cannot save a demo category: " + error.toStdString());
+        // The demo fleet's histories first: each object stands at its last record.
+        QList<TDemoHistory> histories;
+        for (int i = 0; i < fleet.size() && i < kDemoHistoryObjects; ++i)
+            histories.append(MakeDemoHistory(DemoHistoryPlanOf(fleet[i], i, now)));
         QList<std::int64_t> ids;
         ids.reserve(fleet.size());
         for (int i = 0; i < fleet.size(); ++i) {
-            store.SaveObject(TrackedObject(fleet[i], i, now));
+            const TDemoPosition position = i < histories.size() && !histories[i].records.isEmpty()
+                                               ? PositionAtEnd(histories[i])
+                                               : PositionNow(fleet[i], i, now);
+            store.SaveObject(TrackedObject(fleet[i], position, now));
             ids.append(fleet[i].id);
         }
         store.SetAdminObjects(admin.id, ids);
@@ -541,9 +577,9 @@ TDemoSeedSummary SeedDemoData(IServerStore& store, TDateTime now, int pbkdf2Iter
             if (v.equipment == TDemoEquipment::Vt310)
                 store.SaveTrackerProfile(v.id, DemoVt310Profile());
         // Grown vehicles never get records: only the histories' owners are cleared.
-        for (int i = 0; i < fleet.size() && i < kDemoHistoryObjects; ++i) {
+        for (int i = 0; i < histories.size(); ++i) {
             store.RemoveDeviceRecords(fleet[i].id);
-            const TDemoHistory history = MakeDemoHistory(DemoHistoryPlanOf(fleet[i], i, now));
+            const TDemoHistory& history = histories[i];
             QList<TStoredDeviceRecord> records;
             records.reserve(history.records.size());
             for (const TDemoHistoryRecord& r : history.records)

@@ -10,9 +10,13 @@
 // route (two point objects around them) applies to every demo object.
 //
 // The first kDemoHistoryObjects objects (the demo fleet itself) get three days
-// of device records ending at `now` (MakeDemoHistory of DemoHistoryPlanOf);
-// the vehicles of a grown account have none, so seeding 10,000 objects stays
-// quick, and their histories are empty.
+// of device records ending at `now` (MakeDemoHistory of DemoHistoryPlanOf),
+// and each stands at its history's last record: its time, place, motion,
+// ignition, fuel and thermometers make the object's current state, so the
+// object list, the dashboard and its track agree (their `where`, `roadShare`
+// and `minutesSinceRecord` place only the vehicles grown from them). The
+// vehicles of a grown account have no records, so seeding 10,000 objects
+// stays quick, and their histories are empty.
 
 #include "core/DemoHistory.h"
 #include "server/ServerStore.h"
@@ -63,7 +67,8 @@ struct TDemoVehicle {
     std::int64_t categoryId;
     bool truck;
     QString thermometers;     // "1A2B;Камера 1|3C4D;Камера 2"
-    double temperatures[2];   // current readings of the thermometers
+    double temperatures[2];   // the chambers' set temperatures (the readings without a history)
+    // Where the vehicle is without a history of its own (see above).
     TDemoWhere where;
     double roadShare;         // on the road: the share of the way from the depot to the shop
     int minutesSinceRecord;   // age of the last record

@@ -290,7 +290,9 @@ void TXLSPreviewForm::CopyCheckedSheets()
 {
     if (!kbmSrcData)
         return;
-    // Every sheet's columns come to the target, the records of the checked ones only.
+    // The target is made again: it keeps its columns and gains every sheet's,
+    // its earlier records go, and the records of the checked sheets come.
+    kbmSrcData->EmptyTable();
     std::vector<TImportSheet> shapes;
     QList<const TImportSheet*> all;
     shapes.reserve(sheet.size());

@@ -44,7 +44,8 @@ public:
     int doLoadFile(MemTable* kbm, const QString& fn);
     // The chosen columns of the sheet in their colours.
     void ColorFields(TMySheet& sheet);
-    // Takes over the checked sheets and closes with OK.
+    // Takes over the checked sheets into the target, made again without its
+    // earlier records, and closes with OK.
     void btnOkClick();
 
     int cntSheets() const { return static_cast<int>(sheet.size()); }

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -32,6 +33,29 @@ namespace F = ConnectionFields;
 constexpr int kFormWidth = 457;
 constexpr int kFormHeight = 485;
 constexpr int kGridWidth = 150;
+// The groups of the fixed-size window are laid out tightly, so every edit
+// keeps the height of its text.
+constexpr QMargins kGroupMargins(6, 2, 6, 4);
+constexpr int kGroupSpacing = 4;
+// A proxy port: five digits.
+constexpr int kPortDigits = 5;
+
+// The width of an edit that shows `text` whole: a line edit's size hint is
+// 17 "x" wide and its frame and margins.
+int EditWidthFor(const QLineEdit* edit, const QString& text)
+{
+    constexpr int kHintChars = 17;
+    const QFontMetrics metrics = edit->fontMetrics();
+    return metrics.horizontalAdvance(text) + edit->sizeHint().width() - metrics.horizontalAdvance(u'x') * kHintChars;
+}
+
+template <typename L>
+L* Tight(L* layout)
+{
+    layout->setContentsMargins(kGroupMargins);
+    layout->setSpacing(kGroupSpacing);
+    return layout;
+}
 
 template <typename T>
 T* Named(T* widget, const char* name)
@@ -132,16 +156,19 @@ void TOptionsForm::BuildWidgets()
     left->addWidget(navigator);
 
     auto* right = new QVBoxLayout;
-    pageLayout->addLayout(right);
+    pageLayout->addLayout(right, 1);
 
     auto* profile = Named(new QGroupBox(QStringLiteral("Профил"), page), "Label21");
-    auto* profileForm = new QFormLayout(profile);
+    auto* profileForm = Tight(new QFormLayout(profile));
     DBEdit16 = Named(new QLineEdit(profile), "DBEdit16");
-    profileForm->addRow(QStringLiteral("Наименование"), DBEdit16);
+    profileForm->addRow(Named(new QLabel(QStringLiteral("Наименование"), profile), "Label22"), DBEdit16);
     right->addWidget(profile);
 
+    // The server's caption stands above its edit, which so gets the width of
+    // a server with its port.
     auto* server = Named(new QGroupBox(QStringLiteral("Приложен сървър"), page), "Panel8");
-    auto* serverForm = new QFormLayout(server);
+    auto* serverRows = Tight(new QVBoxLayout(server));
+    serverRows->addWidget(Named(new QLabel(QStringLiteral("Сървър (без http://)"), server), "Label24"));
     auto* serverRow = new QHBoxLayout;
     DBEdit17 = Named(new QLineEdit(server), "DBEdit17");
     SpeedButton2 = Named(new QToolButton(server), "SpeedButton2");
@@ -149,28 +176,38 @@ void TOptionsForm::BuildWidgets()
     SpeedButton2->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     serverRow->addWidget(DBEdit17);
     serverRow->addWidget(SpeedButton2);
-    serverForm->addRow(QStringLiteral("Сървър (без http://)"), serverRow);
+    serverRows->addLayout(serverRow);
+    auto* scriptForm = Tight(new QFormLayout);
+    scriptForm->setContentsMargins(0, 0, 0, 0);
     DBEdit18 = Named(new QLineEdit(server), "DBEdit18");
-    serverForm->addRow(QStringLiteral("Скрипт"), DBEdit18);
+    scriptForm->addRow(Named(new QLabel(QStringLiteral("Скрипт"), server), "Label25"), DBEdit18);
+    serverRows->addLayout(scriptForm);
     right->addWidget(server);
 
+    // "Basic" beside the port, so the group fits the window with its edits whole.
     auto* proxy = Named(new QGroupBox(QStringLiteral("Proxy"), page), "Panel4");
-    auto* proxyForm = new QFormLayout(proxy);
+    auto* proxyGrid = Tight(new QGridLayout(proxy));
     DBEdit19 = Named(new QLineEdit(proxy), "DBEdit19");
-    proxyForm->addRow(QStringLiteral("Адрес"), DBEdit19);
     DBEdit20 = Named(new QLineEdit(proxy), "DBEdit20");
-    proxyForm->addRow(QStringLiteral("Port"), DBEdit20);
+    DBEdit20->setFixedWidth(EditWidthFor(DBEdit20, QString(kPortDigits, u'0')));
     DBEdit21 = Named(new QLineEdit(proxy), "DBEdit21");
-    proxyForm->addRow(QStringLiteral("Username"), DBEdit21);
     DBEdit22 = Named(new QLineEdit(proxy), "DBEdit22");
     DBEdit22->setEchoMode(QLineEdit::Password);
-    proxyForm->addRow(QStringLiteral("Password"), DBEdit22);
     DBCheckBoxEh3 = Named(new QCheckBox(QStringLiteral("Basic"), proxy), "DBCheckBoxEh3");
-    proxyForm->addRow(DBCheckBoxEh3);
+    proxyGrid->addWidget(new QLabel(QStringLiteral("Адрес"), proxy), 0, 0);
+    proxyGrid->addWidget(DBEdit19, 0, 1, 1, 2);
+    proxyGrid->addWidget(new QLabel(QStringLiteral("Port"), proxy), 1, 0);
+    proxyGrid->addWidget(DBEdit20, 1, 1);
+    proxyGrid->addWidget(DBCheckBoxEh3, 1, 2);
+    proxyGrid->addWidget(new QLabel(QStringLiteral("Username"), proxy), 2, 0);
+    proxyGrid->addWidget(DBEdit21, 2, 1, 1, 2);
+    proxyGrid->addWidget(new QLabel(QStringLiteral("Password"), proxy), 3, 0);
+    proxyGrid->addWidget(DBEdit22, 3, 1, 1, 2);
+    proxyGrid->setColumnStretch(2, 1);
     right->addWidget(proxy);
 
     auto* update = Named(new QGroupBox(QStringLiteral("Обновяване URL"), page), "Panel5");
-    auto* updateLayout = new QVBoxLayout(update);
+    auto* updateLayout = Tight(new QVBoxLayout(update));
     DBEdit25 = Named(new QLineEdit(update), "DBEdit25");
     updateLayout->addWidget(DBEdit25);
     right->addWidget(update);

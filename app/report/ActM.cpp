@@ -6,6 +6,7 @@
 #include "core/ui/Dialogs.h"
 #include "platform/MemTable.h"
 #include "platform/SafeFile.h"
+#include "platform/widgets/FileDialogSuffix.h"
 #include "platform/widgets/GridExport.h"
 
 #include <QDesktopServices>
@@ -100,15 +101,7 @@ QFileDialog* CreateSaveGridDialog(QWidget* parent, const QString& filter, const 
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
     dialog->setNameFilter(filter);
-    const QStringList filters = dialog->nameFilters();
-    if (!filters.isEmpty()) {
-        // "MS-Excel file (*.xls)" → "xls"
-        const QString first = filters.first();
-        const qsizetype dot = first.indexOf(QLatin1String("*."));
-        const qsizetype end = first.indexOf(u')', dot);
-        if (dot >= 0 && end > dot)
-            dialog->setDefaultSuffix(first.mid(dot + 2, end - dot - 2));
-    }
+    SuffixFollowsFileType(*dialog);
     if (!fileName.isEmpty())
         dialog->selectFile(fileName);
     return dialog;

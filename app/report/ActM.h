@@ -35,8 +35,8 @@ QString HtmlTitleLine(const QString& title);
 QString AddTitleToHtml(const QString& html, const QString& title);
 
 // A save dialog asking before it overwrites, with the filters given and the
-// proposed file name; a name typed without an extension gets the first
-// filter's.
+// proposed file name; a name typed without an extension gets the extension
+// of the chosen filter.
 QFileDialog* CreateSaveGridDialog(QWidget* parent, const QString& filter, const QString& fileName);
 
 class TActM : public QObject {

@@ -27,6 +27,7 @@
 #include "platform/widgets/BandedScrollBarStyle.h"
 #include "platform/widgets/Chart.h"
 #include "platform/widgets/ChartFile.h"
+#include "platform/widgets/FileDialogSuffix.h"
 #include "platform/widgets/GridExport.h"
 #include "platform/widgets/GridPrinter.h"
 #include "platform/widgets/MemTableModel.h"
@@ -114,11 +115,32 @@ constexpr int kExportFilterPreselected = 3;  // 1-based: HTML
 const QString kChartFilter =
     QStringLiteral("BMP Windows or OS/2 Bitmap (*.bmp);;WMF Windows Meta File (*.wmf)");
 
+// The room of the charts' value labels: temperatures to a hundredth of a
+// degree (deep zooms), so every chart's plot starts at one x.
+const QString kValueLabelsSample = QStringLiteral("-000.00");
+
 const QColor kLime(0, 255, 0);
 const std::array<QColor, kTermoSensorsMax> kSensorColors = {kLime, QColor(Qt::blue), QColor(Qt::cyan),
                                                             QColor(Qt::magenta)};
 
 enum TChartAction { chaSave, chaCopy, chaCopyBmp };
+
+// The text colour that reads best on a fill: black, unless white stands out
+// more from it (blue), by the relative luminance of the screen's colours.
+QColor TextColorOn(const QColor& fill)
+{
+    const auto linear = [](double channel) {
+        constexpr double kKnee = 0.04045, kSlope = 12.92, kOffset = 0.055, kGamma = 2.4;
+        return channel <= kKnee ? channel / kSlope : std::pow((channel + kOffset) / (1 + kOffset), kGamma);
+    };
+    constexpr double kRed = 0.2126, kGreen = 0.7152, kBlue = 0.0722;
+    const double luminance =
+        kRed * linear(fill.redF()) + kGreen * linear(fill.greenF()) + kBlue * linear(fill.blueF());
+    // Where black and white stand out equally: (1 + f) / (L + f) = (L + f) / f, f = 0.05.
+    constexpr double kFlare = 0.05;
+    const double equal = std::sqrt((1 + kFlare) * kFlare) - kFlare;
+    return luminance < equal ? QColor(Qt::white) : QColor(Qt::black);
+}
 
 QColor Darken(const QColor& c, int n)
 {
@@ -463,6 +485,7 @@ TChart* TDataHistoryForm::TPrivate::ChartOn(TFECaptionPanel* panel, const QStrin
     // The right button drags the view; the panel's menu opens on its caption.
     chart->setContextMenuPolicy(Qt::PreventContextMenu);
     panel->layout()->addWidget(chart);
+    chart->Model().leftAxis.labelsSample = kValueLabelsSample;
     chart->SetOverlay([this, chart](QPainter& p, const TChartView& view) { TSC3AfterDraw(chart, p, view); });
     QObject::connect(chart, &TChart::scrolled, q, [this, chart] { TSC3Scroll(chart); });
     QObject::connect(chart, &TChart::clicked, q, [this, chart](QPointF at) { TSC3Click(chart, at); });
@@ -516,6 +539,10 @@ void TDataHistoryForm::TPrivate::Build()
     BigTitle->setFont(bold);
     Title = new QLabel(Panel2);
     Title->setObjectName(QStringLiteral("Title"));
+    // Long titles are cut at the window's edge and never widen it: the report
+    // shares the main window with the object list.
+    for (QLabel* label : {BigTitle, Title})
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titles->addWidget(BigTitle);
     titles->addWidget(Title, 1);
     root->addWidget(Panel2);
@@ -615,7 +642,10 @@ void TDataHistoryForm::TPrivate::Build()
             m.AddSeries(QStringLiteral("tp1"), QStringLiteral("Интервал"), TChartSeriesKind::Line, kLime);
         m.series[static_cast<size_t>(tp1)].showPoints = true;
         m.series[static_cast<size_t>(tp1)].showLabels = true;
+        // Without its time labels, but with their room: its time grid stands
+        // above the sensor charts'.
         m.bottomAxis.visible = false;
+        m.bottomAxis.keepsRoom = true;
         m.leftAxis.automatic = false;
         m.legendVisible = false;
     }
@@ -1273,7 +1303,7 @@ void TDataHistoryForm::TPrivate::TSC3AfterDraw(TChart* chart, QPainter& p, const
         p.setPen(Qt::black);
         p.setBrush(s.color);
         p.drawRect(label);
-        p.setPen(s.color.lightness() < 128 ? Qt::white : Qt::black);
+        p.setPen(TextColorOn(s.color));
         TextAt(p, kLabelTextLeft, y - a / 2 + 3, text);
         y += a + kLabelGap;
     }
@@ -1381,7 +1411,7 @@ void TDataHistoryForm::TPrivate::CopySaveClick(TChartAction act)
         dialog.setObjectName(QStringLiteral("SaveChartDialog"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilter(kChartFilter);
-        dialog.setDefaultSuffix(QStringLiteral("bmp"));
+        SuffixFollowsFileType(dialog);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             QString error;
             if (!SaveChartToFile(*chart, dialog.selectedFiles().first(), &error))
@@ -1409,9 +1439,9 @@ void TDataHistoryForm::TPrivate::ExportTable()
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     dialog.setNameFilter(kExportFilter);
-    dialog.setDefaultSuffix(QStringLiteral("html"));
     const QStringList filters = dialog.nameFilters();
     dialog.selectNameFilter(filters.value(kExportFilterPreselected - 1));
+    SuffixFollowsFileType(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     static constexpr std::array<TGridExportFormat, 4> kByFilter = {
@@ -1446,6 +1476,8 @@ void TDataHistoryForm::TPrivate::SpeedButton32Click()
 void TDataHistoryForm::TPrivate::SpeedButton5Click()
 {
     ToolBarPanel->hide();
+    // The charts take the toolbar's place before the window is pictured.
+    ChartTabSheet->layout()->activate();
     if (PrintForm != nullptr)
         PrintForm->PrintForm(q);
     ToolBarPanel->show();

@@ -185,8 +185,14 @@ void TMover::PositionNodes(QWidget* aroundControl)
 
 bool TMover::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!IsMouseEvent(event->type()))
+    if (!IsMouseEvent(event->type())) {
+        // The handle stays at the lower edge of a control that changes its
+        // size or place meanwhile (a caption panel collapsing, its layout).
+        const QEvent::Type type = event->type();
+        if (FEnabled && watched == FCurrentNodeControl.data() && (type == QEvent::Resize || type == QEvent::Move))
+            PositionNodes(FCurrentNodeControl);
         return QObject::eventFilter(watched, event);
+    }
     auto* mouse = static_cast<QMouseEvent*>(event);
     for (int i = 0; i < kNodeCount; ++i) {
         if (watched != FNodes[i].data())
@@ -209,14 +215,25 @@ bool TMover::eventFilter(QObject* watched, QEvent* event)
     auto* control = qobject_cast<QWidget*>(watched);
     if (!FEnabled || !control)
         return QObject::eventFilter(watched, event);
+    // A caption panel's button is the panel's own, not one of its mouse
+    // handlers: it keeps collapsing and expanding the panel.
+    auto* panel = qobject_cast<TFECustomCaptionPanel*>(control);
+    const QPoint pos = mouse->position().toPoint();
     switch (event->type()) {
     case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
         ControlMouseDown(control, mouse);
+        if (panel)
+            panel->ButtonMouseDown(pos);
         break;
     case QEvent::MouseMove:
+        if (panel)
+            panel->ButtonMouseMove(pos);
         ControlMouseMove(control, mouse);
         break;
     case QEvent::MouseButtonRelease:
+        if (panel)
+            panel->ButtonMouseUp(pos);  // its click may collapse the panel, the drag ends all the same
         ControlMouseUp();
         break;
     default:

@@ -7,7 +7,9 @@
 // While enabled, the mover takes the mouse presses, moves, releases and double
 // clicks of its controls (an event filter), so their own click and mouse
 // handling rests until it is disabled again; the controls keep their
-// handlers, so nothing has to be matched back afterwards.
+// handlers, so nothing has to be matched back afterwards. A caption panel's
+// collapse button is the panel's own and keeps working, and the handle
+// follows the lower edge of a control whose size changes meanwhile.
 //
 // A control placed by a layout keeps the place the layout gives it (a drag
 // does not move it); its height follows the handle as its fixed height.

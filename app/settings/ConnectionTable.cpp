@@ -252,7 +252,7 @@ void kbmConnectionsAfterInsert(MemTable& table, const AppState& state, const TMy
     Set(table, F::description, QStringLiteral("Connection ") + IntToStr(table.RecordCount() + 1));
     Set(table, F::id, UniqueConnectionId(NewConnectionId(now), ids));
     Set(table, F::main_server, server);
-    Set(table, F::events_server, EventHostOfServer(server));
+    Set(table, F::events_server, ServerHostOfProfile(server));
     Set(table, F::main_script, proxy.remote_script);
     Set(table, F::proxy_address, proxy.Address);
     Set(table, F::proxy_port, proxy.Port);
@@ -275,15 +275,6 @@ QString ServerHostOfProfile(const QString& server)
     return server.mid(start, HostEnd(server, start) - start);
 }
 
-QString EventHostOfServer(const QString& server)
-{
-    const QString host = ServerHostOfProfile(server);
-    if (host.startsWith(u'['))
-        return host.left(host.indexOf(u']') + 1);
-    const qsizetype colon = host.indexOf(u':');
-    return colon < 0 ? host : host.left(colon);
-}
-
 QString replaceSrvr(const QString& st, const QString& srvr)
 {
     if (st.isEmpty())
@@ -296,7 +287,7 @@ void CarryServerEverywhere(MemTable& table)
 {
     const QString server = table.FieldByName(F::main_server).AsString();
     const QString host = ServerHostOfProfile(server);
-    Set(table, F::events_server, EventHostOfServer(server));
+    Set(table, F::events_server, host);
     for (const QString& field : {F::software_url, F::voice_upl_url, F::hist_upl_url})
         Set(table, field, replaceSrvr(table.FieldByName(field).AsString(), host));
 }

@@ -65,7 +65,8 @@ void DeleteConnectionRow(MemTable& table, int record);
 
 // The defaults of a row just inserted (the table appending): titled
 // "Connection " + its number counting itself, the server and proxy in force,
-// the event server's host and the upload addresses of the login state, the id
+// the server's host with its port for the event server, the event server's
+// port and intervals and the upload addresses of the login state, the id
 // the minute `now` as "ddmmyyyyhhmm", made unique among the table's rows.
 // A server with a scheme other than "http://" keeps it.
 void kbmConnectionsAfterInsert(MemTable& table, const AppState& state, const TMyProxy& proxy,
@@ -77,16 +78,13 @@ QString UniqueConnectionId(const QString& base, const QStringList& taken);
 // The host part of a server text: without its scheme and without anything
 // from its first "/", "?" or "#" ("https://h:8443/x" gives "h:8443").
 QString ServerHostOfProfile(const QString& server);
-// The event server's host of a server text: its host part without a port
-// (the event server has a port of its own).
-QString EventHostOfServer(const QString& server);
 // `st` with its host part replaced by `srvr`: the scheme (up to and with a
 // "://" that comes before any "/") and the rest from the first "/", "?" or
 // "#" stay, so a port of the old host goes with it. An empty `st` stays empty.
 QString replaceSrvr(const QString& st, const QString& srvr);
-// Carries the current row's server into its event server (the host) and the
-// host part of its update, voice and history addresses (the host with its
-// port); empty addresses stay empty. The table must be editing the row.
+// Carries the current row's server, its host with its port, into its event
+// server and the host part of its update, voice and history addresses; empty
+// addresses stay empty. The table must be editing the row.
 void CarryServerEverywhere(MemTable& table);
 
 // What storing the table comes to: one profile line per row, in table order,

@@ -318,6 +318,38 @@ void TFECustomCaptionPanel::resizeEvent(QResizeEvent* event)
     Relook();
 }
 
+void TFECustomCaptionPanel::ButtonMouseDown(const QPoint& pos)
+{
+    if (!FMouseDown && FBtnRect.StrictlyContains(pos)) {
+        FMouseDown = true;
+        DrawButton(kButtonPressed);
+    }
+}
+
+void TFECustomCaptionPanel::ButtonMouseMove(const QPoint& pos)
+{
+    if (!FMouseDown && FButtonFlat && FMouseInControl)
+        DrawButton(FBtnRect.StrictlyContains(pos) ? kButtonRaised : kButtonFlat);
+}
+
+bool TFECustomCaptionPanel::ButtonMouseUp(const QPoint& pos)
+{
+    if (!FMouseDown)
+        return true;
+    QPointer<TFECustomCaptionPanel> self(this);  // a click handler may close the panel's window
+    const bool onButton = FBtnRect.StrictlyContains(pos);
+    if (FButtonFlat)
+        DrawButton(FMouseInControl && onButton ? kButtonRaised : kButtonFlat);
+    else
+        DrawButton(kButtonRaised);
+    if (onButton)
+        BtnClick();
+    if (!self)
+        return false;
+    FMouseDown = false;
+    return true;
+}
+
 void TFECustomCaptionPanel::mousePressEvent(QMouseEvent* event)
 {
     QWidget::mousePressEvent(event);
@@ -325,35 +357,20 @@ void TFECustomCaptionPanel::mousePressEvent(QMouseEvent* event)
     const QPoint pos = event->position().toPoint();
     if (event->button() == Qt::LeftButton && rect().contains(pos))
         clickPending_ = true;
-    if (!FMouseDown && FBtnRect.StrictlyContains(pos)) {
-        FMouseDown = true;
-        DrawButton(kButtonPressed);
-    }
+    ButtonMouseDown(pos);
 }
 
 void TFECustomCaptionPanel::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!FMouseDown && FButtonFlat && FMouseInControl)
-        DrawButton(FBtnRect.StrictlyContains(event->position().toPoint()) ? kButtonRaised : kButtonFlat);
+    ButtonMouseMove(event->position().toPoint());
     QWidget::mouseMoveEvent(event);
 }
 
 void TFECustomCaptionPanel::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
-    QPointer<TFECustomCaptionPanel> self(this);  // a click handler may close the panel's window
-    if (FMouseDown) {
-        const bool onButton = FBtnRect.StrictlyContains(pos);
-        if (FButtonFlat)
-            DrawButton(FMouseInControl && onButton ? kButtonRaised : kButtonFlat);
-        else
-            DrawButton(kButtonRaised);
-        if (onButton)
-            BtnClick();
-        if (!self)
-            return;
-        FMouseDown = false;
-    }
+    if (!ButtonMouseUp(pos))
+        return;
     QWidget::mouseReleaseEvent(event);
     event->accept();
     if (event->button() == Qt::LeftButton && clickPending_) {

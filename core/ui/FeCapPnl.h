@@ -113,6 +113,15 @@ public:
     TNotifyEvent OnBtnClick;
     TNotifyEvent OnCaptionClick;
 
+    // The panel's own handling of its button for a mouse press, move and
+    // release at `pos` (the panel's coordinates), without the ordinary click:
+    // what stays with the panel while the move-and-resize frame takes over its
+    // mouse events. ButtonMouseUp is false when a click handler took the panel
+    // away.
+    void ButtonMouseDown(const QPoint& pos);
+    void ButtonMouseMove(const QPoint& pos);
+    bool ButtonMouseUp(const QPoint& pos);
+
     // The button's picture in a look: the minimise glyph while expanded, the
     // maximise glyph while collapsed, framed raised (1), sunken (2) or not (0).
     QPixmap ButtonPicture(int state) const;

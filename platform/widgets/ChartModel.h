@@ -67,6 +67,14 @@ struct TChartAxis {
     bool automatic = true;
     TChartRange fixed;
     bool visible = true;
+    // The value axis: its labels take at least as much room left of the plot
+    // as this text, so charts stacked one above the other keep their plots
+    // at one x whatever their values.
+    QString labelsSample;
+    // Hidden, the axis still keeps the room its labels take beside the plot
+    // (not below it), so a chart without its time axis lines up with those
+    // that show theirs.
+    bool keepsRoom = false;
 };
 
 // Which axes a right-drag pan moves.

@@ -109,8 +109,8 @@ TChartLayout LayoutChart(const TChartModel& model, const QSizeF& size, const QFo
     if (model.leftAxis.visible)
         l.yTicks = ValueTicks(y, plotHeight, kMinTickGapY);
     double leftAxisWidth = 0;
-    if (model.leftAxis.visible) {
-        double widest = 0;
+    if (model.leftAxis.visible || model.leftAxis.keepsRoom) {
+        double widest = model.leftAxis.labelsSample.isEmpty() ? 0 : fm.horizontalAdvance(model.leftAxis.labelsSample);
         for (double v : l.yTicks.values)
             widest = std::max(widest, fm.horizontalAdvance(ValueTickText(v, l.yTicks.step)));
         leftAxisWidth = std::ceil(widest) + kTickLength + kLabelGap;
@@ -138,7 +138,7 @@ TChartLayout LayoutChart(const TChartModel& model, const QSizeF& size, const QFo
         }
     }
     // Half a time label's width right of the plot so the last one is not cut.
-    if (model.bottomAxis.visible && l.legend.isEmpty())
+    if ((model.bottomAxis.visible || model.bottomAxis.keepsRoom) && l.legend.isEmpty())
         right -= fm.horizontalAdvance(QStringLiteral("00:00")) / 2;
     const double left = inner.left() + leftAxisWidth;
     l.plot = QRectF(QPointF(left, top), QPointF(std::max(left + 1, right), std::max(top + 1, bottom)));

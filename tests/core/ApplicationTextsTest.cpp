@@ -1,5 +1,8 @@
 #include "core/uLabels.h"
 
+#include "tests/support/lib/QtPrinters.h"
+#include "tests/support/lib/ScopedLocale.h"
+
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -275,7 +278,7 @@ TEST(ApplicationTexts, TheProcessHasOneSharedObject)
               QStringLiteral("Изтегленото събитие не съдържа полезна информация."));
 }
 
-TEST(ApplicationDateFormat, NamesComeFromTheTextsAndMinutesFollowHours)
+TEST(ApplicationDateFormat, NamesComeFromTheUsersLocaleAndMinutesFollowHours)
 {
     // 2015-07-05 was a Sunday.
     const TDateTime sunday = EncodeDateTime(2015, 7, 5, 9, 7, 3);
@@ -287,33 +290,42 @@ TEST(ApplicationDateFormat, NamesComeFromTheTextsAndMinutesFollowHours)
         QString expected;
     } cases[] = {
         {QStringLiteral("yyyy-mm-dd hh:nn:ss"), sunday, QStringLiteral("2015-07-05 09:07:03")},
-        {QStringLiteral("d mmmm yyyy"), sunday, QStringLiteral("5 Юли 2015")},
+        {QStringLiteral("d mmmm yyyy"), sunday, QStringLiteral("5 юли 2015")},
         {QStringLiteral("hh:nn на dd.mm"), sunday, QStringLiteral("09:07 на 05.07")},
-        {QStringLiteral("hh:mm на d mmmm yyyy г."), sunday, QStringLiteral("09:07 на 5 Юли 2015 г.")},
-        {QStringLiteral("d mmmm в hh:nnч."), sunday, QStringLiteral("5 Юли в 09:07ч.")},
+        {QStringLiteral("hh:mm на d mmmm yyyy г."), sunday, QStringLiteral("09:07 на 5 юли 2015 г.")},
+        {QStringLiteral("d mmmm в hh:nnч."), sunday, QStringLiteral("5 юли в 09:07ч.")},
         {QStringLiteral("hh:mm"), sunday, QStringLiteral("09:07")},
-        {QStringLiteral("dddd"), sunday, QStringLiteral("Неделя")},
-        {QStringLiteral("ddd"), sunday, QStringLiteral("Нед")},
-        {QStringLiteral("dddd, d mmmm yyyy"), newYear, QStringLiteral("Петък, 1 Януари 2016")},
-        {QStringLiteral("d mmmm yyyy hh:nn:ss"), EncodeDate(2015, 12, 31), QStringLiteral("31 Декември 2015 00:00:00")},
+        {QStringLiteral("dddd"), sunday, QStringLiteral("неделя")},
+        {QStringLiteral("ddd"), sunday, QStringLiteral("нд")},
+        {QStringLiteral("d mmm"), newYear, QStringLiteral("1 яну")},
+        {QStringLiteral("dddd, d mmmm yyyy"), newYear, QStringLiteral("петък, 1 януари 2016")},
+        {QStringLiteral("d mmmm yyyy hh:nn:ss"), EncodeDate(2015, 12, 31), QStringLiteral("31 декември 2015 00:00:00")},
         // Less than half a millisecond before midnight rounds into the next day, date included.
         {QStringLiteral("yyyy-mm-dd hh:nn:ss"), lastMoment, QStringLiteral("2016-01-01 00:00:00")},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.pattern.toStdString());
-        EXPECT_EQ(FormatDateTime(c.pattern, c.value), c.expected);
-    }
-    // The system's own patterns give the same.
-    const TApplicationTexts& texts = ApplicationTexts();
-    EXPECT_EQ(FormatDateTime(texts.label_DateTimeFormatWOSec(), sunday), QStringLiteral("09:07 на 5 Юли 2015 г."));
-    EXPECT_EQ(FormatDateTime(texts.label_ULADM_DTatHHMM(), sunday), QStringLiteral("5 Юли в 09:07ч."));
+    {
+        const ScopedLocale locale("bg_BG.UTF-8");
+        ASSERT_TRUE(locale.Took());
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.pattern.toStdString());
+            EXPECT_EQ(FormatDateTime(c.pattern, c.value), c.expected);
+        }
+        // The system's own patterns give the same.
+        const TApplicationTexts& texts = ApplicationTexts();
+        EXPECT_EQ(FormatDateTime(texts.label_DateTimeFormatWOSec(), sunday), QStringLiteral("09:07 на 5 юли 2015 г."));
+        EXPECT_EQ(FormatDateTime(texts.label_ULADM_DTatHHMM(), sunday), QStringLiteral("5 юли в 09:07ч."));
 
-    // A translation of the month names shows in the next call.
-    QStringList months = texts.mymonths();
-    months[7] = QStringLiteral("July");
-    ASSERT_TRUE(ApplicationTexts().SetList(QStringLiteral("mymonths"), months));
-    EXPECT_EQ(FormatDateTime(QStringLiteral("d mmmm yyyy"), sunday), QStringLiteral("5 July 2015"));
-    ApplicationTexts().InitVars();
+        // The month list of the application texts is a text of its own: no date reads it.
+        QStringList months = texts.mymonths();
+        months[7] = QStringLiteral("July");
+        ASSERT_TRUE(ApplicationTexts().SetList(QStringLiteral("mymonths"), months));
+        EXPECT_EQ(FormatDateTime(QStringLiteral("d mmmm yyyy"), sunday), QStringLiteral("5 юли 2015"));
+        ApplicationTexts().InitVars();
+    }
+    // Another locale, its own names, in the next call.
+    const ScopedLocale locale("C");
+    ASSERT_TRUE(locale.Took());
+    EXPECT_EQ(FormatDateTime(QStringLiteral("dddd, d mmmm yyyy"), newYear), QStringLiteral("Friday, 1 January 2016"));
 }
 
 }  // namespace

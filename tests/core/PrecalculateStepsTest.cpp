@@ -20,6 +20,8 @@ namespace {
 
 constexpr double kLat = 42.5;
 constexpr double kStepLat = 0.001;  // about 0.111 km
+// A top speed the pass never raised keeps its start.
+constexpr double kNeverRaised = -10000;
 
 double Km(double latA, double latB)
 {
@@ -312,10 +314,12 @@ TEST(PrecalculateSteps, AFlowMeterGapOfMoreThanFiftySecondsClosesTheRefuelAndMar
     }
 }
 
-TEST(PrecalculateSteps, WithoutTownPolygonsASpeedBelowFortyCountsInTown)
+TEST(PrecalculateSteps, WithoutTownPolygonsASpeedBelowFortyCountsInTownButNotForTheTopSpeeds)
 {
     // 39, 39, 39 and 40 km/h, 0.001 degrees apart; the first kilometre
     // counted belongs to the second point (the first is the window's start).
+    // The town flag and the town km follow the speed; the top speeds follow
+    // the town test alone, and without polygons nothing is in town for them.
     PrecalculateHistory h;
     for (int i = 0; i < 4; ++i)
         h.Add(10 * i, kLat + kStepLat * i, i < 3 ? 39 : 40);
@@ -333,10 +337,63 @@ TEST(PrecalculateSteps, WithoutTownPolygonsASpeedBelowFortyCountsInTown)
     ASSERT_EQ(rec.lines, (QStringList{"pb 1 0", "pb 3 3"}));
     EXPECT_NEAR(rec.rows[1].path_gradsko, inTown, 1e-12);
     EXPECT_NEAR(rec.rows[1].path_izwangradsko, outOfTown, 1e-12);
-    EXPECT_EQ(calc.maxSPInCity, 39);
-    EXPECT_EQ(calc.maxSPInCity_Index, 1);
+    EXPECT_EQ(calc.maxSPInCity, kNeverRaised);
+    EXPECT_EQ(calc.maxSPInCity_Index, 1);  // the window's start
     EXPECT_EQ(calc.maxSPOutCity, 40);
     EXPECT_EQ(calc.maxSP_Index, 3);
+    EXPECT_EQ(rec.rows[1].speed_max, 40);
+    EXPECT_EQ(rec.rows[1].speed_max_in_city, 0);
+}
+
+TEST(PrecalculateSteps, OnlyTheTownPolygonsPutATopSpeedInTown)
+{
+    // 30, 35 and 30 km/h in the window, all below the town speed; the
+    // path-book row's top speeds, lowest speed and mean of the two.
+    ScratchFolder folder;
+    const QString w = FloatToStr(PrecalculateHistory::kLon - 0.01);
+    const QString e = FloatToStr(PrecalculateHistory::kLon + 0.01);
+    const QString s = FloatToStr(kLat - 0.01), n = FloatToStr(kLat + 0.01);
+    folder.Put(QStringLiteral("42_23_43_24.dta"),
+               (QStringLiteral("Town|") + s + u',' + w + u'|' + n + u',' + w + u'|' + n + u',' + e + u'|' + s +
+                u',' + e + u'\n')
+                   .toUtf8());
+    TInOutCityChecker towns(folder.Path());
+    struct Case {
+        const char* name;
+        TInOutCityChecker* checker;
+        QString row;  // speed_max speed_max_in_city speed_min speed_ave
+        double inTown, outOfTown;
+        int inTownIndex, outOfTownIndex;
+    };
+    const Case cases[] = {
+        {"no town polygons", nullptr, QStringLiteral("35 0 30 32"), kNeverRaised, 35, 1, 2},
+        {"a town around the whole track", &towns, QStringLiteral("0 35 30 15"), 35, kNeverRaised, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrecalculateHistory h;
+        const double speeds[] = {30, 30, 35, 30};
+        for (int i = 0; i < 4; ++i)
+            h.Add(10 * i, kLat + kStepLat * i / 10, speeds[i]);
+        TUserInfo ui = PlainPrecalculateProfile();
+        TPrecalculate calc;
+        calc.InOutCityChecker = c.checker;
+        PrecalculateRecorder rec;
+        rec.Attach(calc, {QStringLiteral("pb")});
+        calc.CalcForRegeon(h.bulk, ui, 1, 4);
+        ASSERT_EQ(rec.lines, (QStringList{"pb 1 0", "pb 3 3"}));
+        const TPBEvents& row = rec.rows[1];
+        EXPECT_EQ(QStringLiteral("%1 %2 %3 %4")
+                      .arg(row.speed_max)
+                      .arg(row.speed_max_in_city)
+                      .arg(row.speed_min)
+                      .arg(row.speed_ave),
+                  c.row);
+        EXPECT_EQ(calc.maxSPInCity, c.inTown);
+        EXPECT_EQ(calc.maxSPOutCity, c.outOfTown);
+        EXPECT_EQ(calc.maxSPInCity_Index, c.inTownIndex);
+        EXPECT_EQ(calc.maxSP_Index, c.outOfTownIndex);
+    }
 }
 
 TEST(PrecalculateSteps, ADriveAcrossMidnightEndsTheDayAndCountsHalfTheNightGapOfTheEngine)

@@ -1,9 +1,11 @@
 #include "core/TripSearch.h"
 
 #include "core/TrackChecker.h"
+#include "tests/support/lib/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -118,6 +120,29 @@ TEST(TripSearch, TheAdministratorsPlacesLoseTheirBlanks)
     EXPECT_EQ(search.myAdmOBJ2_woSpaces, kShop);
     search.track_OnTrackEvent(Event({kLeft, kDepot, 2}));
     search.track_OnTrackEvent(Event({kIn, kShop, 9}));
+    EXPECT_TRUE(search.Found());
+    EXPECT_EQ(search.beginInterval, 2);
+    EXPECT_EQ(search.endInterval, 9);
+}
+
+// A drawn area's caption is stored with "|" written "<SEP>"; the route
+// reader gives it back readable, and the trip search finds the place by the
+// name the administrator reads.
+TEST(TripSearch, APlaceWhoseCaptionHoldsABarIsFoundByItsReadableName)
+{
+    const QString area = QStringLiteral(
+        "|objectsCount=3|lbl.capt=Склад<SEP>Юг|coord.0.lat=42|coord.0.lon=23|coord.1.lat=42|coord.1.lon=24|"
+        "coord.2.lat=43|coord.2.lon=23|");
+    const std::unique_ptr<TMyTrackChecker> checker = TrackCheckerFromReply(
+        QStringLiteral("1\t2\tБаза\t0\t200\t0::8|TUserRegionMapObject|") + area +
+            QStringLiteral("\t9|PNT|42.15|24.75|0.01|0.01|Магазин|0|200|0\n"),
+        QString());
+    ASSERT_EQ(checker->objects.size(), 2u);
+    EXPECT_EQ(checker->objects[0]->title, QStringLiteral("База|Склад|Юг"));
+    TTripSearch search;
+    search.SetPlaces(QStringLiteral("База|Склад|Юг"), kShop);
+    search.track_OnTrackEvent(Event({kLeft, checker->objects[0]->title, 2}));
+    search.track_OnTrackEvent(Event({kIn, checker->objects[1]->title, 9}));
     EXPECT_TRUE(search.Found());
     EXPECT_EQ(search.beginInterval, 2);
     EXPECT_EQ(search.endInterval, 9);

@@ -1,6 +1,7 @@
 #include "core/ValueFormatters.h"
 
 #include "tests/support/lib/QtPrinters.h"
+#include "tests/support/lib/ScopedLocale.h"
 
 #include <gmock/gmock.h>
 
@@ -361,7 +362,7 @@ TEST(ValueFormatters, ObjectListCaption)
          0, 0, QStringLiteral("СА 1234 ВХ<br>Offline")},
         {"offline with the time the state changed",
          [](TUserInfo& u) { u.view.list_lastactiv = true; }, 0, 0,
-         QStringLiteral("<br>Offline2 Юли в 10:20ч.")},
+         QStringLiteral("<br>Offline2 юли в 10:20ч.")},
         {"online at the red speed is red", [](TUserInfo&) {}, 1, 110,
          "<br><#FF0000><b>Online</b></#>"},
         {"online below the red speed is green", [](TUserInfo&) {}, 1, 109,
@@ -377,6 +378,9 @@ TEST(ValueFormatters, ObjectListCaption)
         {"on place", [](TUserInfo& u) { u.view.list_model = true; }, 5, 0,
          QStringLiteral("Хладилен камион<br><#004000>на място</#>")},
     };
+    // The month of the state change as the user's locale writes it.
+    const ScopedLocale locale("bg_BG.UTF-8");
+    ASSERT_TRUE(locale.Took());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TUserInfo u = Truck();
@@ -479,8 +483,10 @@ TEST(ValueFormatters, OtherAdministratorsGetTheListCaption)
     admin.adminTYPE = 4;
     TUserInfo u = Truck();
     u.view.list_lastactiv = true;
+    const ScopedLocale locale("bg_BG.UTF-8");
+    ASSERT_TRUE(locale.Took());
     EXPECT_EQ(UserListCaptionForAdmin(admin, u, 0, StatusChange(), LastEvent(), 0),
-              QStringLiteral("<br>Offline2 Юли в 10:20ч."));
+              QStringLiteral("<br>Offline2 юли в 10:20ч."));
     EXPECT_EQ(UserListCaptionForAdmin(admin, u, 1, StatusChange(), LastEvent(), 111),
               QStringLiteral("<br><#FF0000><b>Online</b>, 08:05ч.</#>"));
 }

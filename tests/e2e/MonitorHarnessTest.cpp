@@ -187,15 +187,16 @@ TEST_F(MonitorHarness, TheMapWindowShowsTheFleetOverARasterSet)
                 ASSERT_EQ(picture.pixel(p + QPoint(dx, dy)), colour.rgb());
     }
 
-    // The fleet's captions: pale cyan boxes (alpha 230 over the map), some
-    // of them stacked where objects stand together at the depot and the shop.
+    // The fleet's captions: pale cyan boxes (alpha 230 over the map), stacked
+    // where the objects stand together: each at its history's last record,
+    // parked at the customers near the shop.
     int captionPixels = 0;
     for (int y = top; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x) {
             const QRgb c = picture.pixel(x, y);
             captionPixels += qRed(c) >= 170 && qRed(c) <= 215 && qGreen(c) >= 235 && qBlue(c) >= 215;
         }
-    EXPECT_GT(captionPixels, 7 * 600) << "caption pixels " << captionPixels;
+    EXPECT_GT(captionPixels, 600) << "caption pixels " << captionPixels;
 }
 
 namespace {

@@ -162,6 +162,50 @@ TEST_F(DemoSeedTest, EveryLastRecordReadsAChargedBatteryAndSomeFuel)
     }
 }
 
+// An object with a history stands where its last record is: the list, the
+// dashboard and the track of its last positions tell the same moment, place
+// and motion, and its current readings are the last ones the history holds.
+TEST_F(DemoSeedTest, AnObjectWithAHistoryIsInTheStateOfItsLastRecord)
+{
+    SeedDemoData(*store_, now_, kTestIterations);
+    const TStoreTable objects = store_->ObjectsOf(kDemoAdminId);
+    const QList<TDemoVehicle> fleet = DemoFleet();
+    ASSERT_EQ(objects.rows.size(), fleet.size());
+    for (qsizetype i = 0; i < objects.rows.size(); ++i) {
+        SCOPED_TRACE(Value(objects, i, "reg_number").toStdString());
+        const std::int64_t id = StrToInt64Def(Value(objects, i, "id"), 0);
+        QByteArray time, text, lastTime, lastText;
+        const std::unique_ptr<IDeviceRecordRows> rows =
+            store_->DeviceRecordRows(id, IncDay(now_, -10), IncDay(now_, 10));
+        while (rows->Next(time, text)) {
+            lastTime = time;
+            lastText = text;
+        }
+        ASSERT_FALSE(lastText.isEmpty());
+        EXPECT_EQ(Value(objects, i, "c_dt"), QString::fromUtf8(lastTime));
+        const QStringList history = QString::fromUtf8(lastText).split(u'\t');
+        const QStringList current = Value(objects, i, "c_last_gprs").split(u';');
+        ASSERT_EQ(current.size(), rp_Count);
+        ASSERT_GE(history.size(), rp_Count - 1);
+        for (const int part : {rp_Date, rp_Time, rp_Latitude, rp_Longitude, rp_Speed, rp_Course}) {
+            SCOPED_TRACE(part);
+            EXPECT_EQ(current[part], history[part]);
+        }
+        EXPECT_NEAR(StrToFloatDef(Value(objects, i, "c_lat"), 0),
+                    StrToFloatDef(NmeaToDegreesText(history[rp_Latitude], true), 0), 0.00002);
+        EXPECT_NEAR(StrToFloatDef(Value(objects, i, "c_lon"), 0),
+                    StrToFloatDef(NmeaToDegreesText(history[rp_Longitude], true), 0), 0.00002);
+        EXPECT_EQ(StrToFloatDef(Value(objects, i, "c_speed"), -1), StrToFloatDef(history[rp_Speed], -2));
+
+        int n = 0;
+        while (n < fleet.size() && fleet[n].id != id)
+            ++n;
+        ASSERT_LT(n, fleet.size());
+        const TDemoHistory truth = MakeDemoHistory(DemoHistoryPlanOf(fleet[n], n, now_));
+        EXPECT_EQ(StrToFloatDef(Value(objects, i, "ce_termosensor_1"), 999), truth.thermometers.last().chamber1);
+    }
+}
+
 TEST_F(DemoSeedTest, SeedingAgainRefreshesTheSameRowsRelativeToTheNewNow)
 {
     SeedDemoData(*store_, now_, kTestIterations);

@@ -373,9 +373,10 @@ TEST_F(MonitoringActionsTest, TheEventTableDescribesTheLastRecordInGroupsWithAMa
     EXPECT_EQ(rows.value(QStringLiteral("Километраж")), QStringLiteral("184532 km"));
     // The litres the server keeps for the CAN tank, as the dashboard's tank shows them.
     EXPECT_EQ(rows.value(QStringLiteral("Резервоар (CAN)")), QStringLiteral("312 л."));
-    EXPECT_EQ(rows.value(QStringLiteral("Врата камера")), QStringLiteral("Отворена"));
+    // The object stands where its history ends: parked, the ignition off and the door shut.
+    EXPECT_EQ(rows.value(QStringLiteral("Врата камера")), QStringLiteral("Затворена"));
     EXPECT_EQ(rows.value(QStringLiteral("Хладилен агрегат")), QStringLiteral("Спрян"));
-    EXPECT_EQ(rows.value(QStringLiteral("Запалване")), QStringLiteral("Включен"));
+    EXPECT_EQ(rows.value(QStringLiteral("Запалване")), QStringLiteral("Изключен"));
 
     // An object whose texts hold the table's marks keeps its rows whole.
     TTrackedObject odd = TestObject(6001, QStringLiteral("Модел {N}\tс\nзнаци}"));

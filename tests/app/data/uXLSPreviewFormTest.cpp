@@ -126,9 +126,9 @@ TEST_F(SheetPreview, SheetsWithoutTheirRequiredColumnsAreUncheckedAndTheCheckedO
         QStringList owners;  // the IME column after the take-over
     };
     const Case cases[] = {
-        {"as the checks came", false, {QString(), QStringLiteral("Иван"), QStringLiteral("Мария")}},
+        {"as the checks came", false, {QStringLiteral("Иван"), QStringLiteral("Мария")}},
         {"the user checks the second sheet", true,
-         {QString(), QStringLiteral("Иван"), QStringLiteral("Мария"), QStringLiteral("Петър")}},
+         {QStringLiteral("Иван"), QStringLiteral("Мария"), QStringLiteral("Петър")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,7 +173,8 @@ TEST_F(SheetPreview, SheetsWithoutTheirRequiredColumnsAreUncheckedAndTheCheckedO
         EXPECT_EQ(target->FieldNames(), (QStringList{QStringLiteral("OWN"), QStringLiteral("РЕГНОМЕР"),
                                                      QStringLiteral("ИМЕ"), QStringLiteral("ГРАД"),
                                                      QStringLiteral("БЕЛЕЖКА")}));
-        EXPECT_EQ(Column(*target, QStringLiteral("OWN")).first(), QStringLiteral("kept"));
+        // The target is made again: its own records go, its columns stay.
+        EXPECT_FALSE(Column(*target, QStringLiteral("OWN")).contains(QStringLiteral("kept")));
         EXPECT_EQ(Column(*target, QStringLiteral("ИМЕ")), c.owners);
         EXPECT_TRUE(progress_.calls.contains(
             QStringLiteral("show Моля изчакайте. Копират се 2 записа от таблица \"Коли\". 0..0")));
@@ -195,7 +196,7 @@ TEST_F(SheetPreview, TheImportWaitsForOkInThePreview)
             QTest::mouseClick(ok ? form->btnOk : form->btnCancel, Qt::LeftButton);
         });
         EXPECT_EQ(dm_.fileToMemTable_NEW(*target, *book, Required()), ok);
-        EXPECT_EQ(target->RecordCount(), ok ? 3 : 1);
+        EXPECT_EQ(target->RecordCount(), ok ? 2 : 1);
     }
 }
 
@@ -211,8 +212,8 @@ TEST_F(SheetPreview, OneSheetWithItsRequiredColumnsIsTakenOverWithoutThePreview)
         EXPECT_TRUE(dm_.fileToMemTable_NEW(*target, *book, Required()));
         EXPECT_FALSE(watch.shown);
         EXPECT_EQ(Column(*target, QStringLiteral("РЕГНОМЕР")),
-                  (QStringList{QString(), QStringLiteral("СА1234ВХ"), QStringLiteral("B5678")}));
-        EXPECT_EQ(Column(*target, QStringLiteral("ГРАД")), (QStringList{QString(), "Sofia, BG", "Plovdiv"}));
+                  (QStringList{QStringLiteral("СА1234ВХ"), QStringLiteral("B5678")}));
+        EXPECT_EQ(Column(*target, QStringLiteral("ГРАД")), (QStringList{"Sofia, BG", "Plovdiv"}));
     }
 }
 
@@ -241,8 +242,8 @@ TEST_F(SheetPreview, TextFilesFallBackToWindows1251)
         ModalWatch watch;
         EXPECT_TRUE(dm_.fileToMemTable_NEW(*target, file, Required()));
         EXPECT_FALSE(watch.shown);
-        EXPECT_EQ(Column(*target, QStringLiteral("ИМЕ")), (QStringList{QString(), QStringLiteral("Иван")}));
-        EXPECT_EQ(Column(*target, QStringLiteral("ГРАД")), (QStringList{QString(), "Sofia; BG"}));
+        EXPECT_EQ(Column(*target, QStringLiteral("ИМЕ")), (QStringList{QStringLiteral("Иван")}));
+        EXPECT_EQ(Column(*target, QStringLiteral("ГРАД")), (QStringList{"Sofia; BG"}));
         for (const QString& message : c.messages)
             EXPECT_TRUE(progress_.calls.contains(message)) << message.toStdString();
     }
@@ -256,7 +257,7 @@ TEST_F(SheetPreview, AGivenTextIsImportedInsteadOfTheFile)
     ModalWatch watch;
     EXPECT_TRUE(dm_.fileToMemTable_NEW(*target, scratch_.PathOf(QStringLiteral("never-written.csv")), opt));
     EXPECT_FALSE(watch.shown);
-    EXPECT_EQ(Column(*target, QStringLiteral("ИМЕ")), (QStringList{QString(), QStringLiteral("Иван")}));
+    EXPECT_EQ(Column(*target, QStringLiteral("ИМЕ")), (QStringList{QStringLiteral("Иван")}));
     EXPECT_TRUE(progress_.calls.contains(QStringLiteral("show Опит за зареждане като UTF-8 текст. 0..2")));
 }
 

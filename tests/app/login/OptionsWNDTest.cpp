@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -236,8 +237,63 @@ TEST_F(OptionsWNDTest, ServerEverywhereAsksFirstAndCarriesTheHost)
         EXPECT_EQ(form.DBEdit25->text(), QStringLiteral("http://new.test/cgi-bin/u.cgi"));
         EXPECT_EQ(form.kbmConnections.FieldByName(ConnectionFields::events_server).AsString(),
                   QStringLiteral("new.test"));
+        // A server with its port keeps the port everywhere, the event server too.
+        Retype(form.DBEdit17, QStringLiteral("127.0.0.1:42873"));
+        QTest::mouseClick(form.SpeedButton2, Qt::LeftButton);
+        EXPECT_EQ(form.DBEdit25->text(), QStringLiteral("http://127.0.0.1:42873/cgi-bin/u.cgi"));
+        EXPECT_EQ(form.kbmConnections.FieldByName(ConnectionFields::events_server).AsString(),
+                  QStringLiteral("127.0.0.1:42873"));
     });
     EXPECT_TRUE(rules.Log().startsWith(QStringLiteral("Confirmation\t")));
+}
+
+// The proxy's "Basic" box is the row's basic authentication, stored with it.
+TEST_F(OptionsWNDTest, TheBasicBoxIsStoredWithItsProfile)
+{
+    ScopedDialogRules rules("");
+    for (const bool basic : {true, false}) {
+        SCOPED_TRACE(basic);
+        Open([&](TOptionsForm& form) {
+            ClickRow(form, 0);
+            ASSERT_EQ(form.DBCheckBoxEh3->isChecked(), !basic);
+            QTest::mouseClick(form.DBCheckBoxEh3, Qt::LeftButton, {}, QPoint(5, form.DBCheckBoxEh3->height() / 2));
+            EXPECT_EQ(form.DBCheckBoxEh3->isChecked(), basic);
+            QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        });
+        EXPECT_EQ(strToConnectionRecord(Stored(QStringLiteral("webserver"), QStringLiteral("connection_0"))).basic_auth,
+                  basic);
+    }
+}
+
+// Every edit of the window is as high as its text and the server's edit as
+// wide as a local server with its port.
+TEST_F(OptionsWNDTest, EditsShowTheirWholeText)
+{
+    TConnectionRecord rec = Profile(QStringLiteral("Местен"), QStringLiteral("l"),
+                                    QStringLiteral("127.0.0.1:42873"));
+    rec.proxy_Address = QStringLiteral("proxy.example.test");
+    rec.proxy_Port = 3128;
+    MainState.connectionRecordsSTR = {ConnectionRecordToSTR(rec)};
+    ScopedDialogRules rules("");
+    Open([&](TOptionsForm& form) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_EQ(form.DBEdit17->text(), QStringLiteral("127.0.0.1:42873"));
+        for (QLineEdit* edit : form.findChildren<QLineEdit*>()) {
+            if (!edit->isVisible())
+                continue;
+            SCOPED_TRACE(edit->objectName().toStdString());
+            EXPECT_GE(edit->height(), edit->minimumSizeHint().height());
+            EXPECT_GE(edit->height(), edit->sizeHint().height());
+        }
+        // The text and the edit's frame and margins: its size hint is 17 "x" wide and those.
+        const QLineEdit* server = form.DBEdit17;
+        const int margins = server->sizeHint().width() - server->fontMetrics().horizontalAdvance(u'x') * 17;
+        EXPECT_GE(server->width(), server->fontMetrics().horizontalAdvance(server->text()) + margins)
+            << "server edit " << server->width();
+        const QString pictures = QStringLiteral(HALVETORN_BINARY_DIR "/pictures/options");
+        QDir().mkpath(pictures);
+        form.grab().save(pictures + QStringLiteral("/options-window.png"));
+    });
 }
 
 TEST_F(OptionsWNDTest, TheLoginDialogListsANewProfileAfterOk)

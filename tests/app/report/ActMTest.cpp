@@ -7,10 +7,12 @@
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/LibreOffice.h"
 #include "tests/support/lib/QtPrinters.h"
+#include "tests/support/lib/SaveDialogAnswer.h"
 #include "tests/support/lib/ScopedCurrentFolder.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPrinter>
@@ -260,6 +262,37 @@ TEST(ActM, SaveDialogAsksBeforeOverwritingAndAddsTheExtension)
     EXPECT_EQ(dialog->nameFilters(),
               (QStringList{QStringLiteral("MS-Excel file (*.xls)"), QStringLiteral("Open Office Data Sheet (*.ods)")}));
     EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("xls"));
+}
+
+// A name typed without an extension in the save dialog gets the chosen
+// type's, and the file is of that type.
+TEST(ActM, ANameTypedInTheSaveDialogTakesTheChosenTypesExtension)
+{
+    ScopedProcessState state;
+    ScratchFolder dir;
+    Grid grid;
+    TActM actm;
+    struct Case {
+        const char* name;
+        int type;
+        QString file;
+        QByteArray start;
+    };
+    const Case cases[] = {
+        {"spreadsheet", 0, QStringLiteral("grid.xls"), QByteArray("<")},
+        {"OpenDocument", 1, QStringLiteral("grid.ods"), QByteArray("PK")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir.PathOf(QString::fromLatin1(c.name));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        SaveDialogAnswer answer(c.type, folder, QStringLiteral("grid"));
+        EXPECT_TRUE(actm.SaveGridAsHtmlXls(grid.View(), QString(), QStringLiteral("T"), false));
+        ASSERT_TRUE(answer.Answered());
+        EXPECT_EQ(answer.Typed(), QStringLiteral("grid"));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{c.file});
+        EXPECT_TRUE(ScratchFolder::Contents(folder + u'/' + c.file).value_or(QByteArray()).startsWith(c.start));
+    }
 }
 
 TEST(ActM, FailuresToWriteAreShownWithTheFileName)

@@ -14,8 +14,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QFontDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -358,6 +363,58 @@ TEST_F(PrintSetup, LeavingAMarginForAnotherFieldChecksIt)
         QCoreApplication::processEvents();
     });
     EXPECT_EQ(rules.Log(), QStringLiteral("Error\t'x1' is not a valid floating point value\tOK\tOK\n"));
+}
+
+// The font button takes the family chosen in the font dialog, the stretch
+// box the stretching of long lines, and the printer set-up button opens the
+// page set-up of the printer in the dialog's orientation.
+TEST_F(PrintSetup, TheFontStretchAndPrinterButtonsReachTheirSettings)
+{
+    Login(4);
+    ScopedDialogRules rules{QByteArray()};
+    QString chosenFamily;
+    bool pageSetUpShown = false;
+    const bool confirmed = RunSetup(printer_, QStringLiteral("Trip"), [&](TEhPrintDialog& d) {
+        QTimer::singleShot(0, [&] {
+            auto* fonts = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(fonts, nullptr);
+            const QStringList families = QFontDatabase::families();
+            ASSERT_FALSE(families.isEmpty());
+            fonts->setCurrentFont(QFont(families.last()));
+            chosenFamily = fonts->currentFont().family();
+            auto* buttons = fonts->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            Click(buttons->button(QDialogButtonBox::Ok));
+        });
+        Click(d.bPrintFont);
+        EXPECT_EQ(d.ePrintFont->text(), chosenFamily);
+        ASSERT_TRUE(d.cbAutoStretch->isChecked());
+        Click(d.cbAutoStretch);
+        // The page set-up is the system's, shown for a printer of the system:
+        // where there is none it may not show; cancelled, it changes nothing.
+        QTimer pageSetUpWatch;
+        QObject::connect(&pageSetUpWatch, &QTimer::timeout, [&] {
+            if (auto* pageSetUp = qobject_cast<QPageSetupDialog*>(QApplication::activeModalWidget())) {
+                pageSetUpShown = true;
+                EXPECT_EQ(pageSetUp->printer()->pageLayout().orientation(), QPageLayout::Landscape);
+                pageSetUp->reject();
+            }
+        });
+        pageSetUpWatch.start(0);
+        Click(d.bPrinterSetupDialog);
+        pageSetUpWatch.stop();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.pgOrientation->ItemIndex(), 1) << "page set-up shown: " << pageSetUpShown;
+        EXPECT_FALSE(d.BitBtn1->isEnabled());  // no help in this edition
+        Click(d.bOk);
+    });
+    EXPECT_TRUE(confirmed);
+    EXPECT_FALSE(chosenFamily.isEmpty());
+    const TPrintSettings settings = SettingsOf(printer_);
+    EXPECT_EQ(settings.font, chosenFamily);
+    EXPECT_FALSE(settings.options & gpoStretchRows);
+    EXPECT_EQ(settings.orientation, QPageLayout::Landscape);
+    EXPECT_EQ(rules.Log(), QString());
 }
 
 // Only administrators of type 1 see "Save To All Users"; the others' settings

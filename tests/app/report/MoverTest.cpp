@@ -208,6 +208,42 @@ TEST(Mover, EnablingTwiceChangesNothingAndDisablingGivesTheClicksBack)
     EXPECT_EQ(w.clicks, 3);
 }
 
+// The frame takes the panel's mouse handlers, not its collapse button.
+TEST(Mover, ACaptionPanelsCollapseButtonKeepsWorkingWhileTheMoverIsOn)
+{
+    Window w;
+    TMover mover;
+    mover.Add(w.panel);
+    mover.SetEnabled(true);
+    mover.PositionNodes(w.panel);
+    w.panel->grab();  // the button's place is known once painted
+    const QPoint button = w.panel->BtnRect().ToQRect().center();
+    const int collapsed = TFECustomCaptionPanel::kDefaultCaptionHeight + 2;
+
+    QTest::mouseClick(w.panel, Qt::LeftButton, {}, button);
+    EXPECT_EQ(w.panel->PanelState(), psCollapsed);
+    EXPECT_EQ(w.panel->height(), collapsed);
+    // The handle follows the lower edge; the ordinary click still rests.
+    EXPECT_EQ(NodeTop(mover, TMover::kBottomNode), 40 + collapsed - 5);
+    EXPECT_EQ(w.clicks, 0);
+    // A double click is two clicks of the button.
+    QTest::mouseDClick(w.panel, Qt::LeftButton, {}, button);
+    EXPECT_EQ(w.panel->PanelState(), psCollapsed);
+    QTest::mouseClick(w.panel, Qt::LeftButton, {}, button);
+    EXPECT_EQ(w.panel->PanelState(), psExpanded);
+    EXPECT_EQ(w.panel->height(), 180);
+    EXPECT_EQ(NodeTop(mover, TMover::kBottomNode), 40 + 180 - 5);
+
+    // A handler of the button is called instead of the collapse.
+    int handled = 0;
+    w.panel->OnBtnClick = [&](TFECustomCaptionPanel*) { ++handled; };
+    QTest::mouseClick(w.panel, Qt::LeftButton, {}, button);
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(w.panel->PanelState(), psExpanded);
+    EXPECT_EQ(w.clicks, 0);
+    EXPECT_EQ(w.panel->geometry(), QRect(10, 40, 300, 180));  // pressing on the button moved nothing
+}
+
 TEST(Mover, OutlivesTheWindowItsNodesStandOn)
 {
     TMover mover;

@@ -6,6 +6,7 @@
 #include "app/report/PlayDataHistoryUnit.h"
 
 #include "app/net/ZelkNetLib.h"
+#include "app/report/uPrintForm.h"
 #include "app/settings/uSettings.h"
 #include "app/state/AppState.h"
 #include "app/state/IProgress.h"
@@ -20,22 +21,30 @@
 #include "platform/IniFile.h"
 #include "platform/Numbers.h"
 #include "platform/widgets/Chart.h"
+#include "platform/widgets/GridPreview.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/core/DemoTripPlaces.h"
 #include "tests/support/core/TripReportPasses.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/QtPrinters.h"
+#include "tests/support/lib/SaveDialogAnswer.h"
 #include "tests/support/lib/ScopedCurrentFolder.h"
 #include "tests/support/lib/ScratchFolder.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QRegularExpression>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
@@ -44,6 +53,9 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -388,6 +400,49 @@ TEST_F(TripReportWindow, ChartClickMovesTheCursorOnEveryChartAndTheGrid)
     EXPECT_EQ(form->TrackBarPosition(), cursor);
 }
 
+// How much two colours stand apart for the eye (1 the same, 21 black on white).
+double Contrast(QRgb a, QRgb b)
+{
+    const auto luminance = [](QRgb c) {
+        const auto linear = [](int v) {
+            const double x = v / 255.0;
+            return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The cursor's value label of each thermometer is its reading on the
+// thermometer's colour, in a text that stands out from it: black on lime,
+// white on blue.
+TEST_F(TripReportWindow, TheCursorsValueLabelsAreLegibleOnTheirColours)
+{
+    Report();
+    TChart* tsc1 = Child<TChart>("TSC1");
+    QTest::mouseClick(tsc1, Qt::LeftButton, {}, tsc1->Layout().plot.center().toPoint());
+    for (const char* name : {"TSC1", "TSC2"}) {
+        SCOPED_TRACE(name);
+        TChart* chart = Child<TChart>(name);
+        const QColor fill = chart->Series(0).color;
+        const QImage picture = chart->grab().toImage();
+        // The first label's box begins at (30, 18); its text at x 33.
+        const QFontMetrics metrics(chart->font());
+        const QRect text(33, 19, metrics.horizontalAdvance(QStringLiteral("-00.0")), metrics.horizontalAdvance(u'A') + 4);
+        int fillPixels = 0;
+        double best = 1;
+        for (int y = text.top(); y <= text.bottom(); ++y)
+            for (int x = text.left(); x <= text.right(); ++x) {
+                const QRgb c = picture.pixel(x, y);
+                fillPixels += c == fill.rgb();
+                best = std::max(best, Contrast(c, fill.rgb()));
+            }
+        ASSERT_GT(fillPixels, text.width() * text.height() / 3) << "no label of the series' colour there";
+        EXPECT_GE(best, 4.5);
+    }
+}
+
 TEST_F(TripReportWindow, HorizontalZoomNarrowsTheViewByATenthOfTheBoxEachSide)
 {
     Report(QSize(800, 614));
@@ -419,9 +474,34 @@ TEST_F(TripReportWindow, ZoomButtonsAndResetScaleEveryChart)
     const TChartRange before = tsc1->Model().ViewX();
     QTest::mouseClick(Child<QToolButton>("chartsZoomInBtn"), Qt::LeftButton);
     EXPECT_NEAR(tsc1->Model().ViewX().Span(), before.Span() * 100 / 110, before.Span() * 1e-9);
+    QTest::mouseClick(Child<QToolButton>("chartsZoomOutBtn"), Qt::LeftButton);
+    EXPECT_NEAR(tsc1->Model().ViewX().Span(), before.Span() * 100 / 110 * 100 / 90, before.Span() * 1e-9);
     QTest::mouseClick(Child<QToolButton>("chartsZoomReset"), Qt::LeftButton);
     const TChartRange home = tsc1->Model().HomeX();
     EXPECT_NEAR(tsc1->Model().ViewX().Span(), home.Span() * 100 / 80, home.Span() * 1e-9);
+}
+
+// The charts' plots start at one x whatever their values, before and after
+// a zoom, so the shared cursor and the time grid stand one above the other.
+TEST_F(TripReportWindow, ThePlotsOfTheChartsStartAtOneX)
+{
+    Report();
+    for (const char* zoom : {"", "chartsZoomInBtn", "chartsZoomInBtn", "chartsZoomOutHorizontalBtn"}) {
+        SCOPED_TRACE(zoom);
+        if (*zoom)
+            QTest::mouseClick(Child<QToolButton>(zoom), Qt::LeftButton);
+        SyncCharts();
+        std::vector<TChart*> shown;
+        for (TChart* c : Charts())
+            if (c->isVisible())
+                shown.push_back(c);
+        ASSERT_EQ(shown.size(), 5u);
+        for (TChart* c : shown) {
+            SCOPED_TRACE(c->objectName().toStdString());
+            EXPECT_EQ(c->Layout().plot.left(), shown.front()->Layout().plot.left());
+            EXPECT_EQ(c->Layout().plot.right(), shown.front()->Layout().plot.right());
+        }
+    }
 }
 
 // Dragging one chart moves the others to its time range 10 ms later.
@@ -562,7 +642,8 @@ TEST_F(TripReportWindow, SensorTableExportAndPrint)
 }
 
 // A sensor panel's collapse button hides the panel's table column; expanding
-// shows it again.
+// shows it again. Once the panel's resize button was pressed, its lower edge
+// can be dragged and the collapse button still works.
 TEST_F(TripReportWindow, CollapsingASensorPanelHidesItsColumn)
 {
     Report();
@@ -571,13 +652,190 @@ TEST_F(TripReportWindow, CollapsingASensorPanelHidesItsColumn)
     constexpr int kSensor3Column = 3;
     ASSERT_FALSE(grid->isColumnHidden(kSensor3Column));
     Child<QScrollArea>("ChartsScrollBox")->ensureWidgetVisible(panel);
-    for (const bool hidden : {true, false}) {
-        SCOPED_TRACE(hidden);
-        panel->grab();  // the button's place is known once painted
-        const QPoint button = panel->BtnRect().ToQRect().center();
-        QTest::mouseClick(panel, Qt::LeftButton, {}, button);
-        EXPECT_EQ(panel->PanelState(), hidden ? psCollapsed : psExpanded);
-        EXPECT_EQ(grid->isColumnHidden(kSensor3Column), hidden);
+    for (const bool resizable : {false, true}) {
+        SCOPED_TRACE(resizable ? "after the resize button" : "as the report opened");
+        if (resizable) {
+            QTest::mouseClick(Child<QToolButton>("PanSen3Resize"), Qt::LeftButton);
+            auto* handle = form_->findChild<QFrame*>(QStringLiteral("Node5"));
+            ASSERT_NE(handle, nullptr);
+            EXPECT_TRUE(handle->isVisible());
+        }
+        for (const bool hidden : {true, false}) {
+            SCOPED_TRACE(hidden);
+            panel->grab();  // the button's place is known once painted
+            const QPoint button = panel->BtnRect().ToQRect().center();
+            QTest::mouseClick(panel, Qt::LeftButton, {}, button);
+            EXPECT_EQ(panel->PanelState(), hidden ? psCollapsed : psExpanded);
+            EXPECT_EQ(grid->isColumnHidden(kSensor3Column), hidden);
+        }
+    }
+}
+
+// The report fills the main window's work area, which a 700-pixel main
+// window with its 305-pixel object list leaves 389 pixels wide: however long
+// its titles, the report asks for no more, so the list keeps its width.
+TEST_F(TripReportWindow, LongTitlesDoNotWidenTheReport)
+{
+    constexpr int kWorkAreaOfTheFirstMainWindow = 700 - 305 - 6;
+    ui_.model = QStringLiteral("Mercedes-Benz Actros 1845 хладилен");
+    ui_.reg_number = QStringLiteral("CA 1234 BX");
+    TDataHistoryForm* form = Report(QSize(kWorkAreaOfTheFirstMainWindow, 500));
+    auto* title = Child<QLabel>("Title");
+    int widest = 0;
+    for (const QString& line : title->text().split(QRegularExpression(QStringLiteral("[\r\n]"))))
+        widest = std::max(widest, title->fontMetrics().horizontalAdvance(line));
+    ASSERT_GT(widest, kWorkAreaOfTheFirstMainWindow);
+    EXPECT_LE(form->minimumSizeHint().width(), kWorkAreaOfTheFirstMainWindow);
+    EXPECT_LE(form->minimumWidth(), kWorkAreaOfTheFirstMainWindow);
+}
+
+// Each panel's resize button puts the handle at that panel's lower edge;
+// the interval panel's collapse button folds it to its strip.
+TEST_F(TripReportWindow, EachPanelsResizeButtonPutsTheHandleUnderThatPanel)
+{
+    Report();
+    auto* box = Child<QScrollArea>("ChartsScrollBox");
+    for (const char* name : {"TemperSensorsPanel", "PanSen1", "PanSen2", "PanSen3", "PanSen4"}) {
+        SCOPED_TRACE(name);
+        auto* panel = Child<TFECaptionPanel>(name);
+        box->ensureWidgetVisible(panel);
+        QTest::mouseClick(Child<QToolButton>((QByteArray(name) + "Resize").constData()), Qt::LeftButton);
+        auto* handle = form_->findChild<QFrame*>(QStringLiteral("Node5"));
+        ASSERT_NE(handle, nullptr);
+        EXPECT_TRUE(handle->isVisible());
+        EXPECT_EQ(handle->parentWidget(), panel->parentWidget());
+        EXPECT_EQ(handle->y(), panel->y() + panel->height() - 5);
+    }
+    auto* interval = Child<TFECaptionPanel>("TemperSensorsPanel");
+    box->ensureWidgetVisible(interval);
+    interval->grab();  // the button's place is known once painted
+    QTest::mouseClick(interval, Qt::LeftButton, {}, interval->BtnRect().ToQRect().center());
+    EXPECT_EQ(interval->PanelState(), psCollapsed);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(interval->height(), TFECustomCaptionPanel::kDefaultCaptionHeight + 2);
+}
+
+// The chart menu copies the chart of the panel it was opened on, with the
+// panel's caption as its title for the copy only.
+TEST_F(TripReportWindow, TheChartMenuCopiesItsPanelsChart)
+{
+    Report();
+    auto* panel = Child<TFECaptionPanel>("PanSen1");
+    auto* chart = Child<TChart>("TSC1");
+    auto* menu = Child<QMenu>("ChartPopupMenu");
+    for (const char* item : {"Copy1", "CopyasBitmap1"}) {
+        SCOPED_TRACE(item);
+        QGuiApplication::clipboard()->clear();
+        const QPoint at(panel->width() / 2, 5);
+        QContextMenuEvent menuKey(QContextMenuEvent::Mouse, at, panel->mapToGlobal(at));
+        QApplication::sendEvent(panel, &menuKey);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QAction* copy = menu->findChild<QAction*>(QString::fromLatin1(item));
+        ASSERT_NE(copy, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
+        const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(copied, nullptr);
+        EXPECT_TRUE(copied->hasImage());
+        EXPECT_EQ(qvariant_cast<QImage>(copied->imageData()).size(), chart->size());
+        // "&Copy" gives the picture as drawing too, "Copy &Bitmap" the pixels alone.
+        EXPECT_EQ(copied->hasFormat(QStringLiteral("image/svg+xml")), QByteArray(item) == "Copy1");
+        EXPECT_FALSE(chart->Model().titleVisible);
+    }
+}
+
+// The sensor page's print button previews the sensor table's pages.
+TEST_F(TripReportWindow, TheSensorTablesPrintButtonOpensItsPreview)
+{
+    Report();
+    QTest::mouseClick(Child<QToolButton>("SpeedButton3"), Qt::LeftButton);
+    bool previewed = false;
+    QTimer::singleShot(0, [&previewed] {
+        auto* preview = qobject_cast<TGridPreview*>(QApplication::activeModalWidget());
+        ASSERT_NE(preview, nullptr);
+        previewed = true;
+        EXPECT_TRUE(preview->PageText->text().startsWith(QStringLiteral("1 ")));
+        QTest::mouseClick(preview->CloseBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(Child<QToolButton>("SpeedButton32"), Qt::LeftButton);
+    EXPECT_TRUE(previewed);
+}
+
+// The charts' print is the window without the chart toolbar: the charts
+// take the toolbar's place, so the print has no empty band where it stood.
+TEST_F(TripReportWindow, TheChartPrintHasNoBandWhereTheToolbarWas)
+{
+    TPrintForm preview;
+    ::PrintForm = &preview;
+    Report();
+    QWidget* toolbar = Child<QWidget>("ToolBarPanel");
+    ASSERT_TRUE(toolbar->isVisible());
+    const int top = Child<QWidget>("Panel2")->height();
+    const int band = toolbar->height();
+    ASSERT_GT(band, 10);
+    QTest::mouseClick(Child<QToolButton>("SpeedButton5"), Qt::LeftButton);
+    const QImage shot = preview.Picture();
+    ASSERT_EQ(shot.size(), form_->size());
+    QSet<QRgb> colours;
+    for (int y = top; y < top + band; ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 1) << "one colour from " << top << " to " << top + band;
+    EXPECT_TRUE(toolbar->isVisible());
+}
+
+// A name typed without an extension gets the one of the type chosen in the
+// save dialog, and the file holds that type: the sensor table's export and
+// a chart's "&Save" from its panel's menu.
+TEST_F(TripReportWindow, ASavedFileTakesTheExtensionOfTheChosenType)
+{
+    Report();
+    const auto saveChart = [this] {
+        auto* panel = Child<TFECaptionPanel>("PanSen2");
+        Child<QScrollArea>("ChartsScrollBox")->ensureWidgetVisible(panel);
+        const QPoint at(panel->width() / 2, 5);
+        QContextMenuEvent menuKey(QContextMenuEvent::Mouse, at, panel->mapToGlobal(at));
+        QApplication::sendEvent(panel, &menuKey);
+        auto* menu = Child<QMenu>("ChartPopupMenu");
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QAction* save = menu->findChild<QAction*>(QStringLiteral("Save1"));
+        ASSERT_NE(save, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(save).center());
+    };
+    const auto exportTable = [this] {
+        QTest::mouseClick(Child<QToolButton>("SpeedButton3"), Qt::LeftButton);
+        QTest::mouseClick(Child<QToolButton>("SpeedButton33"), Qt::LeftButton);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+        int type;  // place in the dialog's type list
+        const char* extension;
+        QByteArray start;  // the file's first bytes
+    };
+    const Case cases[] = {
+        {"table as MS-Excel", exportTable, 0, "xls", QByteArray("\x09\x00", 2)},
+        {"table as text", exportTable, 1, "txt", QByteArray()},
+        {"table as HTML", exportTable, 2, "html", QByteArray()},
+        {"table as RTF", exportTable, 3, "rtf", QByteArray("{\\rtf")},
+        {"chart as a bitmap", saveChart, 0, "bmp", QByteArray("BM")},
+        {"chart as a metafile", saveChart, 1, "wmf", QByteArray()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = scratch_.PathOf(QString::fromLatin1(c.name).replace(u' ', u'-'));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        SaveDialogAnswer answer(c.type, folder, QStringLiteral("saved"));
+        c.command();
+        ASSERT_TRUE(answer.Answered());
+        EXPECT_EQ(answer.Typed(), QStringLiteral("saved"));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("saved.") + c.extension});
+        QFile saved(folder + QStringLiteral("/saved.") + c.extension);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray bytes = saved.readAll();
+        EXPECT_TRUE(bytes.startsWith(c.start));
+        EXPECT_EQ(bytes.startsWith("BM"), QByteArray(c.extension) == "bmp");
+        if (Child<QStackedWidget>("PageControl")->currentWidget() == Child<QWidget>("TempSensorTab"))
+            QTest::mouseClick(Child<QToolButton>("SpeedButton4"), Qt::LeftButton);  // back to the charts
     }
 }
 
@@ -589,6 +847,9 @@ TEST_F(TripReportWindow, PictureForTheEye)
     if (path.isEmpty())
         GTEST_SKIP() << "HALVETORN_TEST_REPORT_PICTURE names no file";
     TDataHistoryForm* form = Report();
+    // The cursor in the middle of the trip, with its value labels.
+    TChart* tsc1 = Child<TChart>("TSC1");
+    QTest::mouseClick(tsc1, Qt::LeftButton, {}, tsc1->Layout().plot.center().toPoint());
     ASSERT_TRUE(form->grab().save(path));
     Child<QToolButton>("SpeedButton3")->click();
     QCoreApplication::processEvents();

@@ -1,6 +1,7 @@
 #include "app/report/TripReportTexts.h"
 
 #include "tests/support/lib/QtPrinters.h"
+#include "tests/support/lib/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -77,14 +78,17 @@ TEST(TripReportTexts, TitlesReadTheDateAndTimesFromTheirEvents)
         const char* title;
     } cases[] = {
         {"both places with routes", "База|Склад", "База|Магазин",
-         "за температурния режим на Рефрижератор 1,СА1234ВС за 13 Май 2024\r"
+         "за температурния режим на Рефрижератор 1,СА1234ВС за 13 май 2024\r"
          "Час на тръгване от \"Склад\" - 08:05 на 13.05\r"
          "Час на пристигане в \"Магазин\" - 00:05 на 14.05"},
         {"departure without a bar", "Склад", "База|Магазин",
-         "за температурния режим на Рефрижератор 1,СА1234ВС за 13 Май 2024\r"
+         "за температурния режим на Рефрижератор 1,СА1234ВС за 13 май 2024\r"
          "Час на тръгване от \"\" - 08:05 на 13.05\r"
          "Час на пристигане в \"Магазин\" - 00:05 на 14.05"},
     };
+    // The month as the user's locale writes it.
+    const ScopedLocale locale("bg_BG.UTF-8");
+    ASSERT_TRUE(locale.Took());
     const TBulkEventsStructure bulk = TripHistory();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,16 +153,18 @@ TEST(TripReportTexts, IntervalTextShortensTheEndOnOneDay)
         const char* text;
     } cases[] = {
         {"same day", EncodeDateTime(2024, 5, 13, 8, 5, 0, 0),
-         EncodeDateTime(2024, 5, 13, 10, 20, 0, 0), "10:20 до 08:05 на 13 Май 2024 г."},
+         EncodeDateTime(2024, 5, 13, 10, 20, 0, 0), "10:20 до 08:05 на 13 май 2024 г."},
         {"next day", EncodeDateTime(2024, 5, 12, 23, 50, 0, 0),
          EncodeDateTime(2024, 5, 13, 0, 10, 0, 0),
-         "00:10 на 13 Май 2024 г. до 23:50 на 12 Май 2024 г."},
+         "00:10 на 13 май 2024 г. до 23:50 на 12 май 2024 г."},
         {"end at midnight", EncodeDateTime(2024, 5, 13, 8, 5, 0, 0),
          EncodeDateTime(2024, 5, 14, 0, 0, 0, 0),
-         "00:00 на 14 Май 2024 г. до 08:05 на 13 Май 2024 г."},
+         "00:00 на 14 май 2024 г. до 08:05 на 13 май 2024 г."},
         {"same time", EncodeDateTime(2015, 7, 2, 9, 7, 30, 0),
-         EncodeDateTime(2015, 7, 2, 9, 7, 30, 0), "09:07 до 09:07 на 2 Юли 2015 г."},
+         EncodeDateTime(2015, 7, 2, 9, 7, 30, 0), "09:07 до 09:07 на 2 юли 2015 г."},
     };
+    const ScopedLocale locale("bg_BG.UTF-8");
+    ASSERT_TRUE(locale.Took());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(DateTimeToStrIntervalMY(c.dt1, c.dt2), QString::fromUtf8(c.text));

@@ -166,7 +166,7 @@ TEST_F(ConnectionTableTest, ServerEverywhereCarriesTheHostIntoTheOtherAddresses)
     table_.FieldByName(F::main_server).SetAsString(QStringLiteral("https://new.test:9443/"));
     CarryServerEverywhere(table_);
     table_.Post();
-    EXPECT_EQ(table_.FieldByName(F::events_server).AsString(), QStringLiteral("new.test"));
+    EXPECT_EQ(table_.FieldByName(F::events_server).AsString(), QStringLiteral("new.test:9443"));
     EXPECT_EQ(table_.FieldByName(F::software_url).AsString(),
               QStringLiteral("http://new.test:9443/cgi-bin/u.cgi"));
     EXPECT_EQ(table_.FieldByName(F::voice_upl_url).AsString(),
@@ -206,11 +206,15 @@ TEST_F(ConnectionTableTest, NewRowsTakeTheSettingsInForceAndIdsOfTheirOwn)
               QStringLiteral("Connection 1|070320250905|h|9146|3|20|h|cgi-bin/s.cgi||3128|||"
                              "|1||0||1|"));
 
-    // A server of another scheme keeps it; the event server is its host alone.
+    // A server of another scheme keeps it; the event server is its host with its port.
     RequestContext.MyProxy.remote_server = QStringLiteral("https://s.test:8443/");
     insert();
     EXPECT_EQ(table_.FieldByName(F::main_server).AsString(), QStringLiteral("https://s.test:8443"));
-    EXPECT_EQ(table_.FieldByName(F::events_server).AsString(), QStringLiteral("s.test"));
+    EXPECT_EQ(table_.FieldByName(F::events_server).AsString(), QStringLiteral("s.test:8443"));
+    RequestContext.MyProxy.remote_server = QStringLiteral("http://127.0.0.1:42873/");
+    insert();
+    EXPECT_EQ(table_.FieldByName(F::main_server).AsString(), QStringLiteral("127.0.0.1:42873"));
+    EXPECT_EQ(table_.FieldByName(F::events_server).AsString(), QStringLiteral("127.0.0.1:42873"));
 }
 
 TEST_F(ConnectionTableTest, ARowThatCannotBeStoredStopsThePlanAndIsNamed)

@@ -672,6 +672,24 @@ TEST_F(MainWindowList, TheGridShowsModelAndPlateInTheObjectsTablesOrderWithTitle
     EXPECT_EQ(form_->getUserReportsCaptionID(12345), QString());
 }
 
+// A click on a column's title sorts the list by that column; a second click
+// turns the order round.
+TEST_F(MainWindowList, AClickOnAColumnTitleSortsTheListByIt)
+{
+    AddFleet();  // plates: 3 CA1111AA, 7 CB2222BB, 9 CA3333CC
+    form_->CopyUsersFromDMTable();
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    QHeaderView* titles = form_->UsersTBL->horizontalHeader();
+    const QPoint plate(titles->sectionViewportPosition(1) + titles->sectionSize(1) / 2, titles->height() / 2);
+    const QList<int> byPlate{3, 9, 7};
+    QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, plate);
+    const QList<int> first = ShownIds();
+    EXPECT_TRUE(first == byPlate || first == QList<int>(byPlate.rbegin(), byPlate.rend())) << first.size();
+    QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, plate);
+    EXPECT_EQ(ShownIds(), QList<int>(first.rbegin(), first.rend()));
+}
+
 TEST_F(MainWindowList, TheSelectionFollowsTheObjectThroughARefill)
 {
     AddFleet();
