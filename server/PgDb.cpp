@@ -9,6 +9,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <poll.h>
 
 namespace {
 
@@ -287,6 +288,18 @@ std::string TPgConnection::Hidden(const std::string& text) const
             out.replace(at, secret.size(), "***");
     }
     return out;
+}
+
+bool TPgConnection::Usable()
+{
+    if (!conn_ || streaming_ || PQstatus(conn_) != CONNECTION_OK ||
+        PQtransactionStatus(conn_) != PQTRANS_IDLE)
+        return false;
+    // An idle connection has nothing to read: whatever came is the server
+    // ending the session (its notice, or the end of the stream) or a message
+    // nobody asked for, and the connection is not trusted with a request.
+    pollfd socket{PQsocket(conn_), POLLIN, 0};
+    return ::poll(&socket, 1, 0) == 0;
 }
 
 void TPgConnection::Fail(const std::string& what, const char* message) const

@@ -97,6 +97,12 @@ public:
     // rows are gone; rows left unread are cancelled then.
     std::unique_ptr<IStoreRows> Rows(const char* sql, const TPgParams& params = {});
 
+    // False once the connection is lost, is busy or inside a transaction, or
+    // the server sent something while it was idle (as a server does when it
+    // ends the session), so a database that restarted is noticed before the
+    // next statement. Looks without waiting.
+    bool Usable();
+
     // Message texts with the URI's password taken out.
     std::string Hidden(const std::string& text) const;
 

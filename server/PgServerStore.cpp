@@ -565,6 +565,11 @@ void TPgServerStore::InTransaction(const std::function<void()>& work)
     inTransaction_ = false;
 }
 
+bool TPgServerStore::Usable()
+{
+    return !inTransaction_ && db_.Usable();
+}
+
 std::optional<QString> TPgServerStore::VisibleObjectProfile(std::int64_t adminId, std::int64_t objectId)
 {
     const TPgResult r = db_.Run("SELECT o.profile_line FROM admin_objects a JOIN objects o ON o.id = a.object_id "

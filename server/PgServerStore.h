@@ -37,6 +37,7 @@ public:
     void SetAdminObjects(std::int64_t adminId, const QList<std::int64_t>& objectIds) override;
     void RemoveObjects(const QList<std::int64_t>& objectIds) override;
     void InTransaction(const std::function<void()>& work) override;
+    bool Usable() override;
     std::optional<QString> VisibleObjectProfile(std::int64_t adminId, std::int64_t objectId) override;
     void AddDeviceRecords(std::int64_t objectId, const QList<TStoredDeviceRecord>& records) override;
     void RemoveDeviceRecords(std::int64_t objectId) override;

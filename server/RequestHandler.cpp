@@ -230,8 +230,11 @@ THttpReply TRequestHandler::Handle(const THttpRequest& request)
     THttpReply reply;
     try {
         reply = Answer(request, query, decoded);
+    } catch (const TStoreUnavailable&) {
+        // The store pool has reported the outage once for all its requests.
+        reply = TextReply(Refusal::ServerFailure(), 500);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "request failed: %s\n", e.what());
+        Report(QStringLiteral("request failed: ") + QString::fromLocal8Bit(e.what()));
         reply = TextReply(Refusal::ServerFailure(), 500);
     }
     if (log_)

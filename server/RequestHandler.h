@@ -67,7 +67,8 @@ struct THandlerSettings {
     int dummyIterations = kDefaultPbkdf2Iterations;
     TLoginThrottleRules throttle;
     TLoginThrottle::Clock throttleClock;  // empty: the steady clock
-    // Where a failing activity write is reported; empty: standard error.
+    // Where a failed request and a failing activity write are reported;
+    // empty: standard error.
     std::function<void(const QString&)> report;
 };
 

@@ -247,6 +247,11 @@ public:
     virtual void RemoveObjects(const QList<std::int64_t>& objectIds) = 0;
     // Runs the work as one transaction: all of it is kept, or none.
     virtual void InTransaction(const std::function<void()>& work) = 0;
+    // False once the store's connection is known to be lost, or is left
+    // inside a transaction: the pool then lets the store go. Looks without
+    // waiting at what the database sent meanwhile (a database that shut down
+    // has said so and closed the connection).
+    virtual bool Usable() { return true; }
 
     // The object's profile line when the administrator may see the object.
     virtual std::optional<QString> VisibleObjectProfile(std::int64_t adminId, std::int64_t objectId) = 0;
