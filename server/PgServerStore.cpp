@@ -20,6 +20,20 @@ constexpr int kLayoutLockKey = 0x4856544E;
 // Its first key for saving report properties, one server process at a time per schema.
 constexpr int kReportPropertiesLockKey = kLayoutLockKey + 1;
 
+// The longest a statement of a request runs: the largest replies, streamed to
+// a slow client, end well within it, and a statement stuck past it frees its
+// worker.
+constexpr int kStatementTimeoutMs = 120000;
+// The longest a statement waits for a lock another session holds (a
+// migration, VACUUM FULL, a stuck second server): the request then fails
+// instead of holding its worker for as long as the lock is held.
+constexpr int kLockTimeoutMs = 5000;
+// Noting an administrator as online waits for no lock at all (the least
+// wait PostgreSQL takes; 0 would mean no limit): it is skipped instead.
+constexpr int kActivityLockTimeoutMs = 1;
+// Making the tables and partitions at start waits and runs as long as it takes.
+const char* const kNoTimeoutsInThisTransaction = "SET LOCAL lock_timeout = 0; SET LOCAL statement_timeout = 0";
+
 const char* const kSchema = R"sql(
 CREATE TABLE store_layout(
     application TEXT NOT NULL,
@@ -272,6 +286,8 @@ TPgServerStore::TPgServerStore(const QString& uri, TStoreOpening opening) : db_(
 
 void TPgServerStore::Open(TStoreOpening opening)
 {
+    db_.Exec("SET statement_timeout = " + std::to_string(kStatementTimeoutMs) +
+             "; SET lock_timeout = " + std::to_string(kLockTimeoutMs));
     const TSchemaLayout found = ReadLayout(db_);
     if (opening == TStoreOpening::Existing) {
         if (found == TSchemaLayout::Empty)
@@ -279,7 +295,7 @@ void TPgServerStore::Open(TStoreOpening opening)
         return;
     }
     if (found == TSchemaLayout::Empty) {
-        TPgTransaction tx(db_);
+        TPgTransaction tx(db_, kNoTimeoutsInThisTransaction);
         db_.Run("SELECT pg_advisory_xact_lock($1::int, hashtext(current_schema()))",
                 TPgParams().Add(kLayoutLockKey));
         // Another server may have made the tables since the look above.
@@ -291,7 +307,7 @@ void TPgServerStore::Open(TStoreOpening opening)
         tx.Commit();
     }
     {
-        TPgTransaction tx(db_);
+        TPgTransaction tx(db_, kNoTimeoutsInThisTransaction);
         db_.Run("SELECT pg_advisory_xact_lock($1::int, hashtext(current_schema()))",
                 TPgParams().Add(kLayoutLockKey));
         db_.Exec(kPgMonitoringTables);
@@ -316,7 +332,7 @@ void TPgServerStore::EnsureRecordPartition(TDateTime when)
                                  .arg(year, 4, 10, QLatin1Char('0'))
                                  .arg(month, 2, 10, QLatin1Char('0'))
                                  .toStdString();
-    TPgTransaction tx(db_);
+    TPgTransaction tx(db_, kNoTimeoutsInThisTransaction);
     db_.Run("SELECT pg_advisory_xact_lock($1::int, hashtext(current_schema()))",
             TPgParams().Add(kLayoutLockKey));
     const TPgResult there = db_.Run("SELECT to_regclass(quote_ident($1)) IS NOT NULL",
@@ -455,6 +471,16 @@ void TPgServerStore::RecordActivity(std::int64_t adminId, const QString& app, co
             "SET app_name = excluded.app_name, app_ver = excluded.app_ver, "
             "last_action = excluded.last_action, last_seen = excluded.last_seen",
             TPgParams().Add(adminId).Add(app).Add(version).Add(action).Add(DateTimeToIsoText(now)));
+}
+
+void TPgServerStore::RecordActivityNoWait(std::int64_t adminId, const QString& app, const QString& version,
+                                          const QString& action, TDateTime now)
+{
+    if (inTransaction_)
+        throw TStoreError("administrators are noted as online outside other transactions");
+    TPgTransaction tx(db_, "SET LOCAL lock_timeout = " + std::to_string(kActivityLockTimeoutMs));
+    RecordActivity(adminId, app, version, action, now);
+    tx.Commit();
 }
 
 bool TPgServerStore::SaveCategory(const TCategory& c, QString* error)

@@ -32,6 +32,8 @@ public:
     std::unique_ptr<IStoreRows> OnlineAdminRows(const TAdminAccount& viewer, TDateTime now) override;
     void RecordActivity(std::int64_t adminId, const QString& app, const QString& version,
                         const QString& action, TDateTime now) override;
+    void RecordActivityNoWait(std::int64_t adminId, const QString& app, const QString& version,
+                              const QString& action, TDateTime now) override;
     bool SaveCategory(const TCategory& category, QString* error = nullptr) override;
     void SaveObject(const TTrackedObject& object) override;
     void SetAdminObjects(std::int64_t adminId, const QList<std::int64_t>& objectIds) override;

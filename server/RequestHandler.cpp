@@ -301,16 +301,23 @@ void TRequestHandler::RecordActivity(IServerStore& store, const TAdminAccount& a
                                      const TRequestQuery& query, const QString& action)
 {
     try {
-        store.RecordActivity(account.id, query.params.value(QStringLiteral("app")),
-                             query.params.value(QStringLiteral("app_ver")), action, Now());
+        store.RecordActivityNoWait(account.id, query.params.value(QStringLiteral("app")),
+                                   query.params.value(QStringLiteral("app_ver")), action, Now());
+    } catch (const TStoreLocked&) {
+        // Another session holds the row or the table (often a request of the
+        // same administrator noting it at this very moment): not waited for.
+        ++activitySkipped_;
+        return;
     } catch (const std::exception& e) {
+        ++activitySkipped_;
         if (!activityFailing_.exchange(true))
             Report(QStringLiteral("cannot note administrators as online (") + QString::fromLocal8Bit(e.what()) +
                    QStringLiteral("); requests are answered without it until it works again"));
         return;
     }
     if (activityFailing_.exchange(false))
-        Report(QStringLiteral("administrators are noted as online again"));
+        Report(QStringLiteral("administrators are noted as online again; ") + IntToStr(activitySkipped_.load()) +
+               QStringLiteral(" requests were answered without it so far"));
 }
 
 TRequestHandler::TLoginCheck TRequestHandler::Authenticate(IServerStore& store, const TRequestQuery& query,

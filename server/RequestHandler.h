@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -85,6 +86,10 @@ public:
     // Never throws; a store failure gives status 500 with a refusal text.
     THttpReply Handle(const THttpRequest& request);
 
+    // Requests answered without noting their administrator as online: the
+    // store failed, or another session held a lock the note would wait for.
+    std::int64_t ActivitySkipped() const { return activitySkipped_.load(); }
+
 private:
     THttpReply Answer(const THttpRequest& request, TRequestQuery& query, bool& decoded);
     // The account the credentials name, or none with the wait when the
@@ -94,9 +99,9 @@ private:
         std::chrono::milliseconds throttled{0};
     };
     TLoginCheck Authenticate(IServerStore& store, const TRequestQuery& query, const QString& address);
-    // Notes the administrator as online. Best effort: a store that cannot be
-    // written is reported once (and again once it works) and the request is
-    // still answered.
+    // Notes the administrator as online. Best effort, never waiting for a
+    // lock: a store that cannot be written is reported once (and again once
+    // it works), and the request is still answered.
     void RecordActivity(IServerStore& store, const TAdminAccount& account, const TRequestQuery& query,
                         const QString& action);
     void Report(const QString& text) const;
@@ -116,4 +121,5 @@ private:
     TPasswordHash dummy_;
     TLoginThrottle throttle_;
     std::atomic<bool> activityFailing_{false};
+    std::atomic<std::int64_t> activitySkipped_{0};
 };

@@ -230,6 +230,10 @@ public:
     virtual std::unique_ptr<IStoreRows> OnlineAdminRows(const TAdminAccount& viewer, TDateTime now) = 0;
     virtual void RecordActivity(std::int64_t adminId, const QString& app, const QString& version,
                                 const QString& action, TDateTime now) = 0;
+    // As RecordActivity, but a lock another session holds on what it writes is
+    // never waited for: TStoreLocked at once.
+    virtual void RecordActivityNoWait(std::int64_t adminId, const QString& app, const QString& version,
+                                      const QString& action, TDateTime now) = 0;
 
     // The same rows, all at once.
     TStoreTable ObjectsOf(std::int64_t adminId) { return ReadAllRows(*ObjectRows(adminId)); }

@@ -106,6 +106,8 @@ bool TSqliteStatement::Step()
         return false;
     const std::string message = std::string("statement failed: ") + sqlite3_errmsg(db_.Handle());
     sqlite3_reset(stmt_);
+    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
+        throw TStoreLocked(message);
     throw TStoreError(message);
 }
 
@@ -167,6 +169,16 @@ QByteArrayView TSqliteStatement::Utf8(int column) const
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     return text ? QByteArrayView(text, sqlite3_column_bytes(stmt_, column)) : QByteArrayView();
+}
+
+TSqliteNoWait::TSqliteNoWait(TSqliteDb& db) : db_(db)
+{
+    sqlite3_busy_timeout(db_.Handle(), 0);
+}
+
+TSqliteNoWait::~TSqliteNoWait()
+{
+    sqlite3_busy_timeout(db_.Handle(), kBusyTimeoutMs);
 }
 
 TSqliteTransaction::TSqliteTransaction(TSqliteDb& db) : db_(db)

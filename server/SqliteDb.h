@@ -72,6 +72,19 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+// While it lives, a lock another connection holds fails the connection's
+// statements at once ("database is locked") instead of being waited for.
+class TSqliteNoWait {
+public:
+    explicit TSqliteNoWait(TSqliteDb& db);
+    ~TSqliteNoWait();
+    TSqliteNoWait(const TSqliteNoWait&) = delete;
+    TSqliteNoWait& operator=(const TSqliteNoWait&) = delete;
+
+private:
+    TSqliteDb& db_;
+};
+
 // BEGIN IMMEDIATE now, ROLLBACK in the destructor unless Commit ran. Every
 // statement of the connection still running is reset first: with a read
 // open, SQLite answers a lock held by another connection at once with

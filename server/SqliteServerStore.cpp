@@ -459,6 +459,13 @@ void TSqliteServerStore::RecordActivity(std::int64_t adminId, const QString& app
     st.Run();
 }
 
+void TSqliteServerStore::RecordActivityNoWait(std::int64_t adminId, const QString& app, const QString& version,
+                                              const QString& action, TDateTime now)
+{
+    const TSqliteNoWait noWait(db_);
+    RecordActivity(adminId, app, version, action, now);
+}
+
 bool TSqliteServerStore::SaveCategory(const TCategory& c, QString* error)
 {
     // The new parent must not lie below the category itself.

@@ -17,3 +17,10 @@ class TStoreUnavailable : public TStoreError {
 public:
     using TStoreError::TStoreError;
 };
+
+// A statement gave up waiting for a lock another session holds (PostgreSQL's
+// lock timeout, SQLite's busy or locked database).
+class TStoreLocked : public TStoreError {
+public:
+    using TStoreError::TStoreError;
+};

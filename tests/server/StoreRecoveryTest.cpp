@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -217,4 +219,111 @@ TEST(StoreRecovery, RequestsAreAnsweredAgainAfterTheDatabaseRestartsOrComesBack)
         EXPECT_TRUE(answered());
     ASSERT_EQ(reports.size(), 2) << reports.join(u'\n').toStdString();
     EXPECT_TRUE(reports[1].contains(QStringLiteral("reached again"))) << reports[1].toStdString();
+}
+
+namespace {
+
+// A server on a store of each kind with the demo administrator and one object.
+class StoreLocksTest : public testing::TestWithParam<TStoreKind> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == TStoreKind::Postgres && TestPgUri().isEmpty())
+            GTEST_SKIP() << kNoTestPgText;
+        db_ = std::make_unique<TTestStoreDatabase>(GetParam());
+        SeedAccount(*db_->Open());
+        stores_ = std::make_unique<TStorePool>([this] { return db_->Open(TStoreOpening::Existing); });
+        THandlerSettings settings;
+        settings.dummyIterations = kTestIterations;
+        settings.report = [this](const QString& text) {
+            std::lock_guard lock(mutex_);
+            reports_.append(text);
+        };
+        handler_ = std::make_unique<TRequestHandler>(*stores_, credentials_, nullptr, nullptr, settings);
+    }
+
+    // The reply to the objects request, sent while `hold` holds its lock; the
+    // lock is let go at the latest when the guard against a hang runs out.
+    THttpReply WhileHeld(const std::function<void(std::function<void()>&)>& hold)
+    {
+        std::function<void()> release;
+        hold(release);
+        auto reply = std::async(std::launch::async, [this] { return handler_->Handle(ObjectsRequest()); });
+        const bool answered = reply.wait_for(std::chrono::minutes(3)) == std::future_status::ready;
+        release();
+        EXPECT_TRUE(answered) << "the request waited for the lock";
+        return reply.get();
+    }
+
+    std::unique_ptr<TTestStoreDatabase> db_;
+    std::unique_ptr<TStorePool> stores_;
+    TCredentialCache credentials_;
+    std::unique_ptr<TRequestHandler> handler_;
+    std::mutex mutex_;
+    QStringList reports_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreLocksTest, testing::Values(TStoreKind::Sqlite, TStoreKind::Postgres),
+                         [](const testing::TestParamInfo<TStoreKind>& info) {
+                             return info.param == TStoreKind::Sqlite ? "SQLite" : "PostgreSQL";
+                         });
+
+}  // namespace
+
+// Another session holds a lock on the online administrators (a migration, a
+// VACUUM FULL, a stuck second server): requests are answered meanwhile, only
+// without noting their administrator as online.
+TEST_P(StoreLocksTest, ALockOnTheOnlineAdministratorsDoesNotHoldUpRequests)
+{
+    ASSERT_EQ(handler_->Handle(ObjectsRequest()).status, 200);  // the administrator's row exists
+    struct Case {
+        const char* what;
+        const char* sql;  // run by the other session, in a transaction it keeps open
+    };
+    const std::vector<Case> cases = GetParam() == TStoreKind::Sqlite
+                             ? std::vector<Case>{{"the database's write lock",
+                                                  "UPDATE online_admins SET app_name = 'x'"}}
+                             : std::vector<Case>{
+                                   {"a row lock", "SELECT * FROM online_admins FOR UPDATE"},
+                                   {"a table lock", "LOCK TABLE online_admins IN ACCESS EXCLUSIVE MODE"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::int64_t skipped = handler_->ActivitySkipped();
+        const THttpReply reply = WhileHeld([&](std::function<void()>& release) {
+            if (GetParam() == TStoreKind::Sqlite) {
+                auto other = std::make_shared<TSqliteDb>(db_->Database(), false);
+                other->Exec("BEGIN IMMEDIATE");
+                other->Exec(c.sql);
+                release = [other] { other->Exec("ROLLBACK"); };
+            } else {
+                auto other = std::make_shared<TPgConnection>(db_->Database());
+                other->Exec("BEGIN");
+                other->Exec(c.sql);
+                release = [other] { other->Exec("ROLLBACK"); };
+            }
+        });
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(WholeBody(reply), "1001\tVolvo\n");
+        EXPECT_EQ(handler_->ActivitySkipped(), skipped + 1);
+    }
+    // A lock is no failure of the store: nothing is reported.
+    EXPECT_TRUE(reports_.isEmpty()) << reports_.join(u'\n').toStdString();
+}
+
+// A statement that would wait long for a lock is ended by the database's lock
+// timeout: the request is answered as a server failure, and the worker is
+// free again, instead of waiting for as long as the lock is held.
+TEST_P(StoreLocksTest, ALockOnTheObjectsEndsTheRequestInsteadOfHoldingItsWorker)
+{
+    if (GetParam() == TStoreKind::Sqlite)
+        GTEST_SKIP() << "SQLite readers never wait for a writer";
+    const THttpReply reply = WhileHeld([&](std::function<void()>& release) {
+        auto other = std::make_shared<TPgConnection>(db_->Database());
+        other->Exec("BEGIN; LOCK TABLE objects IN ACCESS EXCLUSIVE MODE");
+        release = [other] { other->Exec("ROLLBACK"); };
+    });
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(QString::fromUtf8(reply.body), Refusal::ServerFailure());
+    // The worker's store is fine for the next request.
+    EXPECT_EQ(WholeBody(handler_->Handle(ObjectsRequest())), "1001\tVolvo\n");
 }
