@@ -45,13 +45,13 @@ const QStringList kGprsCommands{QStringLiteral("factory_def"), QStringLiteral("s
 const QStringList kSmsCommands{QStringLiteral("setid"),       QStringLiteral("setapn"), QStringLiteral("setserver"),
                                QStringLiteral("setinterval"), QStringLiteral("gprson"), QStringLiteral("gprsoff")};
 
-// A profile field: its name, the command that carries it to the tracker
+// A profile field: the value, the command that carries it to the tracker
 // (empty: none) and its largest value.
 struct TProfileField {
-    const char* name;
+    TTrackerProfileField field;
     const char* command;
-    int TTrackerProfile::*value;
     int most;
+    const char* Name() const { return TrackerProfileColumn(field); }
 };
 // What the client's tracker command window can send: counts without a limit
 // of their own (any count its edits hold), the report interval in tens of
@@ -63,17 +63,17 @@ constexpr int kMostTensOfSeconds = kMostCount / 10;
 constexpr int kMostDegrees = 359;
 constexpr int kMostTimeoutMinutes = 360;
 constexpr std::array<TProfileField, 5> kProfileFields{{
-    {"stack_size", "sleep_time", &TTrackerProfile::stack_size, kMostCount},
-    {"gprs_time", "report_time", &TTrackerProfile::gprs_time, kMostTensOfSeconds},
-    {"gprs_stat", "angle_change", &TTrackerProfile::gprs_stat, kMostDegrees},
-    {"gprs_confirm", "heart_beat", &TTrackerProfile::gprs_confirm, kMostCount},
-    {"gprs_timeout", "", &TTrackerProfile::gprs_timeout, kMostTimeoutMinutes},
+    {TTrackerProfileField::StackSize, "sleep_time", kMostCount},
+    {TTrackerProfileField::GprsTime, "report_time", kMostTensOfSeconds},
+    {TTrackerProfileField::GprsStat, "angle_change", kMostDegrees},
+    {TTrackerProfileField::GprsConfirm, "heart_beat", kMostCount},
+    {TTrackerProfileField::GprsTimeout, "", kMostTimeoutMinutes},
 }};
 
 const TProfileField* FindProfileField(const QString& name)
 {
     for (const TProfileField& f : kProfileFields)
-        if (name == QLatin1String(f.name))
+        if (name == QLatin1String(f.Name()))
             return &f;
     return nullptr;
 }
@@ -202,12 +202,12 @@ THttpReply TrackerProfile(IServerStore& store, const TAdminAccount& account, con
         return refusal;
     const QStringList fields = Param(query, "fields").split(u',');
     QStringList values;
-    const TTrackerProfile profile = store.StoredTrackerProfile(object->id).value_or(TTrackerProfile());
+    TTrackerProfile profile = store.StoredTrackerProfile(object->id).value_or(TTrackerProfile());
     for (const QString& name : fields) {
         const TProfileField* field = FindProfileField(name.trimmed());
         if (!field)
             return Refused(QStringLiteral("the fields must be tracker profile fields joined by \",\""));
-        values.append(IntToStr(profile.*(field->value)));
+        values.append(IntToStr(TrackerProfileValue(profile, field->field)));
     }
     return TextReply(values.join(u'\t'));
 }
@@ -226,15 +226,13 @@ THttpReply UpdateTrackerProfile(IServerStore& store, const TAdminAccount& accoun
         return Refused(QStringLiteral("the field must be one of the tracker profile's five"));
     std::int64_t value = 0;
     if (!ReadWholeNumber(Param(query, "value"), value) || value < 0 || value > field->most)
-        return Refused(QStringLiteral("the value of ") + QLatin1String(field->name) +
+        return Refused(QStringLiteral("the value of ") + QLatin1String(field->Name()) +
                        QStringLiteral(" must be a whole number from 0 to ") + IntToStr(field->most));
     const QString command = Param(query, "cmd");
     if (!command.isEmpty() && command != QLatin1String(field->command))
-        return Refused(QStringLiteral("the command must be empty or the one of the field ") + QLatin1String(field->name));
+        return Refused(QStringLiteral("the command must be empty or the one of the field ") + QLatin1String(field->Name()));
     store.InTransaction([&] {
-        TTrackerProfile profile = store.StoredTrackerProfile(object->id).value_or(TTrackerProfile());
-        profile.*(field->value) = static_cast<int>(value);
-        store.SaveTrackerProfile(object->id, profile);
+        store.SetTrackerProfileValue(object->id, field->field, static_cast<int>(value));
         if (!command.isEmpty())
             store.QueueCommand({0, object->id, account.id, kChannelGprs, command, IntToStr(value), now});
     });

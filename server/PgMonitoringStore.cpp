@@ -61,6 +61,18 @@ void TPgServerStore::SaveTrackerProfile(std::int64_t objectId, const TTrackerPro
                 .Add(p.gprs_timeout));
 }
 
+void TPgServerStore::SetTrackerProfileValue(std::int64_t objectId, TTrackerProfileField field, int value)
+{
+    TTrackerProfile p;
+    TrackerProfileValue(p, field) = value;
+    const std::string column = TrackerProfileColumn(field);
+    const std::string sql = "INSERT INTO tracker_profiles(object_id, stack_size, gprs_time, gprs_stat, gprs_confirm, "
+                            "gprs_timeout) VALUES($1, $2::int, $3::int, $4::int, $5::int, $6::int) "
+                            "ON CONFLICT(object_id) DO UPDATE SET " + column + " = excluded." + column;
+    db_.Run(sql.c_str(), TPgParams().Add(objectId).Add(p.stack_size).Add(p.gprs_time).Add(p.gprs_stat)
+                             .Add(p.gprs_confirm).Add(p.gprs_timeout));
+}
+
 void TPgServerStore::QueueCommand(const TQueuedCommand& c)
 {
     db_.Run("INSERT INTO command_outbox(object_id, admin_id, channel, command, argument, queued) "

@@ -160,3 +160,37 @@ TTrackedObject ObjectFromRow(const QStringList& v)
     o.ceLaststartWorkSec = integer();
     return o;
 }
+
+const char* TrackerProfileColumn(TTrackerProfileField field)
+{
+    switch (field) {
+    case TTrackerProfileField::StackSize:
+        return "stack_size";
+    case TTrackerProfileField::GprsTime:
+        return "gprs_time";
+    case TTrackerProfileField::GprsStat:
+        return "gprs_stat";
+    case TTrackerProfileField::GprsConfirm:
+        return "gprs_confirm";
+    case TTrackerProfileField::GprsTimeout:
+        break;
+    }
+    return "gprs_timeout";
+}
+
+int& TrackerProfileValue(TTrackerProfile& profile, TTrackerProfileField field)
+{
+    switch (field) {
+    case TTrackerProfileField::StackSize:
+        return profile.stack_size;
+    case TTrackerProfileField::GprsTime:
+        return profile.gprs_time;
+    case TTrackerProfileField::GprsStat:
+        return profile.gprs_stat;
+    case TTrackerProfileField::GprsConfirm:
+        return profile.gprs_confirm;
+    case TTrackerProfileField::GprsTimeout:
+        break;
+    }
+    return profile.gprs_timeout;
+}

@@ -172,6 +172,12 @@ struct TTrackerProfile {
     bool operator==(const TTrackerProfile&) const = default;
 };
 
+// One value of the tracker profile.
+enum class TTrackerProfileField { StackSize, GprsTime, GprsStat, GprsConfirm, GprsTimeout };
+// Its column in the stores, which is also its name in the client's requests.
+const char* TrackerProfileColumn(TTrackerProfileField field);
+int& TrackerProfileValue(TTrackerProfile& profile, TTrackerProfileField field);
+
 // A command waiting for a tracker. Nothing delivers it in this edition: the
 // outbox only keeps what was accepted.
 struct TQueuedCommand {
@@ -301,6 +307,10 @@ public:
     // The tracker profile kept for the object, none when it was never saved.
     virtual std::optional<TTrackerProfile> StoredTrackerProfile(std::int64_t objectId) = 0;
     virtual void SaveTrackerProfile(std::int64_t objectId, const TTrackerProfile& profile) = 0;
+    // Sets one value of the object's tracker profile and keeps the others as
+    // they are stored (the factory settings when none was saved), in one
+    // statement: writers of different values at once never undo each other.
+    virtual void SetTrackerProfileValue(std::int64_t objectId, TTrackerProfileField field, int value) = 0;
 
     // Adds the command to the outbox (its id and time as given are ignored:
     // the store numbers it, `queued` is kept).

@@ -64,6 +64,20 @@ void TSqliteServerStore::SaveTrackerProfile(std::int64_t objectId, const TTracke
     st.Run();
 }
 
+void TSqliteServerStore::SetTrackerProfileValue(std::int64_t objectId, TTrackerProfileField field, int value)
+{
+    TTrackerProfile p;
+    TrackerProfileValue(p, field) = value;
+    const std::string column = TrackerProfileColumn(field);
+    const std::string sql = "INSERT INTO tracker_profiles(object_id, stack_size, gprs_time, gprs_stat, gprs_confirm, "
+                            "gprs_timeout) VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(object_id) DO UPDATE SET " +
+                            column + " = excluded." + column;
+    TSqliteStatement st(db_, sql.c_str());
+    st.Bind(1, objectId).Bind(2, p.stack_size).Bind(3, p.gprs_time).Bind(4, p.gprs_stat).Bind(5, p.gprs_confirm)
+        .Bind(6, p.gprs_timeout);
+    st.Run();
+}
+
 void TSqliteServerStore::QueueCommand(const TQueuedCommand& c)
 {
     TSqliteStatement st(db_,

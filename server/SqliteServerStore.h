@@ -52,6 +52,7 @@ public:
     void SetObjectCategory(std::int64_t objectId, std::int64_t categoryId, const QString& profileLine) override;
     std::optional<TTrackerProfile> StoredTrackerProfile(std::int64_t objectId) override;
     void SaveTrackerProfile(std::int64_t objectId, const TTrackerProfile& profile) override;
+    void SetTrackerProfileValue(std::int64_t objectId, TTrackerProfileField field, int value) override;
     void QueueCommand(const TQueuedCommand& command) override;
     QList<TQueuedCommand> QueuedCommands(std::int64_t objectId) override;
     void SaveObjectFields(std::int64_t objectId, std::int64_t doctype, const QList<TObjectField>& fields) override;

@@ -101,6 +101,15 @@ TEST_P(MonitoringStoreTest, ProfilesOutboxFieldsAndSchedulesAreKeptPerObject)
     p.stack_size = 7;
     store_->SaveTrackerProfile(11, p);
     EXPECT_EQ(store_->StoredTrackerProfile(11), std::optional<TTrackerProfile>(p));
+    // One value set alone keeps the others; a profile never saved starts
+    // from the factory settings.
+    store_->SetTrackerProfileValue(11, TTrackerProfileField::GprsConfirm, 25);
+    p.gprs_confirm = 25;
+    EXPECT_EQ(store_->StoredTrackerProfile(11), std::optional<TTrackerProfile>(p));
+    store_->SetTrackerProfileValue(12, TTrackerProfileField::GprsTimeout, 45);
+    TTrackerProfile factory;
+    factory.gprs_timeout = 45;
+    EXPECT_EQ(store_->StoredTrackerProfile(12), std::optional<TTrackerProfile>(factory));
 
     const TDateTime at = EncodeDateTime(2026, 12, 12, 9, 0, 0);
     store_->QueueCommand({0, 11, admin_.id, QStringLiteral("sms"), QStringLiteral("setapn"), QString(), at});
