@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -302,6 +303,13 @@ QString OrderWithout(const QString& order, std::int64_t objectId)
     return kept.join(u',');
 }
 
+// The same words whether the category is missing or another account's, so
+// an id tells nothing of other accounts.
+THttpReply NoSuchCategory(std::int64_t category)
+{
+    return Refused(QStringLiteral("this account has no category ") + IntToStr(category));
+}
+
 THttpReply Move(IServerStore& store, const TAdminAccount& account, const TRequestQuery& query)
 {
     if (!MayWrite(account, AdminRight::EditUserView))
@@ -313,28 +321,37 @@ THttpReply Move(IServerStore& store, const TAdminAccount& account, const TReques
     std::int64_t category = 0;
     if (!ReadWholeNumber(Param(query, "category"), category) || category < 0)
         return Refused(QStringLiteral("the category must be 0 or a category's id"));
-    std::optional<TCategory> target;
-    if (category != 0) {
-        target = store.FindCategory(category);
-        if (!target)
-            return Refused(QStringLiteral("category ") + IntToStr(category) + QStringLiteral(" does not exist"));
-    }
-    if (category == object->categoryId)
-        return TextReply(kDone);
+    if (category != 0 && !store.IsAccountCategory(account.id, category))
+        return NoSuchCategory(category);
+    // Everything is read again inside the transaction with its row locked:
+    // the object first, then both categories in the order of their ids, so
+    // moves at once wait for each other in turn and never in a circle, and
+    // each recomputes both orders from what the one before it left.
+    bool targetGone = false;
     store.InTransaction([&] {
-        if (std::optional<TCategory> old = store.FindCategory(object->categoryId)) {
-            old->usersOrder = OrderWithout(old->usersOrder, object->id);
-            store.SaveCategory(*old);
+        const std::optional<TObjectPlace> place = store.LockObjectPlace(object->id);
+        if (!place || place->categoryId == category)
+            return;
+        std::optional<TCategory> from, to;
+        for (const std::int64_t id : {std::min(place->categoryId, category), std::max(place->categoryId, category)}) {
+            if (id == 0)
+                continue;
+            (id == category ? to : from) = store.LockCategory(id);
         }
-        if (target) {
-            const QString order = OrderWithout(target->usersOrder, object->id);
-            target->usersOrder = order.isEmpty() ? IntToStr(object->id) : order + u',' + IntToStr(object->id);
-            store.SaveCategory(*target);
+        if (category != 0 && !to) {
+            targetGone = true;
+            return;
+        }
+        if (from)
+            store.SetCategoryOrder(from->id, OrderWithout(from->usersOrder, object->id));
+        if (to) {
+            const QString order = OrderWithout(to->usersOrder, object->id);
+            store.SetCategoryOrder(to->id, order.isEmpty() ? IntToStr(object->id) : order + u',' + IntToStr(object->id));
         }
         store.SetObjectCategory(object->id, category,
-                                ProfileLineWithToken(object->profileLine, pt_category, IntToStr(category)));
+                                ProfileLineWithToken(place->profileLine, pt_category, IntToStr(category)));
     });
-    return TextReply(kDone);
+    return targetGone ? NoSuchCategory(category) : TextReply(kDone);
 }
 
 // A period value as the client sends it: percent-encoded, a blank possibly as "+".

@@ -135,3 +135,40 @@ QList<TScheduledItem> TPgServerStore::ScheduleOf(std::int64_t objectId)
         items.append({r.Integer(i, 0), r.Integer(i, 1), r.Text(i, 2)});
     return items;
 }
+
+bool TPgServerStore::IsAccountCategory(std::int64_t adminId, std::int64_t categoryId)
+{
+    return db_.Run("WITH RECURSIVE below(id) AS (SELECT id FROM categories WHERE id = $2 "
+                   "UNION SELECT c.id FROM categories c JOIN below b ON c.parent_id = b.id) "
+                   "SELECT 1 FROM admin_objects a JOIN objects o ON o.id = a.object_id "
+                   "WHERE a.admin_id = $1 AND o.category_id IN (SELECT id FROM below) LIMIT 1",
+                   TPgParams().Add(adminId).Add(categoryId))
+               .RowCount() > 0;
+}
+
+// The rows are locked against other writers only (FOR NO KEY UPDATE): rows
+// that refer to the object may still be added meanwhile.
+std::optional<TObjectPlace> TPgServerStore::LockObjectPlace(std::int64_t objectId)
+{
+    const TPgResult r = db_.Run("SELECT category_id, profile_line FROM objects WHERE id = $1 FOR NO KEY UPDATE",
+                                TPgParams().Add(objectId));
+    if (r.RowCount() == 0)
+        return std::nullopt;
+    return TObjectPlace{r.Integer(0, 0), r.Text(0, 1)};
+}
+
+std::optional<TCategory> TPgServerStore::LockCategory(std::int64_t categoryId)
+{
+    const TPgResult r = db_.Run("SELECT id, parent_id, title, tip::bigint, send_to, users_order FROM categories "
+                                "WHERE id = $1 FOR NO KEY UPDATE",
+                                TPgParams().Add(categoryId));
+    if (r.RowCount() == 0)
+        return std::nullopt;
+    return TCategory{r.Integer(0, 0), r.Integer(0, 1), r.Text(0, 2), static_cast<int>(r.Integer(0, 3)),
+                     r.Text(0, 4), r.Text(0, 5)};
+}
+
+void TPgServerStore::SetCategoryOrder(std::int64_t categoryId, const QString& usersOrder)
+{
+    db_.Run("UPDATE categories SET users_order = $2 WHERE id = $1", TPgParams().Add(categoryId).Add(usersOrder));
+}

@@ -70,6 +70,13 @@ struct TCategory {
     QString usersOrder;  // object ids joined by ","
 };
 
+// Where an object stands: its category and its profile line, which names the
+// category too.
+struct TObjectPlace {
+    std::int64_t categoryId = 0;
+    QString profileLine;
+};
+
 // One tracked object with its equipment, profile line and last known state.
 struct TTrackedObject {
     std::int64_t id = 0;  // positive
@@ -303,6 +310,18 @@ public:
     // Sets the object's category and its profile line (which names the
     // category too); the categories' users_order is the caller's.
     virtual void SetObjectCategory(std::int64_t objectId, std::int64_t categoryId, const QString& profileLine) = 0;
+    // Whether the category is one of the administrator's account: it, or a
+    // category below it, holds an object the administrator sees (as the
+    // categories listed to the administrator).
+    virtual bool IsAccountCategory(std::int64_t adminId, std::int64_t categoryId) = 0;
+    // Inside InTransaction: the object's category and profile line as they
+    // are now, its row locked until the transaction ends; none when there is
+    // no such object.
+    virtual std::optional<TObjectPlace> LockObjectPlace(std::int64_t objectId) = 0;
+    // Inside InTransaction: the category as it is now, its row locked until
+    // the transaction ends. Whoever locks two takes them in the order of their ids.
+    virtual std::optional<TCategory> LockCategory(std::int64_t categoryId) = 0;
+    virtual void SetCategoryOrder(std::int64_t categoryId, const QString& usersOrder) = 0;
 
     // The tracker profile kept for the object, none when it was never saved.
     virtual std::optional<TTrackerProfile> StoredTrackerProfile(std::int64_t objectId) = 0;

@@ -151,3 +151,37 @@ QList<TScheduledItem> TSqliteServerStore::ScheduleOf(std::int64_t objectId)
         items.append({st.Integer(0), st.Integer(1), st.Text(2)});
     return items;
 }
+
+bool TSqliteServerStore::IsAccountCategory(std::int64_t adminId, std::int64_t categoryId)
+{
+    TSqliteStatement st(db_,
+                        "WITH RECURSIVE below(id) AS (SELECT id FROM categories WHERE id = ?2 "
+                        "UNION SELECT c.id FROM categories c JOIN below b ON c.parent_id = b.id) "
+                        "SELECT 1 FROM admin_objects a JOIN objects o ON o.id = a.object_id "
+                        "WHERE a.admin_id = ?1 AND o.category_id IN (SELECT id FROM below) LIMIT 1");
+    st.Bind(1, adminId).Bind(2, categoryId);
+    return st.Step();
+}
+
+// SQLite's transactions hold the whole database for writing: a read inside
+// one sees what no other connection can change until it ends.
+std::optional<TObjectPlace> TSqliteServerStore::LockObjectPlace(std::int64_t objectId)
+{
+    TSqliteStatement st(db_, "SELECT category_id, profile_line FROM objects WHERE id = ?1");
+    st.Bind(1, objectId);
+    if (!st.Step())
+        return std::nullopt;
+    return TObjectPlace{st.Integer(0), st.Text(1)};
+}
+
+std::optional<TCategory> TSqliteServerStore::LockCategory(std::int64_t categoryId)
+{
+    return FindCategory(categoryId);
+}
+
+void TSqliteServerStore::SetCategoryOrder(std::int64_t categoryId, const QString& usersOrder)
+{
+    TSqliteStatement st(db_, "UPDATE categories SET users_order = ?2 WHERE id = ?1");
+    st.Bind(1, categoryId).Bind(2, usersOrder);
+    st.Run();
+}

@@ -50,6 +50,10 @@ public:
     std::unique_ptr<IDeviceRecordRows> LatestDeviceRecordRows(std::int64_t objectId, int limit) override;
     std::optional<TCategory> FindCategory(std::int64_t categoryId) override;
     void SetObjectCategory(std::int64_t objectId, std::int64_t categoryId, const QString& profileLine) override;
+    bool IsAccountCategory(std::int64_t adminId, std::int64_t categoryId) override;
+    std::optional<TObjectPlace> LockObjectPlace(std::int64_t objectId) override;
+    std::optional<TCategory> LockCategory(std::int64_t categoryId) override;
+    void SetCategoryOrder(std::int64_t categoryId, const QString& usersOrder) override;
     std::optional<TTrackerProfile> StoredTrackerProfile(std::int64_t objectId) override;
     void SaveTrackerProfile(std::int64_t objectId, const TTrackerProfile& profile) override;
     void SetTrackerProfileValue(std::int64_t objectId, TTrackerProfileField field, int value) override;

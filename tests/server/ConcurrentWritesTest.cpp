@@ -5,14 +5,17 @@
 #include "server/MonitoringActions.h"
 
 #include "ServerTestData.h"
+#include "core/ProfileTokens.h"
 #include "core/RequestCodec.h"
 #include "server/DemoSeed.h"
 #include "tests/support/lib/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <atomic>
 #include <latch>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -115,5 +118,45 @@ TEST_P(ConcurrentWritesTest, TrackerProfileChangesOfDifferentFieldsAreAllKept)
     for (size_t w = 0; w < std::size(fields); ++w) {
         SCOPED_TRACE(fields[w].name);
         EXPECT_EQ(stored.*(fields[w].value), lastDone[w]);
+    }
+}
+
+// Writers move a few objects between a few categories at once, often the
+// same object or into the same category: every move is done, and afterwards
+// each object is listed in the order of exactly its own category.
+TEST_P(ConcurrentWritesTest, ConcurrentMovesLeaveEachObjectInExactlyOneCategory)
+{
+    const QList<std::int64_t> objects{1001, 1002, 1003, 1004};
+    QList<std::int64_t> categories{0};
+    for (const TCategory& c : DemoCategories())
+        categories.append(c.id);
+    constexpr int kWriters = 6;
+    constexpr int kMoves = 40;
+    std::atomic<int> failed{0};
+    Together(kWriters, [&](int w) {
+        std::mt19937 random(static_cast<unsigned>(w) + 1);
+        for (int m = 0; m < kMoves; ++m) {
+            const std::int64_t object = objects[static_cast<qsizetype>(random() % objects.size())];
+            const std::int64_t category = categories[static_cast<qsizetype>(random() % categories.size())];
+            const TReply reply = Ask(QStringLiteral("ab_move_user_in_category"),
+                                     QStringLiteral("id=") + IntToStr(object) + QStringLiteral("&category=") +
+                                         IntToStr(category));
+            if (reply.status != 200 || reply.text != kDone)
+                ++failed;
+        }
+    });
+    EXPECT_EQ(failed.load(), 0);
+
+    auto store = db_->Open();
+    QHash<std::int64_t, QList<std::int64_t>> listedIn;  // object -> the categories listing it
+    for (const TCategory& c : DemoCategories())
+        for (const QString& item : store->FindCategory(c.id)->usersOrder.split(u',', Qt::SkipEmptyParts))
+            listedIn[StrToInt64Def(item, 0)].append(c.id);
+    for (const TDemoVehicle& v : DemoFleet()) {
+        SCOPED_TRACE(v.id);
+        const std::int64_t category = store->VisibleObject(kDemoAdminId, v.id)->categoryId;
+        EXPECT_EQ(listedIn.value(v.id), category == 0 ? QList<std::int64_t>{} : QList<std::int64_t>{category});
+        EXPECT_EQ(store->VisibleObject(kDemoAdminId, v.id)->profileLine.split(QStringLiteral("\\t")).value(pt_category),
+                  IntToStr(category));
     }
 }

@@ -1,0 +1,168 @@
+// Accounts kept apart on one server: what an administrator moves stays inside
+// its own account; on either store.
+
+#include "ServerTestData.h"
+#include "core/RequestCodec.h"
+#include "server/DemoSeed.h"
+#include "server/MonitoringActions.h"
+#include "tests/support/lib/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kDone = QStringLiteral("Done.");
+const TDateTime kSeededAt = EncodeDateTime(2026, 12, 12, 16, 20, 0);
+// The other account's objects and category.
+constexpr std::int64_t kForeignTracker = 5001;
+constexpr std::int64_t kForeignVan = 5002;
+constexpr std::int64_t kForeignCategory = 900;
+constexpr std::int64_t kEmptyCategory = 777;
+constexpr std::int64_t kMissingCategory = 4242;
+
+bool IsRefusal(const QString& reply)
+{
+    return reply.startsWith(QLatin1String("Refused: ")) && !reply.contains(u'\t') &&
+           !reply.contains(QLatin1String("Done"));
+}
+
+// Two accounts: the demo account (its main administrator "demo", a clerk
+// who sees two of its objects, a limited main administrator "lim") and
+// another one ("other" and its clerk); besides them the service's own
+// administrator who sees every object, and a main administrator without
+// objects.
+class AccountsApartTest : public testing::TestWithParam<TStoreKind> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == TStoreKind::Postgres && TestPgUri().isEmpty())
+            GTEST_SKIP() << kNoTestPgText;
+        db_ = std::make_unique<TTestStoreDatabase>(GetParam());
+        auto store = db_->Open();
+        SeedDemoData(*store, kSeededAt, kTestIterations);
+        QList<std::int64_t> fleet;
+        for (const TDemoVehicle& v : DemoFleet())
+            fleet.append(v.id);
+
+        TTrackedObject tracker = TestObject(kForeignTracker, QStringLiteral("Чужд тракер"), kForeignCategory);
+        tracker.mainType = kMainTypeVt310;
+        store->SaveObject(tracker);
+        store->SaveObject(TestObject(kForeignVan, QStringLiteral("Чужд бус"), kForeignCategory));
+        ASSERT_TRUE(store->SaveCategory({kForeignCategory, 0, QStringLiteral("Чужда"), 0, {},
+                                         IntToStr(kForeignTracker) + u',' + IntToStr(kForeignVan)}));
+        ASSERT_TRUE(store->SaveCategory({kEmptyCategory, 0, QStringLiteral("Празна"), 0, {}, {}}));
+
+        const auto add = [&](std::int64_t id, const char* name, int type, std::uint32_t rights, bool limited,
+                             const QList<std::int64_t>& objects) {
+            TAdminAccount a = TestAdmin(id, QString::fromLatin1(name), QStringLiteral("pw"), type);
+            a.rights = rights;
+            a.limited = limited;
+            a.limitedText = QStringLiteral("Ограничен достъп");
+            ASSERT_TRUE(store->SaveAdmin(a));
+            store->SetAdminObjects(id, objects);
+        };
+        add(20, "clerk", 4, AdminRight::EditUserView, false, {1001, 1002});
+        add(21, "lim", kAdminTypeMain, AdminRight::GprsManipulate | AdminRight::SendSms, true, fleet);
+        add(9, "other", kAdminTypeMain, 0, false, {kForeignTracker, kForeignVan});
+        add(10, "otherclerk", 4, 0, false, {kForeignTracker});
+        add(30, "service", kAdminTypeMain, 0, false, fleet + QList<std::int64_t>{kForeignTracker, kForeignVan});
+        add(40, "lonely", kAdminTypeMain, 0, false, {});
+
+        stores_ = std::make_unique<TStorePool>([this] { return db_->Open(TStoreOpening::Existing); });
+        THandlerSettings settings;
+        settings.dummyIterations = kTestIterations;
+        handler_ = std::make_unique<TRequestHandler>(*stores_, credentials_, nullptr, nullptr, settings);
+    }
+
+    QString As(const QString& user, const QString& action, const QString& params = QString())
+    {
+        const QString password = user == kDemoUsername ? kDemoPassword : QStringLiteral("pw");
+        THttpRequest r;
+        r.method = QStringLiteral("POST");
+        r.target = QStringLiteral("/script.php");
+        r.body = (QStringLiteral("m:") +
+                  ScrambleRequestQuery(QStringLiteral("action=") + action + params + QStringLiteral("&username=") +
+                                       user + QStringLiteral("&password=") + password +
+                                       QStringLiteral("&user_agent=HALVETORN1&lang=bg&app_ver=6.98&app=halvetorn"
+                                                      "&text_only=yes")))
+                     .toUtf8();
+        const THttpReply reply = handler_->Handle(r);
+        EXPECT_EQ(reply.status, 200);
+        return QString::fromUtf8(WholeBody(reply));
+    }
+
+    // Every category's order and every object's category.
+    QString Placement()
+    {
+        auto store = db_->Open();
+        QString text;
+        for (std::int64_t category : {kForeignCategory, kEmptyCategory})
+            text += store->FindCategory(category)->usersOrder + u';';
+        for (const TCategory& c : DemoCategories())
+            text += store->FindCategory(c.id)->usersOrder + u';';
+        for (std::int64_t object : {std::int64_t{1001}, kForeignTracker})
+            text += IntToStr(store->VisibleObject(30, object)->categoryId) + u';';
+        return text;
+    }
+
+    std::unique_ptr<TTestStoreDatabase> db_;
+    std::unique_ptr<TStorePool> stores_;
+    TCredentialCache credentials_;
+    std::unique_ptr<TRequestHandler> handler_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, AccountsApartTest, testing::Values(TStoreKind::Sqlite, TStoreKind::Postgres),
+                         [](const testing::TestParamInfo<TStoreKind>& info) {
+                             return info.param == TStoreKind::Sqlite ? "SQLite" : "PostgreSQL";
+                         });
+
+QString MoveParams(std::int64_t object, std::int64_t category)
+{
+    return QStringLiteral("&id=") + IntToStr(object) + QStringLiteral("&category=") + IntToStr(category);
+}
+
+}  // namespace
+
+// An object moves only into a category of its administrator's account (one
+// listed to it); another account's category, or one holding no account's
+// objects, is refused as one that does not exist, so its id tells nothing,
+// and nothing changes.
+TEST_P(AccountsApartTest, ObjectsMoveOnlyIntoTheirAccountsCategories)
+{
+    const QString move = QStringLiteral("ab_move_user_in_category");
+    const QString missing = As(kDemoUsername, move, MoveParams(1001, kMissingCategory));
+    ASSERT_TRUE(IsRefusal(missing)) << missing.toStdString();
+    const auto sameAsMissing = [&](const QString& reply, std::int64_t category) {
+        return QString(reply).replace(IntToStr(category), QStringLiteral("<id>")) ==
+               QString(missing).replace(IntToStr(kMissingCategory), QStringLiteral("<id>"));
+    };
+
+    struct Case {
+        const char* what;
+        const char* user;
+        std::int64_t object;
+        std::int64_t category;
+    };
+    const std::int64_t demoCategory = db_->Open()->VisibleObject(kDemoAdminId, 1002)->categoryId;
+    ASSERT_NE(demoCategory, 0);
+    const Case refused[] = {
+        {"the main administrator into another account's category", "demo", 1001, kForeignCategory},
+        {"the other account into the demo account's category", "other", kForeignTracker, demoCategory},
+        {"a clerk into another account's category", "clerk", 1002, kForeignCategory},
+        {"into a category holding no account's objects", "demo", 1001, kEmptyCategory},
+    };
+    const QString before = Placement();
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        const QString reply = As(QString::fromLatin1(c.user), move, MoveParams(c.object, c.category));
+        EXPECT_TRUE(sameAsMissing(reply, c.category)) << reply.toStdString() << " / " << missing.toStdString();
+    }
+    EXPECT_EQ(Placement(), before);
+
+    // Inside each account moves are done.
+    EXPECT_EQ(As(kDemoUsername, move, MoveParams(1001, demoCategory)), kDone);
+    EXPECT_EQ(As(QStringLiteral("other"), move, MoveParams(kForeignVan, 0)), kDone);
+    EXPECT_EQ(As(QStringLiteral("other"), move, MoveParams(kForeignVan, kForeignCategory)), kDone);
+    EXPECT_EQ(db_->Open()->FindCategory(kForeignCategory)->usersOrder,
+              IntToStr(kForeignTracker) + u',' + IntToStr(kForeignVan));
+}
