@@ -95,10 +95,12 @@ QList<TQueuedCommand> TPgServerStore::QueuedCommands(std::int64_t objectId)
 
 void TPgServerStore::SaveObjectFields(std::int64_t objectId, std::int64_t doctype, const QList<TObjectField>& fields)
 {
-    for (const TObjectField& field : fields)
-        db_.Run("INSERT INTO object_fields(object_id, doctype, name, value) VALUES($1, $2, $3, $4) "
-                "ON CONFLICT(object_id, doctype, name) DO UPDATE SET value = excluded.value",
-                TPgParams().Add(objectId).Add(doctype).Add(field.first).Add(field.second));
+    Atomically([&] {
+        for (const TObjectField& field : fields)
+            db_.Run("INSERT INTO object_fields(object_id, doctype, name, value) VALUES($1, $2, $3, $4) "
+                    "ON CONFLICT(object_id, doctype, name) DO UPDATE SET value = excluded.value",
+                    TPgParams().Add(objectId).Add(doctype).Add(field.first).Add(field.second));
+    });
 }
 
 QList<TObjectField> TPgServerStore::ObjectFields(std::int64_t objectId, std::int64_t doctype)

@@ -591,6 +591,14 @@ void TPgServerStore::InTransaction(const std::function<void()>& work)
     inTransaction_ = false;
 }
 
+void TPgServerStore::Atomically(const std::function<void()>& work)
+{
+    if (inTransaction_)
+        work();
+    else
+        InTransaction(work);
+}
+
 bool TPgServerStore::Usable()
 {
     return !inTransaction_ && db_.Usable();
@@ -707,13 +715,7 @@ void TPgServerStore::SaveReportProperties(const QString& reportName, const QStri
                 "ON CONFLICT(report_name) DO UPDATE SET report_properties = excluded.report_properties",
                 TPgParams().Add(reportName).Add(properties));
     };
-    if (inTransaction_) {
-        save();
-        return;
-    }
-    TPgTransaction tx(db_);
-    save();
-    tx.Commit();
+    Atomically(save);
 }
 
 std::unique_ptr<IStoreRows> TPgServerStore::ReportPropertyRows()

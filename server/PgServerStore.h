@@ -76,6 +76,8 @@ public:
 
 private:
     void Open(TStoreOpening opening);
+    // Runs the work in a transaction of its own, or in the caller's.
+    void Atomically(const std::function<void()>& work);
 
     TPgConnection db_;
     bool inTransaction_ = false;

@@ -338,7 +338,8 @@ public:
     virtual QList<TQueuedCommand> QueuedCommands(std::int64_t objectId) = 0;
 
     // Saves the fields under the object and document type, replacing the
-    // values of the names given and keeping the others.
+    // values of the names given and keeping the others: all of them or, when
+    // it fails or the server stops on the way, none.
     virtual void SaveObjectFields(std::int64_t objectId, std::int64_t doctype, const QList<TObjectField>& fields) = 0;
     // The object's fields of the document type, by name.
     virtual QList<TObjectField> ObjectFields(std::int64_t objectId, std::int64_t doctype) = 0;

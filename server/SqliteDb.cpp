@@ -56,6 +56,11 @@ void TSqliteDb::Exec(const char* sql)
     }
 }
 
+bool TSqliteDb::InTransaction() const
+{
+    return sqlite3_get_autocommit(db_) == 0;
+}
+
 TSqliteStatement::TSqliteStatement(TSqliteDb& db, const char* sql) : db_(db)
 {
     if (sqlite3_prepare_v2(db.Handle(), sql, -1, &stmt_, nullptr) != SQLITE_OK)

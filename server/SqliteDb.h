@@ -26,6 +26,8 @@ public:
     // Runs one or more statements that take no parameters.
     void Exec(const char* sql);
     sqlite3* Handle() const { return db_; }
+    // Whether a transaction is open on the connection.
+    bool InTransaction() const;
     const QString& Path() const { return path_; }
 
 private:

@@ -104,13 +104,15 @@ QList<TQueuedCommand> TSqliteServerStore::QueuedCommands(std::int64_t objectId)
 void TSqliteServerStore::SaveObjectFields(std::int64_t objectId, std::int64_t doctype,
                                           const QList<TObjectField>& fields)
 {
-    TSqliteStatement st(db_,
-                        "INSERT INTO object_fields(object_id, doctype, name, value) VALUES(?1, ?2, ?3, ?4) "
-                        "ON CONFLICT(object_id, doctype, name) DO UPDATE SET value = excluded.value");
-    for (const TObjectField& field : fields) {
-        st.Bind(1, objectId).Bind(2, doctype).Bind(3, field.first).Bind(4, field.second);
-        st.Run();
-    }
+    Atomically([&] {
+        TSqliteStatement st(db_,
+                            "INSERT INTO object_fields(object_id, doctype, name, value) VALUES(?1, ?2, ?3, ?4) "
+                            "ON CONFLICT(object_id, doctype, name) DO UPDATE SET value = excluded.value");
+        for (const TObjectField& field : fields) {
+            st.Bind(1, objectId).Bind(2, doctype).Bind(3, field.first).Bind(4, field.second);
+            st.Run();
+        }
+    });
 }
 
 QList<TObjectField> TSqliteServerStore::ObjectFields(std::int64_t objectId, std::int64_t doctype)

@@ -578,6 +578,14 @@ void TSqliteServerStore::InTransaction(const std::function<void()>& work)
     tx.Commit();
 }
 
+void TSqliteServerStore::Atomically(const std::function<void()>& work)
+{
+    if (db_.InTransaction())
+        work();
+    else
+        InTransaction(work);
+}
+
 std::optional<QString> TSqliteServerStore::VisibleObjectProfile(std::int64_t adminId, std::int64_t objectId)
 {
     TSqliteStatement st(db_,

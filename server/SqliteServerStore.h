@@ -66,6 +66,8 @@ public:
 
 private:
     void Open(TStoreOpening opening);
+    // Runs the work in a transaction of its own, or in the caller's.
+    void Atomically(const std::function<void()>& work);
     // The statement in `slot`, prepared at its first use and kept for the
     // connection: seeding a large fleet saves thousands of objects in a row.
     TSqliteStatement& Kept(std::unique_ptr<TSqliteStatement>& slot, const char* sql);

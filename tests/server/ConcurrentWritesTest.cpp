@@ -160,3 +160,43 @@ TEST_P(ConcurrentWritesTest, ConcurrentMovesLeaveEachObjectInExactlyOneCategory)
                   IntToStr(category));
     }
 }
+
+// A writer saves all of an object's fields over and over, each save with its
+// own value in every field, while a reader looks at them: the reader only
+// ever finds the fields as one whole save left them.
+TEST_P(ConcurrentWritesTest, AFieldSaveIsSeenWholeOrNotAtAll)
+{
+    constexpr int kFields = 100;
+    constexpr int kSaves = 20;
+    std::atomic<bool> saving{true};
+    std::atomic<int> failed{0}, mixed{0}, looks{0};
+    Together(2, [&](int w) {
+        if (w == 0) {
+            for (int s = 0; s < kSaves; ++s) {
+                QString params = QStringLiteral("user_id=1001&doctype=1");
+                for (int f = 0; f < kFields; ++f)
+                    params += QStringLiteral("&f") + IntToStr(f) + u'=' + IntToStr(s);
+                if (Ask(QStringLiteral("abf_save_users_fields"), params).text != kDone)
+                    ++failed;
+            }
+            saving = false;
+            return;
+        }
+        const std::unique_ptr<IServerStore> reader = db_->Open(TStoreOpening::Existing);
+        while (saving) {
+            const QList<TObjectField> seen = reader->ObjectFields(1001, 1);
+            ++looks;
+            for (const TObjectField& field : seen)
+                if (field.second != seen.first().second || seen.size() != kFields) {
+                    ++mixed;
+                    break;
+                }
+        }
+    });
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(mixed.load(), 0) << "of " << looks.load() << " looks";
+    const QList<TObjectField> stored = db_->Open()->ObjectFields(1001, 1);
+    ASSERT_EQ(stored.size(), kFields);
+    for (const TObjectField& field : stored)
+        EXPECT_EQ(field.second, IntToStr(kSaves - 1)) << field.first.toStdString();
+}
