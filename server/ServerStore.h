@@ -44,8 +44,17 @@ inline constexpr std::uint32_t OnlyVisitedObjects = 1u << 18;
 inline constexpr std::uint32_t EditFuel = 1u << 19;
 }  // namespace AdminRight
 
-// The administrator type whose holders see every online administrator.
+// The administrator type of an account's main administrators: they see the
+// account's online administrators and save its report properties.
 inline constexpr int kAdminTypeMain = 1;
+
+// Accounts are told apart by the objects their administrators see, since
+// every object belongs to one account: administrator B is of the account of
+// A (A oversees B) when B is A, or when B sees at least one object and A sees
+// every object B sees. An account's main administrator sees all of its
+// objects and so oversees its other administrators; another account's
+// administrators see none of them, and an administrator who sees no object is
+// overseen by none but itself.
 
 struct TAdminAccount {
     std::int64_t id = 0;  // 1 is the super-user: the client grants it every right
@@ -238,8 +247,9 @@ public:
     // the administrator may see.
     virtual std::unique_ptr<IStoreRows> CategoryRows(std::int64_t adminId) = 0;
     // Online administrators by position: id, username, full_name, new, online,
-    // app_name, app_ver, "", last_action, "". The main type sees everyone,
-    // the others only themselves.
+    // app_name, app_ver, "", last_action, "". The main type sees the
+    // administrators of its account, the others only themselves (the
+    // administrators it oversees, above).
     virtual std::unique_ptr<IStoreRows> OnlineAdminRows(const TAdminAccount& viewer, TDateTime now) = 0;
     virtual void RecordActivity(std::int64_t adminId, const QString& app, const QString& version,
                                 const QString& action, TDateTime now) = 0;

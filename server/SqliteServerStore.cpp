@@ -438,7 +438,10 @@ std::unique_ptr<IStoreRows> TSqliteServerStore::OnlineAdminRows(const TAdminAcco
         "o.app_ver AS app_ver, '' AS local_application, "
         "o.last_action AS last_action, '' AS selected "
         "FROM online_admins o JOIN admins a ON a.id = o.admin_id "
-        "WHERE ?2 OR a.id = ?3 ORDER BY o.last_seen DESC, a.id");
+        "WHERE a.id = ?3 OR (?2 AND EXISTS (SELECT 1 FROM admin_objects s WHERE s.admin_id = a.id) "
+        "AND NOT EXISTS (SELECT 1 FROM admin_objects s WHERE s.admin_id = a.id AND NOT EXISTS "
+        "(SELECT 1 FROM admin_objects v WHERE v.admin_id = ?3 AND v.object_id = s.object_id))) "
+        "ORDER BY o.last_seen DESC, a.id");
     rows->Statement()
         .Bind(1, DateTimeToIsoText(IncSecond(now, -kOnlineWindowSeconds)))
         .Bind(2, viewer.type == kAdminTypeMain ? 1 : 0)

@@ -1,5 +1,5 @@
-// Accounts kept apart on one server: what an administrator moves stays inside
-// its own account; on either store.
+// Accounts kept apart on one server: what an administrator moves and lists
+// stays inside its own account; on either store.
 
 #include "ServerTestData.h"
 #include "core/RequestCodec.h"
@@ -165,4 +165,34 @@ TEST_P(AccountsApartTest, ObjectsMoveOnlyIntoTheirAccountsCategories)
     EXPECT_EQ(As(QStringLiteral("other"), move, MoveParams(kForeignVan, kForeignCategory)), kDone);
     EXPECT_EQ(db_->Open()->FindCategory(kForeignCategory)->usersOrder,
               IntToStr(kForeignTracker) + u',' + IntToStr(kForeignVan));
+}
+
+// A main administrator lists the online administrators of its own account
+// (those who see only objects it sees), anyone else only itself.
+TEST_P(AccountsApartTest, OnlineAdministratorsAreListedOnlyWithinTheirAccount)
+{
+    const QStringList everyone{"demo", "clerk", "lim", "other", "otherclerk", "service", "lonely"};
+    for (const QString& user : everyone)
+        ASSERT_TRUE(As(user, QStringLiteral("login")).contains(QStringLiteral("\tSuccess\t")));
+    const struct {
+        const char* viewer;
+        QStringList listed;
+    } cases[] = {
+        {"demo", {"clerk", "demo", "lim"}},
+        {"lim", {"clerk", "demo", "lim"}},
+        {"clerk", {"clerk"}},
+        {"other", {"other", "otherclerk"}},
+        {"otherclerk", {"otherclerk"}},
+        {"service", {"clerk", "demo", "lim", "other", "otherclerk", "service"}},
+        {"lonely", {"lonely"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.viewer);
+        QStringList listed;
+        for (const QString& line :
+             As(QString::fromLatin1(c.viewer), QStringLiteral("am_get_online_admins")).split(u'\n', Qt::SkipEmptyParts))
+            listed.append(line.section(u'\t', 1, 1));
+        listed.sort();
+        EXPECT_EQ(listed, c.listed);
+    }
 }
