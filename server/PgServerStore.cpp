@@ -311,6 +311,7 @@ void TPgServerStore::Open(TStoreOpening opening)
         db_.Run("SELECT pg_advisory_xact_lock($1::int, hashtext(current_schema()))",
                 TPgParams().Add(kLayoutLockKey));
         db_.Exec(kPgMonitoringTables);
+        db_.Exec(AccountTablesSql("BYTEA"));
         tx.Commit();
     }
     const TDateTime now = Now();
@@ -706,25 +707,29 @@ void TPgServerStore::RecordTrackView(std::int64_t adminId, std::int64_t objectId
             TPgParams().Add(adminId).Add(objectId).Add(DateTimeToIsoText(now)));
 }
 
-void TPgServerStore::SaveReportProperties(const QString& reportName, const QString& properties)
+void TPgServerStore::SaveReportProperties(std::int64_t adminId, const QString& reportName,
+                                          const QString& properties)
 {
-    // A new name takes the next id as SQLite's INTEGER PRIMARY KEY gives it;
-    // the lock keeps two servers saving new names at once from taking the same.
-    const auto save = [&] {
+    // A new one takes the next id after those of both tables, as the SQLite
+    // store gives it; the lock keeps two servers saving new ones at once from
+    // taking the same.
+    Atomically([&] {
         db_.Run("SELECT pg_advisory_xact_lock($1::int, hashtext(current_schema()))",
                 TPgParams().Add(kReportPropertiesLockKey));
-        db_.Run("INSERT INTO report_properties(id, report_name, report_properties) "
-                "VALUES((SELECT coalesce(max(id), 0) + 1 FROM report_properties), $1, convert_to($2::text, 'UTF8')) "
-                "ON CONFLICT(report_name) DO UPDATE SET report_properties = excluded.report_properties",
-                TPgParams().Add(reportName).Add(properties));
-    };
-    Atomically(save);
+        db_.Run("INSERT INTO account_report_properties(id, admin_id, report_name, report_properties) "
+                "VALUES(GREATEST((SELECT coalesce(max(id), 0) FROM report_properties), "
+                "(SELECT coalesce(max(id), 0) FROM account_report_properties)) + 1, $1, $2, "
+                "convert_to($3::text, 'UTF8')) "
+                "ON CONFLICT(admin_id, report_name) DO UPDATE SET report_properties = excluded.report_properties",
+                TPgParams().Add(adminId).Add(reportName).Add(properties));
+    });
 }
 
-std::unique_ptr<IStoreRows> TPgServerStore::ReportPropertyRows()
+std::unique_ptr<IStoreRows> TPgServerStore::ReportPropertyRows(std::int64_t adminId)
 {
     // The properties are kept as UTF-8 bytes and sent as the text they are.
-    return db_.Rows("SELECT id, report_name, report_properties FROM report_properties ORDER BY id");
+    const std::string sql = ReportPropertiesQuery("$1");
+    return db_.Rows(sql.c_str(), TPgParams().Add(adminId));
 }
 
 std::optional<TTrackedObject> TPgServerStore::VisibleObject(std::int64_t adminId, std::int64_t objectId)

@@ -151,9 +151,9 @@ THttpReply TableReply(TStorePool::Lease& store, std::unique_ptr<IStoreRows> rows
     return reply;
 }
 
-// Keeps a report's properties for every administrator. The client offers the
-// save only to administrators of the main type, and only they may make it;
-// both values come percent-encoded over Windows-1251 bytes.
+// Keeps a report's properties for the administrator's account. The client
+// offers the save only to administrators of the main type, and only they may
+// make it; both values come percent-encoded over Windows-1251 bytes.
 THttpReply SaveReportProperties(IServerStore& store, const TAdminAccount& account, const TRequestQuery& query)
 {
     if (account.type != kAdminTypeMain)
@@ -167,7 +167,11 @@ THttpReply SaveReportProperties(IServerStore& store, const TAdminAccount& accoun
     // PostgreSQL keeps no NUL in a text; neither store takes one, so both answer alike.
     if (name.contains(QChar(0)) || properties.contains(QChar(0)))
         return TextReply(QStringLiteral("Refused: a report name or its properties cannot hold a NUL character"));
-    store.SaveReportProperties(name, properties);
+    if (name.size() > kMostReportNameLength || properties.size() > kMostReportPropertiesLength)
+        return TextReply(QStringLiteral("Refused: a report name may have at most ") + IntToStr(kMostReportNameLength) +
+                         QStringLiteral(" characters and its properties at most ") +
+                         IntToStr(kMostReportPropertiesLength));
+    store.SaveReportProperties(account.id, name, properties);
     return TextReply(kDone);
 }
 
@@ -439,7 +443,7 @@ THttpReply TRequestHandler::RunAction(TStorePool::Lease& store, const QString& a
     if (action == kActionOnlineAdmins)
         return TableReply(store, store->OnlineAdminRows(account, Now()), {});
     if (action == kActionReportProperties)
-        return TableReply(store, store->ReportPropertyRows(), fields);
+        return TableReply(store, store->ReportPropertyRows(account.id), fields);
     if (action == kActionSaveReportProperties)
         return SaveReportProperties(*store, account, query);
     if (IsHistoryAction(action))

@@ -55,6 +55,15 @@ QString ServerFailure();
 QString LoginThrottled(std::chrono::milliseconds wait);
 }  // namespace Refusal
 
+// The longest report name kept: the client's table of report properties
+// holds names of up to 50 characters.
+inline constexpr qsizetype kMostReportNameLength = 50;
+// The longest report properties kept. Their eleven fields (four margins of a
+// few digits, a font's face name of at most 31 characters, the orientation
+// and five flags, each followed by "|") come to well under 200 characters; a
+// thousand leaves room for any printer's units and keeps a stray text out.
+inline constexpr qsizetype kMostReportPropertiesLength = 1000;
+
 // Most readings of a user name and password tried against the accounts, and
 // most of them checked by hashing (the costly step) in one request.
 inline constexpr int kMaxCredentialReadings = 64;

@@ -299,13 +299,19 @@ public:
     // Notes that the administrator looked at the object's track data.
     virtual void RecordTrackView(std::int64_t adminId, std::int64_t objectId, TDateTime now) = 0;
 
-    // Keeps a report's printing properties under its name for every
-    // administrator of this server, replacing what was kept under that name
-    // (which keeps its id); a new name gets the next id.
-    virtual void SaveReportProperties(const QString& reportName, const QString& properties) = 0;
-    // Every report's properties by id: id, report_name, report_properties.
-    virtual std::unique_ptr<IStoreRows> ReportPropertyRows() = 0;
-    TStoreTable ReportProperties() { return ReadAllRows(*ReportPropertyRows()); }
+    // Keeps a report's printing properties under its name for the
+    // administrators the saving one oversees, replacing what it kept under
+    // that name (which keeps its id); a new one gets the next id.
+    virtual void SaveReportProperties(std::int64_t adminId, const QString& reportName,
+                                      const QString& properties) = 0;
+    // The report properties of the administrator's account by id: id,
+    // report_name, report_properties. Of the properties kept under one name
+    // by administrators who oversee it, those of the one who sees the fewest
+    // objects (its account's main administrator before the service's own);
+    // then the properties an earlier server kept for every administrator, under
+    // the names its account keeps none of.
+    virtual std::unique_ptr<IStoreRows> ReportPropertyRows(std::int64_t adminId) = 0;
+    TStoreTable ReportProperties(std::int64_t adminId) { return ReadAllRows(*ReportPropertyRows(adminId)); }
 
     // The object with its profile line and last state when the administrator
     // may see it.
@@ -382,6 +388,15 @@ private:
     QHash<std::int64_t, std::int64_t> parentOf_;
     QSet<std::int64_t> shown_;
 };
+
+// The tables a database an earlier server made gets when a server starts on
+// it, beside those of the monitoring windows: report properties kept per
+// account (the table report_properties keeps those saved for every
+// administrator before). `blob` is the store's type of bytes.
+std::string AccountTablesSql(const char* blob);
+// The SELECT of ReportPropertyRows on either store, the viewer's id written
+// as `viewer` ("?1", "$1").
+std::string ReportPropertiesQuery(const char* viewer);
 
 // The visible categories among `all` (every category, in reply order).
 std::unique_ptr<IStoreRows> VisibleCategoryRows(std::unique_ptr<IStoreRows> all,

@@ -328,8 +328,10 @@ void TSqliteServerStore::Open(TStoreOpening opening)
         }
         tx.Commit();
     }
-    if (opening == TStoreOpening::CreateIfEmpty)
+    if (opening == TStoreOpening::CreateIfEmpty) {
         db_.Exec(kSqliteMonitoringTables);
+        db_.Exec(AccountTablesSql("BLOB").c_str());
+    }
     db_.Exec(("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-" +
               std::to_string(kPageCacheKiB))
                  .c_str());
@@ -701,19 +703,26 @@ void TSqliteServerStore::RecordTrackView(std::int64_t adminId, std::int64_t obje
     st.Run();
 }
 
-void TSqliteServerStore::SaveReportProperties(const QString& reportName, const QString& properties)
+void TSqliteServerStore::SaveReportProperties(std::int64_t adminId, const QString& reportName,
+                                              const QString& properties)
 {
+    // A new one takes the next id after those of both tables; the statement
+    // holds the database for writing from its start.
     TSqliteStatement st(db_,
-                        "INSERT INTO report_properties(report_name, report_properties) VALUES(?1, ?2) "
-                        "ON CONFLICT(report_name) DO UPDATE SET report_properties = excluded.report_properties");
-    st.Bind(1, reportName).Bind(2, properties);
+                        "INSERT INTO account_report_properties(id, admin_id, report_name, report_properties) "
+                        "VALUES((SELECT max(n) FROM (SELECT coalesce(max(id), 0) AS n FROM report_properties "
+                        "UNION ALL SELECT coalesce(max(id), 0) FROM account_report_properties)) + 1, ?1, ?2, ?3) "
+                        "ON CONFLICT(admin_id, report_name) DO UPDATE SET report_properties = excluded.report_properties");
+    st.Bind(1, adminId).Bind(2, reportName).Bind(3, properties);
     st.Run();
 }
 
-std::unique_ptr<IStoreRows> TSqliteServerStore::ReportPropertyRows()
+std::unique_ptr<IStoreRows> TSqliteServerStore::ReportPropertyRows(std::int64_t adminId)
 {
-    return std::make_unique<TSqliteRows>(
-        db_, "SELECT id, report_name, report_properties FROM report_properties ORDER BY id");
+    const std::string sql = ReportPropertiesQuery("?1");
+    auto rows = std::make_unique<TSqliteRows>(db_, sql.c_str());
+    rows->Statement().Bind(1, adminId);
+    return rows;
 }
 
 std::optional<TTrackedObject> TSqliteServerStore::VisibleObject(std::int64_t adminId, std::int64_t objectId)

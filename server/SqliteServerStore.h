@@ -43,8 +43,8 @@ public:
     void SetRouteObjects(std::int64_t routeId, const QList<std::int64_t>& objectIds) override;
     QList<TRoute> RoutesOf(std::int64_t objectId) override;
     void RecordTrackView(std::int64_t adminId, std::int64_t objectId, TDateTime now) override;
-    void SaveReportProperties(const QString& reportName, const QString& properties) override;
-    std::unique_ptr<IStoreRows> ReportPropertyRows() override;
+    void SaveReportProperties(std::int64_t adminId, const QString& reportName, const QString& properties) override;
+    std::unique_ptr<IStoreRows> ReportPropertyRows(std::int64_t adminId) override;
     std::optional<TTrackedObject> VisibleObject(std::int64_t adminId, std::int64_t objectId) override;
     std::optional<std::int64_t> VisibleObjectIdByUid(std::int64_t adminId, const QString& uid) override;
     std::unique_ptr<IDeviceRecordRows> LatestDeviceRecordRows(std::int64_t objectId, int limit) override;

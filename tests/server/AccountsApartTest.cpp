@@ -1,5 +1,5 @@
-// Accounts kept apart on one server: what an administrator moves and lists
-// stays inside its own account; on either store.
+// Accounts kept apart on one server: what an administrator moves, lists and
+// saves stays inside its own account; on either store.
 
 #include "ServerTestData.h"
 #include "core/RequestCodec.h"
@@ -195,4 +195,32 @@ TEST_P(AccountsApartTest, OnlineAdministratorsAreListedOnlyWithinTheirAccount)
         listed.sort();
         EXPECT_EQ(listed, c.listed);
     }
+}
+
+// Report properties saved by a main administrator are its account's: another
+// account's save neither replaces them nor is listed to it.
+TEST_P(AccountsApartTest, ReportPropertiesAreKeptPerAccount)
+{
+    const QString save = QStringLiteral("ab_save_report_properties");
+    const QString load = QStringLiteral("ab_get_report_properties");
+    const QString fields = QStringLiteral("&fields=report_name,report_properties");
+    EXPECT_EQ(As(kDemoUsername, save, QStringLiteral("&report_name=Trip&report_properties=1%7C")), kDone);
+    EXPECT_EQ(As(QStringLiteral("other"), save, QStringLiteral("&report_name=Trip&report_properties=2%7C")), kDone);
+    const struct {
+        const char* viewer;
+        QString listed;
+    } before[] = {
+        {"demo", QStringLiteral("Trip\t1|\n")},  {"clerk", QStringLiteral("Trip\t1|\n")},
+        {"lim", QStringLiteral("Trip\t1|\n")},   {"other", QStringLiteral("Trip\t2|\n")},
+        {"otherclerk", QStringLiteral("Trip\t2|\n")}, {"lonely", QString()},
+    };
+    for (const auto& c : before) {
+        SCOPED_TRACE(c.viewer);
+        EXPECT_EQ(As(QString::fromLatin1(c.viewer), load, fields), c.listed);
+    }
+    // The service's own save is its own; each account keeps the nearest.
+    EXPECT_EQ(As(QStringLiteral("service"), save, QStringLiteral("&report_name=Trip&report_properties=3%7C")), kDone);
+    EXPECT_EQ(As(QStringLiteral("service"), load, fields), QStringLiteral("Trip\t3|\n"));
+    EXPECT_EQ(As(QStringLiteral("clerk"), load, fields), QStringLiteral("Trip\t1|\n"));
+    EXPECT_EQ(As(QStringLiteral("otherclerk"), load, fields), QStringLiteral("Trip\t2|\n"));
 }
