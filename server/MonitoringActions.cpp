@@ -109,6 +109,10 @@ bool MayWrite(const TAdminAccount& account, std::uint32_t right)
     return account.type == kAdminTypeMain || (account.rights & right) != 0;
 }
 
+// A limited administrator's object menu disables both command menus and the
+// GPRS item, so it sends no tracker command, whatever its type and rights.
+const QString kLimitedRefusal = QStringLiteral("this account may not send tracker commands: it is limited");
+
 // A whole number written plainly in decimal ("-" allowed, no blanks or leading zeros).
 bool ReadWholeNumber(const QString& text, std::int64_t& value)
 {
@@ -218,6 +222,8 @@ THttpReply UpdateTrackerProfile(IServerStore& store, const TAdminAccount& accoun
 {
     if (!MayWrite(account, AdminRight::GprsManipulate))
         return Refused(QStringLiteral("this account may not change trackers"));
+    if (account.limited)
+        return Refused(kLimitedRefusal);
     THttpReply refusal;
     const std::optional<TTrackedObject> object = TrackerOf(store, account, Param(query, "id"), refusal);
     if (!object)
@@ -246,6 +252,8 @@ THttpReply TrackerCommand(IServerStore& store, const TAdminAccount& account, con
     if (!MayWrite(account, sms ? AdminRight::SendSms : AdminRight::GprsManipulate))
         return Refused(sms ? QStringLiteral("this account may not send SMS")
                            : QStringLiteral("this account may not change trackers"));
+    if (account.limited)
+        return Refused(kLimitedRefusal);
     // Only the VT310 commands are SMS this server sends.
     if (sms && Param(query, "vt310") != QLatin1String("yes"))
         return Refused(QStringLiteral("only VT310 commands (vt310=yes) are sent as SMS"));

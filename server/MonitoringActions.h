@@ -39,8 +39,9 @@
 //   account: one listed to the administrator>; EditUserView): the object
 //   moves there, with both categories' orders and its profile line, in one
 //   transaction. Another account's category is refused as a missing one.
-// The tracker actions (profile and commands) serve only objects of main type
-// 100, the VT310 trackers. Queued commands wait in the outbox: nothing
+// A limited administrator (login reply field 17) is refused the three
+// tracker writes, as its menus hide them. The tracker actions (profile and
+// commands) serve only objects of main type 100, the VT310 trackers. Queued commands wait in the outbox: nothing
 // delivers them in this edition, so "Done." means accepted.
 
 #include "server/RequestHandler.h"

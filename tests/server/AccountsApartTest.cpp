@@ -1,5 +1,6 @@
 // Accounts kept apart on one server: what an administrator moves, lists and
-// saves stays inside its own account; on either store.
+// saves stays inside its own account, and a limited administrator is refused
+// the commands its menus hide; on either store.
 
 #include "ServerTestData.h"
 #include "core/RequestCodec.h"
@@ -223,4 +224,36 @@ TEST_P(AccountsApartTest, ReportPropertiesAreKeptPerAccount)
     EXPECT_EQ(As(QStringLiteral("service"), load, fields), QStringLiteral("Trip\t3|\n"));
     EXPECT_EQ(As(QStringLiteral("clerk"), load, fields), QStringLiteral("Trip\t1|\n"));
     EXPECT_EQ(As(QStringLiteral("otherclerk"), load, fields), QStringLiteral("Trip\t2|\n"));
+}
+
+// A limited administrator's menus hide the tracker commands: the server
+// refuses them too, and queues or changes nothing; its other writes are done.
+TEST_P(AccountsApartTest, ALimitedAdministratorIsRefusedTheTrackerCommands)
+{
+    const QString vt = IntToStr(kDemoVt310Id);
+    const struct {
+        const char* action;
+        QString params;
+    } refused[] = {
+        {"vt_gprs_command", QStringLiteral("&id=") + vt + QStringLiteral("&cmd=gps_reset")},
+        {"vt_update_gprs_profile", QStringLiteral("&id=") + vt + QStringLiteral("&field=gprs_time&value=9&cmd=")},
+        {"send_sms_to_user", QStringLiteral("&vt310=yes&id=") + vt + QStringLiteral("&sms=gprson")},
+    };
+    auto store = db_->Open();
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.action);
+        const qsizetype queued = store->QueuedCommands(kDemoVt310Id).size();
+        const TTrackerProfile profile = store->StoredTrackerProfile(kDemoVt310Id).value_or(TTrackerProfile());
+        const QString reply = As(QStringLiteral("lim"), QString::fromLatin1(c.action), c.params);
+        EXPECT_TRUE(IsRefusal(reply)) << reply.toStdString();
+        EXPECT_TRUE(reply.contains(QLatin1String("may not"))) << reply.toStdString();
+        EXPECT_EQ(store->QueuedCommands(kDemoVt310Id).size(), queued);
+        EXPECT_EQ(store->StoredTrackerProfile(kDemoVt310Id).value_or(TTrackerProfile()), profile);
+        // The same command is done for the account's main administrator, who is not limited.
+        EXPECT_EQ(As(kDemoUsername, QString::fromLatin1(c.action), c.params), kDone);
+    }
+    EXPECT_EQ(As(QStringLiteral("lim"), QStringLiteral("abf_save_users_fields"),
+                 QStringLiteral("&user_id=1001&doctype=1&note=x")),
+              kDone);
+    EXPECT_EQ(As(QStringLiteral("lim"), QStringLiteral("ab_move_user_in_category"), MoveParams(1001, 0)), kDone);
 }
