@@ -8,6 +8,7 @@
 #include "platform/Numbers.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
@@ -369,12 +370,29 @@ TRequestHandler::TLoginCheck TRequestHandler::Authenticate(IServerStore& store, 
 
     // Remembered pairs first: a password with Cyrillic letters matches in a
     // later reading, which should not cost a hash check on every request.
-    for (const auto& [username, password] : readings) {
-        const std::optional<TAdminAccount>& account = accountOf(username);
-        if (account && credentials_.Matches(username, password, account->password)) {
-            throttle_.Succeeded(countedName);
-            return {account, {}};
+    const auto remembered = [&]() -> std::optional<TAdminAccount> {
+        for (const auto& [username, password] : readings) {
+            const std::optional<TAdminAccount>& account = accountOf(username);
+            if (account && credentials_.Matches(username, password, account->password))
+                return account;
         }
+        return std::nullopt;
+    };
+    if (std::optional<TAdminAccount> account = remembered()) {
+        throttle_.Succeeded(countedName);
+        return {account, {}};
+    }
+    // The try counts before the costly check, so guesses sent at once are not
+    // all checked; it is taken back when the check succeeds or cannot end.
+    if (const std::chrono::milliseconds wait = throttle_.BeginCheck(countedName, address, query.password);
+        wait.count() > 0)
+        return {std::nullopt, wait};
+    TLoginThrottle::TCheckEnd end = TLoginThrottle::TCheckEnd::Unfinished;
+    const auto ended = qScopeGuard([&] { throttle_.EndCheck(countedName, address, end); });
+    // A request with the same password may have been checked meanwhile.
+    if (std::optional<TAdminAccount> account = remembered()) {
+        end = TLoginThrottle::TCheckEnd::Succeeded;
+        return {account, {}};
     }
     // One hash check per reading whether or not its account exists: a missing
     // or invalid name is checked against the stand-in.
@@ -385,11 +403,12 @@ TRequestHandler::TLoginCheck TRequestHandler::Authenticate(IServerStore& store, 
         const std::optional<TAdminAccount>& account = accountOf(username);
         if (VerifyPassword(password, account ? account->password : dummy_) && account) {
             credentials_.Remember(username, password, account->password);
-            throttle_.Succeeded(countedName);
+            end = TLoginThrottle::TCheckEnd::Succeeded;
             return {account, {}};
         }
     }
-    return failed();
+    end = TLoginThrottle::TCheckEnd::Failed;
+    return {};
 }
 
 THttpReply TRequestHandler::UpdateAnswer(const TRequestQuery& query) const
