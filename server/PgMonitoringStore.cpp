@@ -75,10 +75,15 @@ void TPgServerStore::SetTrackerProfileValue(std::int64_t objectId, TTrackerProfi
 
 void TPgServerStore::QueueCommand(const TQueuedCommand& c)
 {
-    db_.Run("INSERT INTO command_outbox(object_id, admin_id, channel, command, argument, queued) "
-            "VALUES($1, $2, $3, $4, $5, $6)",
-            TPgParams().Add(c.objectId).Add(c.adminId).Add(c.channel).Add(c.command).Add(c.argument)
-                .Add(DateTimeToIsoText(c.queued)));
+    Atomically([&] {
+        db_.Run("INSERT INTO command_outbox(object_id, admin_id, channel, command, argument, queued) "
+                "VALUES($1, $2, $3, $4, $5, $6)",
+                TPgParams().Add(c.objectId).Add(c.adminId).Add(c.channel).Add(c.command).Add(c.argument)
+                    .Add(DateTimeToIsoText(c.queued)));
+        db_.Run("DELETE FROM command_outbox WHERE object_id = $1 AND id NOT IN (SELECT id FROM command_outbox "
+                "WHERE object_id = $1 ORDER BY id DESC LIMIT $2::int)",
+                TPgParams().Add(c.objectId).Add(kMaxQueuedCommandsPerObject));
+    });
 }
 
 QList<TQueuedCommand> TPgServerStore::QueuedCommands(std::int64_t objectId)

@@ -703,8 +703,14 @@ QList<TRoute> TPgServerStore::RoutesOf(std::int64_t objectId)
 
 void TPgServerStore::RecordTrackView(std::int64_t adminId, std::int64_t objectId, TDateTime now)
 {
-    db_.Run("INSERT INTO track_views(admin_id, object_id, ts) VALUES($1, $2, $3)",
-            TPgParams().Add(adminId).Add(objectId).Add(DateTimeToIsoText(now)));
+    // The table has no key: its rows are told apart by their place (ctid).
+    Atomically([&] {
+        db_.Run("INSERT INTO track_views(admin_id, object_id, ts) VALUES($1, $2, $3)",
+                TPgParams().Add(adminId).Add(objectId).Add(DateTimeToIsoText(now)));
+        db_.Run("DELETE FROM track_views WHERE ctid IN (SELECT ctid FROM track_views WHERE object_id = $1 "
+                "ORDER BY ts DESC OFFSET $2::int)",
+                TPgParams().Add(objectId).Add(kMaxTrackViewsPerObject));
+    });
 }
 
 void TPgServerStore::SaveReportProperties(std::int64_t adminId, const QString& reportName,

@@ -296,7 +296,8 @@ public:
     virtual void SetRouteObjects(std::int64_t routeId, const QList<std::int64_t>& objectIds) = 0;
     // The routes of the object by id, each with its items.
     virtual QList<TRoute> RoutesOf(std::int64_t objectId) = 0;
-    // Notes that the administrator looked at the object's track data.
+    // Notes that the administrator looked at the object's track data; the
+    // object's views past the latest kMaxTrackViewsPerObject go.
     virtual void RecordTrackView(std::int64_t adminId, std::int64_t objectId, TDateTime now) = 0;
 
     // Keeps a report's printing properties under its name for the
@@ -347,8 +348,9 @@ public:
     // statement: writers of different values at once never undo each other.
     virtual void SetTrackerProfileValue(std::int64_t objectId, TTrackerProfileField field, int value) = 0;
 
-    // Adds the command to the outbox (its id and time as given are ignored:
-    // the store numbers it, `queued` is kept).
+    // Adds the command to the outbox (its id as given is ignored: the store
+    // numbers it, `queued` is kept); the object's commands past the latest
+    // kMaxQueuedCommandsPerObject go.
     virtual void QueueCommand(const TQueuedCommand& command) = 0;
     // The object's queued commands in the order they were queued.
     virtual QList<TQueuedCommand> QueuedCommands(std::int64_t objectId) = 0;
@@ -410,3 +412,11 @@ TTrackedObject ObjectFromRow(const QStringList& values);
 
 // An administrator counts as online this long after the last request.
 inline constexpr int kOnlineWindowSeconds = 300;
+
+// The commands the outbox keeps per object, the latest: nothing delivers
+// them in this edition, and a tracker takes its settings from the latest
+// command of a kind anyway. A client that keeps sending cannot grow the table.
+inline constexpr int kMaxQueuedCommandsPerObject = 100;
+// The views of an object's track data kept, the latest: the trip report notes
+// one each time it opens, and nothing reads more than the recent ones.
+inline constexpr int kMaxTrackViewsPerObject = 100;

@@ -80,12 +80,19 @@ void TSqliteServerStore::SetTrackerProfileValue(std::int64_t objectId, TTrackerP
 
 void TSqliteServerStore::QueueCommand(const TQueuedCommand& c)
 {
-    TSqliteStatement st(db_,
-                        "INSERT INTO command_outbox(object_id, admin_id, channel, command, argument, queued) "
-                        "VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
-    st.Bind(1, c.objectId).Bind(2, c.adminId).Bind(3, c.channel).Bind(4, c.command).Bind(5, c.argument)
-        .Bind(6, DateTimeToIsoText(c.queued));
-    st.Run();
+    Atomically([&] {
+        TSqliteStatement st(db_,
+                            "INSERT INTO command_outbox(object_id, admin_id, channel, command, argument, queued) "
+                            "VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+        st.Bind(1, c.objectId).Bind(2, c.adminId).Bind(3, c.channel).Bind(4, c.command).Bind(5, c.argument)
+            .Bind(6, DateTimeToIsoText(c.queued));
+        st.Run();
+        TSqliteStatement older(db_,
+                               "DELETE FROM command_outbox WHERE object_id = ?1 AND id NOT IN (SELECT id FROM "
+                               "command_outbox WHERE object_id = ?1 ORDER BY id DESC LIMIT ?2)");
+        older.Bind(1, c.objectId).Bind(2, kMaxQueuedCommandsPerObject);
+        older.Run();
+    });
 }
 
 QList<TQueuedCommand> TSqliteServerStore::QueuedCommands(std::int64_t objectId)

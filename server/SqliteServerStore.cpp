@@ -698,9 +698,16 @@ QList<TRoute> TSqliteServerStore::RoutesOf(std::int64_t objectId)
 
 void TSqliteServerStore::RecordTrackView(std::int64_t adminId, std::int64_t objectId, TDateTime now)
 {
-    TSqliteStatement st(db_, "INSERT INTO track_views(admin_id, object_id, ts) VALUES(?1, ?2, ?3)");
-    st.Bind(1, adminId).Bind(2, objectId).Bind(3, DateTimeToIsoText(now));
-    st.Run();
+    Atomically([&] {
+        TSqliteStatement st(db_, "INSERT INTO track_views(admin_id, object_id, ts) VALUES(?1, ?2, ?3)");
+        st.Bind(1, adminId).Bind(2, objectId).Bind(3, DateTimeToIsoText(now));
+        st.Run();
+        TSqliteStatement older(db_,
+                               "DELETE FROM track_views WHERE rowid IN (SELECT rowid FROM track_views "
+                               "WHERE object_id = ?1 ORDER BY ts DESC, rowid DESC LIMIT -1 OFFSET ?2)");
+        older.Bind(1, objectId).Bind(2, kMaxTrackViewsPerObject);
+        older.Run();
+    });
 }
 
 void TSqliteServerStore::SaveReportProperties(std::int64_t adminId, const QString& reportName,
