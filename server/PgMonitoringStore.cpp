@@ -166,13 +166,8 @@ std::optional<TObjectPlace> TPgServerStore::LockObjectPlace(std::int64_t objectI
 
 std::optional<TCategory> TPgServerStore::LockCategory(std::int64_t categoryId)
 {
-    const TPgResult r = db_.Run("SELECT id, parent_id, title, tip::bigint, send_to, users_order FROM categories "
-                                "WHERE id = $1 FOR NO KEY UPDATE",
-                                TPgParams().Add(categoryId));
-    if (r.RowCount() == 0)
-        return std::nullopt;
-    return TCategory{r.Integer(0, 0), r.Integer(0, 1), r.Text(0, 2), static_cast<int>(r.Integer(0, 3)),
-                     r.Text(0, 4), r.Text(0, 5)};
+    return CategoryRow(categoryId, "SELECT id, parent_id, title, tip::bigint, send_to, users_order FROM categories "
+                                   "WHERE id = $1 FOR NO KEY UPDATE");
 }
 
 void TPgServerStore::SetCategoryOrder(std::int64_t categoryId, const QString& usersOrder)

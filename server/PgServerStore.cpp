@@ -772,9 +772,13 @@ std::unique_ptr<IDeviceRecordRows> TPgServerStore::LatestDeviceRecordRows(std::i
 
 std::optional<TCategory> TPgServerStore::FindCategory(std::int64_t categoryId)
 {
-    const TPgResult r = db_.Run("SELECT id, parent_id, title, tip::bigint, send_to, users_order FROM categories "
-                                "WHERE id = $1",
-                                TPgParams().Add(categoryId));
+    return CategoryRow(categoryId, "SELECT id, parent_id, title, tip::bigint, send_to, users_order FROM categories "
+                                   "WHERE id = $1");
+}
+
+std::optional<TCategory> TPgServerStore::CategoryRow(std::int64_t categoryId, const char* sql)
+{
+    const TPgResult r = db_.Run(sql, TPgParams().Add(categoryId));
     if (r.RowCount() == 0)
         return std::nullopt;
     return TCategory{r.Integer(0, 0), r.Integer(0, 1), r.Text(0, 2), static_cast<int>(r.Integer(0, 3)),

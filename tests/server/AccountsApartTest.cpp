@@ -3,7 +3,6 @@
 // the commands its menus hide; on either store.
 
 #include "ServerTestData.h"
-#include "core/RequestCodec.h"
 #include "server/DemoSeed.h"
 #include "server/MonitoringActions.h"
 #include "tests/support/lib/QtPrinters.h"
@@ -78,16 +77,7 @@ protected:
     QString As(const QString& user, const QString& action, const QString& params = QString())
     {
         const QString password = user == kDemoUsername ? kDemoPassword : QStringLiteral("pw");
-        THttpRequest r;
-        r.method = QStringLiteral("POST");
-        r.target = QStringLiteral("/script.php");
-        r.body = (QStringLiteral("m:") +
-                  ScrambleRequestQuery(QStringLiteral("action=") + action + params + QStringLiteral("&username=") +
-                                       user + QStringLiteral("&password=") + password +
-                                       QStringLiteral("&user_agent=HALVETORN1&lang=bg&app_ver=6.98&app=halvetorn"
-                                                      "&text_only=yes")))
-                     .toUtf8();
-        const THttpReply reply = handler_->Handle(r);
+        const THttpReply reply = handler_->Handle(ClientPost(QStringLiteral("action=") + action + params, user, password));
         EXPECT_EQ(reply.status, 200);
         return QString::fromUtf8(WholeBody(reply));
     }
@@ -113,9 +103,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Stores, AccountsApartTest, testing::Values(TStoreKind::Sqlite, TStoreKind::Postgres),
-                         [](const testing::TestParamInfo<TStoreKind>& info) {
-                             return info.param == TStoreKind::Sqlite ? "SQLite" : "PostgreSQL";
-                         });
+                         StoreKindName);
 
 QString MoveParams(std::int64_t object, std::int64_t category)
 {

@@ -6,7 +6,6 @@
 
 #include "ServerTestData.h"
 #include "core/ProfileTokens.h"
-#include "core/RequestCodec.h"
 #include "server/DemoSeed.h"
 #include "tests/support/lib/QtPrinters.h"
 
@@ -45,15 +44,8 @@ protected:
 
     TReply Ask(const QString& action, const QString& params)
     {
-        THttpRequest r;
-        r.method = QStringLiteral("POST");
-        r.target = QStringLiteral("/script.php");
-        r.body = (QStringLiteral("m:") +
-                  ScrambleRequestQuery(QStringLiteral("action=") + action + u'&' + params +
-                                       QStringLiteral("&username=demo&password=demo&user_agent=HALVETORN1&lang=bg"
-                                                      "&app_ver=6.98&app=halvetorn&text_only=yes")))
-                     .toUtf8();
-        const THttpReply reply = handler_->Handle(r);
+        const THttpReply reply =
+            handler_->Handle(ClientPost(QStringLiteral("action=") + action + u'&' + params, kDemoUsername, kDemoPassword));
         return {reply.status, QString::fromUtf8(WholeBody(reply))};
     }
 
@@ -78,9 +70,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Stores, ConcurrentWritesTest, testing::Values(TStoreKind::Sqlite, TStoreKind::Postgres),
-                         [](const testing::TestParamInfo<TStoreKind>& info) {
-                             return info.param == TStoreKind::Sqlite ? "SQLite" : "PostgreSQL";
-                         });
+                         StoreKindName);
 
 }  // namespace
 

@@ -4,7 +4,6 @@
 
 #include "ServerTestData.h"
 #include "core/ProfileTokens.h"
-#include "core/RequestCodec.h"
 #include "server/DemoSeed.h"
 #include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/ServerProcess.h"
@@ -56,13 +55,9 @@ protected:
     // "Done." or what went wrong, for a write of the demo administrator.
     static std::string Send(httplib::Client& client, const QString& action, const QString& params)
     {
-        const std::string body =
-            (QStringLiteral("m:") +
-             ScrambleRequestQuery(QStringLiteral("action=") + action + u'&' + params +
-                                  QStringLiteral("&username=demo&password=demo&user_agent=HALVETORN1&lang=bg"
-                                                 "&app_ver=6.98&app=halvetorn&text_only=yes")))
-                .toStdString();
-        const auto reply = client.Post("/script.php", body, "application/x-www-form-urlencoded");
+        const QByteArray body =
+            ClientPost(QStringLiteral("action=") + action + u'&' + params, kDemoUsername, kDemoPassword).body;
+        const auto reply = client.Post("/script.php", body.toStdString(), "application/x-www-form-urlencoded");
         return reply ? reply->body : std::string("no reply");
     }
 
@@ -71,9 +66,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Stores, KilledServerTest, testing::Values(TStoreKind::Sqlite, TStoreKind::Postgres),
-                         [](const testing::TestParamInfo<TStoreKind>& info) {
-                             return info.param == TStoreKind::Sqlite ? "SQLite" : "PostgreSQL";
-                         });
+                         StoreKindName);
 
 }  // namespace
 

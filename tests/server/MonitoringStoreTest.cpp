@@ -65,9 +65,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Stores, MonitoringStoreTest, testing::Values(TStoreKind::Sqlite, TStoreKind::Postgres),
-                         [](const testing::TestParamInfo<TStoreKind>& info) {
-                             return info.param == TStoreKind::Sqlite ? "SQLite" : "PostgreSQL";
-                         });
+                         StoreKindName);
 
 }  // namespace
 

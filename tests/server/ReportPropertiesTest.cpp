@@ -3,7 +3,6 @@
 // gets them back as the client's table of report properties, on either store.
 
 #include "ServerTestData.h"
-#include "core/RequestCodec.h"
 #include "tests/support/lib/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -37,15 +36,7 @@ protected:
     // The reply to a scrambled request of the administrator, as the client sends it.
     QString Ask(const QString& username, const QString& params)
     {
-        THttpRequest r;
-        r.method = QStringLiteral("POST");
-        r.target = QStringLiteral("/script.php");
-        r.body = (QStringLiteral("m:") +
-                  ScrambleRequestQuery(params + QStringLiteral("&username=") + username +
-                                       QStringLiteral("&password=pw&user_agent=HALVETORN1&lang=bg&app_ver=6.98"
-                                                      "&app=halvetorn&text_only=yes")))
-                     .toUtf8();
-        const THttpReply reply = handler_->Handle(r);
+        const THttpReply reply = handler_->Handle(ClientPost(params, username, QStringLiteral("pw")));
         EXPECT_EQ(reply.status, 200);
         return QString::fromUtf8(WholeBody(reply));
     }
@@ -58,9 +49,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Stores, ReportPropertiesTest, testing::Values(TStoreKind::Sqlite, TStoreKind::Postgres),
-                         [](const testing::TestParamInfo<TStoreKind>& info) {
-                             return info.param == TStoreKind::Sqlite ? "SQLite" : "PostgreSQL";
-                         });
+                         StoreKindName);
 
 }  // namespace
 

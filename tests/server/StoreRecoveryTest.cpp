@@ -6,7 +6,6 @@
 
 #include "PgTestCluster.h"
 #include "ServerTestData.h"
-#include "core/RequestCodec.h"
 #include "tests/support/lib/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -20,17 +19,10 @@
 
 namespace {
 
-const QString kQuery = QStringLiteral(
-    "action=ab_get_users&fields=id,model&username=demo&password=demo&user_agent=HALVETORN1&lang=bg"
-    "&app_ver=6.98&app=halvetorn&text_only=yes");
-
 THttpRequest ObjectsRequest()
 {
-    THttpRequest r;
-    r.method = QStringLiteral("POST");
-    r.target = QStringLiteral("/script.php");
-    r.body = (QStringLiteral("m:") + ScrambleRequestQuery(kQuery)).toUtf8();
-    return r;
+    return ClientPost(QStringLiteral("action=ab_get_users&fields=id,model"), QStringLiteral("demo"),
+                      QStringLiteral("demo"));
 }
 
 void SeedAccount(IServerStore& store)
@@ -264,9 +256,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreLocksTest, testing::Values(TStoreKind::Sqlite, TStoreKind::Postgres),
-                         [](const testing::TestParamInfo<TStoreKind>& info) {
-                             return info.param == TStoreKind::Sqlite ? "SQLite" : "PostgreSQL";
-                         });
+                         StoreKindName);
 
 }  // namespace
 

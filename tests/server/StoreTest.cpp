@@ -47,9 +47,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, testing::Values(TStoreKind::Sqlite, TStoreKind::Postgres),
-                         [](const testing::TestParamInfo<TStoreKind>& info) {
-                             return info.param == TStoreKind::Sqlite ? "SQLite" : "PostgreSQL";
-                         });
+                         StoreKindName);
 
 class SqliteServerStoreTest : public testing::Test {
 protected:
