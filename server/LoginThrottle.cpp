@@ -1,6 +1,8 @@
 #include "server/LoginThrottle.h"
 
 #include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
@@ -74,6 +76,15 @@ void TLoginThrottle::Table::Failed(const QByteArray& key, TimePoint now)
     }
 }
 
+void TLoginThrottle::Table::Undo(const QByteArray& key)
+{
+    const auto it = entries_.find(key);
+    if (it == entries_.end() || it->failures == 0)
+        return;
+    if (--it->failures < allowed_)
+        it->blockedUntil = TimePoint{};
+}
+
 void TLoginThrottle::Table::Forget(const QByteArray& key)
 {
     const auto it = entries_.find(key);
@@ -89,6 +100,9 @@ TLoginThrottle::TLoginThrottle(TLoginThrottleRules rules, Clock clock)
       users_(rules_.userFailures, rules_),
       addresses_(rules_.addressFailures, rules_)
 {
+    tryKey_.resize(kKeyBytes);
+    for (char& byte : tryKey_)
+        byte = static_cast<char>(QRandomGenerator::system()->generate());
 }
 
 TLoginThrottle::TimePoint TLoginThrottle::Now() const
@@ -124,6 +138,54 @@ void TLoginThrottle::Succeeded(const QString& username)
     const QByteArray user = Digest(username.toUtf8());
     std::lock_guard lock(mutex_);
     users_.Forget(user);
+}
+
+std::chrono::milliseconds TLoginThrottle::BeginCheck(const QString& username, const QString& address,
+                                                     const QString& password)
+{
+    const QByteArray user = Digest(username.toUtf8());
+    const QByteArray place = ThrottledAddressKey(address);
+    const QByteArray tried = QMessageAuthenticationCode::hash(username.toUtf8() + '\0' + password.toUtf8(), tryKey_,
+                                                              QCryptographicHash::Sha256);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        const auto now = Now();
+        auto wait = users_.Wait(user, now);
+        if (!place.isEmpty())
+            wait = std::max(wait, addresses_.Wait(Digest(place), now));
+        if (wait.count() > 0)
+            return wait;
+        const auto other = checking_.constFind(user);
+        if (other == checking_.cend())
+            break;
+        if (*other != tried)
+            return std::chrono::ceil<std::chrono::milliseconds>(rules_.firstWait);
+        // The same password: its answer is this one's.
+        checked_.wait(lock);
+    }
+    checking_.insert(user, tried);
+    const auto now = Now();
+    users_.Failed(user, now);
+    if (!place.isEmpty())
+        addresses_.Failed(Digest(place), now);
+    return std::chrono::milliseconds(0);
+}
+
+void TLoginThrottle::EndCheck(const QString& username, const QString& address, TCheckEnd end)
+{
+    const QByteArray user = Digest(username.toUtf8());
+    const QByteArray place = ThrottledAddressKey(address);
+    {
+        std::lock_guard lock(mutex_);
+        checking_.remove(user);
+        if (end == TCheckEnd::Succeeded)
+            users_.Forget(user);
+        else if (end == TCheckEnd::Unfinished)
+            users_.Undo(user);
+        if (end != TCheckEnd::Failed && !place.isEmpty())
+            addresses_.Undo(Digest(place));
+    }
+    checked_.notify_all();
 }
 
 qsizetype TLoginThrottle::EntryCount() const

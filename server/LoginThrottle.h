@@ -7,11 +7,18 @@
 // the way to guessing others. Both tables are bounded: past their size the
 // entry that failed least recently is forgotten, so a client sending endless
 // user names cannot make them grow.
+//
+// A password check is costly, so a try is counted as it begins (BeginCheck)
+// and only taken back when it succeeds: guesses sent at once cannot all be
+// checked before the first failure is counted. While one password of a user
+// name is checked, another one for that name is refused; the same one waits
+// for the check's answer.
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <list>
 #include <mutex>
@@ -47,6 +54,18 @@ public:
     void Failed(const QString& username, const QString& address);
     void Succeeded(const QString& username);
 
+    // Before a password check: zero when the check may run, which then counts
+    // as a failure until EndCheck says otherwise; else the wait to tell the
+    // try, which is refused unchecked. A try of the same name and password as
+    // one being checked waits for that check to end first.
+    std::chrono::milliseconds BeginCheck(const QString& username, const QString& address, const QString& password);
+    enum class TCheckEnd {
+        Failed,     // a wrong password: the count stays
+        Succeeded,  // the name's count is cleared, the address's try taken back
+        Unfinished  // no answer (the store failed): both tries taken back
+    };
+    void EndCheck(const QString& username, const QString& address, TCheckEnd end);
+
     // User names and addresses held, to show the tables stay bounded.
     qsizetype EntryCount() const;
 
@@ -59,6 +78,8 @@ private:
         Table(int allowed, const TLoginThrottleRules& rules) : allowed_(allowed), rules_(rules) {}
         std::chrono::milliseconds Wait(const QByteArray& key, TimePoint now);
         void Failed(const QByteArray& key, TimePoint now);
+        // Takes the latest failure back.
+        void Undo(const QByteArray& key);
         void Forget(const QByteArray& key);
         qsizetype Size() const { return entries_.size(); }
 
@@ -82,6 +103,10 @@ private:
     mutable std::mutex mutex_;
     Table users_;
     Table addresses_;
+    // The user names being checked, each with a digest of the password tried.
+    QHash<QByteArray, QByteArray> checking_;
+    std::condition_variable checked_;
+    QByteArray tryKey_;  // made at start: the digests tell nothing of a password
 };
 
 // The part of an address that is counted: an IPv4 address whole (also when

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -45,13 +46,13 @@ const QStringList kGprsCommands{QStringLiteral("factory_def"), QStringLiteral("s
 const QStringList kSmsCommands{QStringLiteral("setid"),       QStringLiteral("setapn"), QStringLiteral("setserver"),
                                QStringLiteral("setinterval"), QStringLiteral("gprson"), QStringLiteral("gprsoff")};
 
-// A profile field: its name, the command that carries it to the tracker
+// A profile field: the value, the command that carries it to the tracker
 // (empty: none) and its largest value.
 struct TProfileField {
-    const char* name;
+    TTrackerProfileField field;
     const char* command;
-    int TTrackerProfile::*value;
     int most;
+    const char* Name() const { return TrackerProfileColumn(field); }
 };
 // What the client's tracker command window can send: counts without a limit
 // of their own (any count its edits hold), the report interval in tens of
@@ -63,17 +64,17 @@ constexpr int kMostTensOfSeconds = kMostCount / 10;
 constexpr int kMostDegrees = 359;
 constexpr int kMostTimeoutMinutes = 360;
 constexpr std::array<TProfileField, 5> kProfileFields{{
-    {"stack_size", "sleep_time", &TTrackerProfile::stack_size, kMostCount},
-    {"gprs_time", "report_time", &TTrackerProfile::gprs_time, kMostTensOfSeconds},
-    {"gprs_stat", "angle_change", &TTrackerProfile::gprs_stat, kMostDegrees},
-    {"gprs_confirm", "heart_beat", &TTrackerProfile::gprs_confirm, kMostCount},
-    {"gprs_timeout", "", &TTrackerProfile::gprs_timeout, kMostTimeoutMinutes},
+    {TTrackerProfileField::StackSize, "sleep_time", kMostCount},
+    {TTrackerProfileField::GprsTime, "report_time", kMostTensOfSeconds},
+    {TTrackerProfileField::GprsStat, "angle_change", kMostDegrees},
+    {TTrackerProfileField::GprsConfirm, "heart_beat", kMostCount},
+    {TTrackerProfileField::GprsTimeout, "", kMostTimeoutMinutes},
 }};
 
 const TProfileField* FindProfileField(const QString& name)
 {
     for (const TProfileField& f : kProfileFields)
-        if (name == QLatin1String(f.name))
+        if (name == QLatin1String(f.Name()))
             return &f;
     return nullptr;
 }
@@ -107,6 +108,10 @@ bool MayWrite(const TAdminAccount& account, std::uint32_t right)
 {
     return account.type == kAdminTypeMain || (account.rights & right) != 0;
 }
+
+// A limited administrator's object menu disables both command menus and the
+// GPRS item, so it sends no tracker command, whatever its type and rights.
+const QString kLimitedRefusal = QStringLiteral("this account may not send tracker commands: it is limited");
 
 // A whole number written plainly in decimal ("-" allowed, no blanks or leading zeros).
 bool ReadWholeNumber(const QString& text, std::int64_t& value)
@@ -202,12 +207,12 @@ THttpReply TrackerProfile(IServerStore& store, const TAdminAccount& account, con
         return refusal;
     const QStringList fields = Param(query, "fields").split(u',');
     QStringList values;
-    const TTrackerProfile profile = store.StoredTrackerProfile(object->id).value_or(TTrackerProfile());
+    TTrackerProfile profile = store.StoredTrackerProfile(object->id).value_or(TTrackerProfile());
     for (const QString& name : fields) {
         const TProfileField* field = FindProfileField(name.trimmed());
         if (!field)
             return Refused(QStringLiteral("the fields must be tracker profile fields joined by \",\""));
-        values.append(IntToStr(profile.*(field->value)));
+        values.append(IntToStr(TrackerProfileValue(profile, field->field)));
     }
     return TextReply(values.join(u'\t'));
 }
@@ -217,6 +222,8 @@ THttpReply UpdateTrackerProfile(IServerStore& store, const TAdminAccount& accoun
 {
     if (!MayWrite(account, AdminRight::GprsManipulate))
         return Refused(QStringLiteral("this account may not change trackers"));
+    if (account.limited)
+        return Refused(kLimitedRefusal);
     THttpReply refusal;
     const std::optional<TTrackedObject> object = TrackerOf(store, account, Param(query, "id"), refusal);
     if (!object)
@@ -226,15 +233,13 @@ THttpReply UpdateTrackerProfile(IServerStore& store, const TAdminAccount& accoun
         return Refused(QStringLiteral("the field must be one of the tracker profile's five"));
     std::int64_t value = 0;
     if (!ReadWholeNumber(Param(query, "value"), value) || value < 0 || value > field->most)
-        return Refused(QStringLiteral("the value of ") + QLatin1String(field->name) +
+        return Refused(QStringLiteral("the value of ") + QLatin1String(field->Name()) +
                        QStringLiteral(" must be a whole number from 0 to ") + IntToStr(field->most));
     const QString command = Param(query, "cmd");
     if (!command.isEmpty() && command != QLatin1String(field->command))
-        return Refused(QStringLiteral("the command must be empty or the one of the field ") + QLatin1String(field->name));
+        return Refused(QStringLiteral("the command must be empty or the one of the field ") + QLatin1String(field->Name()));
     store.InTransaction([&] {
-        TTrackerProfile profile = store.StoredTrackerProfile(object->id).value_or(TTrackerProfile());
-        profile.*(field->value) = static_cast<int>(value);
-        store.SaveTrackerProfile(object->id, profile);
+        store.SetTrackerProfileValue(object->id, field->field, static_cast<int>(value));
         if (!command.isEmpty())
             store.QueueCommand({0, object->id, account.id, kChannelGprs, command, IntToStr(value), now});
     });
@@ -247,6 +252,8 @@ THttpReply TrackerCommand(IServerStore& store, const TAdminAccount& account, con
     if (!MayWrite(account, sms ? AdminRight::SendSms : AdminRight::GprsManipulate))
         return Refused(sms ? QStringLiteral("this account may not send SMS")
                            : QStringLiteral("this account may not change trackers"));
+    if (account.limited)
+        return Refused(kLimitedRefusal);
     // Only the VT310 commands are SMS this server sends.
     if (sms && Param(query, "vt310") != QLatin1String("yes"))
         return Refused(QStringLiteral("only VT310 commands (vt310=yes) are sent as SMS"));
@@ -304,6 +311,13 @@ QString OrderWithout(const QString& order, std::int64_t objectId)
     return kept.join(u',');
 }
 
+// The same words whether the category is missing or another account's, so
+// an id tells nothing of other accounts.
+THttpReply NoSuchCategory(std::int64_t category)
+{
+    return Refused(QStringLiteral("this account has no category ") + IntToStr(category));
+}
+
 THttpReply Move(IServerStore& store, const TAdminAccount& account, const TRequestQuery& query)
 {
     if (!MayWrite(account, AdminRight::EditUserView))
@@ -315,28 +329,37 @@ THttpReply Move(IServerStore& store, const TAdminAccount& account, const TReques
     std::int64_t category = 0;
     if (!ReadWholeNumber(Param(query, "category"), category) || category < 0)
         return Refused(QStringLiteral("the category must be 0 or a category's id"));
-    std::optional<TCategory> target;
-    if (category != 0) {
-        target = store.FindCategory(category);
-        if (!target)
-            return Refused(QStringLiteral("category ") + IntToStr(category) + QStringLiteral(" does not exist"));
-    }
-    if (category == object->categoryId)
-        return TextReply(kDone);
+    if (category != 0 && !store.IsAccountCategory(account.id, category))
+        return NoSuchCategory(category);
+    // Everything is read again inside the transaction with its row locked:
+    // the object first, then both categories in the order of their ids, so
+    // moves at once wait for each other in turn and never in a circle, and
+    // each recomputes both orders from what the one before it left.
+    bool targetGone = false;
     store.InTransaction([&] {
-        if (std::optional<TCategory> old = store.FindCategory(object->categoryId)) {
-            old->usersOrder = OrderWithout(old->usersOrder, object->id);
-            store.SaveCategory(*old);
+        const std::optional<TObjectPlace> place = store.LockObjectPlace(object->id);
+        if (!place || place->categoryId == category)
+            return;
+        std::optional<TCategory> from, to;
+        for (const std::int64_t id : {std::min(place->categoryId, category), std::max(place->categoryId, category)}) {
+            if (id == 0)
+                continue;
+            (id == category ? to : from) = store.LockCategory(id);
         }
-        if (target) {
-            const QString order = OrderWithout(target->usersOrder, object->id);
-            target->usersOrder = order.isEmpty() ? IntToStr(object->id) : order + u',' + IntToStr(object->id);
-            store.SaveCategory(*target);
+        if (category != 0 && !to) {
+            targetGone = true;
+            return;
+        }
+        if (from)
+            store.SetCategoryOrder(from->id, OrderWithout(from->usersOrder, object->id));
+        if (to) {
+            const QString order = OrderWithout(to->usersOrder, object->id);
+            store.SetCategoryOrder(to->id, order.isEmpty() ? IntToStr(object->id) : order + u',' + IntToStr(object->id));
         }
         store.SetObjectCategory(object->id, category,
-                                ProfileLineWithToken(object->profileLine, pt_category, IntToStr(category)));
+                                ProfileLineWithToken(place->profileLine, pt_category, IntToStr(category)));
     });
-    return TextReply(kDone);
+    return targetGone ? NoSuchCategory(category) : TextReply(kDone);
 }
 
 // A period value as the client sends it: percent-encoded, a blank possibly as "+".

@@ -35,11 +35,13 @@
 // - "abf_save_users_fields" (user_id, doctype=<whole number>, then name=value
 //   pairs percent-encoded over Windows-1251; EditUser): the fields are kept
 //   per object and document type.
-// - "ab_move_user_in_category" (id, category=<0 or an existing category>;
-//   EditUserView): the object moves there, with the categories' orders and
-//   its profile line.
-// The tracker actions (profile and commands) serve only objects of main type
-// 100, the VT310 trackers. Queued commands wait in the outbox: nothing
+// - "ab_move_user_in_category" (id, category=<0 or a category of the
+//   account: one listed to the administrator>; EditUserView): the object
+//   moves there, with both categories' orders and its profile line, in one
+//   transaction. Another account's category is refused as a missing one.
+// A limited administrator (login reply field 17) is refused the three
+// tracker writes, as its menus hide them. The tracker actions (profile and
+// commands) serve only objects of main type 100, the VT310 trackers. Queued commands wait in the outbox: nothing
 // delivers them in this edition, so "Done." means accepted.
 
 #include "server/RequestHandler.h"

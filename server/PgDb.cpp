@@ -9,6 +9,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <poll.h>
 
 namespace {
 
@@ -28,6 +29,9 @@ constexpr Oid kVarcharOid = 1043;
 
 // Results in libpq's binary format.
 constexpr int kBinaryResults = 1;
+
+// The error state of a statement that gave up waiting for a lock (lock_timeout).
+const char* const kLockNotAvailable = "55P03";
 
 QString Secret(const QString& text)
 {
@@ -289,9 +293,25 @@ std::string TPgConnection::Hidden(const std::string& text) const
     return out;
 }
 
-void TPgConnection::Fail(const std::string& what, const char* message) const
+bool TPgConnection::Usable()
 {
-    throw TStoreError(Hidden(what + ": " + Trimmed(message ? message : PQerrorMessage(conn_))));
+    if (!conn_ || streaming_ || PQstatus(conn_) != CONNECTION_OK ||
+        PQtransactionStatus(conn_) != PQTRANS_IDLE)
+        return false;
+    // An idle connection has nothing to read: whatever came is the server
+    // ending the session (its notice, or the end of the stream) or a message
+    // nobody asked for, and the connection is not trusted with a request.
+    pollfd socket{PQsocket(conn_), POLLIN, 0};
+    return ::poll(&socket, 1, 0) == 0;
+}
+
+void TPgConnection::Fail(const std::string& what, const char* message, const pg_result* result) const
+{
+    const std::string text = Hidden(what + ": " + Trimmed(message ? message : PQerrorMessage(conn_)));
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    if (state && std::strcmp(state, kLockNotAvailable) == 0)
+        throw TStoreLocked(text);
+    throw TStoreError(text);
 }
 
 void TPgConnection::CheckIdle() const
@@ -307,7 +327,7 @@ void TPgConnection::Exec(const std::string& sql)
     PGresult* const raw = result.Handle();
     const ExecStatusType status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        Fail("SQL failed", raw ? PQresultErrorMessage(raw) : nullptr);
+        Fail("SQL failed", raw ? PQresultErrorMessage(raw) : nullptr, raw);
 }
 
 const std::string& TPgConnection::Prepared(const char* sql)
@@ -316,12 +336,10 @@ const std::string& TPgConnection::Prepared(const char* sql)
     if (found != prepared_.end())
         return found->second;
     const std::string name = "s" + std::to_string(prepared_.size() + 1);
-    PGresult* const result = PQprepare(conn_, name.c_str(), sql, 0, nullptr);
-    const bool ok = result && PQresultStatus(result) == PGRES_COMMAND_OK;
-    const std::string message = result ? PQresultErrorMessage(result) : "";
-    PQclear(result);
-    if (!ok)
-        Fail("cannot prepare statement", message.empty() ? nullptr : message.c_str());
+    const TPgResult result(PQprepare(conn_, name.c_str(), sql, 0, nullptr));
+    PGresult* const raw = result.Handle();
+    if (!raw || PQresultStatus(raw) != PGRES_COMMAND_OK)
+        Fail("cannot prepare statement", raw ? PQresultErrorMessage(raw) : nullptr, raw);
     return prepared_.emplace(sql, name).first->second;
 }
 
@@ -335,7 +353,7 @@ TPgResult TPgConnection::Run(const char* sql, const TPgParams& params)
     PGresult* const raw = result.Handle();
     const ExecStatusType status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        Fail("statement failed", raw ? PQresultErrorMessage(raw) : nullptr);
+        Fail("statement failed", raw ? PQresultErrorMessage(raw) : nullptr, raw);
     return result;
 }
 
@@ -451,9 +469,9 @@ std::unique_ptr<IStoreRows> TPgConnection::Rows(const char* sql, const TPgParams
     return std::make_unique<TPgRows>(*this, sql, params);
 }
 
-TPgTransaction::TPgTransaction(TPgConnection& db) : db_(db)
+TPgTransaction::TPgTransaction(TPgConnection& db, const std::string& settings) : db_(db)
 {
-    db_.Exec("BEGIN");
+    db_.Exec(settings.empty() ? std::string("BEGIN") : "BEGIN; " + settings);
 }
 
 TPgTransaction::~TPgTransaction()

@@ -97,6 +97,12 @@ public:
     // rows are gone; rows left unread are cancelled then.
     std::unique_ptr<IStoreRows> Rows(const char* sql, const TPgParams& params = {});
 
+    // False once the connection is lost, is busy or inside a transaction, or
+    // the server sent something while it was idle (as a server does when it
+    // ends the session), so a database that restarted is noticed before the
+    // next statement. Looks without waiting.
+    bool Usable();
+
     // Message texts with the URI's password taken out.
     std::string Hidden(const std::string& text) const;
 
@@ -105,7 +111,8 @@ private:
     // The name of the statement prepared for `sql`.
     const std::string& Prepared(const char* sql);
     void CheckIdle() const;
-    [[noreturn]] void Fail(const std::string& what, const char* message) const;
+    // Throws TStoreLocked for a lock the statement gave up waiting for.
+    [[noreturn]] void Fail(const std::string& what, const char* message, const pg_result* result = nullptr) const;
 
     pg_conn* conn_ = nullptr;
     std::vector<std::string> secrets_;  // the password as written in the URI and decoded
@@ -142,10 +149,11 @@ private:
     bool done_ = false;
 };
 
-// BEGIN now, ROLLBACK in the destructor unless Commit ran.
+// BEGIN now, ROLLBACK in the destructor unless Commit ran. `settings`, SET
+// LOCAL statements, go with the BEGIN and hold until the transaction ends.
 class TPgTransaction {
 public:
-    explicit TPgTransaction(TPgConnection& db);
+    explicit TPgTransaction(TPgConnection& db, const std::string& settings = {});
     ~TPgTransaction();
     TPgTransaction(const TPgTransaction&) = delete;
     TPgTransaction& operator=(const TPgTransaction&) = delete;

@@ -61,12 +61,29 @@ void TPgServerStore::SaveTrackerProfile(std::int64_t objectId, const TTrackerPro
                 .Add(p.gprs_timeout));
 }
 
+void TPgServerStore::SetTrackerProfileValue(std::int64_t objectId, TTrackerProfileField field, int value)
+{
+    TTrackerProfile p;
+    TrackerProfileValue(p, field) = value;
+    const std::string column = TrackerProfileColumn(field);
+    const std::string sql = "INSERT INTO tracker_profiles(object_id, stack_size, gprs_time, gprs_stat, gprs_confirm, "
+                            "gprs_timeout) VALUES($1, $2::int, $3::int, $4::int, $5::int, $6::int) "
+                            "ON CONFLICT(object_id) DO UPDATE SET " + column + " = excluded." + column;
+    db_.Run(sql.c_str(), TPgParams().Add(objectId).Add(p.stack_size).Add(p.gprs_time).Add(p.gprs_stat)
+                             .Add(p.gprs_confirm).Add(p.gprs_timeout));
+}
+
 void TPgServerStore::QueueCommand(const TQueuedCommand& c)
 {
-    db_.Run("INSERT INTO command_outbox(object_id, admin_id, channel, command, argument, queued) "
-            "VALUES($1, $2, $3, $4, $5, $6)",
-            TPgParams().Add(c.objectId).Add(c.adminId).Add(c.channel).Add(c.command).Add(c.argument)
-                .Add(DateTimeToIsoText(c.queued)));
+    Atomically([&] {
+        db_.Run("INSERT INTO command_outbox(object_id, admin_id, channel, command, argument, queued) "
+                "VALUES($1, $2, $3, $4, $5, $6)",
+                TPgParams().Add(c.objectId).Add(c.adminId).Add(c.channel).Add(c.command).Add(c.argument)
+                    .Add(DateTimeToIsoText(c.queued)));
+        db_.Run("DELETE FROM command_outbox WHERE object_id = $1 AND id NOT IN (SELECT id FROM command_outbox "
+                "WHERE object_id = $1 ORDER BY id DESC LIMIT $2::int)",
+                TPgParams().Add(c.objectId).Add(kMaxQueuedCommandsPerObject));
+    });
 }
 
 QList<TQueuedCommand> TPgServerStore::QueuedCommands(std::int64_t objectId)
@@ -83,10 +100,12 @@ QList<TQueuedCommand> TPgServerStore::QueuedCommands(std::int64_t objectId)
 
 void TPgServerStore::SaveObjectFields(std::int64_t objectId, std::int64_t doctype, const QList<TObjectField>& fields)
 {
-    for (const TObjectField& field : fields)
-        db_.Run("INSERT INTO object_fields(object_id, doctype, name, value) VALUES($1, $2, $3, $4) "
-                "ON CONFLICT(object_id, doctype, name) DO UPDATE SET value = excluded.value",
-                TPgParams().Add(objectId).Add(doctype).Add(field.first).Add(field.second));
+    Atomically([&] {
+        for (const TObjectField& field : fields)
+            db_.Run("INSERT INTO object_fields(object_id, doctype, name, value) VALUES($1, $2, $3, $4) "
+                    "ON CONFLICT(object_id, doctype, name) DO UPDATE SET value = excluded.value",
+                    TPgParams().Add(objectId).Add(doctype).Add(field.first).Add(field.second));
+    });
 }
 
 QList<TObjectField> TPgServerStore::ObjectFields(std::int64_t objectId, std::int64_t doctype)
@@ -122,4 +141,36 @@ QList<TScheduledItem> TPgServerStore::ScheduleOf(std::int64_t objectId)
     for (int i = 0; i < r.RowCount(); ++i)
         items.append({r.Integer(i, 0), r.Integer(i, 1), r.Text(i, 2)});
     return items;
+}
+
+bool TPgServerStore::IsAccountCategory(std::int64_t adminId, std::int64_t categoryId)
+{
+    return db_.Run("WITH RECURSIVE below(id) AS (SELECT id FROM categories WHERE id = $2 "
+                   "UNION SELECT c.id FROM categories c JOIN below b ON c.parent_id = b.id) "
+                   "SELECT 1 FROM admin_objects a JOIN objects o ON o.id = a.object_id "
+                   "WHERE a.admin_id = $1 AND o.category_id IN (SELECT id FROM below) LIMIT 1",
+                   TPgParams().Add(adminId).Add(categoryId))
+               .RowCount() > 0;
+}
+
+// The rows are locked against other writers only (FOR NO KEY UPDATE): rows
+// that refer to the object may still be added meanwhile.
+std::optional<TObjectPlace> TPgServerStore::LockObjectPlace(std::int64_t objectId)
+{
+    const TPgResult r = db_.Run("SELECT category_id, profile_line FROM objects WHERE id = $1 FOR NO KEY UPDATE",
+                                TPgParams().Add(objectId));
+    if (r.RowCount() == 0)
+        return std::nullopt;
+    return TObjectPlace{r.Integer(0, 0), r.Text(0, 1)};
+}
+
+std::optional<TCategory> TPgServerStore::LockCategory(std::int64_t categoryId)
+{
+    return CategoryRow(categoryId, "SELECT id, parent_id, title, tip::bigint, send_to, users_order FROM categories "
+                                   "WHERE id = $1 FOR NO KEY UPDATE");
+}
+
+void TPgServerStore::SetCategoryOrder(std::int64_t categoryId, const QString& usersOrder)
+{
+    db_.Run("UPDATE categories SET users_order = $2 WHERE id = $1", TPgParams().Add(categoryId).Add(usersOrder));
 }

@@ -20,6 +20,20 @@ constexpr int kLayoutLockKey = 0x4856544E;
 // Its first key for saving report properties, one server process at a time per schema.
 constexpr int kReportPropertiesLockKey = kLayoutLockKey + 1;
 
+// The longest a statement of a request runs: the largest replies, streamed to
+// a slow client, end well within it, and a statement stuck past it frees its
+// worker.
+constexpr int kStatementTimeoutMs = 120000;
+// The longest a statement waits for a lock another session holds (a
+// migration, VACUUM FULL, a stuck second server): the request then fails
+// instead of holding its worker for as long as the lock is held.
+constexpr int kLockTimeoutMs = 5000;
+// Noting an administrator as online waits for no lock at all (the least
+// wait PostgreSQL takes; 0 would mean no limit): it is skipped instead.
+constexpr int kActivityLockTimeoutMs = 1;
+// Making the tables and partitions at start waits and runs as long as it takes.
+const char* const kNoTimeoutsInThisTransaction = "SET LOCAL lock_timeout = 0; SET LOCAL statement_timeout = 0";
+
 const char* const kSchema = R"sql(
 CREATE TABLE store_layout(
     application TEXT NOT NULL,
@@ -272,6 +286,8 @@ TPgServerStore::TPgServerStore(const QString& uri, TStoreOpening opening) : db_(
 
 void TPgServerStore::Open(TStoreOpening opening)
 {
+    db_.Exec("SET statement_timeout = " + std::to_string(kStatementTimeoutMs) +
+             "; SET lock_timeout = " + std::to_string(kLockTimeoutMs));
     const TSchemaLayout found = ReadLayout(db_);
     if (opening == TStoreOpening::Existing) {
         if (found == TSchemaLayout::Empty)
@@ -279,7 +295,7 @@ void TPgServerStore::Open(TStoreOpening opening)
         return;
     }
     if (found == TSchemaLayout::Empty) {
-        TPgTransaction tx(db_);
+        TPgTransaction tx(db_, kNoTimeoutsInThisTransaction);
         db_.Run("SELECT pg_advisory_xact_lock($1::int, hashtext(current_schema()))",
                 TPgParams().Add(kLayoutLockKey));
         // Another server may have made the tables since the look above.
@@ -291,10 +307,11 @@ void TPgServerStore::Open(TStoreOpening opening)
         tx.Commit();
     }
     {
-        TPgTransaction tx(db_);
+        TPgTransaction tx(db_, kNoTimeoutsInThisTransaction);
         db_.Run("SELECT pg_advisory_xact_lock($1::int, hashtext(current_schema()))",
                 TPgParams().Add(kLayoutLockKey));
         db_.Exec(kPgMonitoringTables);
+        db_.Exec(AccountTablesSql("BYTEA"));
         tx.Commit();
     }
     const TDateTime now = Now();
@@ -316,7 +333,7 @@ void TPgServerStore::EnsureRecordPartition(TDateTime when)
                                  .arg(year, 4, 10, QLatin1Char('0'))
                                  .arg(month, 2, 10, QLatin1Char('0'))
                                  .toStdString();
-    TPgTransaction tx(db_);
+    TPgTransaction tx(db_, kNoTimeoutsInThisTransaction);
     db_.Run("SELECT pg_advisory_xact_lock($1::int, hashtext(current_schema()))",
             TPgParams().Add(kLayoutLockKey));
     const TPgResult there = db_.Run("SELECT to_regclass(quote_ident($1)) IS NOT NULL",
@@ -440,7 +457,10 @@ std::unique_ptr<IStoreRows> TPgServerStore::OnlineAdminRows(const TAdminAccount&
         "o.app_ver AS app_ver, ''::text AS local_application, "
         "o.last_action AS last_action, ''::text AS selected "
         "FROM online_admins o JOIN admins a ON a.id = o.admin_id "
-        "WHERE $2::int = 1 OR a.id = $3 ORDER BY o.last_seen DESC, a.id",
+        "WHERE a.id = $3 OR ($2::int = 1 AND EXISTS (SELECT 1 FROM admin_objects s WHERE s.admin_id = a.id) "
+        "AND NOT EXISTS (SELECT 1 FROM admin_objects s WHERE s.admin_id = a.id AND NOT EXISTS "
+        "(SELECT 1 FROM admin_objects v WHERE v.admin_id = $3 AND v.object_id = s.object_id))) "
+        "ORDER BY o.last_seen DESC, a.id",
         TPgParams()
             .Add(DateTimeToIsoText(IncSecond(now, -kOnlineWindowSeconds)))
             .Add(viewer.type == kAdminTypeMain ? 1 : 0)
@@ -455,6 +475,16 @@ void TPgServerStore::RecordActivity(std::int64_t adminId, const QString& app, co
             "SET app_name = excluded.app_name, app_ver = excluded.app_ver, "
             "last_action = excluded.last_action, last_seen = excluded.last_seen",
             TPgParams().Add(adminId).Add(app).Add(version).Add(action).Add(DateTimeToIsoText(now)));
+}
+
+void TPgServerStore::RecordActivityNoWait(std::int64_t adminId, const QString& app, const QString& version,
+                                          const QString& action, TDateTime now)
+{
+    if (inTransaction_)
+        throw TStoreError("administrators are noted as online outside other transactions");
+    TPgTransaction tx(db_, "SET LOCAL lock_timeout = " + std::to_string(kActivityLockTimeoutMs));
+    RecordActivity(adminId, app, version, action, now);
+    tx.Commit();
 }
 
 bool TPgServerStore::SaveCategory(const TCategory& c, QString* error)
@@ -565,6 +595,19 @@ void TPgServerStore::InTransaction(const std::function<void()>& work)
     inTransaction_ = false;
 }
 
+void TPgServerStore::Atomically(const std::function<void()>& work)
+{
+    if (inTransaction_)
+        work();
+    else
+        InTransaction(work);
+}
+
+bool TPgServerStore::Usable()
+{
+    return !inTransaction_ && db_.Usable();
+}
+
 std::optional<QString> TPgServerStore::VisibleObjectProfile(std::int64_t adminId, std::int64_t objectId)
 {
     const TPgResult r = db_.Run("SELECT o.profile_line FROM admin_objects a JOIN objects o ON o.id = a.object_id "
@@ -660,35 +703,39 @@ QList<TRoute> TPgServerStore::RoutesOf(std::int64_t objectId)
 
 void TPgServerStore::RecordTrackView(std::int64_t adminId, std::int64_t objectId, TDateTime now)
 {
-    db_.Run("INSERT INTO track_views(admin_id, object_id, ts) VALUES($1, $2, $3)",
-            TPgParams().Add(adminId).Add(objectId).Add(DateTimeToIsoText(now)));
+    // The table has no key: its rows are told apart by their place (ctid).
+    Atomically([&] {
+        db_.Run("INSERT INTO track_views(admin_id, object_id, ts) VALUES($1, $2, $3)",
+                TPgParams().Add(adminId).Add(objectId).Add(DateTimeToIsoText(now)));
+        db_.Run("DELETE FROM track_views WHERE ctid IN (SELECT ctid FROM track_views WHERE object_id = $1 "
+                "ORDER BY ts DESC OFFSET $2::int)",
+                TPgParams().Add(objectId).Add(kMaxTrackViewsPerObject));
+    });
 }
 
-void TPgServerStore::SaveReportProperties(const QString& reportName, const QString& properties)
+void TPgServerStore::SaveReportProperties(std::int64_t adminId, const QString& reportName,
+                                          const QString& properties)
 {
-    // A new name takes the next id as SQLite's INTEGER PRIMARY KEY gives it;
-    // the lock keeps two servers saving new names at once from taking the same.
-    const auto save = [&] {
+    // A new one takes the next id after those of both tables, as the SQLite
+    // store gives it; the lock keeps two servers saving new ones at once from
+    // taking the same.
+    Atomically([&] {
         db_.Run("SELECT pg_advisory_xact_lock($1::int, hashtext(current_schema()))",
                 TPgParams().Add(kReportPropertiesLockKey));
-        db_.Run("INSERT INTO report_properties(id, report_name, report_properties) "
-                "VALUES((SELECT coalesce(max(id), 0) + 1 FROM report_properties), $1, convert_to($2::text, 'UTF8')) "
-                "ON CONFLICT(report_name) DO UPDATE SET report_properties = excluded.report_properties",
-                TPgParams().Add(reportName).Add(properties));
-    };
-    if (inTransaction_) {
-        save();
-        return;
-    }
-    TPgTransaction tx(db_);
-    save();
-    tx.Commit();
+        db_.Run("INSERT INTO account_report_properties(id, admin_id, report_name, report_properties) "
+                "VALUES(GREATEST((SELECT coalesce(max(id), 0) FROM report_properties), "
+                "(SELECT coalesce(max(id), 0) FROM account_report_properties)) + 1, $1, $2, "
+                "convert_to($3::text, 'UTF8')) "
+                "ON CONFLICT(admin_id, report_name) DO UPDATE SET report_properties = excluded.report_properties",
+                TPgParams().Add(adminId).Add(reportName).Add(properties));
+    });
 }
 
-std::unique_ptr<IStoreRows> TPgServerStore::ReportPropertyRows()
+std::unique_ptr<IStoreRows> TPgServerStore::ReportPropertyRows(std::int64_t adminId)
 {
     // The properties are kept as UTF-8 bytes and sent as the text they are.
-    return db_.Rows("SELECT id, report_name, report_properties FROM report_properties ORDER BY id");
+    const std::string sql = ReportPropertiesQuery("$1");
+    return db_.Rows(sql.c_str(), TPgParams().Add(adminId));
 }
 
 std::optional<TTrackedObject> TPgServerStore::VisibleObject(std::int64_t adminId, std::int64_t objectId)
@@ -725,9 +772,13 @@ std::unique_ptr<IDeviceRecordRows> TPgServerStore::LatestDeviceRecordRows(std::i
 
 std::optional<TCategory> TPgServerStore::FindCategory(std::int64_t categoryId)
 {
-    const TPgResult r = db_.Run("SELECT id, parent_id, title, tip::bigint, send_to, users_order FROM categories "
-                                "WHERE id = $1",
-                                TPgParams().Add(categoryId));
+    return CategoryRow(categoryId, "SELECT id, parent_id, title, tip::bigint, send_to, users_order FROM categories "
+                                   "WHERE id = $1");
+}
+
+std::optional<TCategory> TPgServerStore::CategoryRow(std::int64_t categoryId, const char* sql)
+{
+    const TPgResult r = db_.Run(sql, TPgParams().Add(categoryId));
     if (r.RowCount() == 0)
         return std::nullopt;
     return TCategory{r.Integer(0, 0), r.Integer(0, 1), r.Text(0, 2), static_cast<int>(r.Integer(0, 3)),

@@ -32,11 +32,14 @@ public:
     std::unique_ptr<IStoreRows> OnlineAdminRows(const TAdminAccount& viewer, TDateTime now) override;
     void RecordActivity(std::int64_t adminId, const QString& app, const QString& version,
                         const QString& action, TDateTime now) override;
+    void RecordActivityNoWait(std::int64_t adminId, const QString& app, const QString& version,
+                              const QString& action, TDateTime now) override;
     bool SaveCategory(const TCategory& category, QString* error = nullptr) override;
     void SaveObject(const TTrackedObject& object) override;
     void SetAdminObjects(std::int64_t adminId, const QList<std::int64_t>& objectIds) override;
     void RemoveObjects(const QList<std::int64_t>& objectIds) override;
     void InTransaction(const std::function<void()>& work) override;
+    bool Usable() override;
     std::optional<QString> VisibleObjectProfile(std::int64_t adminId, std::int64_t objectId) override;
     void AddDeviceRecords(std::int64_t objectId, const QList<TStoredDeviceRecord>& records) override;
     void RemoveDeviceRecords(std::int64_t objectId) override;
@@ -46,15 +49,20 @@ public:
     void SetRouteObjects(std::int64_t routeId, const QList<std::int64_t>& objectIds) override;
     QList<TRoute> RoutesOf(std::int64_t objectId) override;
     void RecordTrackView(std::int64_t adminId, std::int64_t objectId, TDateTime now) override;
-    void SaveReportProperties(const QString& reportName, const QString& properties) override;
-    std::unique_ptr<IStoreRows> ReportPropertyRows() override;
+    void SaveReportProperties(std::int64_t adminId, const QString& reportName, const QString& properties) override;
+    std::unique_ptr<IStoreRows> ReportPropertyRows(std::int64_t adminId) override;
     std::optional<TTrackedObject> VisibleObject(std::int64_t adminId, std::int64_t objectId) override;
     std::optional<std::int64_t> VisibleObjectIdByUid(std::int64_t adminId, const QString& uid) override;
     std::unique_ptr<IDeviceRecordRows> LatestDeviceRecordRows(std::int64_t objectId, int limit) override;
     std::optional<TCategory> FindCategory(std::int64_t categoryId) override;
     void SetObjectCategory(std::int64_t objectId, std::int64_t categoryId, const QString& profileLine) override;
+    bool IsAccountCategory(std::int64_t adminId, std::int64_t categoryId) override;
+    std::optional<TObjectPlace> LockObjectPlace(std::int64_t objectId) override;
+    std::optional<TCategory> LockCategory(std::int64_t categoryId) override;
+    void SetCategoryOrder(std::int64_t categoryId, const QString& usersOrder) override;
     std::optional<TTrackerProfile> StoredTrackerProfile(std::int64_t objectId) override;
     void SaveTrackerProfile(std::int64_t objectId, const TTrackerProfile& profile) override;
+    void SetTrackerProfileValue(std::int64_t objectId, TTrackerProfileField field, int value) override;
     void QueueCommand(const TQueuedCommand& command) override;
     QList<TQueuedCommand> QueuedCommands(std::int64_t objectId) override;
     void SaveObjectFields(std::int64_t objectId, std::int64_t doctype, const QList<TObjectField>& fields) override;
@@ -68,6 +76,10 @@ public:
 
 private:
     void Open(TStoreOpening opening);
+    // The category that `sql` selects by id ($1), its columns as FindCategory's.
+    std::optional<TCategory> CategoryRow(std::int64_t categoryId, const char* sql);
+    // Runs the work in a transaction of its own, or in the caller's.
+    void Atomically(const std::function<void()>& work);
 
     TPgConnection db_;
     bool inTransaction_ = false;

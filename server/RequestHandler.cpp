@@ -8,6 +8,7 @@
 #include "platform/Numbers.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
@@ -154,9 +155,9 @@ THttpReply TableReply(TStorePool::Lease& store, std::unique_ptr<IStoreRows> rows
     return reply;
 }
 
-// Keeps a report's properties for every administrator. The client offers the
-// save only to administrators of the main type, and only they may make it;
-// both values come percent-encoded over Windows-1251 bytes.
+// Keeps a report's properties for the administrator's account. The client
+// offers the save only to administrators of the main type, and only they may
+// make it; both values come percent-encoded over Windows-1251 bytes.
 THttpReply SaveReportProperties(IServerStore& store, const TAdminAccount& account, const TRequestQuery& query)
 {
     if (account.type != kAdminTypeMain)
@@ -170,7 +171,11 @@ THttpReply SaveReportProperties(IServerStore& store, const TAdminAccount& accoun
     // PostgreSQL keeps no NUL in a text; neither store takes one, so both answer alike.
     if (name.contains(QChar(0)) || properties.contains(QChar(0)))
         return TextReply(QStringLiteral("Refused: a report name or its properties cannot hold a NUL character"));
-    store.SaveReportProperties(name, properties);
+    if (name.size() > kMostReportNameLength || properties.size() > kMostReportPropertiesLength)
+        return TextReply(QStringLiteral("Refused: a report name may have at most ") + IntToStr(kMostReportNameLength) +
+                         QStringLiteral(" characters and its properties at most ") +
+                         IntToStr(kMostReportPropertiesLength));
+    store.SaveReportProperties(account.id, name, properties);
     return TextReply(kDone);
 }
 
@@ -233,8 +238,11 @@ THttpReply TRequestHandler::Handle(const THttpRequest& request)
     THttpReply reply;
     try {
         reply = Answer(request, query, decoded);
+    } catch (const TStoreUnavailable&) {
+        // The store pool has reported the outage once for all its requests.
+        reply = TextReply(Refusal::ServerFailure(), 500);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "request failed: %s\n", e.what());
+        Report(QStringLiteral("request failed: ") + QString::fromLocal8Bit(e.what()));
         reply = TextReply(Refusal::ServerFailure(), 500);
     }
     if (log_)
@@ -301,16 +309,23 @@ void TRequestHandler::RecordActivity(IServerStore& store, const TAdminAccount& a
                                      const TRequestQuery& query, const QString& action)
 {
     try {
-        store.RecordActivity(account.id, query.params.value(QStringLiteral("app")),
-                             query.params.value(QStringLiteral("app_ver")), action, Now());
+        store.RecordActivityNoWait(account.id, query.params.value(QStringLiteral("app")),
+                                   query.params.value(QStringLiteral("app_ver")), action, Now());
+    } catch (const TStoreLocked&) {
+        // Another session holds the row or the table (often a request of the
+        // same administrator noting it at this very moment): not waited for.
+        ++activitySkipped_;
+        return;
     } catch (const std::exception& e) {
+        ++activitySkipped_;
         if (!activityFailing_.exchange(true))
             Report(QStringLiteral("cannot note administrators as online (") + QString::fromLocal8Bit(e.what()) +
                    QStringLiteral("); requests are answered without it until it works again"));
         return;
     }
     if (activityFailing_.exchange(false))
-        Report(QStringLiteral("administrators are noted as online again"));
+        Report(QStringLiteral("administrators are noted as online again; ") + IntToStr(activitySkipped_.load()) +
+               QStringLiteral(" requests were answered without it so far"));
 }
 
 TRequestHandler::TLoginCheck TRequestHandler::Authenticate(IServerStore& store, const TRequestQuery& query,
@@ -358,12 +373,29 @@ TRequestHandler::TLoginCheck TRequestHandler::Authenticate(IServerStore& store, 
 
     // Remembered pairs first: a password with Cyrillic letters matches in a
     // later reading, which should not cost a hash check on every request.
-    for (const auto& [username, password] : readings) {
-        const std::optional<TAdminAccount>& account = accountOf(username);
-        if (account && credentials_.Matches(username, password, account->password)) {
-            throttle_.Succeeded(countedName);
-            return {account, {}};
+    const auto remembered = [&]() -> std::optional<TAdminAccount> {
+        for (const auto& [username, password] : readings) {
+            const std::optional<TAdminAccount>& account = accountOf(username);
+            if (account && credentials_.Matches(username, password, account->password))
+                return account;
         }
+        return std::nullopt;
+    };
+    if (std::optional<TAdminAccount> account = remembered()) {
+        throttle_.Succeeded(countedName);
+        return {account, {}};
+    }
+    // The try counts before the costly check, so guesses sent at once are not
+    // all checked; it is taken back when the check succeeds or cannot end.
+    if (const std::chrono::milliseconds wait = throttle_.BeginCheck(countedName, address, query.password);
+        wait.count() > 0)
+        return {std::nullopt, wait};
+    TLoginThrottle::TCheckEnd end = TLoginThrottle::TCheckEnd::Unfinished;
+    const auto ended = qScopeGuard([&] { throttle_.EndCheck(countedName, address, end); });
+    // A request with the same password may have been checked meanwhile.
+    if (std::optional<TAdminAccount> account = remembered()) {
+        end = TLoginThrottle::TCheckEnd::Succeeded;
+        return {account, {}};
     }
     // One hash check per reading whether or not its account exists: a missing
     // or invalid name is checked against the stand-in.
@@ -374,11 +406,12 @@ TRequestHandler::TLoginCheck TRequestHandler::Authenticate(IServerStore& store, 
         const std::optional<TAdminAccount>& account = accountOf(username);
         if (VerifyPassword(password, account ? account->password : dummy_) && account) {
             credentials_.Remember(username, password, account->password);
-            throttle_.Succeeded(countedName);
+            end = TLoginThrottle::TCheckEnd::Succeeded;
             return {account, {}};
         }
     }
-    return failed();
+    end = TLoginThrottle::TCheckEnd::Failed;
+    return {};
 }
 
 THttpReply TRequestHandler::UpdateAnswer(const TRequestQuery& query) const
@@ -432,7 +465,7 @@ THttpReply TRequestHandler::RunAction(TStorePool::Lease& store, const QString& a
     if (action == kActionOnlineAdmins)
         return TableReply(store, store->OnlineAdminRows(account, Now()), {});
     if (action == kActionReportProperties)
-        return TableReply(store, store->ReportPropertyRows(), fields);
+        return TableReply(store, store->ReportPropertyRows(account.id), fields);
     if (action == kActionSaveReportProperties)
         return SaveReportProperties(*store, account, query);
     if (IsHistoryAction(action))

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -63,6 +64,15 @@ QString ServerFailure();
 QString LoginThrottled(std::chrono::milliseconds wait);
 }  // namespace Refusal
 
+// The longest report name kept: the client's table of report properties
+// holds names of up to 50 characters.
+inline constexpr qsizetype kMostReportNameLength = 50;
+// The longest report properties kept. Their eleven fields (four margins of a
+// few digits, a font's face name of at most 31 characters, the orientation
+// and five flags, each followed by "|") come to well under 200 characters; a
+// thousand leaves room for any printer's units and keeps a stray text out.
+inline constexpr qsizetype kMostReportPropertiesLength = 1000;
+
 // Most readings of a user name and password tried against the accounts, and
 // most of them checked by hashing (the costly step) in one request.
 inline constexpr int kMaxCredentialReadings = 64;
@@ -76,7 +86,8 @@ struct THandlerSettings {
     int dummyIterations = kDefaultPbkdf2Iterations;
     TLoginThrottleRules throttle;
     TLoginThrottle::Clock throttleClock;  // empty: the steady clock
-    // Where a failing activity write is reported; empty: standard error.
+    // Where a failed request and a failing activity write are reported;
+    // empty: standard error.
     std::function<void(const QString&)> report;
 };
 
@@ -93,6 +104,10 @@ public:
     // Never throws; a store failure gives status 500 with a refusal text.
     THttpReply Handle(const THttpRequest& request);
 
+    // Requests answered without noting their administrator as online: the
+    // store failed, or another session held a lock the note would wait for.
+    std::int64_t ActivitySkipped() const { return activitySkipped_.load(); }
+
 private:
     THttpReply Answer(const THttpRequest& request, TRequestQuery& query, bool& decoded);
     // The account the credentials name, or none with the wait when the
@@ -102,9 +117,9 @@ private:
         std::chrono::milliseconds throttled{0};
     };
     TLoginCheck Authenticate(IServerStore& store, const TRequestQuery& query, const QString& address);
-    // Notes the administrator as online. Best effort: a store that cannot be
-    // written is reported once (and again once it works) and the request is
-    // still answered.
+    // Notes the administrator as online. Best effort, never waiting for a
+    // lock: a store that cannot be written is reported once (and again once
+    // it works), and the request is still answered.
     void RecordActivity(IServerStore& store, const TAdminAccount& account, const TRequestQuery& query,
                         const QString& action);
     void Report(const QString& text) const;
@@ -124,4 +139,5 @@ private:
     TPasswordHash dummy_;
     TLoginThrottle throttle_;
     std::atomic<bool> activityFailing_{false};
+    std::atomic<std::int64_t> activitySkipped_{0};
 };

@@ -160,3 +160,66 @@ TTrackedObject ObjectFromRow(const QStringList& v)
     o.ceLaststartWorkSec = integer();
     return o;
 }
+
+const char* TrackerProfileColumn(TTrackerProfileField field)
+{
+    switch (field) {
+    case TTrackerProfileField::StackSize:
+        return "stack_size";
+    case TTrackerProfileField::GprsTime:
+        return "gprs_time";
+    case TTrackerProfileField::GprsStat:
+        return "gprs_stat";
+    case TTrackerProfileField::GprsConfirm:
+        return "gprs_confirm";
+    case TTrackerProfileField::GprsTimeout:
+        break;
+    }
+    return "gprs_timeout";
+}
+
+int& TrackerProfileValue(TTrackerProfile& profile, TTrackerProfileField field)
+{
+    switch (field) {
+    case TTrackerProfileField::StackSize:
+        return profile.stack_size;
+    case TTrackerProfileField::GprsTime:
+        return profile.gprs_time;
+    case TTrackerProfileField::GprsStat:
+        return profile.gprs_stat;
+    case TTrackerProfileField::GprsConfirm:
+        return profile.gprs_confirm;
+    case TTrackerProfileField::GprsTimeout:
+        break;
+    }
+    return profile.gprs_timeout;
+}
+
+std::string AccountTablesSql(const char* blob)
+{
+    return std::string("CREATE TABLE IF NOT EXISTS account_report_properties("
+                       "id BIGINT PRIMARY KEY, "
+                       "admin_id BIGINT NOT NULL REFERENCES admins(id) ON DELETE CASCADE, "
+                       "report_name TEXT NOT NULL, "
+                       "report_properties ") +
+           blob + ", UNIQUE (admin_id, report_name))";
+}
+
+std::string ReportPropertiesQuery(const char* viewer)
+{
+    const std::string v = viewer;
+    return "WITH mine AS (SELECT object_id FROM admin_objects WHERE admin_id = " + v + "), "
+           "owners AS (SELECT DISTINCT admin_id AS owner FROM account_report_properties), "
+           "overseers AS (SELECT w.owner AS owner, "
+           "(SELECT count(*) FROM admin_objects c WHERE c.admin_id = w.owner) AS seen FROM owners w "
+           "WHERE w.owner = " + v + " OR (EXISTS (SELECT 1 FROM mine) AND NOT EXISTS (SELECT 1 FROM mine m "
+           "WHERE NOT EXISTS (SELECT 1 FROM admin_objects y WHERE y.admin_id = w.owner "
+           "AND y.object_id = m.object_id)))), "
+           "kept AS (SELECT p.id AS id, p.report_name AS report_name, p.report_properties AS report_properties, "
+           "row_number() OVER (PARTITION BY p.report_name ORDER BY p.admin_id <> " + v + ", s.seen, p.admin_id) "
+           "AS place FROM account_report_properties p JOIN overseers s ON s.owner = p.admin_id) "
+           "SELECT id, report_name, report_properties FROM kept WHERE place = 1 "
+           "UNION ALL SELECT id, report_name, report_properties FROM report_properties "
+           "WHERE report_name NOT IN (SELECT report_name FROM kept) "
+           "ORDER BY id";
+}

@@ -44,8 +44,17 @@ inline constexpr std::uint32_t OnlyVisitedObjects = 1u << 18;
 inline constexpr std::uint32_t EditFuel = 1u << 19;
 }  // namespace AdminRight
 
-// The administrator type whose holders see every online administrator.
+// The administrator type of an account's main administrators: they see the
+// account's online administrators and save its report properties.
 inline constexpr int kAdminTypeMain = 1;
+
+// Accounts are told apart by the objects their administrators see, since
+// every object belongs to one account: administrator B is of the account of
+// A (A oversees B) when B is A, or when B sees at least one object and A sees
+// every object B sees. An account's main administrator sees all of its
+// objects and so oversees its other administrators; another account's
+// administrators see none of them, and an administrator who sees no object is
+// overseen by none but itself.
 
 struct TAdminAccount {
     std::int64_t id = 0;  // 1 is the super-user: the client grants it every right
@@ -68,6 +77,13 @@ struct TCategory {
     int tip = 0;
     QString sendTo;
     QString usersOrder;  // object ids joined by ","
+};
+
+// Where an object stands: its category and its profile line, which names the
+// category too.
+struct TObjectPlace {
+    std::int64_t categoryId = 0;
+    QString profileLine;
 };
 
 // One tracked object with its equipment, profile line and last known state.
@@ -172,6 +188,12 @@ struct TTrackerProfile {
     bool operator==(const TTrackerProfile&) const = default;
 };
 
+// One value of the tracker profile.
+enum class TTrackerProfileField { StackSize, GprsTime, GprsStat, GprsConfirm, GprsTimeout };
+// Its column in the stores, which is also its name in the client's requests.
+const char* TrackerProfileColumn(TTrackerProfileField field);
+int& TrackerProfileValue(TTrackerProfile& profile, TTrackerProfileField field);
+
 // A command waiting for a tracker. Nothing delivers it in this edition: the
 // outbox only keeps what was accepted.
 struct TQueuedCommand {
@@ -225,11 +247,16 @@ public:
     // the administrator may see.
     virtual std::unique_ptr<IStoreRows> CategoryRows(std::int64_t adminId) = 0;
     // Online administrators by position: id, username, full_name, new, online,
-    // app_name, app_ver, "", last_action, "". The main type sees everyone,
-    // the others only themselves.
+    // app_name, app_ver, "", last_action, "". The main type sees the
+    // administrators of its account, the others only themselves (the
+    // administrators it oversees, above).
     virtual std::unique_ptr<IStoreRows> OnlineAdminRows(const TAdminAccount& viewer, TDateTime now) = 0;
     virtual void RecordActivity(std::int64_t adminId, const QString& app, const QString& version,
                                 const QString& action, TDateTime now) = 0;
+    // As RecordActivity, but a lock another session holds on what it writes is
+    // never waited for: TStoreLocked at once.
+    virtual void RecordActivityNoWait(std::int64_t adminId, const QString& app, const QString& version,
+                                      const QString& action, TDateTime now) = 0;
 
     // The same rows, all at once.
     TStoreTable ObjectsOf(std::int64_t adminId) { return ReadAllRows(*ObjectRows(adminId)); }
@@ -247,6 +274,11 @@ public:
     virtual void RemoveObjects(const QList<std::int64_t>& objectIds) = 0;
     // Runs the work as one transaction: all of it is kept, or none.
     virtual void InTransaction(const std::function<void()>& work) = 0;
+    // False once the store's connection is known to be lost, or is left
+    // inside a transaction: the pool then lets the store go. Looks without
+    // waiting at what the database sent meanwhile (a database that shut down
+    // has said so and closed the connection).
+    virtual bool Usable() { return true; }
 
     // The object's profile line when the administrator may see the object.
     virtual std::optional<QString> VisibleObjectProfile(std::int64_t adminId, std::int64_t objectId) = 0;
@@ -264,16 +296,23 @@ public:
     virtual void SetRouteObjects(std::int64_t routeId, const QList<std::int64_t>& objectIds) = 0;
     // The routes of the object by id, each with its items.
     virtual QList<TRoute> RoutesOf(std::int64_t objectId) = 0;
-    // Notes that the administrator looked at the object's track data.
+    // Notes that the administrator looked at the object's track data; the
+    // object's views past the latest kMaxTrackViewsPerObject go.
     virtual void RecordTrackView(std::int64_t adminId, std::int64_t objectId, TDateTime now) = 0;
 
-    // Keeps a report's printing properties under its name for every
-    // administrator of this server, replacing what was kept under that name
-    // (which keeps its id); a new name gets the next id.
-    virtual void SaveReportProperties(const QString& reportName, const QString& properties) = 0;
-    // Every report's properties by id: id, report_name, report_properties.
-    virtual std::unique_ptr<IStoreRows> ReportPropertyRows() = 0;
-    TStoreTable ReportProperties() { return ReadAllRows(*ReportPropertyRows()); }
+    // Keeps a report's printing properties under its name for the
+    // administrators the saving one oversees, replacing what it kept under
+    // that name (which keeps its id); a new one gets the next id.
+    virtual void SaveReportProperties(std::int64_t adminId, const QString& reportName,
+                                      const QString& properties) = 0;
+    // The report properties of the administrator's account by id: id,
+    // report_name, report_properties. Of the properties kept under one name
+    // by administrators who oversee it, those of the one who sees the fewest
+    // objects (its account's main administrator before the service's own);
+    // then the properties an earlier server kept for every administrator, under
+    // the names its account keeps none of.
+    virtual std::unique_ptr<IStoreRows> ReportPropertyRows(std::int64_t adminId) = 0;
+    TStoreTable ReportProperties(std::int64_t adminId) { return ReadAllRows(*ReportPropertyRows(adminId)); }
 
     // The object with its profile line and last state when the administrator
     // may see it.
@@ -288,19 +327,37 @@ public:
     // Sets the object's category and its profile line (which names the
     // category too); the categories' users_order is the caller's.
     virtual void SetObjectCategory(std::int64_t objectId, std::int64_t categoryId, const QString& profileLine) = 0;
+    // Whether the category is one of the administrator's account: it, or a
+    // category below it, holds an object the administrator sees (as the
+    // categories listed to the administrator).
+    virtual bool IsAccountCategory(std::int64_t adminId, std::int64_t categoryId) = 0;
+    // Inside InTransaction: the object's category and profile line as they
+    // are now, its row locked until the transaction ends; none when there is
+    // no such object.
+    virtual std::optional<TObjectPlace> LockObjectPlace(std::int64_t objectId) = 0;
+    // Inside InTransaction: the category as it is now, its row locked until
+    // the transaction ends. Whoever locks two takes them in the order of their ids.
+    virtual std::optional<TCategory> LockCategory(std::int64_t categoryId) = 0;
+    virtual void SetCategoryOrder(std::int64_t categoryId, const QString& usersOrder) = 0;
 
     // The tracker profile kept for the object, none when it was never saved.
     virtual std::optional<TTrackerProfile> StoredTrackerProfile(std::int64_t objectId) = 0;
     virtual void SaveTrackerProfile(std::int64_t objectId, const TTrackerProfile& profile) = 0;
+    // Sets one value of the object's tracker profile and keeps the others as
+    // they are stored (the factory settings when none was saved), in one
+    // statement: writers of different values at once never undo each other.
+    virtual void SetTrackerProfileValue(std::int64_t objectId, TTrackerProfileField field, int value) = 0;
 
-    // Adds the command to the outbox (its id and time as given are ignored:
-    // the store numbers it, `queued` is kept).
+    // Adds the command to the outbox (its id as given is ignored: the store
+    // numbers it, `queued` is kept); the object's commands past the latest
+    // kMaxQueuedCommandsPerObject go.
     virtual void QueueCommand(const TQueuedCommand& command) = 0;
     // The object's queued commands in the order they were queued.
     virtual QList<TQueuedCommand> QueuedCommands(std::int64_t objectId) = 0;
 
     // Saves the fields under the object and document type, replacing the
-    // values of the names given and keeping the others.
+    // values of the names given and keeping the others: all of them or, when
+    // it fails or the server stops on the way, none.
     virtual void SaveObjectFields(std::int64_t objectId, std::int64_t doctype, const QList<TObjectField>& fields) = 0;
     // The object's fields of the document type, by name.
     virtual QList<TObjectField> ObjectFields(std::int64_t objectId, std::int64_t doctype) = 0;
@@ -334,6 +391,15 @@ private:
     QSet<std::int64_t> shown_;
 };
 
+// The tables a database an earlier server made gets when a server starts on
+// it, beside those of the monitoring windows: report properties kept per
+// account (the table report_properties keeps those saved for every
+// administrator before). `blob` is the store's type of bytes.
+std::string AccountTablesSql(const char* blob);
+// The SELECT of ReportPropertyRows on either store, the viewer's id written
+// as `viewer` ("?1", "$1").
+std::string ReportPropertiesQuery(const char* viewer);
+
 // The visible categories among `all` (every category, in reply order).
 std::unique_ptr<IStoreRows> VisibleCategoryRows(std::unique_ptr<IStoreRows> all,
                                                 TCategoryVisibility visibility);
@@ -346,3 +412,11 @@ TTrackedObject ObjectFromRow(const QStringList& values);
 
 // An administrator counts as online this long after the last request.
 inline constexpr int kOnlineWindowSeconds = 300;
+
+// The commands the outbox keeps per object, the latest: nothing delivers
+// them in this edition, and a tracker takes its settings from the latest
+// command of a kind anyway. A client that keeps sending cannot grow the table.
+inline constexpr int kMaxQueuedCommandsPerObject = 100;
+// The views of an object's track data kept, the latest: the trip report notes
+// one each time it opens, and nothing reads more than the recent ones.
+inline constexpr int kMaxTrackViewsPerObject = 100;

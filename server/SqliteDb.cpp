@@ -56,6 +56,11 @@ void TSqliteDb::Exec(const char* sql)
     }
 }
 
+bool TSqliteDb::InTransaction() const
+{
+    return sqlite3_get_autocommit(db_) == 0;
+}
+
 TSqliteStatement::TSqliteStatement(TSqliteDb& db, const char* sql) : db_(db)
 {
     if (sqlite3_prepare_v2(db.Handle(), sql, -1, &stmt_, nullptr) != SQLITE_OK)
@@ -106,6 +111,8 @@ bool TSqliteStatement::Step()
         return false;
     const std::string message = std::string("statement failed: ") + sqlite3_errmsg(db_.Handle());
     sqlite3_reset(stmt_);
+    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
+        throw TStoreLocked(message);
     throw TStoreError(message);
 }
 
@@ -167,6 +174,16 @@ QByteArrayView TSqliteStatement::Utf8(int column) const
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     return text ? QByteArrayView(text, sqlite3_column_bytes(stmt_, column)) : QByteArrayView();
+}
+
+TSqliteNoWait::TSqliteNoWait(TSqliteDb& db) : db_(db)
+{
+    sqlite3_busy_timeout(db_.Handle(), 0);
+}
+
+TSqliteNoWait::~TSqliteNoWait()
+{
+    sqlite3_busy_timeout(db_.Handle(), kBusyTimeoutMs);
 }
 
 TSqliteTransaction::TSqliteTransaction(TSqliteDb& db) : db_(db)

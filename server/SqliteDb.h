@@ -26,6 +26,8 @@ public:
     // Runs one or more statements that take no parameters.
     void Exec(const char* sql);
     sqlite3* Handle() const { return db_; }
+    // Whether a transaction is open on the connection.
+    bool InTransaction() const;
     const QString& Path() const { return path_; }
 
 private:
@@ -70,6 +72,19 @@ public:
 private:
     TSqliteDb& db_;
     sqlite3_stmt* stmt_ = nullptr;
+};
+
+// While it lives, a lock another connection holds fails the connection's
+// statements at once ("database is locked") instead of being waited for.
+class TSqliteNoWait {
+public:
+    explicit TSqliteNoWait(TSqliteDb& db);
+    ~TSqliteNoWait();
+    TSqliteNoWait(const TSqliteNoWait&) = delete;
+    TSqliteNoWait& operator=(const TSqliteNoWait&) = delete;
+
+private:
+    TSqliteDb& db_;
 };
 
 // BEGIN IMMEDIATE now, ROLLBACK in the destructor unless Commit ran. Every

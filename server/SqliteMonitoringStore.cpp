@@ -64,14 +64,35 @@ void TSqliteServerStore::SaveTrackerProfile(std::int64_t objectId, const TTracke
     st.Run();
 }
 
+void TSqliteServerStore::SetTrackerProfileValue(std::int64_t objectId, TTrackerProfileField field, int value)
+{
+    TTrackerProfile p;
+    TrackerProfileValue(p, field) = value;
+    const std::string column = TrackerProfileColumn(field);
+    const std::string sql = "INSERT INTO tracker_profiles(object_id, stack_size, gprs_time, gprs_stat, gprs_confirm, "
+                            "gprs_timeout) VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(object_id) DO UPDATE SET " +
+                            column + " = excluded." + column;
+    TSqliteStatement st(db_, sql.c_str());
+    st.Bind(1, objectId).Bind(2, p.stack_size).Bind(3, p.gprs_time).Bind(4, p.gprs_stat).Bind(5, p.gprs_confirm)
+        .Bind(6, p.gprs_timeout);
+    st.Run();
+}
+
 void TSqliteServerStore::QueueCommand(const TQueuedCommand& c)
 {
-    TSqliteStatement st(db_,
-                        "INSERT INTO command_outbox(object_id, admin_id, channel, command, argument, queued) "
-                        "VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
-    st.Bind(1, c.objectId).Bind(2, c.adminId).Bind(3, c.channel).Bind(4, c.command).Bind(5, c.argument)
-        .Bind(6, DateTimeToIsoText(c.queued));
-    st.Run();
+    Atomically([&] {
+        TSqliteStatement st(db_,
+                            "INSERT INTO command_outbox(object_id, admin_id, channel, command, argument, queued) "
+                            "VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+        st.Bind(1, c.objectId).Bind(2, c.adminId).Bind(3, c.channel).Bind(4, c.command).Bind(5, c.argument)
+            .Bind(6, DateTimeToIsoText(c.queued));
+        st.Run();
+        TSqliteStatement older(db_,
+                               "DELETE FROM command_outbox WHERE object_id = ?1 AND id NOT IN (SELECT id FROM "
+                               "command_outbox WHERE object_id = ?1 ORDER BY id DESC LIMIT ?2)");
+        older.Bind(1, c.objectId).Bind(2, kMaxQueuedCommandsPerObject);
+        older.Run();
+    });
 }
 
 QList<TQueuedCommand> TSqliteServerStore::QueuedCommands(std::int64_t objectId)
@@ -90,13 +111,15 @@ QList<TQueuedCommand> TSqliteServerStore::QueuedCommands(std::int64_t objectId)
 void TSqliteServerStore::SaveObjectFields(std::int64_t objectId, std::int64_t doctype,
                                           const QList<TObjectField>& fields)
 {
-    TSqliteStatement st(db_,
-                        "INSERT INTO object_fields(object_id, doctype, name, value) VALUES(?1, ?2, ?3, ?4) "
-                        "ON CONFLICT(object_id, doctype, name) DO UPDATE SET value = excluded.value");
-    for (const TObjectField& field : fields) {
-        st.Bind(1, objectId).Bind(2, doctype).Bind(3, field.first).Bind(4, field.second);
-        st.Run();
-    }
+    Atomically([&] {
+        TSqliteStatement st(db_,
+                            "INSERT INTO object_fields(object_id, doctype, name, value) VALUES(?1, ?2, ?3, ?4) "
+                            "ON CONFLICT(object_id, doctype, name) DO UPDATE SET value = excluded.value");
+        for (const TObjectField& field : fields) {
+            st.Bind(1, objectId).Bind(2, doctype).Bind(3, field.first).Bind(4, field.second);
+            st.Run();
+        }
+    });
 }
 
 QList<TObjectField> TSqliteServerStore::ObjectFields(std::int64_t objectId, std::int64_t doctype)
@@ -136,4 +159,38 @@ QList<TScheduledItem> TSqliteServerStore::ScheduleOf(std::int64_t objectId)
     while (st.Step())
         items.append({st.Integer(0), st.Integer(1), st.Text(2)});
     return items;
+}
+
+bool TSqliteServerStore::IsAccountCategory(std::int64_t adminId, std::int64_t categoryId)
+{
+    TSqliteStatement st(db_,
+                        "WITH RECURSIVE below(id) AS (SELECT id FROM categories WHERE id = ?2 "
+                        "UNION SELECT c.id FROM categories c JOIN below b ON c.parent_id = b.id) "
+                        "SELECT 1 FROM admin_objects a JOIN objects o ON o.id = a.object_id "
+                        "WHERE a.admin_id = ?1 AND o.category_id IN (SELECT id FROM below) LIMIT 1");
+    st.Bind(1, adminId).Bind(2, categoryId);
+    return st.Step();
+}
+
+// SQLite's transactions hold the whole database for writing: a read inside
+// one sees what no other connection can change until it ends.
+std::optional<TObjectPlace> TSqliteServerStore::LockObjectPlace(std::int64_t objectId)
+{
+    TSqliteStatement st(db_, "SELECT category_id, profile_line FROM objects WHERE id = ?1");
+    st.Bind(1, objectId);
+    if (!st.Step())
+        return std::nullopt;
+    return TObjectPlace{st.Integer(0), st.Text(1)};
+}
+
+std::optional<TCategory> TSqliteServerStore::LockCategory(std::int64_t categoryId)
+{
+    return FindCategory(categoryId);
+}
+
+void TSqliteServerStore::SetCategoryOrder(std::int64_t categoryId, const QString& usersOrder)
+{
+    TSqliteStatement st(db_, "UPDATE categories SET users_order = ?2 WHERE id = ?1");
+    st.Bind(1, categoryId).Bind(2, usersOrder);
+    st.Run();
 }

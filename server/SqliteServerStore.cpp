@@ -328,8 +328,10 @@ void TSqliteServerStore::Open(TStoreOpening opening)
         }
         tx.Commit();
     }
-    if (opening == TStoreOpening::CreateIfEmpty)
+    if (opening == TStoreOpening::CreateIfEmpty) {
         db_.Exec(kSqliteMonitoringTables);
+        db_.Exec(AccountTablesSql("BLOB").c_str());
+    }
     db_.Exec(("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-" +
               std::to_string(kPageCacheKiB))
                  .c_str());
@@ -438,7 +440,10 @@ std::unique_ptr<IStoreRows> TSqliteServerStore::OnlineAdminRows(const TAdminAcco
         "o.app_ver AS app_ver, '' AS local_application, "
         "o.last_action AS last_action, '' AS selected "
         "FROM online_admins o JOIN admins a ON a.id = o.admin_id "
-        "WHERE ?2 OR a.id = ?3 ORDER BY o.last_seen DESC, a.id");
+        "WHERE a.id = ?3 OR (?2 AND EXISTS (SELECT 1 FROM admin_objects s WHERE s.admin_id = a.id) "
+        "AND NOT EXISTS (SELECT 1 FROM admin_objects s WHERE s.admin_id = a.id AND NOT EXISTS "
+        "(SELECT 1 FROM admin_objects v WHERE v.admin_id = ?3 AND v.object_id = s.object_id))) "
+        "ORDER BY o.last_seen DESC, a.id");
     rows->Statement()
         .Bind(1, DateTimeToIsoText(IncSecond(now, -kOnlineWindowSeconds)))
         .Bind(2, viewer.type == kAdminTypeMain ? 1 : 0)
@@ -457,6 +462,13 @@ void TSqliteServerStore::RecordActivity(std::int64_t adminId, const QString& app
                         "last_action = excluded.last_action, last_seen = excluded.last_seen");
     st.Bind(1, adminId).Bind(2, app).Bind(3, version).Bind(4, action).Bind(5, DateTimeToIsoText(now));
     st.Run();
+}
+
+void TSqliteServerStore::RecordActivityNoWait(std::int64_t adminId, const QString& app, const QString& version,
+                                              const QString& action, TDateTime now)
+{
+    const TSqliteNoWait noWait(db_);
+    RecordActivity(adminId, app, version, action, now);
 }
 
 bool TSqliteServerStore::SaveCategory(const TCategory& c, QString* error)
@@ -571,6 +583,14 @@ void TSqliteServerStore::InTransaction(const std::function<void()>& work)
     tx.Commit();
 }
 
+void TSqliteServerStore::Atomically(const std::function<void()>& work)
+{
+    if (db_.InTransaction())
+        work();
+    else
+        InTransaction(work);
+}
+
 std::optional<QString> TSqliteServerStore::VisibleObjectProfile(std::int64_t adminId, std::int64_t objectId)
 {
     TSqliteStatement st(db_,
@@ -678,24 +698,38 @@ QList<TRoute> TSqliteServerStore::RoutesOf(std::int64_t objectId)
 
 void TSqliteServerStore::RecordTrackView(std::int64_t adminId, std::int64_t objectId, TDateTime now)
 {
-    TSqliteStatement st(db_, "INSERT INTO track_views(admin_id, object_id, ts) VALUES(?1, ?2, ?3)");
-    st.Bind(1, adminId).Bind(2, objectId).Bind(3, DateTimeToIsoText(now));
-    st.Run();
+    Atomically([&] {
+        TSqliteStatement st(db_, "INSERT INTO track_views(admin_id, object_id, ts) VALUES(?1, ?2, ?3)");
+        st.Bind(1, adminId).Bind(2, objectId).Bind(3, DateTimeToIsoText(now));
+        st.Run();
+        TSqliteStatement older(db_,
+                               "DELETE FROM track_views WHERE rowid IN (SELECT rowid FROM track_views "
+                               "WHERE object_id = ?1 ORDER BY ts DESC, rowid DESC LIMIT -1 OFFSET ?2)");
+        older.Bind(1, objectId).Bind(2, kMaxTrackViewsPerObject);
+        older.Run();
+    });
 }
 
-void TSqliteServerStore::SaveReportProperties(const QString& reportName, const QString& properties)
+void TSqliteServerStore::SaveReportProperties(std::int64_t adminId, const QString& reportName,
+                                              const QString& properties)
 {
+    // A new one takes the next id after those of both tables; the statement
+    // holds the database for writing from its start.
     TSqliteStatement st(db_,
-                        "INSERT INTO report_properties(report_name, report_properties) VALUES(?1, ?2) "
-                        "ON CONFLICT(report_name) DO UPDATE SET report_properties = excluded.report_properties");
-    st.Bind(1, reportName).Bind(2, properties);
+                        "INSERT INTO account_report_properties(id, admin_id, report_name, report_properties) "
+                        "VALUES((SELECT max(n) FROM (SELECT coalesce(max(id), 0) AS n FROM report_properties "
+                        "UNION ALL SELECT coalesce(max(id), 0) FROM account_report_properties)) + 1, ?1, ?2, ?3) "
+                        "ON CONFLICT(admin_id, report_name) DO UPDATE SET report_properties = excluded.report_properties");
+    st.Bind(1, adminId).Bind(2, reportName).Bind(3, properties);
     st.Run();
 }
 
-std::unique_ptr<IStoreRows> TSqliteServerStore::ReportPropertyRows()
+std::unique_ptr<IStoreRows> TSqliteServerStore::ReportPropertyRows(std::int64_t adminId)
 {
-    return std::make_unique<TSqliteRows>(
-        db_, "SELECT id, report_name, report_properties FROM report_properties ORDER BY id");
+    const std::string sql = ReportPropertiesQuery("?1");
+    auto rows = std::make_unique<TSqliteRows>(db_, sql.c_str());
+    rows->Statement().Bind(1, adminId);
+    return rows;
 }
 
 std::optional<TTrackedObject> TSqliteServerStore::VisibleObject(std::int64_t adminId, std::int64_t objectId)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -125,3 +128,66 @@ TEST_F(LoginThrottleTest, EndlessUserNamesDoNotGrowTheTables)
 }
 
 }  // namespace
+
+// A password check counts as a failure from its start: another password of
+// the same name is refused unchecked while it runs, and a wrong one keeps
+// the count, so the sixth try of a name waits as before.
+TEST_F(LoginThrottleTest, ACheckCountsFromItsStartAndHoldsOffOtherPasswordsOfTheName)
+{
+    const QString demo = QStringLiteral("demo");
+    const QString address = QStringLiteral("192.0.2.1");
+    for (int i = 0; i < rules_.userFailures; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(throttle_.BeginCheck(demo, address, QStringLiteral("guess") + QString::number(i)).count(), 0);
+        EXPECT_EQ(throttle_.BeginCheck(demo, QStringLiteral("198.51.100.7"), QStringLiteral("other")),
+                  milliseconds(rules_.firstWait));
+        EXPECT_EQ(throttle_.BeginCheck(QStringLiteral("иван"), address, QStringLiteral("other")).count(), 0)
+            << "another name is checked meanwhile";
+        throttle_.EndCheck(QStringLiteral("иван"), address, TLoginThrottle::TCheckEnd::Succeeded);
+        throttle_.EndCheck(demo, address, TLoginThrottle::TCheckEnd::Failed);
+    }
+    EXPECT_EQ(throttle_.BeginCheck(demo, address, QStringLiteral("right")), milliseconds(rules_.firstWait));
+    EXPECT_EQ(WaitOf(demo), milliseconds(rules_.firstWait));
+}
+
+// Checks that end well, or without an answer, take their try back: an office
+// logging in many times from one address never waits, and a store failure
+// counts as no guess.
+TEST_F(LoginThrottleTest, ChecksThatSucceedOrCannotEndTakeTheirTryBack)
+{
+    const QString address = QStringLiteral("192.0.2.1");
+    const struct {
+        const char* what;
+        TLoginThrottle::TCheckEnd end;
+    } cases[] = {{"succeeded", TLoginThrottle::TCheckEnd::Succeeded},
+                 {"unfinished", TLoginThrottle::TCheckEnd::Unfinished}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < rules_.addressFailures * 2; ++i) {
+            const QString user = QStringLiteral("user") + QString::number(i % 3);
+            ASSERT_EQ(throttle_.BeginCheck(user, address, QStringLiteral("pw")).count(), 0) << i;
+            throttle_.EndCheck(user, address, c.end);
+        }
+        EXPECT_EQ(WaitOf(QStringLiteral("someone"), address).count(), 0);
+        EXPECT_EQ(WaitOf(QStringLiteral("user0"), address).count(), 0);
+    }
+}
+
+// A try of the same name and password as the one being checked waits for
+// its answer instead of being refused.
+TEST_F(LoginThrottleTest, TheSamePasswordWaitsForTheCheckUnderWay)
+{
+    const QString address = QStringLiteral("192.0.2.1");
+    ASSERT_EQ(throttle_.BeginCheck(QStringLiteral("demo"), address, QStringLiteral("pw")).count(), 0);
+    std::atomic<bool> begun{false};
+    milliseconds second{-1};
+    std::thread other([&] {
+        second = throttle_.BeginCheck(QStringLiteral("demo"), address, QStringLiteral("pw"));
+        begun = true;
+        throttle_.EndCheck(QStringLiteral("demo"), address, TLoginThrottle::TCheckEnd::Succeeded);
+    });
+    EXPECT_FALSE(begun.load());
+    throttle_.EndCheck(QStringLiteral("demo"), address, TLoginThrottle::TCheckEnd::Succeeded);
+    other.join();
+    EXPECT_EQ(second.count(), 0);
+}

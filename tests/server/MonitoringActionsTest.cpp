@@ -215,6 +215,8 @@ TEST_F(MonitoringActionsTest, BadParametersAndForeignObjectsAreRefusedAndChangeN
         {"fields, no object", fields, QStringLiteral("doctype=1&note=a"), QStringLiteral("no object")},
         {"fields, NUL", fields, QStringLiteral("user_id=1001&doctype=1&note=a%00b"), QStringLiteral("NUL")},
         {"move to a missing category", move, QStringLiteral("id=1001&category=4242"), QStringLiteral("4242")},
+        {"move to a category holding no account's objects", move, QStringLiteral("id=1001&category=777"),
+         QStringLiteral("777")},
         {"move to category words", move, QStringLiteral("id=1001&category=vans"), QStringLiteral("category")},
         {"move to a negative category", move, QStringLiteral("id=1001&category=-1"), QStringLiteral("category")},
         {"move a foreign object", move, QStringLiteral("id=5001&category=102"), QStringLiteral("5001")},
@@ -513,13 +515,15 @@ TEST_F(MonitoringActionsTest, AMoveTakesTheObjectIntoTheCategoryWithItsOrderAndP
     EXPECT_EQ(moved->profileLine.split(QStringLiteral("\\t")).value(pt_category), QStringLiteral("103"));
     EXPECT_FALSE(store->FindCategory(102)->usersOrder.split(u',').contains(QStringLiteral("1002")));
     EXPECT_TRUE(store->FindCategory(103)->usersOrder.endsWith(QStringLiteral(",1002")));
-    // Into a category nobody's objects were in, then out of every category.
+    // Into a category of the account that held no object itself (the group
+    // above its categories), then out of every category.
+    EXPECT_TRUE(store->FindCategory(kDemoTipGroupId)->usersOrder.isEmpty());
     EXPECT_EQ(Action(QStringLiteral("ab_move_user_in_category"),
-                     QStringLiteral("id=1002&category=") + IntToStr(kEmptyCategory)),
+                     QStringLiteral("id=1002&category=") + IntToStr(kDemoTipGroupId)),
               kDone);
-    EXPECT_EQ(store->FindCategory(kEmptyCategory)->usersOrder, QStringLiteral("1002"));
+    EXPECT_EQ(store->FindCategory(kDemoTipGroupId)->usersOrder, QStringLiteral("1002"));
     EXPECT_EQ(Action(QStringLiteral("ab_move_user_in_category"), QStringLiteral("id=1002&category=0")), kDone);
-    EXPECT_EQ(store->FindCategory(kEmptyCategory)->usersOrder, QString());
+    EXPECT_EQ(store->FindCategory(kDemoTipGroupId)->usersOrder, QString());
     EXPECT_EQ(store->VisibleObject(kDemoAdminId, 1002)->categoryId, 0);
     // Moving where it is already changes nothing and is done.
     EXPECT_EQ(Action(QStringLiteral("ab_move_user_in_category"), QStringLiteral("id=1002&category=0")), kDone);

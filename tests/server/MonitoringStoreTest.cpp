@@ -38,6 +38,26 @@ protected:
         store_->SetAdminObjects(admin_.id, {11});
     }
 
+    // The times of the object's track views, oldest first, read past the store.
+    QStringList TrackViews(std::int64_t objectId)
+    {
+        QStringList times;
+        const std::string sql = "SELECT ts FROM track_views WHERE object_id = " + std::to_string(objectId) +
+                                " ORDER BY ts";
+        if (GetParam() == TStoreKind::Sqlite) {
+            TSqliteDb raw(db_->Database(), false);
+            TSqliteStatement st(raw, sql.c_str());
+            while (st.Step())
+                times.append(st.Text(0));
+        } else {
+            TPgConnection raw(db_->Database());
+            const TPgResult r = raw.Run(sql.c_str());
+            for (int i = 0; i < r.RowCount(); ++i)
+                times.append(r.Text(i, 0));
+        }
+        return times;
+    }
+
     std::unique_ptr<TTestStoreDatabase> db_;
     std::unique_ptr<IServerStore> store_;
     TAdminAccount admin_;
@@ -45,9 +65,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Stores, MonitoringStoreTest, testing::Values(TStoreKind::Sqlite, TStoreKind::Postgres),
-                         [](const testing::TestParamInfo<TStoreKind>& info) {
-                             return info.param == TStoreKind::Sqlite ? "SQLite" : "PostgreSQL";
-                         });
+                         StoreKindName);
 
 }  // namespace
 
@@ -101,6 +119,15 @@ TEST_P(MonitoringStoreTest, ProfilesOutboxFieldsAndSchedulesAreKeptPerObject)
     p.stack_size = 7;
     store_->SaveTrackerProfile(11, p);
     EXPECT_EQ(store_->StoredTrackerProfile(11), std::optional<TTrackerProfile>(p));
+    // One value set alone keeps the others; a profile never saved starts
+    // from the factory settings.
+    store_->SetTrackerProfileValue(11, TTrackerProfileField::GprsConfirm, 25);
+    p.gprs_confirm = 25;
+    EXPECT_EQ(store_->StoredTrackerProfile(11), std::optional<TTrackerProfile>(p));
+    store_->SetTrackerProfileValue(12, TTrackerProfileField::GprsTimeout, 45);
+    TTrackerProfile factory;
+    factory.gprs_timeout = 45;
+    EXPECT_EQ(store_->StoredTrackerProfile(12), std::optional<TTrackerProfile>(factory));
 
     const TDateTime at = EncodeDateTime(2026, 12, 12, 9, 0, 0);
     store_->QueueCommand({0, 11, admin_.id, QStringLiteral("sms"), QStringLiteral("setapn"), QString(), at});
@@ -173,4 +200,40 @@ TEST_P(MonitoringStoreTest, AStartAddsTheMonitoringTablesToAnEarlierDatabase)
     EXPECT_TRUE(store_->VisibleObject(admin_.id, 11));
     store_->SaveTrackerProfile(11, TTrackerProfile());
     EXPECT_TRUE(store_->StoredTrackerProfile(11));
+}
+
+// An object's outbox and track views keep its latest entries up to their
+// limits: at the limit every one is kept, one past it the oldest goes, and
+// another object's are untouched.
+TEST_P(MonitoringStoreTest, TheOutboxAndTheTrackViewsKeepAnObjectsLatestUpToTheirLimits)
+{
+    const TDateTime at = EncodeDateTime(2026, 12, 12, 9, 0, 0);
+    store_->QueueCommand({0, 12, admin_.id, QStringLiteral("gprs"), QStringLiteral("gps_reset"), QString(), at});
+    store_->RecordTrackView(admin_.id, 12, at);
+    for (int i = 0; i < kMaxQueuedCommandsPerObject; ++i)
+        store_->QueueCommand({0, 11, admin_.id, QStringLiteral("gprs"), QStringLiteral("report_time"),
+                              IntToStr(i), IncSecond(at, i)});
+    for (int i = 0; i < kMaxTrackViewsPerObject; ++i)
+        store_->RecordTrackView(admin_.id, 11, IncSecond(at, i));
+    QList<TQueuedCommand> queued = store_->QueuedCommands(11);
+    ASSERT_EQ(queued.size(), kMaxQueuedCommandsPerObject);
+    EXPECT_EQ(queued.first().argument, QStringLiteral("0"));
+    QStringList views = TrackViews(11);
+    ASSERT_EQ(views.size(), kMaxTrackViewsPerObject);
+    EXPECT_EQ(views.first(), DateTimeToIsoText(at));
+
+    store_->QueueCommand({0, 11, admin_.id, QStringLiteral("gprs"), QStringLiteral("report_time"),
+                          IntToStr(kMaxQueuedCommandsPerObject), IncSecond(at, kMaxQueuedCommandsPerObject)});
+    store_->RecordTrackView(admin_.id, 11, IncSecond(at, kMaxTrackViewsPerObject));
+    queued = store_->QueuedCommands(11);
+    ASSERT_EQ(queued.size(), kMaxQueuedCommandsPerObject);
+    EXPECT_EQ(queued.first().argument, QStringLiteral("1"));
+    EXPECT_EQ(queued.last().argument, IntToStr(kMaxQueuedCommandsPerObject));
+    views = TrackViews(11);
+    ASSERT_EQ(views.size(), kMaxTrackViewsPerObject);
+    EXPECT_EQ(views.first(), DateTimeToIsoText(IncSecond(at, 1)));
+    EXPECT_EQ(views.last(), DateTimeToIsoText(IncSecond(at, kMaxTrackViewsPerObject)));
+
+    EXPECT_EQ(store_->QueuedCommands(12).size(), 1);
+    EXPECT_EQ(TrackViews(12).size(), 1);
 }

@@ -1,9 +1,8 @@
 // Report properties on the server: a main administrator saves a report's
-// printing properties for everyone, and every administrator gets them back
-// as the client's table of report properties, on either store.
+// printing properties for its account, and every administrator of the account
+// gets them back as the client's table of report properties, on either store.
 
 #include "ServerTestData.h"
-#include "core/RequestCodec.h"
 #include "tests/support/lib/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 namespace {
 
 const QString kFields = QStringLiteral("id,report_name,report_properties");
+constexpr std::int64_t kMain = 2;
 
 class ReportPropertiesTest : public testing::TestWithParam<TStoreKind> {
 protected:
@@ -24,6 +24,11 @@ protected:
         TAdminAccount viewer = TestAdmin(3, QStringLiteral("viewer"), QStringLiteral("pw"));
         ASSERT_TRUE(store_->SaveAdmin(main));
         ASSERT_TRUE(store_->SaveAdmin(viewer));
+        // One account: the viewer sees one of the main administrator's objects.
+        store_->SaveObject(TestObject(11, QStringLiteral("a")));
+        store_->SaveObject(TestObject(12, QStringLiteral("b")));
+        store_->SetAdminObjects(kMain, {11, 12});
+        store_->SetAdminObjects(3, {12});
         stores_ = std::make_unique<TStorePool>([this] { return db_->Open(TStoreOpening::Existing); });
         handler_ = std::make_unique<TRequestHandler>(*stores_, credentials_);
     }
@@ -31,15 +36,7 @@ protected:
     // The reply to a scrambled request of the administrator, as the client sends it.
     QString Ask(const QString& username, const QString& params)
     {
-        THttpRequest r;
-        r.method = QStringLiteral("POST");
-        r.target = QStringLiteral("/script.php");
-        r.body = (QStringLiteral("m:") +
-                  ScrambleRequestQuery(params + QStringLiteral("&username=") + username +
-                                       QStringLiteral("&password=pw&user_agent=HALVETORN1&lang=bg&app_ver=6.98"
-                                                      "&app=halvetorn&text_only=yes")))
-                     .toUtf8();
-        const THttpReply reply = handler_->Handle(r);
+        const THttpReply reply = handler_->Handle(ClientPost(params, username, QStringLiteral("pw")));
         EXPECT_EQ(reply.status, 200);
         return QString::fromUtf8(WholeBody(reply));
     }
@@ -52,9 +49,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Stores, ReportPropertiesTest, testing::Values(TStoreKind::Sqlite, TStoreKind::Postgres),
-                         [](const testing::TestParamInfo<TStoreKind>& info) {
-                             return info.param == TStoreKind::Sqlite ? "SQLite" : "PostgreSQL";
-                         });
+                         StoreKindName);
 
 }  // namespace
 
@@ -63,12 +58,12 @@ INSTANTIATE_TEST_SUITE_P(Stores, ReportPropertiesTest, testing::Values(TStoreKin
 TEST_P(ReportPropertiesTest, PropertiesAreKeptByReportNameAndComeBackExactly)
 {
     const QString awkward = QStringLiteral("10|10|15|15|Шрифт 🚚 \\ #0x9 'x' \"y\"\t\r\n|1|1|1|1|1|1|");
-    store_->SaveReportProperties(QStringLiteral("Trip"), QStringLiteral("1|2|3|4|Verdana|0|1|1|1|0|0|"));
-    store_->SaveReportProperties(QStringLiteral("Отчет за пътуване"), awkward);
-    store_->SaveReportProperties(QStringLiteral("Empty"), QString());
-    store_->SaveReportProperties(QStringLiteral("Trip"), QStringLiteral("10|10|15|15||1|0|0|0|0|0|"));
+    store_->SaveReportProperties(kMain, QStringLiteral("Trip"), QStringLiteral("1|2|3|4|Verdana|0|1|1|1|0|0|"));
+    store_->SaveReportProperties(kMain, QStringLiteral("Отчет за пътуване"), awkward);
+    store_->SaveReportProperties(kMain, QStringLiteral("Empty"), QString());
+    store_->SaveReportProperties(kMain, QStringLiteral("Trip"), QStringLiteral("10|10|15|15||1|0|0|0|0|0|"));
 
-    const TStoreTable table = store_->ReportProperties();
+    const TStoreTable table = store_->ReportProperties(kMain);
     EXPECT_EQ(table.columns, (QStringList{"id", "report_name", "report_properties"}));
     ASSERT_EQ(table.rows.size(), 3);
     EXPECT_EQ(table.rows[0], (QStringList{"1", "Trip", "10|10|15|15||1|0|0|0|0|0|"}));
@@ -77,9 +72,10 @@ TEST_P(ReportPropertiesTest, PropertiesAreKeptByReportNameAndComeBackExactly)
 }
 
 // The client's save: both values percent-encoded over Windows-1251 bytes in
-// the scrambled query, answered "Done."; any administrator's load then gets
-// the row in the reply-table form the client's data module reads.
-TEST_P(ReportPropertiesTest, AMainAdministratorsSaveIsAnsweredDoneAndListedToEveryone)
+// the scrambled query, answered "Done."; the load of any administrator of the
+// account then gets the row in the reply-table form the client's data module
+// reads.
+TEST_P(ReportPropertiesTest, AMainAdministratorsSaveIsAnsweredDoneAndListedToItsAccount)
 {
     EXPECT_EQ(Ask(QStringLiteral("main"),
                   QStringLiteral("action=ab_save_report_properties&report_name=%CE%F2%F7%E5%F2"
@@ -122,6 +118,11 @@ TEST_P(ReportPropertiesTest, SavesThatAreRefusedStoreNothing)
         {"no properties", QStringLiteral("main"), QStringLiteral("report_name=Trip")},
         {"a NUL in the properties", QStringLiteral("main"), QStringLiteral("report_name=Trip&report_properties=a%00b")},
         {"a NUL in the name", QStringLiteral("main"), QStringLiteral("report_name=T%00&report_properties=1%7C")},
+        {"a name one character too long", QStringLiteral("main"),
+         QStringLiteral("report_name=") + QString(kMostReportNameLength + 1, u'n') +
+             QStringLiteral("&report_properties=1%7C")},
+        {"properties one character too long", QStringLiteral("main"),
+         QStringLiteral("report_name=Trip&report_properties=") + QString(kMostReportPropertiesLength + 1, u'1')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,7 +131,41 @@ TEST_P(ReportPropertiesTest, SavesThatAreRefusedStoreNothing)
         EXPECT_FALSE(reply.contains(QStringLiteral("Done.")));
         EXPECT_FALSE(reply.contains(u'\t'));
     }
-    EXPECT_TRUE(store_->ReportProperties().rows.isEmpty());
+    EXPECT_TRUE(store_->ReportProperties(kMain).rows.isEmpty());
     EXPECT_EQ(Ask(QStringLiteral("viewer"), QStringLiteral("action=ab_get_report_properties&fields=") + kFields),
               QString());
+}
+
+// The longest name and properties kept are kept whole.
+TEST_P(ReportPropertiesTest, TheLongestNameAndPropertiesAreKept)
+{
+    const QString name(kMostReportNameLength, u'Ж');
+    const QString properties(kMostReportPropertiesLength, u'9');
+    EXPECT_EQ(Ask(QStringLiteral("main"), QStringLiteral("action=ab_save_report_properties&report_name=") +
+                                              QStringLiteral("%C6").repeated(kMostReportNameLength) +
+                                              QStringLiteral("&report_properties=") + properties),
+              QStringLiteral("Done."));
+    EXPECT_EQ(store_->ReportProperties(kMain).rows, (QList<QStringList>{{"1", name, properties}}));
+}
+
+// Properties an earlier server kept for every administrator stay listed to
+// everyone, until an account keeps its own under that name; a new one takes
+// an id after theirs.
+TEST_P(ReportPropertiesTest, PropertiesKeptForEveryoneBeforeStayListedUntilAnAccountKeepsItsOwn)
+{
+    const char* earlier = "INSERT INTO report_properties(id, report_name, report_properties) "
+                          "VALUES (4, 'Trip', 'earlier|'), (5, 'Route', 'route|')";
+    if (GetParam() == TStoreKind::Sqlite) {
+        TSqliteDb raw(db_->Database(), false);
+        raw.Exec(earlier);
+    } else {
+        TPgConnection raw(db_->Database());
+        raw.Exec(earlier);
+    }
+    const QString load = QStringLiteral("action=ab_get_report_properties&fields=") + kFields;
+    EXPECT_EQ(Ask(QStringLiteral("viewer"), load), QStringLiteral("4\tTrip\tearlier|\n5\tRoute\troute|\n"));
+    EXPECT_EQ(Ask(QStringLiteral("main"), QStringLiteral("action=ab_save_report_properties&report_name=Trip"
+                                                         "&report_properties=mine%7C")),
+              QStringLiteral("Done."));
+    EXPECT_EQ(Ask(QStringLiteral("viewer"), load), QStringLiteral("5\tRoute\troute|\n6\tTrip\tmine|\n"));
 }

@@ -10,6 +10,9 @@
 #include <QJsonObject>
 #include <QStringList>
 #include <functional>
+#include <latch>
+#include <thread>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -461,6 +464,55 @@ TEST_F(RequestHandlerTest, RepeatedFailuresAreRefusedUncheckedForAWhileWithAClea
     const THttpReply plain = Get(QStringLiteral("/script.php?action=ab_functions_shell&username=%D0%98%D0%B2%D0%B0%D0%BD"
                                                 "&password=%D0%BF%D0%B0%D1%80%D0%BE%D0%BB%D0%B0"));
     EXPECT_TRUE(Text(plain).contains(text)) << Text(plain).toStdString();
+}
+
+// Guesses of one user name sent all at once: one password is checked and
+// the others are refused as throttled, unchecked; requests sent at once with
+// the right password all get in, with one check between them.
+TEST_F(RequestHandlerTest, GuessesSentAtOnceGetOneCheckBetweenThem)
+{
+    // A stored hash slow enough that every guess arrives while one is checked.
+    constexpr int kSlowIterations = 2000000;
+    {
+        auto store = db_.Open();
+        TAdminAccount target = TestAdmin(30, QStringLiteral("target"), QStringLiteral("secret"));
+        target.password = HashPassword(QStringLiteral("secret"), kSlowIterations);
+        ASSERT_TRUE(store->SaveAdmin(target));
+    }
+    constexpr int kGuesses = 64;
+    // Every sender has its store ready, so they all reach the check together.
+    {
+        std::vector<TStorePool::Lease> leases;
+        for (int i = 0; i < kGuesses; ++i)
+            leases.push_back(stores_.Borrow());
+    }
+    const auto together = [&](int senders, const std::function<QString(int)>& password) {
+        std::vector<QString> replies(static_cast<size_t>(senders));
+        std::latch start(senders);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < senders; ++i)
+            threads.emplace_back([&, i] {
+                start.arrive_and_wait();
+                replies[static_cast<size_t>(i)] =
+                    Text(Post(Query(QStringLiteral("login"), QStringLiteral("target"), password(i))));
+            });
+        for (std::thread& t : threads)
+            t.join();
+        return replies;
+    };
+
+    int checked = 0, throttled = 0;
+    for (const QString& reply : together(kGuesses, [](int i) { return QStringLiteral("guess") + IntToStr(i); })) {
+        if (reply == LoginRefusalText())
+            ++checked;
+        else if (reply.startsWith(QStringLiteral("Refused: too many failed logins")))
+            ++throttled;
+    }
+    EXPECT_EQ(checked, 1);
+    EXPECT_EQ(throttled, kGuesses - 1);
+
+    for (const QString& reply : together(8, [](int) { return QStringLiteral("secret"); }))
+        EXPECT_TRUE(reply.contains(QStringLiteral("\tSuccess\t"))) << reply.toStdString();
 }
 
 // A store that cannot note administrators as online, as a full, locked or

@@ -2,6 +2,7 @@
 // Small fixtures for the server's tests: a store in a temporary folder and
 // accounts hashed with few iterations.
 
+#include "core/RequestCodec.h"
 #include "platform/Numbers.h"
 #include "server/RequestHandler.h"
 #include "server/PgDb.h"
@@ -10,6 +11,7 @@
 
 #include <QTemporaryDir>
 #include <QUuid>
+#include <gtest/gtest.h>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -84,6 +86,28 @@ enum class TStoreKind { Sqlite, Postgres };
 inline void PrintTo(TStoreKind kind, std::ostream* out)
 {
     *out << (kind == TStoreKind::Sqlite ? "SQLite" : "PostgreSQL");
+}
+
+// The name a store kind gives the cases of a test run on each store.
+inline std::string StoreKindName(const testing::TestParamInfo<TStoreKind>& info)
+{
+    return info.param == TStoreKind::Sqlite ? "SQLite" : "PostgreSQL";
+}
+
+// A request of an administrator as the client posts it: "m:" and the
+// scrambled query, with the client's own parameters after the action's.
+inline THttpRequest ClientPost(const QString& params, const QString& username, const QString& password)
+{
+    THttpRequest r;
+    r.method = QStringLiteral("POST");
+    r.target = QStringLiteral("/script.php");
+    r.body = (QStringLiteral("m:") +
+              ScrambleRequestQuery(params + QStringLiteral("&username=") + username + QStringLiteral("&password=") +
+                                   password +
+                                   QStringLiteral("&user_agent=HALVETORN1&lang=bg&app_ver=6.98&app=halvetorn"
+                                                  "&text_only=yes")))
+                 .toUtf8();
+    return r;
 }
 
 // A database of its own for one test: an SQLite file in a temporary folder,

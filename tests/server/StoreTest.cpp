@@ -47,9 +47,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, testing::Values(TStoreKind::Sqlite, TStoreKind::Postgres),
-                         [](const testing::TestParamInfo<TStoreKind>& info) {
-                             return info.param == TStoreKind::Sqlite ? "SQLite" : "PostgreSQL";
-                         });
+                         StoreKindName);
 
 class SqliteServerStoreTest : public testing::Test {
 protected:
@@ -158,6 +156,11 @@ TEST_P(StoreTest, OnlineAdministratorsShowTheirLastActionAndWhoMaySeeThem)
     TAdminAccount other = TestAdmin(3, QStringLiteral("other"), QStringLiteral("pw"));
     ASSERT_TRUE(store_->SaveAdmin(main));
     ASSERT_TRUE(store_->SaveAdmin(other));
+    // One account: its main administrator sees both objects, the other one of them.
+    store_->SaveObject(TestObject(11, QStringLiteral("a")));
+    store_->SaveObject(TestObject(12, QStringLiteral("b")));
+    store_->SetAdminObjects(main.id, {11, 12});
+    store_->SetAdminObjects(other.id, {12});
     const TDateTime now = EncodeDateTime(2026, 12, 12, 12, 0, 0);
     store_->RecordActivity(main.id, QStringLiteral("halvetorn"), QStringLiteral("6.98"),
                            QStringLiteral("login"), now);
@@ -324,9 +327,14 @@ TEST_P(StoreTest, ConnectionsOpeningAFreshDatabaseTogetherWhileAnotherWritesAllS
         openersDone.store(true);
         writer.join();
         EXPECT_EQ(failures.load(), 0) << messages.join(QStringLiteral("\n")).toStdString();
-        TAdminAccount viewer;
-        viewer.type = kAdminTypeMain;
-        EXPECT_EQ(fresh.Open()->OnlineAdmins(viewer, Now()).rows.size(), kOpeners + 1);
+        // Every administrator was saved and noted as online.
+        const std::unique_ptr<IServerStore> check = fresh.Open();
+        for (int t = 0; t < kOpeners; ++t) {
+            const std::optional<TAdminAccount> opener = check->FindAdmin(QStringLiteral("opener") + IntToStr(t));
+            ASSERT_TRUE(opener);
+            EXPECT_EQ(check->OnlineAdmins(*opener, Now()).rows.size(), 1);
+        }
+        EXPECT_EQ(check->OnlineAdmins(*check->FindAdmin(QStringLiteral("writer")), Now()).rows.size(), 1);
     }
 }
 
