@@ -1,6 +1,8 @@
 #pragma once
 // Files written whole or not at all: the data goes to a temporary file beside
-// the target, which then replaces the target in one rename.
+// the target, which then replaces the target in one rename. A symbolic link
+// at the target's name is itself replaced: the file it points at is never
+// written.
 
 #include <QByteArray>
 #include <QFileDevice>
