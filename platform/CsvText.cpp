@@ -58,7 +58,7 @@ bool DecodeCsvUtf8(const QByteArray& bytes, QString& text)
     QByteArrayView view(bytes);
     if (view.startsWith("\xEF\xBB\xBF"))
         view = view.sliced(3);
-    if (!IsValidUtf8(view.toByteArray()))
+    if (!IsValidUtf8(view))
         return false;
     text = QString::fromUtf8(view);
     return true;
