@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
+#include <optional>
+
 namespace {
 
 struct TSheetEntry {
@@ -54,19 +56,25 @@ QString ReadRichText(QXmlStreamReader& xml)
     return text;
 }
 
-// The path of a part named in a relationship of the workbook part.
-QString PartPath(const QString& target)
+// The path of a part named in a relationship of the workbook part: relative
+// to the workbook's folder "xl", or from the package's root when it starts
+// with "/". Nothing when it names the root itself or its ".." climb above
+// it: no part lies there.
+std::optional<QString> PartPath(const QString& target)
 {
-    if (target.startsWith(u'/'))
-        return target.mid(1);
-    QStringList parts = QStringLiteral("xl/%1").arg(target).split(u'/');
+    const QString full = target.startsWith(u'/') ? target.mid(1) : QStringLiteral("xl/") + target;
     QStringList path;
-    for (const QString& part : parts) {
-        if (part == QStringLiteral(".."))
+    for (const QString& part : full.split(u'/')) {
+        if (part == QStringLiteral("..")) {
+            if (path.isEmpty())
+                return std::nullopt;
             path.removeLast();
-        else if (part != QStringLiteral(".") && !part.isEmpty())
+        } else if (part != QStringLiteral(".") && !part.isEmpty()) {
             path << part;
+        }
     }
+    if (path.isEmpty())
+        return std::nullopt;
     return path.join(u'/');
 }
 
@@ -90,8 +98,13 @@ public:
                 error = QStringLiteral("the sheet \"%1\" has no part").arg(entry.name);
                 return false;
             }
+            const std::optional<QString> part = PartPath(*target);
+            if (!part) {
+                error = QStringLiteral("the sheet \"%1\" names no part inside the package: %2").arg(entry.name, *target);
+                return false;
+            }
             TSheetCollector sheet(limits_, cellsKept_);
-            if (!ReadSheet(PartPath(*target), sheet, error)) {
+            if (!ReadSheet(*part, sheet, error)) {
                 if (!sheet.error().isEmpty())
                     error = QStringLiteral("sheet \"%1\": %2").arg(entry.name, sheet.error());
                 return false;

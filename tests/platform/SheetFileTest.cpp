@@ -3,6 +3,7 @@
 #include "tests/support/lib/FlatOds.h"
 #include "tests/support/lib/LibreOffice.h"
 #include "tests/support/lib/ScratchFolder.h"
+#include "tests/support/lib/XlsxFixture.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -146,6 +147,41 @@ TEST(SheetFile, FilesThatAreNoWorkbookAreRefusedWithTheirName)
     QString error;
     EXPECT_FALSE(ReadSheetFile(scratch.PathOf(QStringLiteral("missing.xls")), book, error));
     EXPECT_TRUE(error.contains(QStringLiteral("missing.xls"))) << error.toStdString();
+}
+
+TEST(SheetFile, SheetPartsAreFoundInsideThePackageOnly)
+{
+    // The workbook names its sheets' parts relative to its own folder "xl".
+    const struct {
+        const char* target;
+        bool read;
+    } cases[] = {
+        {"worksheets/sheet1.xml", true},
+        {"/xl/worksheets/sheet1.xml", true},
+        {"./worksheets/../worksheets/sheet1.xml", true},
+        {"../xl/worksheets/sheet1.xml", true},
+        {"..", false},
+        {"../..", false},
+        {"../../../../etc/passwd", false},
+        {"worksheets/../../../sheet1.xml", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        TXlsxOneSheet book;
+        book.target = QString::fromLatin1(c.target);
+        const QByteArray bytes = XlsxOf(book);
+        ASSERT_FALSE(bytes.isEmpty());
+        TWorkbookData out;
+        QString error;
+        EXPECT_EQ(ReadXlsx(bytes, out, error), c.read) << error.toStdString();
+        if (c.read) {
+            ASSERT_EQ(out.sheets.size(), 1);
+            EXPECT_EQ(out.sheets[0].rows, TRows({{"ID"}}));
+        } else {
+            EXPECT_TRUE(out.sheets.isEmpty());
+            EXPECT_TRUE(error.contains(book.target)) << error.toStdString();
+        }
+    }
 }
 
 TEST(SheetFile, CellReferencesReadAsRowAndColumn)
