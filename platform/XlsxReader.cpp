@@ -103,7 +103,7 @@ public:
                 error = QStringLiteral("the sheet \"%1\" names no part inside the package: %2").arg(entry.name, *target);
                 return false;
             }
-            TSheetCollector sheet(limits_, cellsKept_);
+            TSheetCollector sheet(limits_, usage_);
             if (!ReadSheet(*part, sheet, error)) {
                 if (!sheet.error().isEmpty())
                     error = QStringLiteral("sheet \"%1\": %2").arg(entry.name, sheet.error());
@@ -117,7 +117,7 @@ public:
 private:
     std::unique_ptr<QIODevice> Open(const QString& part, QString& error)
     {
-        std::unique_ptr<QIODevice> device = parts_.Open(part, limits_.maxPartBytes);
+        std::unique_ptr<QIODevice> device = parts_.Open(part, limits_.maxPartBytes, limits_.maxBytesWithoutMarkup);
         if (!device)
             error = parts_.error();
         return device;
@@ -174,12 +174,14 @@ private:
         QXmlStreamReader xml(device.get());
         while (!xml.atEnd()) {
             if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si") {
-                if (cellsKept_ >= limits_.maxCells) {
+                if (shared_.size() >= limits_.maxCells) {
                     error = QStringLiteral("the workbook has more than %1 texts").arg(limits_.maxCells);
                     return false;
                 }
-                ++cellsKept_;
-                shared_ << ReadRichText(xml);
+                QString text = ReadRichText(xml);
+                if (!KeepSheetText(limits_, usage_, text.size(), error))
+                    return false;
+                shared_ << std::move(text);
             }
         }
         return !XmlFailed(xml, *device, part, error);
@@ -249,7 +251,7 @@ private:
 
     TZipParts parts_;
     const TSheetLimits& limits_;
-    qint64 cellsKept_ = 0;
+    TSheetUsage usage_;
     QStringList shared_;
 };
 

@@ -13,7 +13,6 @@
 #include "core/uLabels.h"
 #include "platform/Numbers.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <cstdlib>
 #include <exception>
@@ -573,15 +572,15 @@ bool TDM::fileToMemTable_OLD(MemTable& kbmSrcData, const QString& loadfile, cons
         return false;
     };
     if (kind == TImportKind::Text) {
-        QFile file(loadfile);
-        if (!file.open(QIODevice::ReadOnly)) {
-            GuardedMessageDlg(QStringLiteral("Cannot read %1: %2").arg(loadfile, file.errorString()), mtError, {mbOK});
+        QByteArray bytes;
+        if (!ReadImportFile(loadfile, TSheetLimits(), bytes, error)) {
+            GuardedMessageDlg(error, mtError, {mbOK});
             return false;
         }
-        const QByteArray bytes = file.readAll();
         bool utf8 = false;
         const QString text = DecodeImportText(bytes, utf8);
         const int lines = static_cast<int>(bytes.count('\n'));
+        bytes.clear();
         if (progress)
             progress->ShowMessageMy(QStringLiteral("Зарежда информацията."), 0, lines, false);
         // The bar stands at the line of the record read; the header is line 1.
@@ -608,7 +607,7 @@ bool TDM::fileToMemTable_OLD(MemTable& kbmSrcData, const QString& loadfile, cons
         TWorkbookData header;
         if (!workbook.sheets.isEmpty())
             header.sheets << TSheetData{workbook.sheets.first().name, workbook.sheets.first().rows.mid(0, 1)};
-        DirectWorkbookToTable(header, loaded);
+        DirectWorkbookToTable(header, loaded, error);
         if (!requiredPresent())
             return false;
         int rows = 0;
@@ -616,10 +615,13 @@ bool TDM::fileToMemTable_OLD(MemTable& kbmSrcData, const QString& loadfile, cons
             rows += static_cast<int>(std::max<qsizetype>(0, sheet.rows.size() - 1));
         if (progress)
             progress->ShowMessageMy(QStringLiteral("Зареждане на информацията."), 0, rows, false);
-        DirectWorkbookToTable(workbook, loaded, [progress](int done) {
-            if (progress)
-                progress->UpdateProgress(done);
-        });
+        if (!DirectWorkbookToTable(workbook, loaded, error, TSheetLimits(), [progress](int done) {
+                if (progress)
+                    progress->UpdateProgress(done);
+            })) {
+            GuardedMessageDlg(QStringLiteral("Cannot import %1: %2").arg(loadfile, error), mtError, {mbOK});
+            return false;
+        }
     }
     ReplaceTableWith(kbmSrcData, loaded);
     return true;

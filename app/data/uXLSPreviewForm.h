@@ -44,7 +44,8 @@ public:
     int doLoadFile(MemTable* kbm, const QString& fn);
     // The chosen columns of the sheet in their colours.
     void ColorFields(TMySheet& sheet);
-    // Takes over the checked sheets and closes with OK.
+    // Takes over the checked sheets and closes with OK; a take-over past the
+    // limits' cells is refused with a message and the window stays open.
     void btnOkClick();
 
     int cntSheets() const { return static_cast<int>(sheet.size()); }
@@ -78,6 +79,6 @@ private:
     int LoadWorkbook(const QString& fn);
     int LoadCsvFile(const QString& fn);
     bool LoadCsvText(const QString& text, const QString& name);
-    void CopyCheckedSheets();
+    bool CopyCheckedSheets();
     void ShowError(const QString& text);
 };
