@@ -85,16 +85,7 @@ public:
 
     bool Write(const QByteArray& data)
     {
-        qsizetype done = 0;
-        while (done < data.size()) {
-            const ssize_t n = ::write(fd_, data.constData() + done, static_cast<size_t>(data.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            done += n;
-        }
-        return ::fsync(fd_) == 0;
+        return WriteAllToFile(fd_, data) == data.size() && ::fsync(fd_) == 0;
     }
 
     // Gives the file the target's name. An unnamed file takes a free name at
@@ -134,6 +125,20 @@ private:
 };
 
 }  // namespace
+
+qsizetype WriteAllToFile(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return done;
+}
 
 bool WriteFileAtomically(const QString& path, const QByteArray& data,
                          QFileDevice::Permissions permissions, QString* error)

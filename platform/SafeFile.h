@@ -17,5 +17,9 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data,
                          QFileDevice::Permissions permissions = kPrivateFilePermissions,
                          QString* error = nullptr);
 
+// Writes all of `bytes` to the open file `fd`, going on after an interrupted
+// write; the count written, short when writing failed.
+qsizetype WriteAllToFile(int fd, const QByteArray& bytes);
+
 // Reads a whole file; false when it cannot be opened or read (`error` as above).
 bool ReadWholeFile(const QString& path, QByteArray& data, QString* error = nullptr);
