@@ -6,7 +6,13 @@
 
 namespace {
 
-constexpr TSheetLimits kLimits{.maxRows = 2000, .maxCellChars = 4000, .maxCells = 200'000, .maxPartBytes = 8 << 20};
+constexpr TSheetLimits kLimits{.maxRows = 2000,
+                               .maxColumns = 300,
+                               .maxCellChars = 4000,
+                               .maxCells = 200'000,
+                               .maxTextChars = 1'000'000,
+                               .maxPartBytes = 8 << 20,
+                               .maxBytesWithoutMarkup = 64 << 10};
 
 }  // namespace
 
@@ -19,15 +25,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FuzzCheck(!error.isEmpty() && book.sheets.isEmpty());
         return 0;
     }
+    // The tables the sheets become: rows times columns, blanks included.
     qint64 cells = 0;
+    qint64 chars = 0;
     for (const TSheetData& sheet : book.sheets) {
         FuzzCheck(sheet.rows.size() <= kLimits.maxRows);
+        FuzzCheck(sheet.ColumnCount() <= kLimits.maxColumns);
+        cells += sheet.rows.size() * sheet.ColumnCount();
         for (const QStringList& row : sheet.rows) {
-            cells += row.size() + 1;
-            for (const QString& cell : row)
+            for (const QString& cell : row) {
                 FuzzCheck(cell.size() <= kLimits.maxCellChars);
+                chars += cell.size();
+            }
         }
     }
-    FuzzCheck(cells <= kLimits.maxCells + 0);
+    FuzzCheck(cells <= kLimits.maxCells);
+    FuzzCheck(chars <= kLimits.maxTextChars);
     return 0;
 }

@@ -1,10 +1,17 @@
 #include "platform/CodePage1251.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
 namespace {
+
+const QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
+// The bytes IsValidUtf8 decodes at a time, and the most continuation bytes
+// one UTF-8 character has.
+constexpr qsizetype kUtf8CheckPiece = 64 * 1024;
+constexpr int kLongestUtf8Tail = 3;
 
 // Unicode of bytes 0x80-0xFF.
 constexpr std::array<char16_t, 128> kHighHalf = {
@@ -39,7 +46,7 @@ const std::unordered_map<char16_t, char>& ReverseTable()
 
 }  // namespace
 
-QString DecodeCp1251(const QByteArray& bytes)
+QString DecodeCp1251(QByteArrayView bytes)
 {
     QString out;
     out.resize(bytes.size());
@@ -68,16 +75,28 @@ QByteArray EncodeCp1251(const QString& text)
     return out;
 }
 
-bool IsValidUtf8(const QByteArray& bytes)
+bool IsValidUtf8(QByteArrayView bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(bytes);
-    return !decoder.hasError();
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = std::min(bytes.size(), start + kUtf8CheckPiece);
+        // A piece ends before a byte that starts a character, so no sequence
+        // is cut in two; a longer run of continuation bytes is invalid anyway.
+        for (int back = 0; back < kLongestUtf8Tail && end < bytes.size() && end > start + 1
+                           && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80;
+             ++back)
+            --end;
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = decoder.decode(bytes.sliced(start, end - start));
+        if (decoder.hasError())
+            return false;
+        start = end;
+    }
+    return true;
 }
 
 QString DecodeUtf8OrCp1251(const QByteArray& bytes)
 {
-    static const QByteArray kByteOrderMark("\xEF\xBB\xBF");
     // A byte-order mark says the text was written as UTF-8: a damaged byte in
     // it becomes U+FFFD instead of turning every other letter into Windows-1251.
     if (bytes.startsWith(kByteOrderMark))
@@ -86,4 +105,26 @@ QString DecodeUtf8OrCp1251(const QByteArray& bytes)
     if (IsValidUtf8(bytes))
         return QString::fromUtf8(bytes);
     return DecodeCp1251(bytes);
+}
+
+QString DecodeUtf8OrCp1251ByLine(QByteArrayView bytes)
+{
+    if (bytes.startsWith(kByteOrderMark))
+        bytes = bytes.sliced(kByteOrderMark.size());
+    if (IsValidUtf8(bytes))
+        return QString::fromUtf8(bytes);
+    QString text;
+    text.reserve(bytes.size());
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        const QByteArrayView line = bytes.sliced(start, end - start);
+        text += IsValidUtf8(line) ? QString::fromUtf8(line) : DecodeCp1251(line);
+        if (end < bytes.size())
+            text += QLatin1Char(bytes[end]);
+        start = end + 1;
+    }
+    return text;
 }

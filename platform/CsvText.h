@@ -7,18 +7,25 @@
 
 #include <QByteArray>
 #include <QChar>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 // "," when the header holds more commas than semicolons, else ";".
-QChar ChooseCsvDelimiter(const QString& header);
+QChar ChooseCsvDelimiter(QStringView header);
 
-// One record's values.
-QStringList SplitCsvLine(const QString& line, QChar delimiter, QChar quote = u'"');
+// One record's values; with `maxValues` (not negative) no more than that
+// many: the rest of the record is not looked at.
+QStringList SplitCsvLine(QStringView line, QChar delimiter, QChar quote = u'"', qsizetype maxValues = -1);
 
 // The records of a text: cut at CR, LF or CR LF outside quotes; a line break
 // at the very end ends the last record and starts none.
 QStringList SplitCsvRecords(const QString& text, QChar quote = u'"');
+// The same records as views into the text, no more than `maxRecords` (not
+// negative): false, with the first `maxRecords`, when the text holds more.
+bool SplitCsvRecordViews(QStringView text, qsizetype maxRecords, QList<QStringView>& records,
+                         QChar quote = u'"');
 
 // The bytes as UTF-8 when they are valid UTF-8 (a byte-order mark dropped);
 // false, leaving `text` alone, otherwise.

@@ -158,7 +158,7 @@ bool LoadIni(const QString& fileName, IniText& ini, QString* error)
     QByteArray bytes;
     if (!ReadWholeFile(fileName, bytes, error))
         return false;
-    ini = ParseIni(DecodeUtf8OrCp1251(bytes));
+    ini = ParseIni(DecodeUtf8OrCp1251ByLine(bytes));
     return true;
 }
 

@@ -24,9 +24,11 @@
 // place; a new key goes after the last key of its section; a new section goes
 // at the end, after a blank line.
 //
-// The file is read as UTF-8 when it is valid UTF-8 (a byte-order mark is
-// dropped), otherwise as Windows-1251; lines end with CR LF, LF or CR. It is
-// written as UTF-8 without a byte-order mark, with CR LF line ends when its
+// Each line is read as UTF-8 when it is valid UTF-8, otherwise as
+// Windows-1251 (a byte-order mark is dropped): a file that is UTF-8 but for
+// one line, typed in an old editor or damaged, keeps every other line's
+// letters, and writing it back loses none of them. Lines end with CR LF, LF
+// or CR. It is written as UTF-8 without a byte-order mark, with CR LF line ends when its
 // first line ended so and LF otherwise (new files get LF). A new file gets the
 // permissions given to the constructor (owner read/write by default); an
 // existing one keeps its own.

@@ -95,7 +95,7 @@ public:
             return false;
         }
         const QString part = QStringLiteral("content.xml");
-        std::unique_ptr<QIODevice> device = parts_.Open(part, limits_.maxPartBytes);
+        std::unique_ptr<QIODevice> device = parts_.Open(part, limits_.maxPartBytes, limits_.maxBytesWithoutMarkup);
         if (!device) {
             error = parts_.error();
             return false;
@@ -105,7 +105,7 @@ public:
             if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"table"
                 && xml.namespaceUri().endsWith(u":table:1.0")) {
                 const QString name = xml.attributes().value(QStringLiteral("table:name")).toString();
-                TSheetCollector sheet(limits_, cellsKept_);
+                TSheetCollector sheet(limits_, usage_);
                 if (!ReadTable(xml, sheet)) {
                     error = QStringLiteral("sheet \"%1\": %2").arg(name, sheet.error());
                     return false;
@@ -197,7 +197,7 @@ private:
 
     TZipParts parts_;
     const TSheetLimits& limits_;
-    qint64 cellsKept_ = 0;
+    TSheetUsage usage_;
 };
 
 }  // namespace

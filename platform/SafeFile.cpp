@@ -1,9 +1,20 @@
 #include "platform/SafeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+// Tries of a free temporary name beside the target.
+constexpr int kTemporaryNameTries = 100;
+constexpr int kTemporarySuffixLength = 6;
 
 // Errors name the file and the step that failed, so that a log line alone
 // tells what happened.
@@ -13,31 +24,148 @@ void Report(QString* error, const QString& step, const QString& path, const QStr
         *error = step + QStringLiteral(" ") + path + QStringLiteral(": ") + reason;
 }
 
+QString SystemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The target's name and a random suffix, as ".a1B2c3".
+QByteArray TemporaryName(const QByteArray& path)
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray name = path + '.';
+    for (int i = 0; i < kTemporarySuffixLength; ++i)
+        name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+    return name;
+}
+
+mode_t ModeOf(QFileDevice::Permissions permissions)
+{
+    const std::pair<QFileDevice::Permission, mode_t> bits[] = {
+        {QFileDevice::ReadOwner, S_IRUSR}, {QFileDevice::WriteOwner, S_IWUSR}, {QFileDevice::ExeOwner, S_IXUSR},
+        {QFileDevice::ReadGroup, S_IRGRP}, {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ExeGroup, S_IXGRP},
+        {QFileDevice::ReadOther, S_IROTH}, {QFileDevice::WriteOther, S_IWOTH}, {QFileDevice::ExeOther, S_IXOTH},
+    };
+    mode_t mode = 0;
+    for (const auto& [permission, bit] : bits)
+        if (permissions.testFlag(permission))
+            mode |= bit;
+    return mode;
+}
+
+// The temporary file: unnamed in the target's folder where the file system
+// allows it, else under a free temporary name beside the target.
+class TTemporaryFile {
+public:
+    explicit TTemporaryFile(const QByteArray& path) : path_(path)
+    {
+        const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
+        fd_ = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        for (int i = 0; fd_ < 0 && i < kTemporaryNameTries; ++i) {
+            name_ = TemporaryName(path);
+            fd_ = ::open(name_.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+            if (fd_ < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd_ < 0)
+            name_.clear();
+    }
+    ~TTemporaryFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!name_.isEmpty())
+            ::unlink(name_.constData());
+    }
+    TTemporaryFile(const TTemporaryFile&) = delete;
+    TTemporaryFile& operator=(const TTemporaryFile&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
+    int Handle() const { return fd_; }
+
+    bool Write(const QByteArray& data)
+    {
+        return WriteAllToFile(fd_, data) == data.size() && ::fsync(fd_) == 0;
+    }
+
+    // Gives the file the target's name. An unnamed file takes a free name at
+    // once; a taken one (a file, or a link that someone planted there) is
+    // replaced by one rename from a temporary name beside it, which replaces
+    // the name itself and never writes what a link points at.
+    bool PutInPlace()
+    {
+        if (name_.isEmpty()) {
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path_.constData(), AT_SYMLINK_FOLLOW) == 0)
+                return true;
+            if (errno != EEXIST)
+                return false;
+            for (int i = 0; i < kTemporaryNameTries; ++i) {
+                const QByteArray name = TemporaryName(path_);
+                if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+                    name_ = name;
+                    break;
+                }
+                if (errno != EEXIST)
+                    return false;
+            }
+            if (name_.isEmpty())
+                return false;
+        }
+        if (::rename(name_.constData(), path_.constData()) != 0)
+            return false;
+        name_.clear();
+        return true;
+    }
+
+private:
+    QByteArray path_;
+    QByteArray name_;  // empty while the file is unnamed
+    int fd_ = -1;
+};
+
 }  // namespace
+
+qsizetype WriteAllToFile(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return done;
+}
 
 bool WriteFileAtomically(const QString& path, const QByteArray& data,
                          QFileDevice::Permissions permissions, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        Report(error, QStringLiteral("Cannot create a temporary file for"), path,
-               file.errorString());
+    // An existing file we may not write stays as it is, as it would for a
+    // write in place; a link at the name is replaced, whatever it points at.
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isSymLink() && !existing.isWritable()) {
+        Report(error, QStringLiteral("Cannot write"), path, QStringLiteral("the file is not writable"));
         return false;
     }
-    if (!file.setPermissions(permissions)) {
+    TTemporaryFile file(QFile::encodeName(path));
+    if (!file.IsOpen()) {
+        Report(error, QStringLiteral("Cannot create a temporary file for"), path, SystemError());
+        return false;
+    }
+    if (::fchmod(file.Handle(), ModeOf(permissions)) != 0) {
         Report(error, QStringLiteral("Cannot set the permissions of the temporary file for"), path,
-               file.errorString());
-        file.cancelWriting();
+               SystemError());
         return false;
     }
-    if (file.write(data) != data.size()) {
-        Report(error, QStringLiteral("Cannot write the new content of"), path, file.errorString());
-        file.cancelWriting();
+    if (!file.Write(data)) {
+        Report(error, QStringLiteral("Cannot write the new content of"), path, SystemError());
         return false;
     }
-    if (!file.commit()) {
-        Report(error, QStringLiteral("Cannot put the new content in place of"), path,
-               file.errorString());
+    if (!file.PutInPlace()) {
+        Report(error, QStringLiteral("Cannot put the new content in place of"), path, SystemError());
         return false;
     }
     return true;

@@ -1,6 +1,8 @@
 #pragma once
 // Files written whole or not at all: the data goes to a temporary file beside
-// the target, which then replaces the target in one rename.
+// the target, which then replaces the target in one rename. A symbolic link
+// at the target's name is itself replaced: the file it points at is never
+// written.
 
 #include <QByteArray>
 #include <QFileDevice>
@@ -14,6 +16,10 @@ constexpr QFileDevice::Permissions kPrivateFilePermissions =
 bool WriteFileAtomically(const QString& path, const QByteArray& data,
                          QFileDevice::Permissions permissions = kPrivateFilePermissions,
                          QString* error = nullptr);
+
+// Writes all of `bytes` to the open file `fd`, going on after an interrupted
+// write; the count written, short when writing failed.
+qsizetype WriteAllToFile(int fd, const QByteArray& bytes);
 
 // Reads a whole file; false when it cannot be opened or read (`error` as above).
 bool ReadWholeFile(const QString& path, QByteArray& data, QString* error = nullptr);

@@ -1,5 +1,6 @@
 #include "platform/SheetFile.h"
 
+#include "platform/Numbers.h"
 #include "platform/OdsReader.h"
 #include "platform/SafeFile.h"
 #include "platform/XlsReader.h"
@@ -7,6 +8,7 @@
 #include "platform/ZipParts.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -40,6 +42,12 @@ bool ReadSheetFile(const QString& path, TWorkbookData& out, QString& error, cons
     out = TWorkbookData();
     QString reason;
     bool ok = false;
+    const qint64 size = QFileInfo(path).size();
+    if (size > limits.maxFileBytes) {
+        error = QStringLiteral("Cannot read the sheets of %1: the file is larger than %2 bytes")
+                    .arg(path, IntToStr(limits.maxFileBytes));
+        return false;
+    }
     QByteArray bytes;
     if (!ReadWholeFile(path, bytes, &error))
         return false;
@@ -85,6 +93,13 @@ bool TSheetCollector::CheckRow(qint64 row)
     return true;
 }
 
+bool TSheetCollector::CheckColumns(qint64 columns)
+{
+    if (columns > limits_.maxColumns)
+        return Fail(QStringLiteral("the sheet has more than %1 columns").arg(limits_.maxColumns));
+    return true;
+}
+
 bool TSheetCollector::SetCell(qint64 row, qint64 column, QString value)
 {
     if (row < 0 || column < 0)
@@ -96,17 +111,20 @@ bool TSheetCollector::SetCell(qint64 row, qint64 column, QString value)
         return true;
     if (!CheckRow(row))
         return false;
-    if (column >= kMaxColumns)
-        return Fail(QStringLiteral("row %1 has more than %2 columns").arg(row + 1).arg(kMaxColumns));
-    const qint64 newRows = std::max<qint64>(0, row + 1 - rows_.size());
-    const qint64 newCells = std::max<qint64>(0, column + 1 - (row < rows_.size() ? rows_[row].size() : 0));
-    if (cellsKept_ + newRows + newCells > limits_.maxCells)
+    if (column >= limits_.maxColumns)
+        return Fail(QStringLiteral("row %1 has more than %2 columns").arg(row + 1).arg(limits_.maxColumns));
+    const qint64 rows = std::max<qint64>(rows_.size(), row + 1);
+    const qint64 columns = std::max(columns_, column + 1);
+    if (usage_.cells + rows * columns > limits_.maxCells)
         return Fail(QStringLiteral("the workbook has more than %1 cells").arg(limits_.maxCells));
-    cellsKept_ += newRows + newCells;
-    if (newRows > 0)
-        rows_.resize(row + 1);
+    if (usage_.textChars + value.size() > limits_.maxTextChars)
+        return Fail(QStringLiteral("the workbook holds more than %1 characters of text").arg(limits_.maxTextChars));
+    usage_.textChars += value.size();
+    columns_ = columns;
+    if (rows > rows_.size())
+        rows_.resize(rows);
     QStringList& cells = rows_[row];
-    if (newCells > 0)
+    if (column >= cells.size())
         cells.resize(column + 1);
     cells[column] = std::move(value);
     return true;
@@ -114,11 +132,27 @@ bool TSheetCollector::SetCell(qint64 row, qint64 column, QString value)
 
 TSheetData TSheetCollector::Take(const QString& name)
 {
+    usage_.cells += rows_.size() * columns_;
     TSheetData sheet;
     sheet.name = name;
     sheet.rows = std::move(rows_);
     rows_.clear();
+    columns_ = 0;
     return sheet;
+}
+
+bool KeepSheetText(const TSheetLimits& limits, TSheetUsage& usage, qint64 chars, QString& error)
+{
+    if (chars > limits.maxCellChars) {
+        error = QStringLiteral("a text of the workbook holds more than %1 characters").arg(limits.maxCellChars);
+        return false;
+    }
+    if (usage.textChars + chars > limits.maxTextChars) {
+        error = QStringLiteral("the workbook holds more than %1 characters of text").arg(limits.maxTextChars);
+        return false;
+    }
+    usage.textChars += chars;
+    return true;
 }
 
 bool ParseCellReference(QStringView reference, qint64& row, qint64& column)

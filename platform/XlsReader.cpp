@@ -41,7 +41,7 @@ bool ReadXls(const QString& path, TWorkbookData& out, QString& error, const TShe
         error = QStringLiteral("the workbook lists no sheet");
         return false;
     }
-    qint64 cellsKept = 0;
+    TSheetUsage usage;
     for (unsigned int s = 0; s < sheets && s <= 0xFFFF; ++s) {
         const auto index = static_cast<unsigned short>(s);
         const char* name = nullptr;
@@ -55,8 +55,9 @@ bool ReadXls(const QString& path, TWorkbookData& out, QString& error, const TShe
             return false;
         }
         const QString sheetName = QString::fromUtf8(name ? name : "");
-        TSheetCollector sheet(limits, cellsKept);
-        if (rows > 0 && !sheet.CheckRow(static_cast<qint64>(rows) - 1)) {
+        TSheetCollector sheet(limits, usage);
+        // The sheet's declared size is refused before its cells are walked.
+        if ((rows > 0 && !sheet.CheckRow(static_cast<qint64>(rows) - 1)) || !sheet.CheckColumns(columns)) {
             error = QStringLiteral("sheet \"%1\": %2").arg(sheetName, sheet.error());
             out = TWorkbookData();
             return false;

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
+#include <optional>
+
 namespace {
 
 struct TSheetEntry {
@@ -54,19 +56,25 @@ QString ReadRichText(QXmlStreamReader& xml)
     return text;
 }
 
-// The path of a part named in a relationship of the workbook part.
-QString PartPath(const QString& target)
+// The path of a part named in a relationship of the workbook part: relative
+// to the workbook's folder "xl", or from the package's root when it starts
+// with "/". Nothing when it names the root itself or its ".." climb above
+// it: no part lies there.
+std::optional<QString> PartPath(const QString& target)
 {
-    if (target.startsWith(u'/'))
-        return target.mid(1);
-    QStringList parts = QStringLiteral("xl/%1").arg(target).split(u'/');
+    const QString full = target.startsWith(u'/') ? target.mid(1) : QStringLiteral("xl/") + target;
     QStringList path;
-    for (const QString& part : parts) {
-        if (part == QStringLiteral(".."))
+    for (const QString& part : full.split(u'/')) {
+        if (part == QStringLiteral("..")) {
+            if (path.isEmpty())
+                return std::nullopt;
             path.removeLast();
-        else if (part != QStringLiteral(".") && !part.isEmpty())
+        } else if (part != QStringLiteral(".") && !part.isEmpty()) {
             path << part;
+        }
     }
+    if (path.isEmpty())
+        return std::nullopt;
     return path.join(u'/');
 }
 
@@ -90,8 +98,13 @@ public:
                 error = QStringLiteral("the sheet \"%1\" has no part").arg(entry.name);
                 return false;
             }
-            TSheetCollector sheet(limits_, cellsKept_);
-            if (!ReadSheet(PartPath(*target), sheet, error)) {
+            const std::optional<QString> part = PartPath(*target);
+            if (!part) {
+                error = QStringLiteral("the sheet \"%1\" names no part inside the package: %2").arg(entry.name, *target);
+                return false;
+            }
+            TSheetCollector sheet(limits_, usage_);
+            if (!ReadSheet(*part, sheet, error)) {
                 if (!sheet.error().isEmpty())
                     error = QStringLiteral("sheet \"%1\": %2").arg(entry.name, sheet.error());
                 return false;
@@ -104,7 +117,7 @@ public:
 private:
     std::unique_ptr<QIODevice> Open(const QString& part, QString& error)
     {
-        std::unique_ptr<QIODevice> device = parts_.Open(part, limits_.maxPartBytes);
+        std::unique_ptr<QIODevice> device = parts_.Open(part, limits_.maxPartBytes, limits_.maxBytesWithoutMarkup);
         if (!device)
             error = parts_.error();
         return device;
@@ -161,12 +174,14 @@ private:
         QXmlStreamReader xml(device.get());
         while (!xml.atEnd()) {
             if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si") {
-                if (cellsKept_ >= limits_.maxCells) {
+                if (shared_.size() >= limits_.maxCells) {
                     error = QStringLiteral("the workbook has more than %1 texts").arg(limits_.maxCells);
                     return false;
                 }
-                ++cellsKept_;
-                shared_ << ReadRichText(xml);
+                QString text = ReadRichText(xml);
+                if (!KeepSheetText(limits_, usage_, text.size(), error))
+                    return false;
+                shared_ << std::move(text);
             }
         }
         return !XmlFailed(xml, *device, part, error);
@@ -236,7 +251,7 @@ private:
 
     TZipParts parts_;
     const TSheetLimits& limits_;
-    qint64 cellsKept_ = 0;
+    TSheetUsage usage_;
     QStringList shared_;
 };
 

@@ -1,13 +1,14 @@
 #include "platform/ZipParts.h"
 
+#include <cstring>
 #include <zip.h>
 
 namespace {
 
 class TZipPartDevice : public QIODevice {
 public:
-    TZipPartDevice(zip_file_t* file, QString name, qint64 maxBytes)
-        : file_(file), name_(std::move(name)), maxBytes_(maxBytes)
+    TZipPartDevice(zip_file_t* file, QString name, qint64 maxBytes, qint64 maxBytesWithoutMarkup)
+        : file_(file), name_(std::move(name)), maxBytes_(maxBytes), maxBytesWithoutMarkup_(maxBytesWithoutMarkup)
     {
         open(QIODevice::ReadOnly);
     }
@@ -32,6 +33,11 @@ protected:
         if (n == 0)
             return -1;
         read_ += n;
+        const auto* markup = static_cast<const char*>(::memrchr(data, '<', static_cast<size_t>(n)));
+        sinceMarkup_ = markup ? data + n - markup - 1 : sinceMarkup_ + n;
+        if (sinceMarkup_ > maxBytesWithoutMarkup_)
+            return Fail(QStringLiteral("the part %1 holds more than %2 bytes without markup")
+                            .arg(name_).arg(maxBytesWithoutMarkup_));
         return n;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
@@ -46,7 +52,9 @@ private:
     zip_file_t* file_;
     QString name_;
     qint64 maxBytes_;
+    qint64 maxBytesWithoutMarkup_;
     qint64 read_ = 0;
+    qint64 sinceMarkup_ = 0;  // bytes read since the last "<"
     bool failed_ = false;
 };
 
@@ -78,7 +86,7 @@ bool TZipParts::Contains(const QString& name) const
     return archive_ && zip_name_locate(archive_, name.toUtf8().constData(), 0) >= 0;
 }
 
-std::unique_ptr<QIODevice> TZipParts::Open(const QString& name, qint64 maxBytes)
+std::unique_ptr<QIODevice> TZipParts::Open(const QString& name, qint64 maxBytes, qint64 maxBytesWithoutMarkup)
 {
     if (!archive_)
         return nullptr;
@@ -87,5 +95,5 @@ std::unique_ptr<QIODevice> TZipParts::Open(const QString& name, qint64 maxBytes)
         error_ = QStringLiteral("the part %1 cannot be opened: %2").arg(name, QString::fromUtf8(zip_strerror(archive_)));
         return nullptr;
     }
-    return std::make_unique<TZipPartDevice>(file, name, maxBytes);
+    return std::make_unique<TZipPartDevice>(file, name, maxBytes, maxBytesWithoutMarkup);
 }

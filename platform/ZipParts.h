@@ -24,8 +24,10 @@ public:
     const QString& error() const { return error_; }
     bool Contains(const QString& name) const;
     // A sequential device over the unpacked part, which stops with an error
-    // after `maxBytes`; nullptr (error() says why) when it cannot be opened.
-    std::unique_ptr<QIODevice> Open(const QString& name, qint64 maxBytes);
+    // after `maxBytes`, or after `maxBytesWithoutMarkup` bytes in a row
+    // without a "<" (an XML reader holds such a run whole); nullptr (error()
+    // says why) when it cannot be opened.
+    std::unique_ptr<QIODevice> Open(const QString& name, qint64 maxBytes, qint64 maxBytesWithoutMarkup);
 
 private:
     zip* archive_ = nullptr;

@@ -15,7 +15,6 @@ THistoryDefaultPeriod HistoryDefaultPeriod;
 
 namespace {
 
-const QString kRecordSeparator = QStringLiteral("||");
 const QString kGsmColumn = QStringLiteral("gsm");
 // A Bulgarian number written internationally, "+359..." or "00359...", is
 // stored with the national "0" in place of the country code.
@@ -44,6 +43,16 @@ bool TakeProfileOfRow(MemTable& users, const QString& keyColumn, const QString& 
         return false;
     profile = cache.getUserInfoUID(users.FieldByName(QStringLiteral("uid")).AsString());
     return true;
+}
+
+// The error text of a history refused for its size, the limit in whole
+// megabytes rounded up.
+QString HistoryTooLargeText(qint64 maxReplyBytes)
+{
+    constexpr qint64 kMegabyte = 1024 * 1024;
+    return QStringLiteral("Историята на обекта е по-голяма от %1 MB, най-голямата история, която програмата "
+                          "приема, и не е заредена.")
+        .arg(IntToStr((maxReplyBytes + kMegabyte - 1) / kMegabyte));
 }
 
 }  // namespace
@@ -77,11 +86,7 @@ TCachedServer CurrentCachedServer()
 
 QString StripTrailingRecordSeparators(const QString& reply)
 {
-    const qsizetype pair = kRecordSeparator.size();
-    qsizetype n = reply.size();
-    while (n > pair && QStringView(reply).left(n).endsWith(kRecordSeparator))
-        n -= pair;
-    return reply.left(n);
+    return reply.left(HistoryLengthWithoutTrailingSeparators(reply));
 }
 
 void DownloadHistoryData(QString& cacheFile, const QString& kind, const QString& filter,
@@ -95,9 +100,14 @@ void DownloadHistoryData(const TCachedServer& server, QString& cacheFile, const 
 {
     const THistoryRequest request = HistoryRequestFor(kind, filter, objectId, period);
     for (;;) {
-        CachedServerRequest(server, cacheFile, request.params, request.action, request.readCache,
-                            true, reply);
-        if (reply != kErrorReply)
+        const THistoryReply got = CachedServerRequest(server, cacheFile, request.params, request.action,
+                                                      request.readCache, true, reply);
+        if (got == THistoryReply::TooLarge) {
+            // Asking again would bring the same history.
+            GuardedMessageDlg(HistoryTooLargeText(server.maxReplyBytes), mtError, {mbOK});
+            return;
+        }
+        if (got == THistoryReply::Answered)
             break;
         const TModalResult answer =
             GuardedMessageDlg(ApplicationTexts().label_IncorrectInformationFromServer_Event(),
@@ -105,7 +115,8 @@ void DownloadHistoryData(const TCachedServer& server, QString& cacheFile, const 
         if (answer != mrRetry)
             return;
     }
-    reply = StripTrailingRecordSeparators(reply);
+    // In place: the history is not copied.
+    reply.truncate(HistoryLengthWithoutTrailingSeparators(reply));
 }
 
 bool FindUserInfoByKey(const QString& keyColumn, const QString& value, MemTable& users,

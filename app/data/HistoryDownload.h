@@ -46,9 +46,11 @@ TCachedServer CurrentCachedServer();
 QString StripTrailingRecordSeparators(const QString& reply);
 
 // Downloads a history; while the server fails the user is asked to abort or
-// retry (an error box with Abort and Retry). `reply` is the history, or
-// "-error-" when the user gave up (never cached); `cacheFile` the path of its
-// cache file.
+// retry (an error box with Abort and Retry). A history larger than the
+// server's maxReplyBytes is refused as it arrives, with an error box naming
+// the limit, and is not asked for again. `reply` is the history, or "-error-"
+// when the user gave up or it was refused (never cached); `cacheFile` the
+// path of its cache file.
 void DownloadHistoryData(QString& cacheFile, const QString& kind, const QString& filter,
                          int objectId, const QString& period, QString& reply);
 void DownloadHistoryData(const TCachedServer& server, QString& cacheFile, const QString& kind,

@@ -3,6 +3,14 @@
 #include "platform/CodePage1251.h"
 #include "platform/CsvText.h"
 #include "platform/Numbers.h"
+#include "platform/SafeFile.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -11,9 +19,91 @@ TFieldDef ImportField(const QString& name, const QString& label = QString())
     return TFieldDef(name, TFieldType::String, kImportFieldSize, label);
 }
 
-bool NameTaken(const QStringList& taken, const QString& name)
+// Field names match in any letter case: they are kept case-folded.
+QSet<QString> FoldedNames(const QStringList& names)
 {
-    return taken.contains(name, Qt::CaseInsensitive);
+    QSet<QString> folded;
+    folded.reserve(names.size());
+    for (const QString& name : names)
+        folded.insert(name.toCaseFolded());
+    return folded;
+}
+
+// A text file's records and header, looked at under the limits before any
+// record is kept.
+struct TCsvShape {
+    QList<QStringView> records;  // into the text; the header first
+    QChar delimiter;
+    QStringList headers;
+};
+
+// The delimiter is `delimiter` when given, else chosen by the header. False
+// with `error` naming the file for a text past the rows, columns or cells.
+bool ReadCsvShape(const QString& text, const QString& name, const TSheetLimits& limits,
+                  std::optional<QChar> delimiter, TCsvShape& shape, QString& error)
+{
+    // The header and at most the rows the limit allows; one more is refused
+    // before the rest of the text is looked at.
+    if (!SplitCsvRecordViews(text, limits.maxRows + 1, shape.records)) {
+        error = QStringLiteral("%1 has more than %2 rows").arg(name).arg(limits.maxRows);
+        return false;
+    }
+    if (shape.records.isEmpty())
+        return true;
+    shape.delimiter = delimiter.value_or(ChooseCsvDelimiter(shape.records.first()));
+    shape.headers = SplitCsvLine(shape.records.first(), shape.delimiter, u'"', limits.maxColumns + 1);
+    if (shape.headers.size() > limits.maxColumns) {
+        error = QStringLiteral("%1 has more than %2 columns").arg(name).arg(limits.maxColumns);
+        return false;
+    }
+    if ((shape.records.size() - 1) * shape.headers.size() > limits.maxCells) {
+        error = QStringLiteral("%1 has more than %2 cells").arg(name).arg(limits.maxCells);
+        return false;
+    }
+    return true;
+}
+
+// One record of `table` (its fields defined) for every record after the
+// header: the values in column order, those past the header's left out.
+// False, with the table emptied and `error` naming the file, for a value
+// past the characters of a cell.
+bool FillCsvRecords(MemTable& table, const TCsvShape& shape, const QString& name, const TSheetLimits& limits,
+                    const TRecordProgress& onRecord, bool* anyText, QString& error)
+{
+    table.DisableControls();
+    table.ReserveRecords(static_cast<int>(shape.records.size() - 1));
+    const int columns = table.FieldCount();
+    for (qsizetype r = 1; r < shape.records.size(); ++r) {
+        QStringList values = SplitCsvLine(shape.records[r], shape.delimiter, u'"', columns);
+        table.Append();
+        for (int c = 0; c < columns && c < values.size(); ++c) {
+            if (values[c].size() > limits.maxCellChars) {
+                table.Cancel();
+                table.EnableControls();
+                table.EmptyTable();
+                error = QStringLiteral("%1: the value in row %2, column %3 holds more than %4 characters")
+                            .arg(name).arg(r + 1).arg(c + 1).arg(limits.maxCellChars);
+                return false;
+            }
+            if (anyText)
+                *anyText = *anyText || !values[c].isEmpty();
+            table.SetFieldValue(c, TFieldValue(std::move(values[c])));
+        }
+        table.Post();
+        if (onRecord)
+            onRecord(table.RecordCount());
+    }
+    table.First();
+    table.EnableControls();
+    return true;
+}
+
+void DefineImportFields(MemTable& out, const QStringList& names)
+{
+    QList<TFieldDef> defs;
+    for (const QString& name : names)
+        defs << ImportField(name);
+    out.DefineFields(defs);
 }
 
 }  // namespace
@@ -59,21 +149,31 @@ QString findFieldInTable(const MemTable& table, const QString& names, bool /*isP
 QStringList HeaderFieldNames(const QStringList& headers, THeaderRepeat rule)
 {
     QStringList names;
+    names.reserve(headers.size());
+    // The names taken, case-folded, and for each repeated name the number
+    // its next repeat tries first.
+    QSet<QString> taken;
+    QHash<QString, int> nextNumber;
     for (qsizetype i = 0; i < headers.size(); ++i) {
         const int column = static_cast<int>(i) + 1;
         QString name = CleanFieldName(headers[i]);
         if (name.isEmpty())
             name = IntToStr(column);
-        if (NameTaken(names, name)) {
+        if (taken.contains(name.toCaseFolded())) {
             const auto candidate = [&](int n) {
                 return rule == THeaderRepeat::DirectWorkbook ? QStringLiteral("%1-%2").arg(name).arg(n)
                                                              : QStringLiteral("%1 (%2)").arg(name).arg(n);
             };
-            int n = rule == THeaderRepeat::Text ? 0 : column;
-            while (NameTaken(names, candidate(n)))
+            // Every number below the one noted was taken when the last repeat
+            // looked, and still is: starting there finds the same name.
+            const QString key = name.toCaseFolded();
+            int n = std::max(rule == THeaderRepeat::Text ? 0 : column, nextNumber.value(key));
+            while (taken.contains(candidate(n).toCaseFolded()))
                 ++n;
+            nextNumber.insert(key, n + 1);
             name = candidate(n);
         }
+        taken.insert(name.toCaseFolded());
         names << name;
     }
     return names;
@@ -161,47 +261,18 @@ bool CsvTextToTable(const QString& text, const QString& name, TImportSheet& out,
     out = TImportSheet();
     out.name = name;
     out.kbm = std::make_unique<MemTable>(name);
-    const QStringList records = SplitCsvRecords(text);
-    if (records.isEmpty())
-        return true;
-    if (records.size() - 1 > limits.maxRows) {
-        error = QStringLiteral("%1 has more than %2 rows").arg(name).arg(limits.maxRows);
+    TCsvShape shape;
+    if (!ReadCsvShape(text, name, limits, std::nullopt, shape, error))
         return false;
-    }
-    const QChar delimiter = ChooseCsvDelimiter(records.first());
-    QStringList headers = SplitCsvLine(records.first(), delimiter);
-    out.sFields = HeaderFieldNames(headers, THeaderRepeat::Text);
+    if (shape.records.isEmpty())
+        return true;
+    out.sFields = HeaderFieldNames(shape.headers, THeaderRepeat::Text);
     out.labels = out.sFields;
     QList<TFieldDef> defs;
     for (const QString& field : std::as_const(out.sFields))
         defs << ImportField(field);
-    MemTable& kbm = *out.kbm;
-    kbm.DefineFields(defs);
-    kbm.DisableControls();
-    kbm.ReserveRecords(static_cast<int>(records.size() - 1));
-    const int columns = kbm.FieldCount();
-    for (qsizetype r = 1; r < records.size(); ++r) {
-        QStringList values = SplitCsvLine(records[r], delimiter);
-        kbm.Append();
-        for (int c = 0; c < columns && c < values.size(); ++c) {
-            if (values[c].size() > limits.maxCellChars) {
-                kbm.Cancel();
-                kbm.EnableControls();
-                kbm.EmptyTable();
-                error = QStringLiteral("%1: the value in row %2, column %3 holds more than %4 characters")
-                            .arg(name).arg(r + 1).arg(c + 1).arg(limits.maxCellChars);
-                return false;
-            }
-            out.anyText = out.anyText || !values[c].isEmpty();
-            kbm.SetFieldValue(c, TFieldValue(std::move(values[c])));
-        }
-        kbm.Post();
-        if (onRecord)
-            onRecord(kbm.RecordCount());
-    }
-    kbm.First();
-    kbm.EnableControls();
-    return true;
+    out.kbm->DefineFields(defs);
+    return FillCsvRecords(*out.kbm, shape, name, limits, onRecord, &out.anyText, error);
 }
 
 QString DecodeImportText(const QByteArray& bytes, bool& utf8)
@@ -209,6 +280,15 @@ QString DecodeImportText(const QByteArray& bytes, bool& utf8)
     QString text;
     utf8 = DecodeCsvUtf8(bytes, text);
     return utf8 ? text : DecodeCp1251(bytes);
+}
+
+bool ReadImportFile(const QString& path, const TSheetLimits& limits, QByteArray& bytes, QString& error)
+{
+    if (QFileInfo(path).size() > limits.maxFileBytes) {
+        error = QStringLiteral("Cannot read %1: the file is larger than %2 bytes").arg(path, IntToStr(limits.maxFileBytes));
+        return false;
+    }
+    return ReadWholeFile(path, bytes, &error);
 }
 
 TImportKind ImportKindOf(const QString& fileName)
@@ -221,21 +301,42 @@ TImportKind ImportKindOf(const QString& fileName)
     return TImportKind::None;
 }
 
+QString TakeOverRefusal(const MemTable& target, const QList<const TImportSheet*>& all,
+                        const QList<const TImportSheet*>& taken, const TSheetLimits& limits)
+{
+    QSet<QString> names = FoldedNames(target.FieldNames());
+    for (const TImportSheet* sheet : all)
+        for (const QString& field : sheet->sFields)
+            names.insert(field.toCaseFolded());
+    qint64 records = 0;
+    for (const TImportSheet* sheet : taken)
+        records += sheet->kbm->RecordCount();
+    if (records * names.size() <= limits.maxCells)
+        return QString();
+    return QStringLiteral("Taken over together, the sheets would make a table of %1 records and %2 columns, "
+                          "more than %3 cells.")
+        .arg(records)
+        .arg(names.size())
+        .arg(limits.maxCells);
+}
+
 void CopySheetsInto(MemTable& target, const QList<const TImportSheet*>& sheets)
 {
     QList<TFieldDef> defs;
-    QStringList names = target.FieldNames();
+    QSet<QString> names = FoldedNames(target.FieldNames());
     for (int f = 0; f < target.FieldCount(); ++f) {
         const TField& field = target.Fields(f);
         defs << TFieldDef(field.FieldName(), field.DataType(), field.Size(), field.DisplayLabel(), field.Alignment());
     }
     const int kept = target.FieldCount();
     for (const TImportSheet* sheet : sheets)
-        for (qsizetype c = 0; c < sheet->sFields.size(); ++c)
-            if (!NameTaken(names, sheet->sFields[c])) {
-                names << sheet->sFields[c];
+        for (qsizetype c = 0; c < sheet->sFields.size(); ++c) {
+            const QString folded = sheet->sFields[c].toCaseFolded();
+            if (!names.contains(folded)) {
+                names.insert(folded);
                 defs << ImportField(sheet->sFields[c], sheet->labels.value(c));
             }
+        }
     target.DisableControls();
     if (defs.size() > kept) {
         // Re-defining drops the records: they come back with the new fields blank.
@@ -270,64 +371,34 @@ void CopySheetsInto(MemTable& target, const QList<const TImportSheet*>& sheets)
     target.EnableControls();
 }
 
-namespace {
-
-void DefineImportFields(MemTable& out, const QStringList& names)
-{
-    QList<TFieldDef> defs;
-    for (const QString& name : names)
-        defs << ImportField(name);
-    out.DefineFields(defs);
-}
-
-}  // namespace
-
 bool DirectTextToTable(const QString& text, const QString& name, MemTable& out, QString& error,
                        const TSheetLimits& limits, const TRecordProgress& onRecord)
 {
-    const QStringList records = SplitCsvRecords(text);
-    if (records.isEmpty()) {
-        DefineImportFields(out, {});
-        return true;
-    }
-    if (records.size() - 1 > limits.maxRows) {
-        error = QStringLiteral("%1 has more than %2 rows").arg(name).arg(limits.maxRows);
+    TCsvShape shape;
+    if (!ReadCsvShape(text, name, limits, QChar(u','), shape, error))
         return false;
-    }
-    DefineImportFields(out, HeaderFieldNames(SplitCsvLine(records.first(), u','), THeaderRepeat::Text));
-    out.DisableControls();
-    const int columns = out.FieldCount();
-    for (qsizetype r = 1; r < records.size(); ++r) {
-        QStringList values = SplitCsvLine(records[r], u',');
-        out.Append();
-        for (int c = 0; c < columns && c < values.size(); ++c) {
-            if (values[c].size() > limits.maxCellChars) {
-                out.Cancel();
-                out.EnableControls();
-                out.EmptyTable();
-                error = QStringLiteral("%1: the value in row %2, column %3 holds more than %4 characters")
-                            .arg(name).arg(r + 1).arg(c + 1).arg(limits.maxCellChars);
-                return false;
-            }
-            out.SetFieldValue(c, TFieldValue(std::move(values[c])));
-        }
-        out.Post();
-        if (onRecord)
-            onRecord(out.RecordCount());
-    }
-    out.First();
-    out.EnableControls();
-    return true;
+    DefineImportFields(out, shape.records.isEmpty() ? QStringList()
+                                                    : HeaderFieldNames(shape.headers, THeaderRepeat::Text));
+    return shape.records.isEmpty() || FillCsvRecords(out, shape, name, limits, onRecord, nullptr, error);
 }
 
-void DirectWorkbookToTable(const TWorkbookData& workbook, MemTable& out, const TRecordProgress& onRecord)
+bool DirectWorkbookToTable(const TWorkbookData& workbook, MemTable& out, QString& error,
+                           const TSheetLimits& limits, const TRecordProgress& onRecord)
 {
     if (workbook.sheets.isEmpty()) {
         DefineImportFields(out, {});
-        return;
+        return true;
     }
     const TSheetData& first = workbook.sheets.first();
     const int columns = first.ColumnCount();
+    qint64 rows = 0;
+    for (const TSheetData& sheet : workbook.sheets)
+        rows += std::max<qsizetype>(0, sheet.rows.size() - 1);
+    if (rows * columns > limits.maxCells) {
+        error = QStringLiteral("the rows of every sheet in the first sheet's %1 columns are more than %2 cells")
+                    .arg(columns).arg(limits.maxCells);
+        return false;
+    }
     QStringList headers;
     for (int c = 0; c < columns; ++c)
         headers << (first.rows.isEmpty() ? QString() : first.rows.first().value(c));
@@ -344,6 +415,7 @@ void DirectWorkbookToTable(const TWorkbookData& workbook, MemTable& out, const T
         }
     out.First();
     out.EnableControls();
+    return true;
 }
 
 void ReplaceTableWith(MemTable& target, const MemTable& source)

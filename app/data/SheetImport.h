@@ -37,7 +37,9 @@ QString findFieldInTable(const MemTable& table, const QString& names, bool isPar
 // import "-<column>". A name still taken gets the next number.
 enum class THeaderRepeat { Text, Workbook, DirectWorkbook };
 // Field names for the header texts: cleaned, an empty one named after its
-// 1-based column, every name unique.
+// 1-based column, every name unique. Each name is looked up once, and each
+// repeated name goes on from the number its last repeat took, so thousands
+// of columns take no longer than their count.
 QStringList HeaderFieldNames(const QStringList& headers, THeaderRepeat rule);
 
 // The ";"-groups of `reqFlds` looked up by findFieldInTable: `ok` when each
@@ -70,12 +72,17 @@ TImportSheet WorkbookSheetToTable(const TSheetData& sheet, const TRecordProgress
 
 // A text file's records as one sheet: the delimiter chosen by the header,
 // the header's names (repeats renamed), one record per further line.
-// False with `error` for a text past the limits.
+// False with `error` for a text past the limits: its rows, its header's
+// columns, its rows times columns (the cells of the table), a value's
+// characters.
 bool CsvTextToTable(const QString& text, const QString& name, TImportSheet& out, QString& error,
                     const TSheetLimits& limits = TSheetLimits(), const TRecordProgress& onRecord = {});
 
 // A text file's bytes: UTF-8 when valid, else Windows-1251 (`utf8` says which).
 QString DecodeImportText(const QByteArray& bytes, bool& utf8);
+// Reads a text file to import whole; false with `error` naming it when it
+// cannot be read or is larger than the limits' file bytes.
+bool ReadImportFile(const QString& path, const TSheetLimits& limits, QByteArray& bytes, QString& error);
 
 // What kind of import a file name asks for, by the parts it contains in any
 // letter case: ".csv" first, then ".xls" (which ".xlsx" contains) or ".ods".
@@ -86,6 +93,11 @@ TImportKind ImportKindOf(const QString& fileName);
 // characters), keeping the records it has, then appends every record of the
 // sheets, fields matched by name.
 void CopySheetsInto(MemTable& target, const QList<const TImportSheet*>& sheets);
+// Why taking over would pass the cells limit, or empty when it fits: the
+// target is made again with its fields and those of `all`, and holds the
+// records of `taken` only.
+QString TakeOverRefusal(const MemTable& target, const QList<const TImportSheet*>& all,
+                        const QList<const TImportSheet*>& taken, const TSheetLimits& limits);
 
 // What an import through the preview asks: the required columns (";"-groups
 // of "|"-alternatives), the message when one is missing (empty for none), the
@@ -101,9 +113,13 @@ struct TLoadFileOptions {
 // The direct import without preview, into `out` (fields defined anew): a
 // text's header is split at "," always; a workbook's header is row 1 of its
 // first sheet, and the rows from row 2 of every sheet follow in its columns.
+// Both are false, with `error`, past the limits as CsvTextToTable is; a
+// workbook's rows of every sheet in its first sheet's columns may pass the
+// cells limit too.
 bool DirectTextToTable(const QString& text, const QString& name, MemTable& out, QString& error,
                        const TSheetLimits& limits = TSheetLimits(), const TRecordProgress& onRecord = {});
-void DirectWorkbookToTable(const TWorkbookData& workbook, MemTable& out, const TRecordProgress& onRecord = {});
+bool DirectWorkbookToTable(const TWorkbookData& workbook, MemTable& out, QString& error,
+                           const TSheetLimits& limits = TSheetLimits(), const TRecordProgress& onRecord = {});
 
 // The target takes the source's field definitions and records.
 void ReplaceTableWith(MemTable& target, const MemTable& source);

@@ -13,7 +13,6 @@
 #include "core/uLabels.h"
 #include "platform/Numbers.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <cstdlib>
 #include <exception>
@@ -146,7 +145,7 @@ void DefaultExitProcess(int exitCode)
 // hold no other control character. U+FFFD is what the request layer puts for
 // bytes the reply's charset cannot read (a reply announced as UTF-8 that is
 // not); no table of the server holds it either.
-bool HoldsNonText(QStringView text)
+bool IsControl(char16_t u)
 {
     // The control characters are U+0000 to U+001F and U+007F to U+009F, for
     // good: told by their numbers, a whole objects reply is looked through
@@ -154,14 +153,135 @@ bool HoldsNonText(QStringView text)
     constexpr char16_t kLastC0 = 0x1F;
     constexpr char16_t kFirstC1 = 0x7F;
     constexpr char16_t kC1Span = 0x9F - kFirstC1;
-    bool found = false;
+    return (u <= kLastC0 && u != u'\t' && u != u'\r' && u != u'\n') ||
+           static_cast<char16_t>(u - kFirstC1) <= kC1Span;
+}
+
+bool IsUnreadMark(char16_t u)
+{
+    return u == QChar::ReplacementCharacter;
+}
+
+// Control characters and U+FFFD in the text.
+qsizetype CountNonText(QStringView text)
+{
+    qsizetype found = 0;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        const bool control = (u <= kLastC0 && u != u'\t' && u != u'\r' && u != u'\n') ||
-                             static_cast<char16_t>(u - kFirstC1) <= kC1Span;
-        found |= control || u == QChar::ReplacementCharacter;
+        found += IsControl(u) || IsUnreadMark(u) ? 1 : 0;
     }
     return found;
+}
+
+// The first non-blank line of a table reply: neither a web page's ("<") nor,
+// when two or more fields were asked for, a line without a TAB.
+bool StartsLikeTable(QStringView text, int fieldCount)
+{
+    constexpr int kFieldsThatNeedATab = 2;
+    // Lines end at CR, LF or both, as the table reader reads them.
+    const auto endsLine = [](QChar c) { return c == u'\r' || c == u'\n'; };
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype to = from;
+        while (to < text.size() && !endsLine(text[to]))
+            ++to;
+        const QStringView line = text.mid(from, to - from);
+        from = to + 1;
+        // Blanks and a byte-order mark before a web page's "<" count for nothing.
+        qsizetype start = 0;
+        while (start < line.size() && (line[start].isSpace() || line[start] == QChar(0xFEFF)))
+            ++start;
+        if (start == line.size())
+            continue;
+        if (line[start] == u'<')
+            return false;
+        return fieldCount < kFieldsThatNeedATab || line.contains(u'\t');
+    }
+    return true;
+}
+
+// What a row lost, or kept unread, for the log.
+QString RowNote(qsizetype row, QStringView line, qsizetype controls, qsizetype marks)
+{
+    // The first value names the row: the objects' and the categories' id.
+    constexpr qsizetype kShownValue = 40;
+    const qsizetype tab = line.indexOf(u'\t');
+    QStringList what;
+    if (controls > 0)
+        what << IntToStr(controls) + (controls == 1 ? QStringLiteral(" control character removed")
+                                                     : QStringLiteral(" control characters removed"));
+    if (marks > 0)
+        what << IntToStr(marks) + (marks == 1 ? QStringLiteral(" character that could not be read kept as U+FFFD")
+                                               : QStringLiteral(" characters that could not be read kept as U+FFFD"));
+    return QStringLiteral("row ") + IntToStr(row) + QStringLiteral(" (\"") +
+           (tab < 0 ? line : line.first(tab)).left(kShownValue).toString() + QStringLiteral("\"): ") +
+           what.join(QStringLiteral("; "));
+}
+
+}  // namespace
+
+bool CleanTableReply(QString& reply, int fieldCount, QStringList& cleaned)
+{
+    cleaned.clear();
+    if (!StartsLikeTable(reply, fieldCount))
+        return false;
+    const qsizetype marks = CountNonText(reply);
+    if (marks == 0)
+        return true;
+    if (marks > kGarbageMarks && marks > reply.size() / kGarbageShare)
+        return false;
+    const auto endsLine = [](QChar c) { return c == u'\r' || c == u'\n'; };
+    QString out;
+    out.reserve(reply.size());
+    qsizetype row = 0;
+    qsizetype unlogged = 0;
+    const QStringView text(reply);
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype to = from;
+        while (to < text.size() && !endsLine(text[to]))
+            ++to;
+        const QStringView line = text.sliced(from, to - from);
+        if (!line.isEmpty())
+            ++row;
+        qsizetype controls = 0;
+        qsizetype unread = 0;
+        const qsizetype kept = out.size();
+        for (const QChar c : line) {
+            if (IsControl(c.unicode())) {
+                ++controls;
+                continue;
+            }
+            unread += IsUnreadMark(c.unicode()) ? 1 : 0;
+            out += c;
+        }
+        if (controls > 0 || unread > 0) {
+            if (cleaned.size() < kCleanedRowsLogged)
+                cleaned << RowNote(row, QStringView(out).sliced(kept), controls, unread);
+            else
+                ++unlogged;
+        }
+        // The line's break as it stood.
+        if (to < text.size())
+            out += text[to];
+        from = to + 1;
+    }
+    if (unlogged > 0)
+        cleaned << QStringLiteral("and ") + IntToStr(unlogged) + QStringLiteral(" more rows");
+    reply = std::move(out);
+    return true;
+}
+
+namespace {
+
+// A reply made ready for a load into `table`; the rows it had to clean are
+// logged under the table's name.
+bool CleanReplyForLoad(const MemTable& table, QString& reply, int fieldCount)
+{
+    QStringList cleaned;
+    if (!CleanTableReply(reply, fieldCount, cleaned))
+        return false;
+    for (const QString& row : std::as_const(cleaned))
+        AppendExceptionLog(QStringLiteral("Table ") + table.TableName() + QStringLiteral(", ") + row);
+    return true;
 }
 
 }  // namespace
@@ -185,29 +305,7 @@ TServiceItems ParseNumberedItems(const QString& text)
 
 bool IsTableReply(const QString& reply, int fieldCount)
 {
-    constexpr int kFieldsThatNeedATab = 2;
-    if (HoldsNonText(reply))
-        return false;
-    // Lines end at CR, LF or both, as the table reader reads them.
-    const auto endsLine = [](QChar c) { return c == u'\r' || c == u'\n'; };
-    const QStringView text(reply);
-    for (qsizetype from = 0; from < text.size();) {
-        qsizetype to = from;
-        while (to < text.size() && !endsLine(text[to]))
-            ++to;
-        const QStringView line = text.mid(from, to - from);
-        from = to + 1;
-        // Blanks and a byte-order mark before a web page's "<" count for nothing.
-        qsizetype start = 0;
-        while (start < line.size() && (line[start].isSpace() || line[start] == QChar(0xFEFF)))
-            ++start;
-        if (start == line.size())
-            continue;
-        if (line[start] == u'<')
-            return false;
-        return fieldCount < kFieldsThatNeedATab || line.contains(u'\t');
-    }
-    return true;
+    return CountNonText(reply) == 0 && StartsLikeTable(reply, fieldCount);
 }
 
 TDM::TDM(QObject* parent)
@@ -274,7 +372,7 @@ bool TDM::FillDataFromWeb(MemTable& ds, const QString& url, const QString& lblOn
     // replace the rows nor the offline copy.
     // With a field list the reply holds the listed fields, else all of them.
     const int fieldCount = fldsST.isEmpty() ? ds.FieldCount() : static_cast<int>(fldsST.count(u',')) + 1;
-    if (!IsTableReply(reply, fieldCount))
+    if (!CleanReplyForLoad(ds, reply, fieldCount))
         return false;
 
     LoadTableFromText(ds, reply, lblOnAdd, fldsST, progress, true, true);
@@ -350,8 +448,8 @@ void TDM::GetOnlineAdmins()
     if (MainState.offline ||
         IsMakerServer(RequestContext.MyProxy.remote_server, MakerDomainSetting()))
         return;
-    const QString reply = Request(kOnlineAdminsRequest);
-    if (reply != kErrorReply && IsTableReply(reply, memOnlineAdmins->FieldCount()))
+    QString reply = Request(kOnlineAdminsRequest);
+    if (reply != kErrorReply && CleanReplyForLoad(*memOnlineAdmins, reply, memOnlineAdmins->FieldCount()))
         LoadTableFromText(*memOnlineAdmins, reply, QString(), QString(), nullptr, true, true);
 
     TField& selected = memOnlineAdmins->FieldByName(QStringLiteral("selected"));
@@ -474,15 +572,15 @@ bool TDM::fileToMemTable_OLD(MemTable& kbmSrcData, const QString& loadfile, cons
         return false;
     };
     if (kind == TImportKind::Text) {
-        QFile file(loadfile);
-        if (!file.open(QIODevice::ReadOnly)) {
-            GuardedMessageDlg(QStringLiteral("Cannot read %1: %2").arg(loadfile, file.errorString()), mtError, {mbOK});
+        QByteArray bytes;
+        if (!ReadImportFile(loadfile, TSheetLimits(), bytes, error)) {
+            GuardedMessageDlg(error, mtError, {mbOK});
             return false;
         }
-        const QByteArray bytes = file.readAll();
         bool utf8 = false;
         const QString text = DecodeImportText(bytes, utf8);
         const int lines = static_cast<int>(bytes.count('\n'));
+        bytes.clear();
         if (progress)
             progress->ShowMessageMy(QStringLiteral("Зарежда информацията."), 0, lines, false);
         // The bar stands at the line of the record read; the header is line 1.
@@ -509,7 +607,7 @@ bool TDM::fileToMemTable_OLD(MemTable& kbmSrcData, const QString& loadfile, cons
         TWorkbookData header;
         if (!workbook.sheets.isEmpty())
             header.sheets << TSheetData{workbook.sheets.first().name, workbook.sheets.first().rows.mid(0, 1)};
-        DirectWorkbookToTable(header, loaded);
+        DirectWorkbookToTable(header, loaded, error);
         if (!requiredPresent())
             return false;
         int rows = 0;
@@ -517,10 +615,13 @@ bool TDM::fileToMemTable_OLD(MemTable& kbmSrcData, const QString& loadfile, cons
             rows += static_cast<int>(std::max<qsizetype>(0, sheet.rows.size() - 1));
         if (progress)
             progress->ShowMessageMy(QStringLiteral("Зареждане на информацията."), 0, rows, false);
-        DirectWorkbookToTable(workbook, loaded, [progress](int done) {
-            if (progress)
-                progress->UpdateProgress(done);
-        });
+        if (!DirectWorkbookToTable(workbook, loaded, error, TSheetLimits(), [progress](int done) {
+                if (progress)
+                    progress->UpdateProgress(done);
+            })) {
+            GuardedMessageDlg(QStringLiteral("Cannot import %1: %2").arg(loadfile, error), mtError, {mbOK});
+            return false;
+        }
     }
     ReplaceTableWith(kbmSrcData, loaded);
     return true;

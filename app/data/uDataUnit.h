@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <memory>
@@ -41,6 +42,22 @@ TServiceItems ParseNumberedItems(const QString& text);
 // empty reply is an empty table.
 bool IsTableReply(const QString& reply, int fieldCount);
 
+// A table reply made ready for a load. False for a reply that is no table of
+// `fieldCount` fields: its first non-blank line is a web page's or a
+// refusal's, as for IsTableReply, or it is binary garbage: more than
+// kGarbageMarks of its characters, and more than one in kGarbageShare of them,
+// are control characters other than TAB, CR and LF, or U+FFFD. Otherwise the
+// reply loads, rows with such characters too: their control characters are
+// removed, a U+FFFD (a byte the reply's charset could not read) stays where it
+// stands, and `cleaned` gets a line for each such row (at most
+// kCleanedRowsLogged, then one for the rest): "row N (\"first value\"): ...",
+// rows counted from 1 over the non-empty lines as the table reader counts its
+// records.
+inline constexpr qsizetype kGarbageMarks = 64;
+inline constexpr qsizetype kGarbageShare = 16;
+inline constexpr int kCleanedRowsLogged = 20;
+bool CleanTableReply(QString& reply, int fieldCount, QStringList& cleaned);
+
 // Where the objects and categories replies are kept for an offline start:
 // the offline copies of the current server and user unless a test puts
 // recorders here. `load` gives false for a copy that cannot be read; a
@@ -58,7 +75,10 @@ public:
 
     // One table load: the request (or, offline, the offline copy) and the
     // table filled from the reply. False, with the table as it was and no
-    // offline copy written, when the server failed or did not send a table.
+    // offline copy written, when the server failed or did not send a table
+    // (CleanTableReply). A table whose rows held characters no table holds
+    // loads cleaned, is stored so as its offline copy, and the exception log
+    // names the rows.
     bool FillDataFromWeb(MemTable& ds, const QString& url, const QString& lblOnGet,
                          const QString& lblOnAdd, const QString& fldsST, bool saveOffline,
                          const QString& offlineFN);

@@ -11,7 +11,6 @@
 
 #include <QCheckBox>
 #include <QColor>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
@@ -135,7 +134,9 @@ int TXLSPreviewForm::doLoadFile(MemTable* kbm, const QString& fn)
         return -1;
     }
     if (result > 0 && cntSheets() == 1 && autoselect_if_one_sheet) {
-        btnOkClick();
+        if (!CopyCheckedSheets())
+            return 0;
+        accept();
         return 2;
     }
     return result;
@@ -204,12 +205,11 @@ int TXLSPreviewForm::LoadCsvFile(const QString& fn)
     QString text = csvsource;
     QByteArray bytes;
     if (text.isEmpty()) {
-        QFile file(fn);
-        if (!file.open(QIODevice::ReadOnly)) {
-            ShowError(QStringLiteral("Cannot read %1: %2").arg(fn, file.errorString()));
+        QString error;
+        if (!ReadImportFile(fn, Limits, bytes, error)) {
+            ShowError(error);
             return 0;
         }
-        bytes = file.readAll();
     }
     const int lines = static_cast<int>(text.isEmpty() ? bytes.count('\n') : text.count(u'\n'));
     if (progress)
@@ -219,13 +219,19 @@ int TXLSPreviewForm::LoadCsvFile(const QString& fn)
             progress->ShowMessageMy(QStringLiteral("Опит за зареждане като ANSI текст."), 0, 0, false);
         text = DecodeCp1251(bytes);
     }
+    // The text is all the import needs from here on.
+    bytes.clear();
     return LoadCsvText(text, name) ? 1 : 0;
 }
 
 bool TXLSPreviewForm::LoadCsvText(const QString& text, const QString& name)
 {
     IProgress* progress = ProgressWindow();
-    const int records = static_cast<int>(std::max<qsizetype>(0, SplitCsvRecords(text).size() - 1));
+    // Counted as the import will cut them, past the row limit no further.
+    QList<QStringView> views;
+    SplitCsvRecordViews(text, Limits.maxRows + 1, views);
+    const int records = static_cast<int>(std::max<qsizetype>(0, views.size() - 1));
+    views.clear();
     if (progress && records > 0)
         progress->ShowMessageMy(QStringLiteral("Зарежда информацията от избрания файл."), 0, records, false);
     TImportSheet data;
@@ -286,10 +292,22 @@ int TXLSPreviewForm::LoadWorkbook(const QString& fn)
     return anyComplete ? 1 : 0;
 }
 
-void TXLSPreviewForm::CopyCheckedSheets()
+bool TXLSPreviewForm::CopyCheckedSheets()
 {
     if (!kbmSrcData)
-        return;
+        return true;
+    QList<const TImportSheet*> checked;
+    QList<const TImportSheet*> every;
+    for (const std::unique_ptr<TMySheet>& s : sheet) {
+        every << &s->data;
+        if (s->chk->isChecked())
+            checked << &s->data;
+    }
+    const QString refusal = TakeOverRefusal(*kbmSrcData, every, checked, Limits);
+    if (!refusal.isEmpty()) {
+        ShowError(refusal);
+        return false;
+    }
     // The target is made again: it keeps its columns and gains every sheet's,
     // its earlier records go, and the records of the checked sheets come.
     kbmSrcData->EmptyTable();
@@ -316,10 +334,11 @@ void TXLSPreviewForm::CopyCheckedSheets()
                                     0, 0, false);
         CopySheetsInto(*kbmSrcData, {&s->data});
     }
+    return true;
 }
 
 void TXLSPreviewForm::btnOkClick()
 {
-    CopyCheckedSheets();
-    accept();
+    if (CopyCheckedSheets())
+        accept();
 }

@@ -45,7 +45,8 @@ public:
     // The chosen columns of the sheet in their colours.
     void ColorFields(TMySheet& sheet);
     // Takes over the checked sheets into the target, made again without its
-    // earlier records, and closes with OK.
+    // earlier records, and closes with OK; a take-over past the limits' cells
+    // is refused with a message, the target untouched and the window open.
     void btnOkClick();
 
     int cntSheets() const { return static_cast<int>(sheet.size()); }
@@ -79,6 +80,6 @@ private:
     int LoadWorkbook(const QString& fn);
     int LoadCsvFile(const QString& fn);
     bool LoadCsvText(const QString& text, const QString& name);
-    void CopyCheckedSheets();
+    bool CopyCheckedSheets();
     void ShowError(const QString& text);
 };

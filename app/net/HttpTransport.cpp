@@ -16,15 +16,13 @@ namespace {
 constexpr int kWaitSliceMs = 30;
 // The error of an exchange its cancel flag ended.
 const QString kCancelledText = QStringLiteral("cancelled");
-// A reply larger than this is refused rather than exhausting memory; history
-// replies, the largest the server sends, are a few megabytes.
-constexpr qsizetype kMaxReplyBytes = qsizetype(256) * 1024 * 1024;
 
 std::once_flag initOnce;
 bool initOk = false;
 
 struct TReceived {
     QByteArray body;
+    qint64 maxBytes = kMaxReplyBytes;
     bool tooLarge = false;
 };
 
@@ -32,7 +30,7 @@ size_t AppendBody(char* data, size_t size, size_t count, void* user)
 {
     auto* received = static_cast<TReceived*>(user);
     const size_t n = size * count;
-    if (received->body.size() + static_cast<qsizetype>(n) > kMaxReplyBytes) {
+    if (received->body.size() + static_cast<qint64>(n) > received->maxBytes) {
         received->tooLarge = true;
         return 0;  // makes the engine abort the transfer
     }
@@ -203,8 +201,10 @@ void SetHeaders(Options& o, curl_slist* headers)
     o.Set(CURLOPT_HTTPHEADER, headers);
 }
 
-void SetLimits(Options& o, const THttpTimeouts& timeouts)
+void SetLimits(Options& o, const THttpTimeouts& timeouts, qint64 maxBodyBytes)
 {
+    // A body announced larger is refused before any of it arrives.
+    o.Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodyBytes));
     o.Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connectMs));
     o.Set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts.lowSpeedSeconds));
     o.Set(CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(timeouts.lowSpeedBytes));
@@ -276,8 +276,9 @@ THttpResponse ResponseOf(CURL* easy, CURLcode result, TReceived& received, const
         return response;
     }
     if (result != CURLE_OK) {
-        response.error = received.tooLarge
-                             ? QStringLiteral("reply larger than ") + IntToStr(kMaxReplyBytes) +
+        response.tooLarge = received.tooLarge || result == CURLE_FILESIZE_EXCEEDED;
+        response.error = response.tooLarge
+                             ? QStringLiteral("reply larger than ") + IntToStr(received.maxBytes) +
                                    QStringLiteral(" bytes")
                              : QString::fromUtf8(errorText[0] ? errorText
                                                               : curl_easy_strerror(result));
@@ -329,13 +330,14 @@ THttpResponse PerformHttpExchange(const THttpExchange& exchange,
         return Failure(QStringLiteral("out of memory"));
 
     TReceived received;
+    received.maxBytes = exchange.maxBodyBytes;
     char errorText[CURL_ERROR_SIZE] = {};
     const QByteArray caFile = QFile::encodeName(exchange.caFile);
     Options o(easy.get());
     SetSinks(o, errorText, received);
     SetAddressAndMethod(o, exchange);
     SetHeaders(o, headers.get());
-    SetLimits(o, exchange.timeouts);
+    SetLimits(o, exchange.timeouts, exchange.maxBodyBytes);
     SetTls(o, caFile);
     SetProxy(o, exchange);
     SetCancel(o, exchange.cancel);

@@ -29,6 +29,10 @@ enum class TProxyMode {
 };
 
 // What to send: the address, the body and the header lines, and how to get there.
+// A reply larger than this is refused rather than exhausting memory, unless
+// the exchange asks for less.
+inline constexpr qint64 kMaxReplyBytes = qint64(256) * 1024 * 1024;
+
 struct THttpExchange {
     QByteArray url;
     bool post = false;  // POST `body`, else GET `url`
@@ -46,6 +50,8 @@ struct THttpExchange {
     // Extra CA certificates (PEM) trusted besides the system store; empty: none.
     QString caFile;
     THttpTimeouts timeouts;
+    // The largest body taken: a longer one ends the exchange as it arrives.
+    qint64 maxBodyBytes = kMaxReplyBytes;
 
     // Called on the calling thread while the answer arrives, whenever more of
     // it came: the size the server announced (-1 when it announced none) and
@@ -67,6 +73,7 @@ struct THttpResponse {
     QByteArray contentType;
     QString error;     // why it failed, for logs
     bool cancelled = false;  // the exchange's cancel flag ended it; never ok
+    bool tooLarge = false;   // the body passed maxBodyBytes; never ok
 };
 
 // Sets up the engine for the whole process. The program entry calls it once on

@@ -137,18 +137,27 @@ QString DecodeUtf7(const QByteArray& bytes)
     return text;
 }
 
-QString DecodedReply(const THttpResponse& response)
+// The largest body an exchange takes for `bound` (none: the engine's own).
+qint64 MaxBodyBytes(const TReplyBound* bound)
 {
+    return bound ? bound->maxBytes : kMaxReplyBytes;
+}
+
+QString DecodedReply(const THttpResponse& response, TReplyBound* bound)
+{
+    if (bound && response.tooLarge)
+        bound->exceeded = true;
     if (!response.ok)
         return QString(kErrorReply);
-    return DecodeReply(response.body,
-                       CreateCharsetStream(QString::fromLatin1(response.contentType)));
+    return DecodeReply(response.body, CreateCharsetStream(QString::fromLatin1(response.contentType)));
 }
 
 QString IndyRequest(const TRequestContext& settings, const QString& url, bool post,
-                    const std::function<void()>& whileWaiting, const std::atomic<bool>* cancel)
+                    const std::function<void()>& whileWaiting, const std::atomic<bool>* cancel,
+                    TReplyBound* bound)
 {
     THttpExchange client;
+    client.maxBodyBytes = MaxBodyBytes(bound);
     client.cancel = cancel;
     client.caFile = settings.CaFile;
     client.timeouts = settings.HttpTimeouts;
@@ -165,7 +174,7 @@ QString IndyRequest(const TRequestContext& settings, const QString& url, bool po
     } else {
         client.url = AddressBytes(url);
     }
-    return DecodedReply(PerformHttpExchange(client, whileWaiting));
+    return DecodedReply(PerformHttpExchange(client, whileWaiting), bound);
 }
 
 }  // namespace
@@ -243,7 +252,8 @@ void ConfigureHttpClient(THttpExchange& client, TMyProxy& proxy)
 }
 
 void WinInetRequest(const TRequestContext& settings, const QString& url, QString& result, bool post,
-                    const std::function<void()>& whileWaiting, const std::atomic<bool>* cancel)
+                    const std::function<void()>& whileWaiting, const std::atomic<bool>* cancel,
+                    TReplyBound* bound)
 {
     QString address = url;
     QString data;
@@ -264,6 +274,7 @@ void WinInetRequest(const TRequestContext& settings, const QString& url, QString
 
     result.clear();
     THttpExchange request;
+    request.maxBodyBytes = MaxBodyBytes(bound);
     request.proxyMode = TProxyMode::Environment;
     request.cancel = cancel;
     request.caFile = settings.CaFile;
@@ -282,34 +293,39 @@ void WinInetRequest(const TRequestContext& settings, const QString& url, QString
     request.headers.append(kNoContentType);
     request.headers.append(kNoExpect);
 
-    result = DecodedReply(PerformHttpExchange(request, whileWaiting));
+    result = DecodedReply(PerformHttpExchange(request, whileWaiting), bound);
 }
 
 QString HttpRequest(const TRequestContext& settings, const QString& url, const QString& user,
                     const QString& password, bool post, bool noScramble, bool noLogin,
-                    const std::function<void()>& whileWaiting, const std::atomic<bool>* cancel)
+                    const std::function<void()>& whileWaiting, const std::atomic<bool>* cancel,
+                    TReplyBound* bound)
 {
     try {
         const QString address = BuildRequestUrl(settings.LoginRecord, settings.MyProxy.remote_url,
                                                 url, user, password, noScramble, noLogin);
         QString reply;
         if (settings.IndyTransport)
-            reply = IndyRequest(settings, address, post, whileWaiting, cancel);
+            reply = IndyRequest(settings, address, post, whileWaiting, cancel, bound);
         else
-            WinInetRequest(settings, address, reply, post, whileWaiting, cancel);
-        return ReplaceIgnoreCase(reply, QStringLiteral("&quot;"), QStringLiteral("\""), true);
+            WinInetRequest(settings, address, reply, post, whileWaiting, cancel, bound);
+        // A reply without the entity is given as it came: a large one is not copied.
+        const QString quote = QStringLiteral("&quot;");
+        if (!reply.contains(quote, Qt::CaseInsensitive))
+            return reply;
+        return ReplaceIgnoreCase(reply, quote, QStringLiteral("\""), true);
     } catch (...) {
         return QString(kErrorReply);
     }
 }
 
 QString HttpRequest(const QString& url, const QString& user, const QString& password, bool post,
-                    bool noScramble, bool noLogin)
+                    bool noScramble, bool noLogin, TReplyBound* bound)
 {
     if (RequestContext.IndyTransport)
         ApplyProxyPortDefault(RequestContext.MyProxy);
     return HttpRequest(RequestContext, url, user, password, post, noScramble, noLogin,
-                       HttpWaitHook);
+                       HttpWaitHook, nullptr, bound);
 }
 
 TReplyCharset CreateCharsetStream(const QString& headers)

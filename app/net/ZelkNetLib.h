@@ -55,18 +55,25 @@ extern TRequestContext RequestContext;
 // waits for the server; empty: nothing is called.
 extern std::function<void()> HttpWaitHook;
 
+// A bound on the size of one reply's body, and whether the reply passed it:
+// the transfer then ends as the bound is passed and the reply is "-error-".
+struct TReplyBound {
+    qint64 maxBytes = kMaxReplyBytes;
+    bool exceeded = false;
+};
+
 // GUI thread: sends with the process-wide settings. With a proxy whose port is
 // empty, "80" is first stored as RequestContext.MyProxy.Port.
 QString HttpRequest(const QString& url, const QString& user, const QString& password, bool post,
-                    bool noScramble, bool noLogin);
+                    bool noScramble, bool noLogin, TReplyBound* bound = nullptr);
 // Any thread: sends with the given settings and never writes shared state.
 // `cancel`, when given, may be set from any thread to give up: the request
 // then ends at once with "-error-" (nothing is sent when it is already set).
-// The flag must outlive the call.
+// The flag must outlive the call. `bound`, when given, limits the reply.
 QString HttpRequest(const TRequestContext& settings, const QString& url, const QString& user,
                     const QString& password, bool post, bool noScramble, bool noLogin,
                     const std::function<void()>& whileWaiting = {},
-                    const std::atomic<bool>* cancel = nullptr);
+                    const std::atomic<bool>* cancel = nullptr, TReplyBound* bound = nullptr);
 
 // The final request address. An empty user or password is taken from the
 // login record; a url not starting with "http" is put behind remote_url.
@@ -94,7 +101,7 @@ void ConfigureHttpClient(THttpExchange& client, TMyProxy& proxy);
 // the body. `result` is the decoded reply or "-error-".
 void WinInetRequest(const TRequestContext& settings, const QString& url, QString& result, bool post,
                     const std::function<void()>& whileWaiting = {},
-                    const std::atomic<bool>* cancel = nullptr);
+                    const std::atomic<bool>* cancel = nullptr, TReplyBound* bound = nullptr);
 
 enum class TReplyCharset {
     Unspecified,  // no charset named: UTF-8 when valid, else Windows-1251

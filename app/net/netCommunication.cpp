@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
+
+#include <cstdint>
 
 namespace {
 
@@ -34,11 +37,11 @@ bool MakeFolder(const QString& folder)
     return QDir().mkdir(path, kPrivateFolderPermissions) || QFileInfo(path).isDir();
 }
 
-QString Send(const TServerRequest& request, const QString& url)
+QString Send(const TServerRequest& request, const QString& url, TReplyBound* bound = nullptr)
 {
     if (request)
         return request(url);
-    return HttpRequest(url, QString(), QString(), true, false, false);
+    return HttpRequest(url, QString(), QString(), true, false, false, bound);
 }
 
 // A deciphered reply holds text only: TAB, CR and LF are its only control
@@ -70,6 +73,40 @@ bool IsCleanText(QStringView text)
 bool IsPlainFile(const QFileInfo& entry)
 {
     return !entry.isSymLink() && entry.isFile();
+}
+
+const QLatin1StringView kRecordSeparator{"||"};
+
+// Stores the reply, enciphered, in the file. The file's bytes are the reply's
+// own UTF-16 units, low byte first: on a little-endian machine the units are
+// enciphered where they lie, written, and deciphered again, so a history of
+// tens of megabytes is never copied.
+bool StoreReply(const TReplyCache& cache, const QString& path, QString& reply)
+{
+    if (cache.workWithoutCache || path.isEmpty())
+        return false;
+    bool stored = false;
+    if (MakeFolder(QFileInfo(path).path())) {
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            auto* units = reinterpret_cast<std::uint8_t*>(reply.data());
+            const auto n = static_cast<std::size_t>(reply.size()) * sizeof(char16_t);
+            EncryptBuffer(units, n, units, cache.key, n);
+            stored = WriteFileAtomically(
+                path, QByteArray::fromRawData(reinterpret_cast<const char*>(units), static_cast<qsizetype>(n)),
+                kPrivateFilePermissions);
+            DecryptBuffer(units, n, units, cache.key, n);
+        } else {
+            stored = WriteFileAtomically(path, TextToUtf16LeBytes(EncryptText(reply, cache.key)),
+                                         kPrivateFilePermissions);
+        }
+    }
+    if (stored)
+        return true;
+    // An older reply under this name must not answer for the one that was
+    // not stored.
+    if (IsPlainFile(QFileInfo(path)))
+        QFile::remove(path);
+    return false;
 }
 
 bool IsOld(const QFileInfo& entry, std::int64_t limitHours, TDateTime now)
@@ -167,21 +204,33 @@ QString ReadCachedReply(const TReplyCache& cache, const QString& path)
 
 bool WriteCachedReply(const TReplyCache& cache, const QString& path, const QString& reply)
 {
-    if (cache.workWithoutCache || path.isEmpty())
-        return false;
-    const QByteArray bytes = TextToUtf16LeBytes(EncryptText(reply, cache.key));
-    if (MakeFolder(QFileInfo(path).path()) &&
-        WriteFileAtomically(path, bytes, kPrivateFilePermissions))
-        return true;
-    // An older reply under this name must not answer for the one that was
-    // not stored.
-    if (IsPlainFile(QFileInfo(path)))
-        QFile::remove(path);
+    QString own = reply;
+    return StoreReply(cache, path, own);
+}
+
+qsizetype HistoryLengthWithoutTrailingSeparators(QStringView reply)
+{
+    const qsizetype pair = kRecordSeparator.size();
+    qsizetype n = reply.size();
+    while (n > pair && reply.first(n).endsWith(kRecordSeparator))
+        n -= pair;
+    return n;
+}
+
+bool HoldsHistoryRecords(QStringView reply)
+{
+    const QStringView history = reply.first(HistoryLengthWithoutTrailingSeparators(reply));
+    int separators = 0;
+    for (qsizetype at = history.indexOf(kRecordSeparator); at >= 0;
+         at = history.indexOf(kRecordSeparator, at + kRecordSeparator.size())) {
+        if (++separators >= kEmptyHistoryRecords)
+            return true;
+    }
     return false;
 }
 
-void CachedServerRequest(const TCachedServer& server, QString& cacheFile, const QString& params,
-                         const QString& action, bool readCache, bool showProgress, QString& reply)
+THistoryReply CachedServerRequest(const TCachedServer& server, QString& cacheFile, const QString& params,
+                                  const QString& action, bool readCache, bool showProgress, QString& reply)
 {
     cacheFile = CacheFileNameFor(server.cache, action + u'&' + params);
     IProgress* progress = nullptr;
@@ -190,22 +239,34 @@ void CachedServerRequest(const TCachedServer& server, QString& cacheFile, const 
     const TProgressCloser closer(
         progress, ApplicationTexts().label_netCommunications_LoadingInfoAboutTheEvent());
 
-    if (readCache && !cacheFile.isEmpty()) {
+    // A file holds two bytes a character: one larger than a reply taken now
+    // is not read at all.
+    if (readCache && !cacheFile.isEmpty() &&
+        QFileInfo(cacheFile).size() <= server.maxReplyBytes * qint64(sizeof(char16_t))) {
         const QString cached = ReadCachedReply(server.cache, cacheFile);
         if (cached != kErrorReply && cached.size() >= kMinCachedReplyLength) {
             reply = cached;
-            return;
+            return THistoryReply::Answered;
         }
     }
 
-    reply = Send(server.request, QStringLiteral("?text_only=yes&action=") + action + u'&' + params);
+    TReplyBound bound{server.maxReplyBytes};
+    reply = Send(server.request, QStringLiteral("?text_only=yes&action=") + action + u'&' + params, &bound);
+    if (bound.exceeded || reply.size() > server.maxReplyBytes) {
+        reply = QString(kErrorReply);
+        return THistoryReply::TooLarge;
+    }
     if (!server.makerServer) {
         const qsizetype cr = reply.indexOf(u'\r');
         if (cr >= 0)
             reply.truncate(cr);
     }
-    if (reply != kErrorReply && !cacheFile.isEmpty())
-        WriteCachedReply(server.cache, cacheFile, reply);
+    if (reply == kErrorReply)
+        return THistoryReply::Failed;
+    // A reply that gives no report would only fill the cache folder.
+    if (!cacheFile.isEmpty() && HoldsHistoryRecords(reply))
+        StoreReply(server.cache, cacheFile, reply);
+    return THistoryReply::Answered;
 }
 
 QString UserTracksRequest(const QString& user, TDateTime start, TDateTime end)

@@ -20,6 +20,7 @@
 #include "core/TrackChecker.h"
 
 #include <QString>
+#include <QStringView>
 #include <memory>
 #include <functional>
 
@@ -38,6 +39,19 @@ struct TReplyCache {
     bool workWithoutCache = false;
 };
 
+// The largest history reply taken. Eight days of a tracker that sends a
+// record every second are 691,200 records; a full record of 18 parts, as the
+// trackers send it, is 83 characters, 85 bytes with its "||", so they come to
+// 58.8 MB; the rest leaves room for longer packed lines. The trip report asks
+// for less than four days, the monitoring windows for six at most.
+inline constexpr qint64 kMaxHistoryReplyBytes = qint64(64) * 1024 * 1024;
+// A history of this many records or fewer gives no report: it is not cached.
+inline constexpr int kEmptyHistoryRecords = 2;
+
+// How a history request ended: with its reply, with a failure ("-error-"), or
+// with a reply past the request's bound, refused as it arrived ("-error-" too).
+enum class THistoryReply { Answered, Failed, TooLarge };
+
 // A history request with the reply cache.
 struct TCachedServer {
     TReplyCache cache;
@@ -48,7 +62,20 @@ struct TCachedServer {
     TServerRequest request;
     // Null: the global progress window.
     IProgress* progress = nullptr;
+    // The largest reply taken, in bytes as it arrives (in characters from an
+    // injected request); a larger one is refused, and a cache file too large
+    // to hold one taken is not read.
+    qint64 maxReplyBytes = kMaxHistoryReplyBytes;
 };
+
+// The length of a history reply without its trailing "||" pairs, which go
+// while the reply is longer than two characters: "a||||" keeps "a", "a|||"
+// keeps "a|", "||" stays.
+qsizetype HistoryLengthWithoutTrailingSeparators(QStringView reply);
+// Whether the reply, its trailing pairs left out, holds more than
+// kEmptyHistoryRecords records between "||" (taken leftmost first, as the
+// trip report cuts it): anything less shows no report.
+bool HoldsHistoryRecords(QStringView reply);
 
 // A cached reply shorter than this is taken for an empty history or a short
 // error page and the server is asked instead.
@@ -92,12 +119,13 @@ bool WriteCachedReply(const TReplyCache& cache, const QString& path, const QStri
 // One history request with the cache. `cacheFile` receives the request's
 // cache file. With `readCache`, a cached reply of at least 200 characters that
 // is not "-error-" answers the request; otherwise the server is asked with
-// "?text_only=yes&action=" + action + "&" + params, and its reply, cut at the
-// first CR unless the server is the maker's, is stored unless it is "-error-".
-// With `showProgress` the progress window tells of the download until the
-// request ends.
-void CachedServerRequest(const TCachedServer& server, QString& cacheFile, const QString& params,
-                         const QString& action, bool readCache, bool showProgress, QString& reply);
+// "?text_only=yes&action=" + action + "&" + params under the server's
+// maxReplyBytes, and its reply, cut at the first CR unless the server is the
+// maker's, is stored when it holds a history (HoldsHistoryRecords). With
+// `showProgress` the progress window tells of the download until the request
+// ends.
+THistoryReply CachedServerRequest(const TCachedServer& server, QString& cacheFile, const QString& params,
+                                  const QString& action, bool readCache, bool showProgress, QString& reply);
 
 // The route-list request of an object: its id unchanged, start and end as
 // "yyyy-mm-dd hh:nn:ss", each empty when its date-time is 0, URL-encoded.

@@ -9,6 +9,7 @@
 #include "platform/Numbers.h"
 
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -127,6 +128,27 @@ bool RowToRecord(const MemTable& table, int record, TConnectionRecord& rec, QStr
     rec.historyForm_upload = Number(table, record, F::hist_upl) != 0;
     rec.historyForm_upload_URL = Text(table, record, F::hist_upl_url);
     rec.basic_auth = Flag(table, record, F::basic_auth);
+    // Named, never shown: the text may be a password.
+    const std::pair<const QString&, const char*> texts[] = {
+        {rec.title, "наименованието"},
+        {rec.id, "идентификаторът"},
+        {rec.event_SocketServer, "сървърът за събития"},
+        {rec.proxy_remote_server, "сървърът"},
+        {rec.proxy_remote_script, "скриптът"},
+        {rec.proxy_Address, "адресът на прокси сървъра"},
+        {rec.proxy_Username, "потребителят на прокси сървъра"},
+        {rec.proxy_Password, "паролата на прокси сървъра"},
+        {rec.softwareUpdateURL, "адресът за обновяване"},
+        {rec.vrUpload_url, "адресът за качване на гласови записи"},
+        {rec.historyForm_upload_URL, "адресът за качване на историята"},
+    };
+    for (const auto& [text, what] : texts) {
+        if (text.contains(kConnectionFieldEnd)) {
+            error = QStringLiteral("%1: %2 съдържа „%3“, който профилът на свързаност не може да запише.")
+                        .arg(RowName(table, record), QString::fromUtf8(what), QString(kConnectionFieldEnd));
+            return false;
+        }
+    }
     return true;
 }
 

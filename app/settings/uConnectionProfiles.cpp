@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr QChar kFieldEnd = u'|';
 constexpr QLatin1StringView kPlainScheme{"http://"};
 constexpr QLatin1StringView kSchemeMark{"://"};
 
@@ -39,7 +38,7 @@ QString ConnectionFlagText(bool value)
 
 TConnectionRecord strToConnectionRecord(const QString& st)
 {
-    const QStringList fields = st.split(kFieldEnd);
+    const QStringList fields = st.split(kConnectionFieldEnd);
     const auto field = [&fields](TConnectionField n) {
         return n < fields.size() ? fields[n] : QString();
     };
@@ -92,17 +91,17 @@ QString ConnectionRecordToSTR(const TConnectionRecord& rec)
     QString line;
     for (const QString& f : fields) {
         line += f;
-        line += kFieldEnd;
+        line += kConnectionFieldEnd;
     }
     return line;
 }
 
 QString ConnectionLineId(const QString& line)
 {
-    const qsizetype titleEnd = line.indexOf(kFieldEnd);
+    const qsizetype titleEnd = line.indexOf(kConnectionFieldEnd);
     if (titleEnd < 0)
         return QString();
-    const qsizetype idEnd = line.indexOf(kFieldEnd, titleEnd + 1);
+    const qsizetype idEnd = line.indexOf(kConnectionFieldEnd, titleEnd + 1);
     const qsizetype idStart = titleEnd + 1;
     return idEnd < 0 ? line.mid(idStart) : line.mid(idStart, idEnd - idStart);
 }

@@ -43,6 +43,9 @@ struct TConnectionRecord {
 // The settings keep profile lines under "connection_0" .. "connection_10".
 constexpr int kConnectionSlots = 11;
 constexpr int kConnectionFieldCount = 18;
+// Ends every field of a profile line. The line has no escape for it, so no
+// field may hold it: the fields after it would shift at the next start.
+constexpr QChar kConnectionFieldEnd = u'|';
 
 // Reads a profile line. Missing fields are empty and take their defaults
 // (our own servers, port 9146, intervals 3 and 20, proxy port 0); numbers

@@ -235,6 +235,14 @@ TEST_F(IniFileTest, WritesChangeOneThingAndKeepEveryOtherLine)
          "[a]\nk=1\nn=v\n"},
         {"a Windows-1251 file is written back as UTF-8", "[a]\nk=\xC0\xE1\xE2\n",
          write("a", "n", "x"), "[a]\nk=\xD0\x90\xD0\xB1\xD0\xB2\nn=x\n"},
+        // One line that is not UTF-8 (typed in an old editor, or one damaged
+        // byte) is read as Windows-1251 alone: every other line keeps its text.
+        {"a line that is not UTF-8 costs no other line its text",
+         "[a]\nk=\xD0\x90\xD0\xB1\xD0\xB2\nold=\xC0\xE1\xE2\n", write("a", "n", "x"),
+         "[a]\nk=\xD0\x90\xD0\xB1\xD0\xB2\nold=\xD0\x90\xD0\xB1\xD0\xB2\nn=x\n"},
+        {"a damaged byte after a byte-order mark costs only its line",
+         "\xEF\xBB\xBF[a]\r\nk=\xD0\x90\xD0\xB1\xD0\xB2\r\nbad=x\xFF\r\n", write("a", "n", "x"),
+         "[a]\r\nk=\xD0\x90\xD0\xB1\xD0\xB2\r\nbad=x\xD1\x8F\r\nn=x\r\n"},
         {"the byte-order mark is dropped", "\xEF\xBB\xBF[a]\r\nk=1\r\n", write("a", "k", "2"),
          "[a]\r\nk=2\r\n"},
         {"integers are written in decimal", "[a]\n",

@@ -107,6 +107,34 @@ TEST_F(SafeFileTest, FailureInAMissingFolder)
     EXPECT_TRUE(scratch_.Entries().isEmpty());
 }
 
+TEST_F(SafeFileTest, ALinkAtTheNameIsReplacedAndItsTargetNeverWritten)
+{
+    // Someone who can write into the folder plants links where the program's
+    // files go; the write must replace the link, never the file it points at.
+    ScratchFolder elsewhere;
+    const QByteArray victimContent = "not the program's file";
+    const QString victim = elsewhere.Put(QStringLiteral("victim"), victimContent);
+    const struct {
+        const char* name;
+        QString target;
+    } cases[] = {
+        {"a link to another file", victim},
+        {"a link to nowhere", elsewhere.PathOf(QStringLiteral("absent"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = PathOf(QStringLiteral("settings.ini"));
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(c.target, path));
+        ASSERT_TRUE(WriteFileAtomically(path, QByteArray("new content")));
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(Contents(path), QByteArray("new content"));
+        EXPECT_EQ(ScratchFolder::Contents(victim), victimContent);
+        EXPECT_FALSE(QFileInfo::exists(elsewhere.PathOf(QStringLiteral("absent"))));
+        EXPECT_EQ(scratch_.Entries(), QStringList{QStringLiteral("settings.ini")});
+    }
+}
+
 TEST_F(SafeFileTest, ReadingAMissingFileFails)
 {
     QByteArray data = "stale";

@@ -3,6 +3,7 @@
 #include "tests/support/lib/FlatOds.h"
 #include "tests/support/lib/LibreOffice.h"
 #include "tests/support/lib/ScratchFolder.h"
+#include "tests/support/lib/XlsxFixture.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -146,6 +147,101 @@ TEST(SheetFile, FilesThatAreNoWorkbookAreRefusedWithTheirName)
     QString error;
     EXPECT_FALSE(ReadSheetFile(scratch.PathOf(QStringLiteral("missing.xls")), book, error));
     EXPECT_TRUE(error.contains(QStringLiteral("missing.xls"))) << error.toStdString();
+}
+
+TEST(SheetFile, SheetPartsAreFoundInsideThePackageOnly)
+{
+    // The workbook names its sheets' parts relative to its own folder "xl".
+    const struct {
+        const char* target;
+        bool read;
+    } cases[] = {
+        {"worksheets/sheet1.xml", true},
+        {"/xl/worksheets/sheet1.xml", true},
+        {"./worksheets/../worksheets/sheet1.xml", true},
+        {"../xl/worksheets/sheet1.xml", true},
+        {"..", false},
+        {"../..", false},
+        {"../../../../etc/passwd", false},
+        {"worksheets/../../../sheet1.xml", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        TXlsxOneSheet book;
+        book.target = QString::fromLatin1(c.target);
+        const QByteArray bytes = XlsxOf(book);
+        ASSERT_FALSE(bytes.isEmpty());
+        TWorkbookData out;
+        QString error;
+        EXPECT_EQ(ReadXlsx(bytes, out, error), c.read) << error.toStdString();
+        if (c.read) {
+            ASSERT_EQ(out.sheets.size(), 1);
+            EXPECT_EQ(out.sheets[0].rows, TRows({{"ID"}}));
+        } else {
+            EXPECT_TRUE(out.sheets.isEmpty());
+            EXPECT_TRUE(error.contains(book.target)) << error.toStdString();
+        }
+    }
+}
+
+TEST(SheetFile, WorkbookLimitsTakeAWorkbookAtTheLimitAndRefuseOnePast)
+{
+    // Three rows and three columns: "ab" at A1, "c" at C1, "d" at A3.
+    TXlsxOneSheet inlined;
+    inlined.sheetXml =
+        "<worksheet><sheetData>"
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>ab</t></is></c><c r=\"C1\"><v>c</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>d</t></is></c></row>"
+        "</sheetData></worksheet>";
+    // Ten shared strings ("s0" .. "s9", 20 characters), the first used once.
+    TXlsxOneSheet shared;
+    shared.sheetXml = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData></worksheet>";
+    shared.sharedStringsXml = "<sst>";
+    for (int i = 0; i < 10; ++i)
+        shared.sharedStringsXml += "<si><t>s" + QByteArray::number(i) + "</t></si>";
+    shared.sharedStringsXml += "</sst>";
+    const qint64 sheetBytes = inlined.sheetXml.size();
+
+    const struct {
+        const char* name;
+        const TXlsxOneSheet& book;
+        TSheetLimits atLimit;
+        TSheetLimits onePast;
+        const char* says;
+    } cases[] = {
+        {"rows", inlined, {.maxRows = 3}, {.maxRows = 2}, "more than 2 rows"},
+        {"columns", inlined, {.maxColumns = 3}, {.maxColumns = 2}, "more than 2 columns"},
+        {"cells of the sheet's table, blanks included", inlined, {.maxCells = 9}, {.maxCells = 8}, "more than 8 cells"},
+        {"characters of the values", inlined, {.maxTextChars = 4}, {.maxTextChars = 3}, "more than 3 characters"},
+        {"characters of one value", inlined, {.maxCellChars = 2}, {.maxCellChars = 1}, "more than 1 characters"},
+        {"bytes of a part", inlined, {.maxPartBytes = sheetBytes}, {.maxPartBytes = sheetBytes - 1},
+         "more than"},
+        {"shared strings", shared, {.maxCells = 10}, {.maxCells = 9}, "more than 9 texts"},
+        // The shared strings' 20 characters, and the 2 of the cell that shows one.
+        {"characters of the shared strings", shared, {.maxTextChars = 22}, {.maxTextChars = 21},
+         "more than 21 characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = XlsxOf(c.book);
+        TWorkbookData out;
+        QString error;
+        EXPECT_TRUE(ReadXlsx(bytes, out, error, c.atLimit)) << error.toStdString();
+        EXPECT_EQ(out.sheets.size(), 1);
+        EXPECT_FALSE(ReadXlsx(bytes, out, error, c.onePast));
+        EXPECT_TRUE(out.sheets.isEmpty());
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.says))) << error.toStdString();
+    }
+
+    // The file itself, before anything of it is read.
+    ScratchFolder scratch;
+    const QByteArray bytes = XlsxOf(inlined);
+    const QString path = scratch.Put(QStringLiteral("book.xlsx"), bytes);
+    TWorkbookData out;
+    QString error;
+    EXPECT_TRUE(ReadSheetFile(path, out, error, {.maxFileBytes = bytes.size()})) << error.toStdString();
+    EXPECT_FALSE(ReadSheetFile(path, out, error, {.maxFileBytes = bytes.size() - 1}));
+    EXPECT_TRUE(error.contains(QStringLiteral("larger than"))) << error.toStdString();
 }
 
 TEST(SheetFile, CellReferencesReadAsRowAndColumn)

@@ -34,6 +34,7 @@ QString History(int records)
 }
 
 const QByteArray kIncorrectEventRule = "^Некоректно получена информация за събитието\t";
+const QByteArray kTooLargeRule = "^Историята на обекта е по-голяма от\t";
 
 // A reply cache in a scratch folder and a server that takes queued replies in
 // order ("-error-" when none is left) and counts the requests.
@@ -153,6 +154,48 @@ TEST_F(HistoryDownload, RetryAsksAgainAndAbortGivesUpWithNothingCached)
     EXPECT_EQ(ReadCachedReply(server_.cache, file_), History(10));
 }
 
+TEST_F(HistoryDownload, AHistoryPastTheLimitIsRefusedWithAMessageAndNeverAskedForAgain)
+{
+    const QString history = History(10);
+    const struct {
+        const char* name;
+        qint64 limit;
+        bool taken;
+    } cases[] = {
+        {"at the limit", history.size(), true},
+        {"one past the limit", history.size() - 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(server_.cache.folder).removeRecursively();
+        requests_.clear();
+        ScopedDialogRules rules(kTooLargeRule + "OK\n");
+        server_.maxReplyBytes = c.limit;
+        replies_ = {history, history};
+        EXPECT_EQ(Download(QStringLiteral("GPRS_AND_PATHBOOK")),
+                  c.taken ? history.chopped(2) : QString(kErrorReply));
+        // A retry would bring the same history: the server is asked once.
+        EXPECT_EQ(requests_.size(), 1);
+        EXPECT_EQ(CacheFiles().size(), c.taken ? 1 : 0);
+        if (c.taken)
+            EXPECT_EQ(rules.Log(), QString());
+        else
+            EXPECT_TRUE(rules.Log().startsWith(QStringLiteral("Error\tИсторията на обекта е по-голяма от ")))
+                << rules.Log().toStdString();
+    }
+
+    // A history cached before the limit was lowered is not read back.
+    ScopedDialogRules rules(kTooLargeRule + "OK\n");
+    server_.maxReplyBytes = history.size();
+    replies_ = {history};
+    ASSERT_EQ(Download(QStringLiteral("PATHBOOK")), history.chopped(2));
+    server_.maxReplyBytes = history.size() - 1;
+    requests_.clear();
+    replies_ = {History(5)};
+    EXPECT_EQ(Download(QStringLiteral("PATHBOOK")), History(5).chopped(2));
+    EXPECT_EQ(requests_.size(), 1);
+}
+
 TEST(HistoryReply, TrailingRecordSeparatorsGoInPairs)
 {
     struct Case {
@@ -190,13 +233,13 @@ TEST(HistoryCache, TheCurrentServerHasItsOwnFolderAndOnlyTheMakersServersKeepLin
     };
     const Case cases[] = {
         {"another server", QString(), QStringLiteral("http://127.0.0.1:8080/"),
-         QStringLiteral("abc")},
+         QStringLiteral("a||b||c")},
         {"the maker's server", QString(), QStringLiteral("http://gps.brindleford.example/"),
-         QStringLiteral("abc\r\ndef")},
+         QStringLiteral("a||b||c\r\nd")},
         {"no maker's domain", QStringLiteral("[webserver]\nmaker_domain=\n"),
-         QStringLiteral("http://gps.brindleford.example/"), QStringLiteral("abc")},
+         QStringLiteral("http://gps.brindleford.example/"), QStringLiteral("a||b||c")},
         {"a domain of its own", QStringLiteral("[webserver]\nmaker_domain=fleet.example\n"),
-         QStringLiteral("https://gps.fleet.example:8443/"), QStringLiteral("abc\r\ndef")},
+         QStringLiteral("https://gps.fleet.example:8443/"), QStringLiteral("a||b||c\r\nd")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -207,7 +250,8 @@ TEST(HistoryCache, TheCurrentServerHasItsOwnFolderAndOnlyTheMakersServersKeepLin
         EXPECT_EQ(server.cache.folder,
                   MainState.database_CachePath + ScrambleToCode(c.server) + u'/');
         EXPECT_EQ(server.cache.key.initialState, 3);
-        server.request = [](const QString&) { return QStringLiteral("abc\r\ndef"); };
+        // A history of three records, then a line break.
+        server.request = [](const QString&) { return QStringLiteral("a||b||c\r\nd"); };
         QString file;
         QString reply;
         ScopedDialogRules noDialogs{QByteArray()};
@@ -225,7 +269,7 @@ TEST(HistoryCache, TheCurrentServerHasItsOwnFolderAndOnlyTheMakersServersKeepLin
 TEST(HistoryCache, ATripReportHistoryTravelsScrambledWithItsPeriodAsItIsAndIsCached)
 {
     LoopbackHttpServer server;
-    server.Answer(TLoopbackAnswer{.body = "rec1||rec2||||"});
+    server.Answer(TLoopbackAnswer{.body = "rec1||rec2||rec3||||"});
     ScopedDialogRules noDialogs{QByteArray()};
     ScratchFolder scratch;
     ScopedProcessState state{scratch};
@@ -237,7 +281,7 @@ TEST(HistoryCache, ATripReportHistoryTravelsScrambledWithItsPeriodAsItIsAndIsCac
     QString file;
     QString reply;
     DownloadHistoryData(file, QStringLiteral("GPRS_AND_PATHBOOK"), QString(), 7, kPeriod, reply);
-    EXPECT_EQ(reply, QStringLiteral("rec1||rec2"));
+    EXPECT_EQ(reply, QStringLiteral("rec1||rec2||rec3"));
 
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -255,7 +299,31 @@ TEST(HistoryCache, ATripReportHistoryTravelsScrambledWithItsPeriodAsItIsAndIsCac
     EXPECT_TRUE(file.startsWith(folder));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
     // The file holds the reply as the server sent it; the trailing pairs go on every download.
-    EXPECT_EQ(ReadCachedReply(CurrentCachedServer().cache, file), QStringLiteral("rec1||rec2||||"));
+    EXPECT_EQ(ReadCachedReply(CurrentCachedServer().cache, file), QStringLiteral("rec1||rec2||rec3||||"));
+}
+
+TEST(HistoryCache, TheRequestLayerStopsAHistoryPastTheLimitWhileItArrives)
+{
+    const std::string body = "rec1||rec2||rec3||";
+    LoopbackHttpServer server;
+    server.Answer(TLoopbackAnswer{.body = body});
+    ScratchFolder scratch;
+    ScopedProcessState state{scratch};
+    ScopedProcessState::UseServer(QStringLiteral("http"), server.Port());
+    MainState.database_CachePath = Process.DataFolder + QStringLiteral("dbcache/");
+    EXPECT_EQ(CurrentCachedServer().maxReplyBytes, kMaxHistoryReplyBytes);
+    for (const qint64 limit : {qint64(body.size()), qint64(body.size()) - 1}) {
+        SCOPED_TRACE(limit);
+        ScopedDialogRules rules(kTooLargeRule + "OK\n");
+        TCachedServer cached = CurrentCachedServer();
+        cached.maxReplyBytes = limit;
+        QString file;
+        QString reply;
+        DownloadHistoryData(cached, file, QStringLiteral("GPRS_AND_PATHBOOK"), QString(), 7, kPeriod, reply);
+        const bool taken = limit == qint64(body.size());
+        EXPECT_EQ(reply, taken ? QStringLiteral("rec1||rec2||rec3") : QString(kErrorReply));
+        EXPECT_EQ(rules.Log().isEmpty(), taken) << rules.Log().toStdString();
+    }
 }
 
 TEST(FindUserInfoByKey, AGsmNumberIsFoundInItsNationalFormToo)

@@ -1,6 +1,7 @@
 #include "app/data/SheetImport.h"
 #include "platform/CodePage1251.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -108,6 +109,29 @@ TEST(SheetImport, RepeatedHeadersGetUniqueNames)
     EXPECT_EQ(HeaderFieldNames({"2", ""}, THeaderRepeat::Workbook), (QStringList{"2", "2 (2)"}));
 }
 
+TEST(SheetImport, ManyRepeatsOfOneHeaderStayUniqueAndInOrder)
+{
+    constexpr int kRepeats = 3000;
+    const QStringList headers(kRepeats, QStringLiteral("a"));
+    const struct {
+        const char* name;
+        THeaderRepeat rule;
+        QString second;
+        QString last;
+    } cases[] = {
+        {"text file", THeaderRepeat::Text, QStringLiteral("A (0)"), QStringLiteral("A (2998)")},
+        {"workbook", THeaderRepeat::Workbook, QStringLiteral("A (2)"), QStringLiteral("A (3000)")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList names = HeaderFieldNames(headers, c.rule);
+        ASSERT_EQ(names.size(), kRepeats);
+        EXPECT_EQ(names[1], c.second);
+        EXPECT_EQ(names.last(), c.last);
+        EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), kRepeats);
+    }
+}
+
 TEST(SheetImport, TextFilesImportInUtf8AndWindows1251)
 {
     const QString text = QStringLiteral("Рег. номер;Град;Град\r\nСА1234ВХ;\"София; БГ\";x\r\nB1;Пловдив\r\n");
@@ -169,6 +193,59 @@ TEST(SheetImport, TheDirectTextImportKeepsTheSameBounds)
         EXPECT_TRUE(error.contains(QStringLiteral("big.csv")) && error.contains(c.error)) << error.toStdString();
         EXPECT_EQ(table.RecordCount(), 0);
     }
+}
+
+TEST(SheetImport, TextFilesAtTheLimitsAreTakenAndOnePastRefused)
+{
+    // Two rows of three columns, the longest value of three characters.
+    const QString text = QStringLiteral("A,B,C\n1,22,333\n4,5,6\n");
+    const struct {
+        const char* name;
+        TSheetLimits atLimit;
+        TSheetLimits onePast;
+        QString says;
+    } cases[] = {
+        {"rows", {.maxRows = 2}, {.maxRows = 1}, QStringLiteral("more than 1 rows")},
+        {"columns", {.maxColumns = 3}, {.maxColumns = 2}, QStringLiteral("more than 2 columns")},
+        {"cells", {.maxCells = 6}, {.maxCells = 5}, QStringLiteral("more than 5 cells")},
+        {"characters of a value", {.maxCellChars = 3}, {.maxCellChars = 2}, QStringLiteral("more than 2 characters")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TImportSheet sheet;
+        MemTable direct;
+        QString error;
+        EXPECT_TRUE(CsvTextToTable(text, QStringLiteral("t.csv"), sheet, error, c.atLimit)) << error.toStdString();
+        EXPECT_EQ(sheet.kbm->RecordCount(), 2);
+        EXPECT_TRUE(DirectTextToTable(text, QStringLiteral("t.csv"), direct, error, c.atLimit)) << error.toStdString();
+        EXPECT_EQ(direct.RecordCount(), 2);
+
+        EXPECT_FALSE(CsvTextToTable(text, QStringLiteral("t.csv"), sheet, error, c.onePast));
+        EXPECT_TRUE(error.contains(QStringLiteral("t.csv")) && error.contains(c.says)) << error.toStdString();
+        EXPECT_EQ(sheet.kbm->RecordCount(), 0);
+        MemTable refused;
+        error.clear();
+        EXPECT_FALSE(DirectTextToTable(text, QStringLiteral("t.csv"), refused, error, c.onePast));
+        EXPECT_TRUE(error.contains(QStringLiteral("t.csv")) && error.contains(c.says)) << error.toStdString();
+        EXPECT_EQ(refused.RecordCount(), 0);
+    }
+}
+
+TEST(SheetImport, TheDirectWorkbookImportKeepsEverySheetsRowsInTheCellsLimit)
+{
+    // The first sheet's three columns, for one row of it and two of the second.
+    TWorkbookData book;
+    book.sheets << TSheetData{QStringLiteral("a"), {{"A", "B", "C"}, {"1"}}}
+                << TSheetData{QStringLiteral("b"), {{"x"}, {"2"}, {"3", "4", "5", "6"}}};
+    MemTable taken;
+    QString error;
+    ASSERT_TRUE(DirectWorkbookToTable(book, taken, error, {.maxCells = 9})) << error.toStdString();
+    EXPECT_EQ(taken.RecordCount(), 3);
+    EXPECT_EQ(taken.FieldCount(), 3);
+    MemTable refused;
+    EXPECT_FALSE(DirectWorkbookToTable(book, refused, error, {.maxCells = 8}));
+    EXPECT_TRUE(error.contains(QStringLiteral("more than 8 cells"))) << error.toStdString();
+    EXPECT_EQ(refused.RecordCount(), 0);
 }
 
 TEST(SheetImport, WorkbookSheetsTakeTheirHeaderFromTheLastColumnsFirstValue)

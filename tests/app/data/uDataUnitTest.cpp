@@ -8,6 +8,7 @@
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/ScratchFolder.h"
 
+#include <QFile>
 #include <QHash>
 #include <gtest/gtest.h>
 #include <functional>
@@ -240,8 +241,6 @@ TEST_F(DataModule, BinaryGarbageIsNoTableAndKeepsTheRowsAndTheOfflineCopy)
     ScopedDialogRules rules(QByteArray("^Некоректно получена информация\tAbort\n"));
     const QString good = ObjectRow(1, QStringLiteral("Van"));
     ASSERT_TRUE(LoadUsers(good));
-    // A table but for one byte that is not UTF-8, in a reply that said UTF-8.
-    const QByteArray damaged = ObjectRow(2, QStringLiteral("Tr")).toUtf8().replace("Tr", "T\xFFr");
     const struct {
         const char* name;
         QString reply;  // as the request layer decodes it
@@ -251,8 +250,7 @@ TEST_F(DataModule, BinaryGarbageIsNoTableAndKeepsTheRowsAndTheOfflineCopy)
         {"garbage announced as windows-1251", DecodeReply(BinaryGarbage(), TReplyCharset::Cp1251)},
         {"garbage announced as UTF-7", DecodeReply(BinaryGarbage(), TReplyCharset::Utf7)},
         {"garbage announced as UTF-16", DecodeReply(BinaryGarbage(), TReplyCharset::Utf16Le)},
-        {"one byte that is not UTF-8", DecodeReply(damaged, TReplyCharset::Utf8)},
-        {"a control character in a later row", good + QStringLiteral("2\tU2\x1B[0m\n")},
+        {"a table row followed by garbage", good + DecodeReply(BinaryGarbage(), TReplyCharset::Cp1251)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,6 +266,55 @@ TEST_F(DataModule, BinaryGarbageIsNoTableAndKeepsTheRowsAndTheOfflineCopy)
         EXPECT_EQ(dm_.dbUsers->FieldByName(QStringLiteral("model")).AsString(), QStringLiteral("Van"));
         EXPECT_EQ(saved_.value(QStringLiteral("CRU.usrs")), good);
     }
+}
+
+TEST_F(DataModule, ATableWithABadCharacterInARowLoadsItCleanedAndLogsTheRow)
+{
+    // The account's objects come in every time: one object whose row holds a
+    // byte the reply's charset cannot read, or a control character, must not
+    // keep its administrator from logging in.
+    ScratchFolder scratch;
+    Process.SettingsStem = scratch.PathOf(QStringLiteral("halvetorn"));
+    ScopedDialogRules rules("");
+    const QString good = ObjectRow(1, QStringLiteral("Van"));
+    // One byte that is not UTF-8, in a reply that said UTF-8.
+    const QByteArray damaged = ObjectRow(2, QStringLiteral("Tr")).toUtf8().replace("Tr", "T\xFFr");
+    const struct {
+        const char* name;
+        QString reply;  // as the request layer decodes it
+        QString model2;  // the second row's model as loaded
+        QString uid2;
+        QString logged;  // what the log says of the row
+    } cases[] = {
+        {"one byte that is not UTF-8", good + DecodeReply(damaged, TReplyCharset::Utf8),
+         QStringLiteral("T\uFFFDr"), QStringLiteral("U2"), QStringLiteral("could not be read")},
+        {"a control character in a later row", good + ObjectRow(2, QStringLiteral("Tr")).replace(QStringLiteral("U2"), QStringLiteral("U2\x1B[0m")),
+         QStringLiteral("Tr"), QStringLiteral("U2[0m"), QStringLiteral("1 control character removed")},
+        {"control characters in the last row without a line end",
+         good + ObjectRow(2, QStringLiteral("T\x01r\x7F")).chopped(1), QStringLiteral("Tr"), QStringLiteral("U2"),
+         QStringLiteral("2 control characters removed")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(Process.SettingsStem + QStringLiteral(".err"));
+        replies_ << c.reply;
+        EXPECT_TRUE(dm_.GetAvailableUsers());
+        EXPECT_TRUE(exits_.isEmpty());
+        ASSERT_EQ(dm_.dbUsers->RecordCount(), 2);
+        dm_.dbUsers->First();
+        EXPECT_EQ(dm_.dbUsers->FieldByName(QStringLiteral("model")).AsString(), QStringLiteral("Van"));
+        dm_.dbUsers->Next();
+        EXPECT_EQ(dm_.dbUsers->FieldByName(QStringLiteral("model")).AsString(), c.model2);
+        EXPECT_EQ(dm_.dbUsers->FieldByName(QStringLiteral("uid")).AsString(), c.uid2);
+        // The offline copy is the table as loaded.
+        EXPECT_FALSE(saved_.value(QStringLiteral("CRU.usrs")).contains(u'\x1B'));
+        const QString log = QString::fromUtf8(
+            ScratchFolder::Contents(Process.SettingsStem + QStringLiteral(".err")).value_or(QByteArray()));
+        EXPECT_TRUE(log.contains(QStringLiteral("dbUsers, row 2 (\"2\")"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(c.logged)) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("row 1"))) << log.toStdString();
+    }
+    EXPECT_EQ(rules.Log(), QString());
 }
 
 // The three loads that offer Abort and Retry, with their offline copies.

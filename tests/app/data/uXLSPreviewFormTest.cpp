@@ -217,6 +217,38 @@ TEST_F(SheetPreview, OneSheetWithItsRequiredColumnsIsTakenOverWithoutThePreview)
     }
 }
 
+TEST_F(SheetPreview, ATakeOverPastTheCellsLimitIsRefusedAndThePreviewStaysOpen)
+{
+    const std::optional<QString> book =
+        MakeWorkbook(scratch_, QStringLiteral("two"), {CarsSheet(), NotesSheet()}, QStringLiteral("xlsx"));
+    ASSERT_TRUE(book);
+    // The target is made again: the sheets' three records, in the target's
+    // column and the sheets' four: 15 cells. A refused take-over leaves the
+    // target's own record.
+    const struct {
+        const char* name;
+        qint64 maxCells;
+        bool taken;
+    } cases[] = {
+        {"at the limit", 15, true},
+        {"one past it", 14, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedDialogRules dialogs("cells\tOK\n");
+        auto target = TargetWithOneRecord();
+        TXLSPreviewForm form;
+        form.Progress = &progress_;
+        form.Limits.maxCells = c.maxCells;
+        ASSERT_EQ(form.doLoadFile(target.get(), *book), 1);
+        form.show();
+        QTest::mouseClick(form.btnOk, Qt::LeftButton);
+        EXPECT_EQ(form.isVisible(), !c.taken);
+        EXPECT_EQ(target->RecordCount(), c.taken ? 3 : 1);
+        EXPECT_EQ(dialogs.Log().isEmpty(), c.taken) << dialogs.Log().toStdString();
+    }
+}
+
 TEST_F(SheetPreview, TextFilesFallBackToWindows1251)
 {
     const QString text = QStringLiteral("Рег. номер;Име;Град\nСА1234ВХ;Иван;\"Sofia; BG\"\n");

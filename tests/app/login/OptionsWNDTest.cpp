@@ -181,6 +181,49 @@ TEST_F(OptionsWNDTest, AProfileThatCannotBeStoredKeepsTheWindowOpenAndWritesNoth
     EXPECT_EQ(RequestContext.MyProxy.remote_url, QStringLiteral("http://b.test/cgi-bin/s.cgi"));
 }
 
+TEST_F(OptionsWNDTest, AFieldHoldingTheFieldSeparatorIsRefusedByName)
+{
+    // A profile is stored as one line of fields each ended by "|": a "|"
+    // inside a field would shift every field after it at the next start.
+    struct Case {
+        const char* name;
+        QLineEdit* TOptionsForm::*edit;
+        QString typed;
+        QString field;  // how the message names the field
+    };
+    const Case cases[] = {
+        {"title", &TOptionsForm::DBEdit16, QStringLiteral("Пър|ви"), QStringLiteral("наименованието")},
+        {"server", &TOptionsForm::DBEdit17, QStringLiteral("a.test|x"), QStringLiteral("сървърът")},
+        {"script", &TOptionsForm::DBEdit18, QStringLiteral("cgi|s.cgi"), QStringLiteral("скриптът")},
+        {"proxy address", &TOptionsForm::DBEdit19, QStringLiteral("proxy|"),
+         QStringLiteral("адресът на прокси сървъра")},
+        {"proxy user", &TOptionsForm::DBEdit21, QStringLiteral("|me"), QStringLiteral("потребителят на прокси сървъра")},
+        {"proxy password", &TOptionsForm::DBEdit22, QStringLiteral("pa|ss"), QStringLiteral("паролата на прокси сървъра")},
+        {"update address", &TOptionsForm::DBEdit25, QStringLiteral("http://u.test/a|b"),
+         QStringLiteral("адресът за обновяване")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedDialogRules rules("Ред 1\tOK\n");
+        bool stayedOpen = false;
+        Open([&](TOptionsForm& form) {
+            Retype(form.*c.edit, c.typed);
+            QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+            stayedOpen = form.isVisible();
+            EXPECT_EQ((form.*c.edit)->text(), c.typed);
+        });
+        EXPECT_TRUE(stayedOpen);
+        const QString log = rules.Log();
+        EXPECT_TRUE(log.startsWith(QStringLiteral("Error\tРед 1 ("))) << log.toStdString();
+        EXPECT_TRUE(log.contains(c.field + QStringLiteral(" съдържа „|“"))) << log.toStdString();
+        // The message never shows the typed text: it may be a password.
+        EXPECT_FALSE(log.contains(QStringLiteral("pa|ss"))) << log.toStdString();
+        EXPECT_EQ(Stored(QStringLiteral("webserver"), QStringLiteral("connection_0")),
+                  QStringLiteral("<missing>"));
+        EXPECT_EQ(RequestContext.MyProxy.remote_url, QStringLiteral("http://b.test/cgi-bin/s.cgi"));
+    }
+}
+
 TEST_F(OptionsWNDTest, ATwelfthProfileIsRefused)
 {
     for (int n = 2; n < kMaxConnectionRows; ++n)

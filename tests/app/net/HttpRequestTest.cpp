@@ -242,6 +242,29 @@ TEST_F(HttpRequestTest, AnAnswerTricklingPastTheDeadlineIsAnErrorReply)
     }
 }
 
+TEST_F(HttpRequestTest, AReplyBoundTakesAReplyOfItsSizeAndStopsALargerOne)
+{
+    const std::string body(1000, 'x');
+    server_.Answer(TLoopbackAnswer{.body = body});
+    const struct {
+        const char* name;
+        qint64 maxBytes;
+        bool exceeded;
+    } cases[] = {
+        {"at the bound", 1000, false},
+        {"one byte past it", 999, true},
+    };
+    for (const auto& c : cases) {
+        for (bool indy : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << TransportName(indy));
+            TReplyBound bound{c.maxBytes};
+            const QString reply = HttpRequest(Settings(indy), kAction, {}, {}, true, false, false, {}, nullptr, &bound);
+            EXPECT_EQ(bound.exceeded, c.exceeded);
+            EXPECT_EQ(reply, c.exceeded ? QString(kErrorReply) : QString::fromStdString(body));
+        }
+    }
+}
+
 TEST_F(HttpRequestTest, WaitHookRunsWhileTheServerIsSlow)
 {
     server_.Answer(TLoopbackAnswer{.body = "late", .delay = 300ms, .contentType = "text/plain"});

@@ -307,18 +307,50 @@ TEST_F(CachedRequest, RepliesOfServersOutsideTheMakersDomainAreCutAtTheirFirstCr
         QString kept;
     };
     const Case cases[] = {
-        {"other server", false, QStringLiteral("abc\r\ndef"), QStringLiteral("abc")},
-        {"other server, LF only", false, QStringLiteral("abc\ndef"), QStringLiteral("abc\ndef")},
-        {"other server, CR first", false, QStringLiteral("\rabc"), QString()},
-        {"maker's server", true, QStringLiteral("abc\r\ndef"), QStringLiteral("abc\r\ndef")},
+        {"other server", false, QStringLiteral("a||b||c\r\ndef"), QStringLiteral("a||b||c")},
+        {"other server, LF only", false, QStringLiteral("a||b||c\nd"), QStringLiteral("a||b||c\nd")},
+        {"other server, CR first", false, QStringLiteral("\ra||b||c"), QString()},
+        {"maker's server", true, QStringLiteral("a||b||c\r\ndef"), QStringLiteral("a||b||c\r\ndef")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        QDir(server_.cache.folder).removeRecursively();
         server_.makerServer = c.maker;
         replies_ = {c.sent};
         EXPECT_EQ(Request(false), c.kept);
+        // What is left holds records, and is cached as it was kept.
+        if (c.kept.isEmpty()) {
+            EXPECT_EQ(CacheFiles(), QStringList());
+            continue;
+        }
         EXPECT_EQ(ReadCachedReply(server_.cache, file_), c.kept);
         EXPECT_EQ(ScratchFolder::Contents(file_), Stored(c.kept, kKey));
+    }
+}
+
+TEST_F(CachedRequest, AReplyThatHoldsNoHistoryIsGivenButNotCached)
+{
+    // A history is shown when it holds more than two records: anything less
+    // is no report, and keeping it would only fill the cache folder.
+    const struct {
+        const char* what;
+        QString sent;
+        bool cached;
+    } cases[] = {
+        {"empty", QString(), false},
+        {"one long line", QString(100'000, u'x'), false},
+        {"nothing but separators", QString(50'000, u'|'), false},
+        {"two records and trailing separators", QStringLiteral("a||b||||"), false},
+        {"three records", QStringLiteral("a||b||c"), true},
+        {"two records and one trailing separator", QStringLiteral("a||b||"), false},
+        {"a separator of three bars", QStringLiteral("a|||b||c"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(server_.cache.folder).removeRecursively();
+        replies_ = {c.sent};
+        EXPECT_EQ(Request(false), c.sent);
+        EXPECT_EQ(CacheFiles().size(), c.cached ? 1 : 0);
     }
 }
 
