@@ -5,8 +5,10 @@
 #                             its URI
 #   pg-cluster.sh stop DIR    stops it and removes DIR
 # The cluster runs as an unprivileged user (initdb refuses root: as root it
-# runs as "nobody", who then owns DIR) and trusts every connection from
-# 127.0.0.1, the only address it listens on; it has no Unix socket.
+# runs as "nobody", who then owns DIR/data; DIR itself stays the caller's,
+# so the caller writes its logs there even without root's permission
+# override) and trusts every connection from 127.0.0.1, the only address it
+# listens on; it has no Unix socket.
 set -euo pipefail
 
 BIN=/usr/lib/postgresql/15/bin
@@ -28,8 +30,9 @@ start)
     echo "pg-cluster: $dir exists already" >&2
     exit 1
   fi
-  mkdir -m 0700 "$dir"
-  if [ "$(id -u)" -eq 0 ]; then chown nobody:nogroup "$dir"; fi
+  mkdir -m 0711 "$dir"
+  mkdir -m 0700 "$dir/data"
+  if [ "$(id -u)" -eq 0 ]; then chown nobody:nogroup "$dir/data"; fi
   "${as_owner[@]}" "$BIN/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 \
     --no-sync >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
   printf 'host all all 127.0.0.1/32 trust\n' >"$dir/hba"
@@ -51,13 +54,15 @@ start)
     fi
   done
   echo "pg-cluster: the cluster in $dir did not start:" >&2
-  cat "$dir/data/server.log" >&2 || true
+  "${as_owner[@]}" cat "$dir/data/server.log" >&2 || true
   exit 1
   ;;
 stop)
   if [ -f "$dir/data/postmaster.pid" ]; then
     "${as_owner[@]}" "$BIN/pg_ctl" stop -w -m fast -D "$dir/data" >/dev/null || true
   fi
+  # DIR/data's contents are its owner's to remove; the folder itself is DIR's.
+  if [ -d "$dir/data" ]; then "${as_owner[@]}" find "$dir/data" -mindepth 1 -delete; fi
   rm -rf "$dir"
   ;;
 *)
