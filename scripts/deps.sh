@@ -7,8 +7,9 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  # a linker many times faster than the default one on the large test programs
-  mold
+  # a linker many times faster than the default one on the large test programs,
+  # and a compiler cache that keeps objects between builds and clones
+  mold ccache
   # Qt 6 (Core, Gui, Widgets, PrintSupport, Svg) and its offscreen/xcb platforms
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
   # the web engine of the browser window (pages with their scripts)

@@ -22,8 +22,8 @@ namespace {
 const QString kServerProgram = TServerProcess::Program();
 constexpr int kStartTimeoutMs = TServerProcess::kStartTimeoutMs;
 // The first login hashes the demo password with the full work factor, which
-// takes seconds in a sanitizer build.
-constexpr time_t kReplyTimeoutSeconds = 60;
+// takes seconds in a sanitizer build; only a guard against a hang.
+constexpr time_t kReplyTimeoutSeconds = 300;
 
 QString LoginQuery(const QString& user, const QString& password)
 {

@@ -10,9 +10,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
+
 class TServerProcess {
 public:
-    static constexpr int kStartTimeoutMs = 30000;
+    // Only a guard against a hang: a sanitizer build on a busy machine takes
+    // seconds to start, and seeding a larger account takes minutes.
+    static constexpr int kStartTimeoutMs = 300000;
 
     static QString Program() { return QStringLiteral(HALVETORN_BINARY_DIR "/server/halvetorn-server"); }
 
@@ -32,15 +36,15 @@ public:
     {
         process_.start(Program(), args);
         if (!process_.waitForStarted(kStartTimeoutMs))
-            return false;
+            return Failed("the server program did not start");
         while (!process_.canReadLine())
             if (!process_.waitForReadyRead(kStartTimeoutMs))
-                return false;
+                return Failed("the server printed no \"listening on\" line within 300 s");
         const QString line = QString::fromUtf8(process_.readLine()).trimmed();
         if (!line.startsWith(QStringLiteral("listening on ")))
-            return false;
+            return Failed("the server's first line is not \"listening on\"");
         port_ = StrToIntDef(line.mid(13), 0);
-        return port_ > 0;
+        return port_ > 0 || Failed("the server's first line names no port");
     }
     int Port() const { return port_; }
     // SIGTERM, then the exit code (-1 when it did not end cleanly).
@@ -54,6 +58,13 @@ public:
     QByteArray Errors() { return process_.readAllStandardError(); }
 
 private:
+    // Says on stderr which step of the start failed, with what the server said.
+    bool Failed(const char* step)
+    {
+        std::fprintf(stderr, "server process: %s\n%s\n", step, process_.readAllStandardError().constData());
+        return false;
+    }
+
     QProcess process_;
     int port_ = 0;
 };
