@@ -425,6 +425,17 @@ QByteArray NumbersSheetXml(qint64 cells)
     return xml + "</sheetData></worksheet>";
 }
 
+// A sheet of `rows` rows whose one value lies in the last column a sheet has.
+QByteArray LastColumnSheetXml(int rows)
+{
+    QByteArray xml = "<worksheet><sheetData>";
+    for (int r = 1; r <= rows; ++r) {
+        const QByteArray row = QByteArray::number(r);
+        xml += "<row r=\"" + row + "\"><c r=\"XFD" + row + "\"><v>1</v></c></row>";
+    }
+    return xml + "</sheetData></worksheet>";
+}
+
 // ---- the probes ----
 
 struct TProbe {
@@ -525,15 +536,20 @@ std::vector<TProbe> Probes()
             },
             false),
         FileProbe(
-            "xlsx whose every row reaches the last column", QStringLiteral("wide.xlsx"),
-            [] {
-                QByteArray sheet = "<worksheet><sheetData>";
-                for (int r = 1; r <= 1000; ++r)
-                    sheet += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"XFD" +
-                             QByteArray::number(r) + "\"><v>1</v></c></row>";
-                return DeflatedXlsx(sheet + "</sheetData></worksheet>");
+            "xlsx of 1,000 rows, each to the last column", QStringLiteral("wide.xlsx"),
+            [] { return DeflatedXlsx(LastColumnSheetXml(1000)); }, false),
+        // As many such rows as the cells limit allows: a small file the
+        // import takes as a table of its most cells.
+        FileProbe(
+            "xlsx of rows to the last column, at the cells limit", QStringLiteral("sparse.xlsx"),
+            [limits] {
+                return DeflatedXlsx(LastColumnSheetXml(int(limits.maxCells / limits.maxColumns)));
             },
-            false),
+            true),
+        // Deflated to some 2 MB.
+        FileProbe(
+            "xlsx of 400,000 rows, each to the last column", QStringLiteral("wide2.xlsx"),
+            [] { return DeflatedXlsx(LastColumnSheetXml(400'000 / kScale)); }, false),
         FileProbe(
             "xlsx of one text of 200 MB, deflated", QStringLiteral("text.xlsx"),
             [] {
@@ -622,14 +638,14 @@ public:
                 "sanitizer build: inputs and limits at 1/%lld of their size, memory figures mean "
                 "nothing\n",
                 static_cast<long long>(kScale));
-        std::printf("\n%-48s %8s %8s %6s %8s %8s %8s %7s %7s %7s  %s\n", "input", "file MB",
+        std::printf("\n%-52s %8s %8s %6s %8s %8s %8s %7s %7s %7s  %s\n", "input", "file MB",
                     "read MB", "taken", "peak MB", "4x read", "ceiling", "within", "time s",
                     "CPU s", "outcome");
         for (const TRun& run : Runs()) {
             const TProbeResult& r = run.result;
             const qint64 floor = kFloorTimesInput * r.input.read;
             const bool within = r.peakBytes < floor && (!r.taken || r.peakBytes < kTakenCeiling);
-            std::printf("%-48s %8.1f %8.1f %6s %8.1f %8.1f %8s %7s %7.2f %7.2f  %s%s\n",
+            std::printf("%-52s %8.1f %8.1f %6s %8.1f %8.1f %8s %7s %7.2f %7.2f  %s%s\n",
                         run.name.c_str(), double(r.input.file) / kMegabyte,
                         double(r.input.read) / kMegabyte, r.taken ? "yes" : "no",
                         double(r.peakBytes) / kMegabyte, double(floor) / kMegabyte,
