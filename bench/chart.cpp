@@ -5,6 +5,7 @@
 // 16 ms or less; the min/max decimation per pixel column is what keeps the
 // cost following the width rather than the points.
 #include "bench/OffscreenBenchmarks.h"
+#include "bench/ProcessCpu.h"
 #include "platform/TDateTime.h"
 #include "platform/widgets/Chart.h"
 
@@ -42,7 +43,7 @@ void BM_DrawChart(benchmark::State& state)
     TChart chart;
     Fill(chart);
     QImage image(kSize, QImage::Format_RGB32);
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         chart.RenderTo(image);
         benchmark::DoNotOptimize(image.constBits());
     }
@@ -58,7 +59,7 @@ void BM_PanChart(benchmark::State& state)
     QImage image(kSize, QImage::Format_RGB32);
     const TChartMapper map = chart.Mapper();
     int step = 0;
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         chart.Model().Pan(map, (step++ % 40) < 20 ? 8 : -8, 0);
         chart.RenderTo(image);
         benchmark::DoNotOptimize(image.constBits());
@@ -73,7 +74,7 @@ void BM_BlitFloor(benchmark::State& state)
     Fill(chart);
     const QImage finished = chart.ToImage(kSize);
     QImage image(kSize, QImage::Format_RGB32);
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         QPainter p(&image);
         p.fillRect(image.rect(), Qt::white);
         p.drawImage(0, 0, finished);

@@ -1,6 +1,7 @@
 // The text cipher and the two scramblers on a 4 MB text (2 M UTF-16 units),
 // about the size of a large history reply.
 #include "app/net/ZelkNetLib.h"
+#include "bench/ProcessCpu.h"
 #include "core/EZCrypt.h"
 #include "core/RequestCodec.h"
 
@@ -32,7 +33,7 @@ void BM_EncryptText(benchmark::State& state)
 {
     const QString text = LargeText();
     const TCipherKey key = DefaultCipherKey();
-    for (auto _ : state)
+    for (auto _ : ProcessCpu(state))
         benchmark::DoNotOptimize(EncryptText(text, key).size());
     SetBytes(state, text);
 }
@@ -42,7 +43,7 @@ void BM_DecryptText(benchmark::State& state)
 {
     const TCipherKey key = DefaultCipherKey();
     const QString cipher = EncryptText(LargeText(), key);
-    for (auto _ : state)
+    for (auto _ : ProcessCpu(state))
         benchmark::DoNotOptimize(DecryptText(cipher, key).size());
     SetBytes(state, cipher);
 }
@@ -52,7 +53,7 @@ BENCHMARK(BM_DecryptText)->Unit(benchmark::kMillisecond);
 void BM_ScrambleToCode(benchmark::State& state)
 {
     const QString text = LargeText() + QLatin1Char('x');  // length not a multiple of 256
-    for (auto _ : state)
+    for (auto _ : ProcessCpu(state))
         benchmark::DoNotOptimize(ScrambleToCode(text).size());
     SetBytes(state, text);
 }
@@ -62,7 +63,7 @@ BENCHMARK(BM_ScrambleToCode)->Unit(benchmark::kMillisecond);
 void BM_ScrambleRequestQuery(benchmark::State& state)
 {
     const QString text = LargeText();
-    for (auto _ : state)
+    for (auto _ : ProcessCpu(state))
         benchmark::DoNotOptimize(ScrambleRequestQuery(text).size());
     SetBytes(state, text);
 }

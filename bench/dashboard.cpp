@@ -119,7 +119,7 @@ void Paint(Dashboard& d)
 void BM_DashboardPaint(benchmark::State& state)
 {
     Dashboard d;
-    for (auto _ : state)
+    for (auto _ : ProcessCpu(state))
         Paint(d);
 }
 BENCHMARK(BM_DashboardPaint)->Unit(benchmark::kMillisecond);
@@ -135,7 +135,7 @@ void BM_ShowEventAndPaint(benchmark::State& state)
     other.cb_oboroti = 14;
     other.dig1 = false;
     bool odd = false;
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         odd = !odd;
         d.form.ShowEvent(d.ui, odd ? other : d.ev, false, QString(), false, false);
         Paint(d);
@@ -155,7 +155,7 @@ void BM_TankBarTick(benchmark::State& state)
 {
     Dashboard d;
     bool up = false;
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         if (!Walking(d.form.Fuel)) {
             up = !up;
             d.form.Fuel->SetValue(up ? 300 : 100);

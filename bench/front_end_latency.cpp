@@ -5,6 +5,7 @@
 // answered while idle and dripping connections hold more sockets than there
 // are workers. Both print their goal beside the mean and the process CPU
 // (all threads) of the whole run.
+#include "bench/ProcessCpu.h"
 #include "core/RequestCodec.h"
 #include "server/HttpFrontEnd.h"
 #include "server/RequestHandler.h"
@@ -80,7 +81,7 @@ void BM_TenStreamedRepliesOnOneConnection(benchmark::State& state)
         state.SkipWithError("the front end cannot bind");
         return;
     }
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         RawHttpConnection connection(server.Port());
         for (int i = 0; i < kRequestsPerConnection; ++i) {
             const std::string target = "/request-" + std::to_string(i);
@@ -156,7 +157,7 @@ void BM_LoginWhileIdleAndDrippingConnectionsAreOpen(benchmark::State& state)
         "m:" + ScrambleRequestQuery(QStringLiteral("action=login&text_only=yes&username=demo&password=demo"
                                                    "&user_agent=HALVETORN1&app=halvetorn"))
                    .toStdString();
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         RawHttpConnection login(server.Port());
         login.Send(Post("/script.php", body));
         const std::optional<TRawHttpReply> reply = login.ReadReply(kReplyLimit);

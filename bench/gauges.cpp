@@ -38,7 +38,7 @@ QImage Picture(QSize size)
 void PaintInto(benchmark::State& state, QWidget& widget)
 {
     QImage image = Picture(widget.size());
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         widget.render(&image);
         benchmark::DoNotOptimize(image.constBits());
     }
@@ -103,7 +103,7 @@ void BM_BlitFloor(benchmark::State& state)
     QImage finished = Picture(size);
     finished.fill(Qt::darkGray);
     QImage image = Picture(size);
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         QPainter p(&image);
         p.fillRect(image.rect(), Qt::black);
         p.drawImage(0, 0, finished);
@@ -187,7 +187,7 @@ void BM_BarTickRepaint(benchmark::State& state)
     QImage image = Picture(kPanel);
     panel.window.render(&image);
     bool up = true;
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         const double from = up ? kTickFrom : kTickTo;
         const double to = up ? kTickTo : kTickFrom;
         panel.tank->setValue(to);

@@ -3,6 +3,7 @@
 // its grid model each time, beside the floor: the same cell texts read from
 // the model and joined with TAB and line ends into UTF-8 in memory. The goal
 // is at most 200 ms a form.
+#include "bench/ProcessCpu.h"
 #include "platform/MemTable.h"
 #include "platform/Numbers.h"
 #include "platform/TDateTime.h"
@@ -85,7 +86,7 @@ void BM_Floor_JoinCellTextsWithTab(benchmark::State& state)
 {
     SensorGrid& grid = Grid();
     qsizetype bytes = 0;
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         QString text;
         text.reserve(kRows * 64);
         for (int row = 0; row < kRows; ++row) {
@@ -108,7 +109,7 @@ BENCHMARK(BM_Floor_JoinCellTextsWithTab)->Unit(benchmark::kMillisecond);
 void BM_ReadGridForExport(benchmark::State& state)
 {
     SensorGrid& grid = Grid();
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         const TGridExportTable table = ReadGridForExport(grid.model, grid.columns);
         benchmark::DoNotOptimize(table.cells.data());
     }
@@ -122,7 +123,7 @@ void BM_GridBytes(benchmark::State& state, TGridExportFormat format)
     SensorGrid& grid = Grid();
     const TGridExportTable table = ReadGridForExport(grid.model, grid.columns);
     qsizetype bytes = 0;
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         std::optional<QByteArray> out;
         switch (format) {
         case TGridExportFormat::Xls: out = GridToXls(table); break;
@@ -152,7 +153,7 @@ void BM_ExportGrid(benchmark::State& state, TGridExportFormat format, const char
     SensorGrid& grid = Grid();
     QTemporaryDir folder;
     const QString path = folder.filePath(QString::fromLatin1(fileName));
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         QString error;
         if (!ExportGrid(ReadGridForExport(grid.model, grid.columns), format, path, &error)) {
             state.SkipWithError(error.toUtf8().constData());

@@ -88,19 +88,19 @@ void CountLines(benchmark::State& state, const History& h)
 
 void Interpret(benchmark::State& state, const History& h)
 {
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         // The trip report hands over a fresh structure and frees it when it
         // closes: the freeing is not the interpretation's.
-        state.PauseTiming();
+        PauseTiming(state);
         auto bulk = std::make_unique<TBulkEventsStructure>();
-        state.ResumeTiming();
+        ResumeTiming(state);
         InterpretEvents(1, h.profile, *bulk, h.lines, true);
         benchmark::DoNotOptimize(bulk->gps.data());
-        state.PauseTiming();
+        PauseTiming(state);
         if (bulk->bss.size() != static_cast<size_t>(h.records))
             state.SkipWithError("records were dropped");
         bulk.reset();
-        state.ResumeTiming();
+        ResumeTiming(state);
     }
     CountLines(state, h);
 }
@@ -126,7 +126,7 @@ void BM_InterpretEventsIntoUsedStructure(benchmark::State& state)
 {
     const History& h = TheHistory();
     TBulkEventsStructure bulk;
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         InterpretEvents(1, h.profile, bulk, h.lines, true);
         benchmark::DoNotOptimize(bulk.gps.data());
     }
@@ -140,17 +140,17 @@ BENCHMARK(BM_InterpretEventsIntoUsedStructure)->Unit(benchmark::kMillisecond);
 void BM_FreshEventEntriesFloor(benchmark::State& state)
 {
     const History& h = TheHistory();
-    for (auto _ : state) {
-        state.PauseTiming();
+    for (auto _ : ProcessCpu(state)) {
+        PauseTiming(state);
         auto bulk = std::make_unique<TBulkEventsStructure>();
-        state.ResumeTiming();
+        ResumeTiming(state);
         bulk->bss.reserve(static_cast<size_t>(h.lines.size()));
         for (int i = 0; i < h.records; ++i)
             bulk->bss.emplace_back();
         benchmark::DoNotOptimize(bulk->bss.data());
-        state.PauseTiming();
+        PauseTiming(state);
         bulk.reset();
-        state.ResumeTiming();
+        ResumeTiming(state);
     }
     CountLines(state, h);
 }
@@ -161,17 +161,17 @@ BENCHMARK(BM_FreshEventEntriesFloor)->Unit(benchmark::kMillisecond);
 void BM_FreshEventEntriesInSmallPages(benchmark::State& state)
 {
     const History& h = TheHistory();
-    for (auto _ : state) {
-        state.PauseTiming();
+    for (auto _ : ProcessCpu(state)) {
+        PauseTiming(state);
         auto bss = std::make_unique<std::vector<TBulkSubStructure>>();
-        state.ResumeTiming();
+        ResumeTiming(state);
         bss->reserve(static_cast<size_t>(h.lines.size()));
         for (int i = 0; i < h.records; ++i)
             bss->emplace_back();
         benchmark::DoNotOptimize(bss->data());
-        state.PauseTiming();
+        PauseTiming(state);
         bss.reset();
-        state.ResumeTiming();
+        ResumeTiming(state);
     }
     CountLines(state, h);
 }
@@ -180,7 +180,7 @@ BENCHMARK(BM_FreshEventEntriesInSmallPages)->Unit(benchmark::kMillisecond);
 void BM_ParseRecordByType(benchmark::State& state)
 {
     const History& h = TheHistory();
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         TCarEvent result;
         TCarEvent previous;
         for (const QString& line : h.lines)
@@ -198,7 +198,7 @@ void BM_SplitFromCharsFloor(benchmark::State& state)
     const History& h = TheHistory();
     const char* begin = h.bytes.constData();
     const char* end = begin + h.bytes.size();
-    for (auto _ : state)
+    for (auto _ : ProcessCpu(state))
         benchmark::DoNotOptimize(SplitFromChars(begin, end));
     CountLines(state, h);
 }

@@ -139,7 +139,7 @@ void MemoryCase(benchmark::State& state, const std::string& name, qint64 inputBy
                 const std::function<std::string()>& work)
 {
     TCaseFigures figures;
-    for (auto _ : state)
+    for (auto _ : ProcessCpu(state))
         figures = RunInChild(inputBytes, work);
     if (!figures.ok) {
         state.SkipWithError((name + ": the case did not run through").c_str());
@@ -547,7 +547,7 @@ TRegionScene& RegionScene()
 void BM_RegionRepaint(benchmark::State& state)
 {
     TRegionScene& s = RegionScene();
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         s.frame.fill(Qt::white);
         s.layers.resetVisibleObjects();
         s.layers.Paint(&s.frame, 0, 0, 1.0, s.rect, s.rect, TPaintMethod{});
@@ -560,7 +560,7 @@ BENCHMARK(BM_RegionRepaint)->Unit(benchmark::kMillisecond);
 void BM_RegionPlaceFloor(benchmark::State& state)
 {
     TRegionScene& s = RegionScene();
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         qint64 sum = 0;
         for (const TMapPoint& p : s.points) {
             const QPoint xy = PlacePixel(p, 0, 0, 1.0, s.rect);

@@ -64,7 +64,7 @@ void BM_DrawCaptions(benchmark::State& state)
     const std::vector<Caption> captions = MakeCaptions();
     QImage image(kPicture, QImage::Format_ARGB32_Premultiplied);
     TBezierFlattener flattener;
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         image.fill(Qt::white);
         QPainter painter(&image);
         painter.setFont(CaptionBaseFont());
@@ -86,7 +86,7 @@ void BM_DrawCaptionTexts(benchmark::State& state)
 {
     const std::vector<Caption> captions = MakeCaptions();
     QImage image(kPicture, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         image.fill(Qt::white);
         QPainter painter(&image);
         painter.setFont(CaptionBaseFont());
@@ -103,7 +103,7 @@ void BM_PlainTextFloor(benchmark::State& state)
 {
     const std::vector<Caption> captions = MakeCaptions();
     QImage image(kPicture, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         image.fill(Qt::white);
         QPainter painter(&image);
         painter.setFont(CaptionBaseFont());
@@ -137,7 +137,7 @@ void BM_FlattenBalloons(benchmark::State& state)
                           std::int64_t(kPicture.height()) * FixedOne};
     TBezierFlattener flattener;
     std::size_t points = 0;
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         for (const TArrayOfFixedPoint& outline : outlines)
             points += flattener.Flatten(outline, kFlattenTolerance, clip);
         benchmark::DoNotOptimize(points);

@@ -129,7 +129,7 @@ void Frames(benchmark::State& state)
 void BM_BlitFloor(benchmark::State& state)
 {
     Scene& s = TheScene();
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         s.Blit();
         benchmark::DoNotOptimize(s.frame.constBits());
     }
@@ -140,7 +140,7 @@ BENCHMARK(BM_BlitFloor)->Unit(benchmark::kMillisecond);
 void BM_FullLayerPass(benchmark::State& state)
 {
     Scene& s = TheScene();
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         s.Blit();
         s.layers.resetVisibleObjects();
         s.Objects();
@@ -158,7 +158,7 @@ void BM_PanLayerPass(benchmark::State& state)
 {
     Scene& s = TheScene();
     int mapX = 0;
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         mapX = 1 - mapX;
         s.Blit();
         s.layers.resetVisibleObjects();
@@ -176,7 +176,7 @@ void BM_CachedLayerPass(benchmark::State& state)
     s.layers.resetVisibleObjects();
     s.Blit();
     s.Objects();
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         s.Blit();
         s.Objects();
         benchmark::DoNotOptimize(s.frame.constBits());
@@ -194,7 +194,7 @@ void CachedLayerAlone(benchmark::State& state, int shown)
     s.layers.resetVisibleObjects();
     s.Blit();
     s.Objects();
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         s.Blit();
         s.Objects();
         benchmark::DoNotOptimize(s.frame.constBits());
@@ -232,7 +232,7 @@ void BM_PolygonTextRead(benchmark::State& state)
     const int points = int(state.range(0));
     const QString text = PolygonText(points);
     const TMapTexts labels;
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         TUserRegionMapObject region(nullptr, true);
         region.InitFromString(labels, text);
         if (region.objectsCount() != points)
@@ -250,7 +250,7 @@ void BM_FieldReaderAlone(benchmark::State& state)
 {
     const int points = int(state.range(0));
     const QString text = PolygonText(points);
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         const TPipeKeyValues keys(text);
         benchmark::DoNotOptimize(ReadObjectsCount(keys));
     }

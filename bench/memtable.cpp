@@ -7,6 +7,7 @@
 #include "app/login/LoginSession.h"
 #include "app/net/ZelkNetLib.h"
 #include "app/shell/MainUsersList.h"
+#include "bench/ProcessCpu.h"
 #include "platform/MemTable.h"
 
 #include <benchmark/benchmark.h>
@@ -116,7 +117,7 @@ void BM_LoadObjectsReply(benchmark::State& state)
         tableBytes = HeapInUse() - before;
     }
     MemTable table(QStringLiteral("dbUsers"), ObjectFields());
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         LoadTableFromText(table, reply, QString(), QString(), nullptr, true, true);
         benchmark::DoNotOptimize(table.RecordCount());
     }
@@ -172,7 +173,7 @@ void BM_ViewFloor(benchmark::State& state)
     const QString& reply = ObjectsReply();
     const auto* const begin = reinterpret_cast<const char16_t*>(reply.utf16());
     const auto* const end = begin + reply.size();
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         double sum = 0;
         qsizetype rows = 0;
         const char16_t* p = begin;
@@ -229,7 +230,7 @@ void BM_ViewFloorWithTexts(benchmark::State& state)
     const auto* const begin = reinterpret_cast<const char16_t*>(reply.utf16());
     const auto* const end = begin + reply.size();
     std::vector<QString> texts;
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         texts.clear();
         double sum = 0;
         const char16_t* p = begin;
@@ -284,7 +285,7 @@ void BM_FillObjectList(benchmark::State& state)
     const double before = HeapInUse();
     fill();
     const double listBytes = HeapInUse() - before;
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         fill();
         benchmark::DoNotOptimize(found.RecordCount());
     }
@@ -305,7 +306,7 @@ void BM_SearchObjectList(benchmark::State& state)
     admin.adminTYPE = 1;
     MemTable found(QStringLiteral("FoundUsersMem"), FoundUsersFields());
     const QString filter = UsersFilterText(QStringLiteral("камион 12"));  // a model's Cyrillic word and a number
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         found.DisableControls();
         FillUsersList(users, found, filter, admin, [](int) { return TUserInfo(); });
         found.EnableControls();
@@ -323,7 +324,7 @@ void BM_LocateObjectById(benchmark::State& state)
     MemTable table(QStringLiteral("dbUsers"), ObjectFields());
     LoadTableFromText(table, ObjectsReply(), QString(), QString(), nullptr, true, true);
     int id = 0;
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         id = id % kRows + 1;
         benchmark::DoNotOptimize(table.Locate(QStringLiteral("id"), TFieldValue(id)));
     }

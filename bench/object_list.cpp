@@ -71,7 +71,7 @@ void Rebuild(benchmark::State& state, const QString& selectedCats, const QString
     fleet.form->selectedCats = selectedCats;
     fleet.form->srchUsr->setText(search);
     int rows = 0;
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         fleet.form->CopyusersFromDMTable(false);
         rows = fleet.form->usersModel->rowCount();
     }
@@ -102,7 +102,7 @@ void BM_UpperCaseFloor(benchmark::State& state)
                           users.FindField(QStringLiteral("gsm"))->Index(),
                           users.FindField(QStringLiteral("uid"))->Index()};
     const QString wanted = kSearch.toUpper();
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         int found = 0;
         for (int r = 0; r < users.RecordCount(); ++r) {
             bool hit = false;

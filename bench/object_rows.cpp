@@ -102,7 +102,7 @@ void DrawCards(benchmark::State& state, int count)
     const TCarEvent event = StripEvent();
     QImage image(kPicture, QImage::Format_RGB32);
     qsizetype hints = 0;
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         QPainter painter(&image);
         painter.setFont(ListFont());
         for (int i = 0; i < count; ++i)
@@ -133,7 +133,7 @@ void BM_PlainCaptionFloor(benchmark::State& state)
 {
     const std::vector<Card> cards = MakeCards(kManyCards);
     QImage image(kPicture, QImage::Format_RGB32);
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         QPainter painter(&image);
         painter.setFont(ListFont());
         const int ascent = painter.fontMetrics().ascent();

@@ -97,15 +97,15 @@ void Count(benchmark::State& state, int points)
 void BM_InterpretEvents(benchmark::State& state)
 {
     const History& h = TheHistory();
-    for (auto _ : state) {
-        state.PauseTiming();
+    for (auto _ : ProcessCpu(state)) {
+        PauseTiming(state);
         auto bulk = std::make_unique<TBulkEventsStructure>();
-        state.ResumeTiming();
+        ResumeTiming(state);
         InterpretEvents(1, h.profile, *bulk, h.lines, true);
         benchmark::DoNotOptimize(bulk->gps.data());
-        state.PauseTiming();
+        PauseTiming(state);
         bulk.reset();
-        state.ResumeTiming();
+        ResumeTiming(state);
     }
     state.counters["lines"] = static_cast<double>(h.lines.size());
 }
@@ -117,18 +117,18 @@ void BM_FirstPass(benchmark::State& state)
 {
     History& h = TheHistory();
     ThermometerTexts sink;
-    for (auto _ : state) {
-        state.PauseTiming();
+    for (auto _ : ProcessCpu(state)) {
+        PauseTiming(state);
         auto calc = std::make_unique<TPrecalculate>();
         SetOptions(*calc);
         sink.texts.clear();
-        state.ResumeTiming();
+        ResumeTiming(state);
         const std::pair<int, int> trip = FirstPass(h, *calc, sink);
         if (trip.first < 0 || trip.second < 0)
             state.SkipWithError("no trip found");
-        state.PauseTiming();
+        PauseTiming(state);
         calc.reset();
-        state.ResumeTiming();
+        ResumeTiming(state);
     }
     Count(state, h.points);
 }
@@ -149,7 +149,7 @@ void BM_SecondPass(benchmark::State& state)
     ThermometerTexts sink;
     FirstPass(h, calc, sink);
     sink.Attach(calc);
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         sink.texts.clear();
         calc.CalcForRegeon(h.bulk, h.profile, Y1, Y2);
         benchmark::DoNotOptimize(calc.DistSum);
@@ -163,12 +163,12 @@ void BM_BothPasses(benchmark::State& state)
 {
     History& h = TheHistory();
     ThermometerTexts sink;
-    for (auto _ : state) {
-        state.PauseTiming();
+    for (auto _ : ProcessCpu(state)) {
+        PauseTiming(state);
         auto calc = std::make_unique<TPrecalculate>();
         SetOptions(*calc);
         sink.texts.clear();
-        state.ResumeTiming();
+        ResumeTiming(state);
         const auto [Y1, Y2] = FirstPass(h, *calc, sink);
         if (Y1 < 0) {
             state.SkipWithError("no trip found");
@@ -177,9 +177,9 @@ void BM_BothPasses(benchmark::State& state)
         sink.texts.clear();
         calc->CalcForRegeon(h.bulk, h.profile, Y1, Y2);
         benchmark::DoNotOptimize(calc->DistSum);
-        state.PauseTiming();
+        PauseTiming(state);
         calc.reset();
-        state.ResumeTiming();
+        ResumeTiming(state);
     }
     const auto [Y1, Y2] = TheTrip();
     Count(state, h.points + PointsOf(h, Y1, Y2));
@@ -191,7 +191,7 @@ BENCHMARK(BM_BothPasses)->Unit(benchmark::kMillisecond);
 void BM_PointsFloor(benchmark::State& state)
 {
     History& h = TheHistory();
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         double sum = 0, minSpeed = 1e9, maxSpeed = 0, mean = 0;
         double lat0 = h.bulk.gps.empty() ? 0 : h.bulk.gps.front().r_lat;
         double lon0 = h.bulk.gps.empty() ? 0 : h.bulk.gps.front().r_lon;

@@ -58,7 +58,7 @@ void CountBytes(benchmark::State& state, const History& h)
 void BM_ParseRecordByType(benchmark::State& state)
 {
     const History& h = TheHistory();
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         TCarEvent result;
         TCarEvent previous;
         for (const QString& record : h.records)
@@ -77,7 +77,7 @@ void BM_SplitFromCharsFloor(benchmark::State& state)
     const History& h = TheHistory();
     const char* begin = h.bytes.constData();
     const char* end = begin + h.bytes.size();
-    for (auto _ : state)
+    for (auto _ : ProcessCpu(state))
         benchmark::DoNotOptimize(SplitFromChars(begin, end));
     CountBytes(state, h);
 }
@@ -89,7 +89,7 @@ void BM_MemchrFloor(benchmark::State& state)
     const History& h = TheHistory();
     const char* begin = h.bytes.constData();
     const char* end = begin + h.bytes.size();
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         std::size_t tabs = 0;
         for (const char* p = begin;
              (p = static_cast<const char*>(std::memchr(p, '\t', static_cast<std::size_t>(end - p))));

@@ -4,6 +4,7 @@
 // three days at ten seconds (25,920 records) of one object, answered in
 // process through the handler, beside its floor: the same rows' texts read
 // straight from SQLite and joined.
+#include "bench/ProcessCpu.h"
 #include "core/DeviceRecordBuilder.h"
 #include "core/RequestCodec.h"
 #include "platform/Numbers.h"
@@ -89,7 +90,7 @@ void BM_GetUsers10000(benchmark::State& state)
     request.target = QStringLiteral("/script.php");
     request.body = (QStringLiteral("m:") + ScrambleRequestQuery(kObjectsQuery)).toUtf8();
     std::int64_t bytes = 0;
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         const THttpReply reply = handler.Handle(request);
         // The table is written while it is sent: count its lines as they come.
         std::int64_t lines = 0;
@@ -162,7 +163,7 @@ void BM_HistoryReply3Days(benchmark::State& state)
                                                         "&text_only=yes")))
                        .toUtf8();
     std::int64_t bytes = 0;
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         const THttpReply reply = handler.Handle(request);
         std::int64_t separators = 0;
         const bool whole = reply.bodyWriter && reply.bodyWriter([&](const char* data, std::size_t size) {
@@ -188,7 +189,7 @@ void BM_HistoryFloor3Days(benchmark::State& state)
     const QString path = HistoryStore(dir);
     TSqliteDb db(path, false);
     std::int64_t bytes = 0;
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         TSqliteStatement st(db, "SELECT raw FROM device_records WHERE object_id = ?1 AND ts >= ?2 AND ts <= ?3 "
                                 "ORDER BY ts, seq");
         st.Bind(1, kHistoryObject)

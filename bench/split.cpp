@@ -1,5 +1,6 @@
 // Splitting a long table reply: 2,000 lines of TAB-separated values, some of
 // them carrying "|" inside.
+#include "bench/ProcessCpu.h"
 #include "core/String_Routines.h"
 
 #include <benchmark/benchmark.h>
@@ -31,7 +32,7 @@ void BM_SplitToStringList(benchmark::State& state, const char* separator)
     const QString reply = TableReply();
     const QString sep = QString::fromUtf8(separator);
     QStringList items;
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         SplitToStringList(reply, sep, items);
         benchmark::DoNotOptimize(items.size());
     }
@@ -44,7 +45,7 @@ void BM_SplitByDelimiter(benchmark::State& state)
 {
     const QString reply = TableReply();
     const QString bar = QStringLiteral("|");
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         QStringList items;
         SplitByDelimiter(reply, bar, items);
         benchmark::DoNotOptimize(items.size());

@@ -8,6 +8,7 @@
 // std::from_chars. The run ends with a summary in microseconds per object.
 #include "app/data/uDataUnit.h"
 #include "app/net/ZelkNetLib.h"
+#include "bench/ProcessCpu.h"
 #include "core/DeviceRecordBuilder.h"
 #include "core/DeviceRecordParser.h"
 #include "platform/Clock.h"
@@ -152,7 +153,7 @@ void Report(benchmark::State& state)
 void BM_BareSplit(benchmark::State& state)
 {
     const QString& reply = ObjectsReply();
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         qsizetype values = 0;
         for (QStringView line : QStringView(reply).tokenize(u'\n', Qt::SkipEmptyParts))
             for (QStringView value : line.tokenize(u'\t'))
@@ -168,7 +169,7 @@ void BM_ObjectsLoad(benchmark::State& state)
 {
     TDM dm;
     StartupDataModule(dm);
-    for (auto _ : state)
+    for (auto _ : ProcessCpu(state))
         benchmark::DoNotOptimize(dm.GetAvailableUsers());
     if (dm.dbUsers->RecordCount() != kObjects)
         state.SkipWithError("the reply did not load");
@@ -182,7 +183,7 @@ void BM_ObjectsCache(benchmark::State& state)
     TDM dm;
     StartupDataModule(dm);
     dm.GetAvailableUsers();
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         dm.doCreateUserCache();
         benchmark::DoNotOptimize(dm.UsersCache->Count());
     }
@@ -202,7 +203,7 @@ BENCHMARK(BM_ObjectsCache)->Unit(benchmark::kMillisecond);
 void BM_CacheProfileLines(benchmark::State& state)
 {
     const CacheInputs& in = Inputs();
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         const TDateTime today = Today();
         for (const QString& line : in.profileLines)
             benchmark::DoNotOptimize(ParseUserInfoLine(line, today).id);
@@ -216,7 +217,7 @@ BENCHMARK(BM_CacheProfileLines)->Unit(benchmark::kMillisecond);
 void BM_CacheProfileLinesFloor(benchmark::State& state)
 {
     const CacheInputs& in = Inputs();
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         int numbers = 0;
         double sum = 0;
         for (const std::string& line : in.profileLinesUtf8) {
@@ -249,7 +250,7 @@ void BM_CacheLastRecords(benchmark::State& state)
     const CacheInputs& in = Inputs();
     const TCarEvent none;
     bool accepted = true;
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         for (size_t k = 0; k < in.records.size(); ++k) {
             TCarEvent record;
             accepted = ParseCarEventRecord(in.records[k], in.profiles[k], none, false, record) && accepted;
@@ -267,7 +268,7 @@ void BM_ObjectsLoadAndCache(benchmark::State& state)
 {
     TDM dm;
     StartupDataModule(dm);
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         dm.GetAvailableUsers();
         dm.doCreateUserCache();
         benchmark::DoNotOptimize(dm.UsersCache->Count());

@@ -139,19 +139,19 @@ bool OpenReport(TMainForm* form, benchmark::State& state, bool timed)
     if (shown)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     if (timed)
-        state.PauseTiming();
+        PauseTiming(state);
     delete window;
     if (timed)
-        state.ResumeTiming();
+        ResumeTiming(state);
     return shown;
 }
 
 void BM_DoubleClickToReportShown(benchmark::State& state)
 {
     TMainForm* form = TheMainForm();
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         if (warmUpMs.empty()) {
-            state.PauseTiming();
+            PauseTiming(state);
             for (int i = 0; i < kWarmUpOpens; ++i) {
                 const auto started = std::chrono::steady_clock::now();
                 const bool shown = OpenReport(form, state, false);
@@ -160,7 +160,7 @@ void BM_DoubleClickToReportShown(benchmark::State& state)
                 if (!shown)
                     state.SkipWithError("the report was not shown");
             }
-            state.ResumeTiming();
+            ResumeTiming(state);
         }
         if (!OpenReport(form, state, true)) {
             state.SkipWithError("the report was not shown");
@@ -175,14 +175,14 @@ BENCHMARK(BM_DoubleClickToReportShown)->Unit(benchmark::kMillisecond)->UseRealTi
 void BM_ParseAlone(benchmark::State& state)
 {
     const TUserInfo& profile = TheHistory().profile;
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         const QStringList lines = SplitHistoryReply(ReplyText());
         auto bulk = std::make_unique<TBulkEventsStructure>();
         InterpretEvents(1, profile, *bulk, lines, false);
         benchmark::DoNotOptimize(bulk->gps.data());
-        state.PauseTiming();
+        PauseTiming(state);
         bulk.reset();
-        state.ResumeTiming();
+        ResumeTiming(state);
     }
 }
 BENCHMARK(BM_ParseAlone)->Unit(benchmark::kMillisecond)->UseRealTime();

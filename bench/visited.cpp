@@ -72,7 +72,7 @@ void CountLines(benchmark::State& state)
 void BM_VisitedReport(benchmark::State& state)
 {
     const TMonthReplies& replies = MonthReplies();
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         const std::optional<std::vector<TVisit>> visits = ParseTrackHistoryReply(replies.visits);
         const std::optional<std::vector<TScheduleObject>> schedule = ParseScheduleObjectsReply(replies.schedule);
         if (!visits || !schedule || visits->size() != static_cast<size_t>(kVisits)) {
@@ -92,7 +92,7 @@ BENCHMARK(BM_VisitedReport)->Unit(benchmark::kMillisecond);
 void BM_ReplyLinesFloor(benchmark::State& state)
 {
     const TMonthReplies& replies = MonthReplies();
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         qsizetype total = 0;
         for (const QString* reply : {&replies.visits, &replies.schedule}) {
             for (const QStringView line : QStringView(*reply).split(u'\n', Qt::SkipEmptyParts)) {
