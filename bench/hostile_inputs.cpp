@@ -15,7 +15,7 @@
 // shadow of every byte: there the figures mean nothing, and the inputs and
 // the limits they are held against are made a sixty-fourth of their size so
 // the run stays short.
-#include "RunTimesReporter.h"
+#include "bench/RunTimesReporter.h"
 
 #include "app/data/SheetImport.h"
 #include "app/net/ZelkNetLib.h"
@@ -33,12 +33,14 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
-#include <ctime>
 #include <functional>
+#include <future>
 #include <malloc.h>
 #include <memory>
 #include <netinet/in.h>
+#include <poll.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -110,15 +112,11 @@ qint64 StatusBytes(const char* key)
     return 0;
 }
 
-double ProcessCpuSeconds()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
 // Runs `handle` in a child process: the peak it adds to what the child
 // started with, its time and CPU time, and what became of the input.
+// Only a guard against a hang: the largest input takes seconds.
+constexpr int kChildHangLimitMs = 240000;
+
 TProbeResult RunInChild(TInputSize input, const std::function<TOutcome()>& handle)
 {
     TProbeResult result;
@@ -158,8 +156,13 @@ TProbeResult RunInChild(TInputSize input, const std::function<TOutcome()>& handl
         ::close(pipeEnds[0]);
         return result;
     }
+    // A child that has not reported within the hang limit is ended.
     TChildReport report;
-    const bool got = ::read(pipeEnds[0], &report, sizeof report) == sizeof report;
+    pollfd ready{pipeEnds[0], POLLIN, 0};
+    const bool got = ::poll(&ready, 1, kChildHangLimitMs) > 0 &&
+                     ::read(pipeEnds[0], &report, sizeof report) == sizeof report;
+    if (!got)
+        ::kill(child, SIGKILL);
     ::close(pipeEnds[0]);
     int status = 0;
     rusage usage{};
@@ -197,7 +200,15 @@ public:
             ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             return;
         port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { Serve(); });
+        // The thread is waited for until it runs: a child forked while the
+        // thread is still being set up could find the allocator locked.
+        std::promise<void> running;
+        std::future<void> started = running.get_future();
+        thread_ = std::thread([this, &running] {
+            running.set_value();
+            Serve();
+        });
+        started.wait();
     }
     ~TOneAnswerServer()
     {
@@ -619,7 +630,7 @@ void BM_RepeatedHeaders(benchmark::State& state)
     QStringList headers;
     for (int c = 0; c < state.range(0); ++c)
         headers << (c % 10 == 0 ? QStringLiteral("Column %1").arg(c) : QStringLiteral("Name"));
-    for (auto _ : state)
+    for (auto _ : ProcessCpu(state))
         benchmark::DoNotOptimize(HeaderFieldNames(headers, THeaderRepeat::Text));
     state.SetItemsProcessed(state.iterations() * headers.size());
 }
