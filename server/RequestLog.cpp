@@ -2,6 +2,7 @@
 
 #include "core/String_Routines.h"
 #include "platform/Clock.h"
+#include "platform/SafeFile.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -83,21 +84,6 @@ QByteArray RequestLine(const THttpRequest& request, const TRequestQuery* query, 
         text = LineOf(line);
     }
     return text;
-}
-
-// Writes all of `bytes`; the count written, short when writing failed.
-qsizetype WriteAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    return done;
 }
 
 }  // namespace
@@ -188,7 +174,7 @@ void TRequestLog::Append(const QByteArray& line)
     RotateIfFull(out.size());
     qsizetype written = 0;
     if (fd_ >= 0) {
-        written = WriteAll(fd_, out);
+        written = WriteAllToFile(fd_, out);
         if (written < out.size())
             error_ = QString::fromLocal8Bit(std::strerror(errno));
     }
