@@ -10,6 +10,7 @@
 #include "server/HttpFrontEnd.h"
 #include "server/RequestHandler.h"
 #include "server/SqliteServerStore.h"
+#include "tests/support/lib/Dripper.h"
 #include "tests/support/lib/RawHttpConnection.h"
 
 #include <QTemporaryDir>
@@ -18,7 +19,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -96,31 +96,6 @@ void BM_TenStreamedRepliesOnOneConnection(benchmark::State& state)
 }
 BENCHMARK(BM_TenStreamedRepliesOnOneConnection)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Sends a header line on each connection every `period` until it ends.
-class TDripper {
-public:
-    TDripper(std::vector<std::unique_ptr<RawHttpConnection>>& connections, std::chrono::milliseconds period)
-        : thread_([this, &connections, period] {
-              while (!done_) {
-                  for (auto& c : connections)
-                      c->Send("X-Slow: " + std::string(1000, 's') + "\r\n");
-                  for (auto waited = 0ms; waited < period && !done_; waited += 10ms)
-                      std::this_thread::sleep_for(10ms);
-              }
-          })
-    {
-    }
-    ~TDripper()
-    {
-        done_ = true;
-        thread_.join();
-    }
-
-private:
-    std::atomic<bool> done_{false};
-    std::thread thread_;
-};
-
 void BM_LoginWhileIdleAndDrippingConnectionsAreOpen(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -152,7 +127,7 @@ void BM_LoginWhileIdleAndDrippingConnectionsAreOpen(benchmark::State& state)
         dripping.push_back(std::make_unique<RawHttpConnection>(server.Port()));
         dripping.back()->Send("POST /script.php HTTP/1.1\r\nHost: 127.0.0.1\r\n");
     }
-    TDripper dripper(dripping, 500ms);
+    TDripper dripper(dripping, "X-Slow: " + std::string(1000, 's') + "\r\n", 500ms);
     const std::string body =
         "m:" + ScrambleRequestQuery(QStringLiteral("action=login&text_only=yes&username=demo&password=demo"
                                                    "&user_agent=HALVETORN1&app=halvetorn"))

@@ -6,11 +6,11 @@
 #include "core/RequestCodec.h"
 #include "server/HttpRequestParser.h"
 #include "server/RequestHandler.h"
+#include "tests/support/lib/Dripper.h"
 #include "tests/support/lib/RawHttpConnection.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -27,39 +27,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds kHangLimit{120};
 
 const std::string kGet = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-
-// A request's bytes sent one at a time, `interval` apart, to each of the
-// connections until the object ends.
-class TDripper {
-public:
-    TDripper(std::vector<std::unique_ptr<RawHttpConnection>>& connections, std::string bytes,
-             std::chrono::milliseconds interval)
-        : thread_([&connections, bytes = std::move(bytes), interval, this] {
-              std::unique_lock lock(mutex_);
-              for (size_t at = 0; !done_; ++at) {
-                  for (auto& connection : connections)
-                      connection->Send(std::string(1, bytes[at % bytes.size()]));
-                  ended_.wait_for(lock, interval, [this] { return done_; });
-              }
-          })
-    {
-    }
-    ~TDripper()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        ended_.notify_all();
-        thread_.join();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    bool done_ = false;
-    std::thread thread_;
-};
 
 TEST(HttpFrontEndLimitsTest, ALoginIsAnsweredWhileIdleAndDrippingConnectionsAreOpen)
 {
