@@ -23,10 +23,6 @@ constexpr double kStepLat = 0.001;  // about 0.111 km
 // A top speed the pass never raised keeps its start.
 constexpr double kNeverRaised = -10000;
 
-double Km(double latA, double latB)
-{
-    return DistanceKm(latA, PrecalculateHistory::kLon, latB, PrecalculateHistory::kLon);
-}
 
 QString Dt(TDateTime t)
 {
@@ -85,17 +81,17 @@ TEST(PrecalculateSteps, AnInvalidFixKeepsItsPositionOnlyWhenTheTimerAloneSentItA
         // A dropped position is not a step: the next point measures from the last kept one.
         if (c.kept) {
             EXPECT_EQ(rec.lines, (QStringList{"point 1", "point 2", "point 3"}));
-            EXPECT_NEAR(h.bulk.gps[2].r_path_km, Km(kLat + 2 * kStepLat, kLat + kStepLat), 1e-12);
-            EXPECT_NEAR(h.bulk.gps[3].r_path_km, Km(kLat + 3 * kStepLat, kLat + 2 * kStepLat), 1e-12);
+            EXPECT_NEAR(h.bulk.gps[2].r_path_km, PrecalculateHistory::Km(kLat + 2 * kStepLat, kLat + kStepLat), 1e-12);
+            EXPECT_NEAR(h.bulk.gps[3].r_path_km, PrecalculateHistory::Km(kLat + 3 * kStepLat, kLat + 2 * kStepLat), 1e-12);
         } else {
             EXPECT_EQ(rec.lines, (QStringList{"point 1",
                                               "note 06-05-2024 10:00:20 - Проблем с разстоянието",
                                               "point 3"}));
             EXPECT_EQ(h.bulk.gps[2].r_path_km, 0);
-            EXPECT_NEAR(h.bulk.gps[3].r_path_km, Km(kLat + 3 * kStepLat, kLat + kStepLat), 1e-12);
+            EXPECT_NEAR(h.bulk.gps[3].r_path_km, PrecalculateHistory::Km(kLat + 3 * kStepLat, kLat + kStepLat), 1e-12);
         }
         // Split or whole, the same 0.22 km (the cosine formula is good to a few 0.1 mm here).
-        EXPECT_NEAR(calc.DistSum, Km(kLat + 3 * kStepLat, kLat + kStepLat), 1e-6);
+        EXPECT_NEAR(calc.DistSum, PrecalculateHistory::Km(kLat + 3 * kStepLat, kLat + kStepLat), 1e-6);
         EXPECT_EQ(rec.nonFinite, 0);
     }
 }
@@ -104,7 +100,7 @@ TEST(PrecalculateSteps, AJumpIsDroppedOnlyWhenTheFilterAppliesToTheProfileAndBot
 {
     // 0.0045 degrees of latitude (0.50 km) two seconds after the record
     // before, with a limit of 0.05 km/s: 0.1 km would be the most.
-    const double jump = Km(kLat + 0.0045, kLat);
+    const double jump = PrecalculateHistory::Km(kLat + 0.0045, kLat);
     const QString problem = QStringLiteral("problem 2 2 Грешни координати от GPS, изминати 0.50 km за  2 секунди");
     struct Case {
         const char* name;
@@ -332,8 +328,8 @@ TEST(PrecalculateSteps, WithoutTownPolygonsASpeedBelowFortyCountsInTownButNotFor
     EXPECT_TRUE(h.Ev(1).inCity);
     EXPECT_TRUE(h.Ev(2).inCity);
     EXPECT_FALSE(h.Ev(3).inCity);
-    const double inTown = Km(kLat + 2 * kStepLat, kLat + kStepLat);
-    const double outOfTown = Km(kLat + 3 * kStepLat, kLat + 2 * kStepLat);
+    const double inTown = PrecalculateHistory::Km(kLat + 2 * kStepLat, kLat + kStepLat);
+    const double outOfTown = PrecalculateHistory::Km(kLat + 3 * kStepLat, kLat + 2 * kStepLat);
     ASSERT_EQ(rec.lines, (QStringList{"pb 1 0", "pb 3 3"}));
     EXPECT_NEAR(rec.rows[1].path_gradsko, inTown, 1e-12);
     EXPECT_NEAR(rec.rows[1].path_izwangradsko, outOfTown, 1e-12);
@@ -534,8 +530,8 @@ TEST(PrecalculateSteps, ThermometersAreChartedInOrderThenTheirMeanAndPackedPoint
     EXPECT_EQ(rec.Starting(QStringLiteral("event")), (QStringList{"event 1", "event 2"}));
     EXPECT_EQ(rec.Starting(QStringLiteral("chart 0 ")), (QStringList{"chart 0 1 40", "chart 0 2 40"}));
     EXPECT_EQ(rec.Starting(QStringLiteral("point")), (QStringList{"point 1", "point 2", "point 3"}));
-    EXPECT_NEAR(h.bulk.gps[2].r_path_km, Km(kLat + 1.5 * kStepLat, kLat + kStepLat), 1e-12);
-    EXPECT_NEAR(calc.DistSum, Km(kLat + 2 * kStepLat, kLat + kStepLat), 1e-6);
+    EXPECT_NEAR(h.bulk.gps[2].r_path_km, PrecalculateHistory::Km(kLat + 1.5 * kStepLat, kLat + kStepLat), 1e-12);
+    EXPECT_NEAR(calc.DistSum, PrecalculateHistory::Km(kLat + 2 * kStepLat, kLat + kStepLat), 1e-6);
     EXPECT_EQ(calc.speedCNT, 2);
     EXPECT_EQ(rec.nonFinite, 0);
 }
@@ -562,7 +558,7 @@ TEST(PrecalculateSteps, APointNamingAnEventOutsideTheHistoryIsSkippedAndThePassG
         rec.Attach(calc, {QStringLiteral("point"), QStringLiteral("event")});
         calc.CalcForRegeon(h.bulk, ui, 1, 3);
         EXPECT_EQ(rec.lines, (QStringList{"point 1", "event 1", "point 3", "event 2"}));
-        const double step = Km(kLat + 2 * kStepLat, kLat + kStepLat);
+        const double step = PrecalculateHistory::Km(kLat + 2 * kStepLat, kLat + kStepLat);
         EXPECT_NEAR(calc.DistSum, step, 1e-9);
         // The route-only pass walks the same points and adds to the distance it does not reset.
         calc.CalcForRegeonOnlyTrack(h.bulk, ui, 1, 3);
@@ -667,7 +663,7 @@ TEST(PrecalculateSteps, APointWithoutATownTestKeepsTheLastTownsNameAndFlag)
     // The km since the last report: the window's first point measures from
     // itself, and event 3's position is dropped, so event 4 measures from event 2.
     const auto step = [](int from, int to) {
-        return Km(kLat + to * kStepLat, kLat + from * kStepLat);
+        return PrecalculateHistory::Km(kLat + to * kStepLat, kLat + from * kStepLat);
     };
     EXPECT_EQ(rec.lines,
               (QStringList{"city 1 10 0", "city 4 30 " + FloatToStr(step(1, 2) + step(2, 4))}));

@@ -15,10 +15,6 @@
 
 namespace {
 
-double Km(double latA, double latB)
-{
-    return DistanceKm(latA, PrecalculateHistory::kLon, latB, PrecalculateHistory::kLon);
-}
 
 // Monday 10:00 .. 10:04, a record a minute, the engine on throughout:
 //   event   lat     km/h  CAN fuel  fuel level
@@ -54,8 +50,8 @@ TUserInfo TotalsProfile()
     return ui;
 }
 
-const double d1 = Km(42.509, 42.5);
-const double d2 = Km(42.518, 42.509);
+const double d1 = PrecalculateHistory::Km(42.509, 42.5);
+const double d2 = PrecalculateHistory::Km(42.518, 42.509);
 const double D = d1 + d2;
 
 TEST(PrecalculateTotals, FuelTotalsFollowTheProfilesFuelSourceDistanceBaseAndGps)

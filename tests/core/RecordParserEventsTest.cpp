@@ -19,6 +19,7 @@
 #include "core/UserInfo.h"
 #include "fuzz/FuzzSupport.h"
 #include "tests/core/CarEventDump.h"
+#include "tests/support/lib/TreePaths.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,16 @@
 
 namespace {
 
-const char* const kEventsFile = HALVETORN_SOURCE_DIR "/tests/core/data/record_events.txt";
-const char* const kSeedsFolder = HALVETORN_SOURCE_DIR "/fuzz/seeds";
+QString EventsFile()
+{
+    return SourcePath(u"tests/core/data/record_events.txt");
+}
+
+QString SeedsFolder()
+{
+    return SourcePath(u"fuzz/seeds");
+}
+
 constexpr int kHistoryDays = 3;
 
 QString StartName(size_t index)
@@ -175,7 +184,7 @@ QString HistoryRecordsHash()
 
 bool ReadStoredEvents(TStoredEvents& stored, QString& error)
 {
-    QFile file(QString::fromUtf8(kEventsFile));
+    QFile file(EventsFile());
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         error = file.errorString();
         return false;
@@ -222,7 +231,7 @@ std::vector<std::pair<QString, QByteArray>> CorpusInputs(const QString& corpusFo
     std::vector<std::pair<QString, QByteArray>> inputs;
     for (const QString& target : FuzzTargets()) {
         std::set<QByteArray> bytes;
-        for (const QString& folder : {QString::fromUtf8(kSeedsFolder), corpusFolder}) {
+        for (const QString& folder : {SeedsFolder(), corpusFolder}) {
             const QDir dir(folder + QLatin1Char('/') + target);
             for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
                 QFile file(dir.filePath(name));
@@ -238,7 +247,7 @@ std::vector<std::pair<QString, QByteArray>> CorpusInputs(const QString& corpusFo
 
 void WriteStoredEvents(const QString& corpusFolder)
 {
-    QSaveFile file(QString::fromUtf8(kEventsFile));
+    QSaveFile file(EventsFile());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text))
         << file.errorString().toStdString();
     QTextStream out(&file);
@@ -274,7 +283,7 @@ TEST(RecordParserEvents, MatchTheStoredEvents)
     const QString corpus = qEnvironmentVariable("HALVETORN_TEST_RECORD_EVENTS_CORPUS");
     if (!corpus.isEmpty()) {
         WriteStoredEvents(corpus);
-        GTEST_SKIP() << "wrote " << kEventsFile;
+        GTEST_SKIP() << "wrote " << EventsFile().toStdString();
     }
     TStoredEvents stored;
     QString error;

@@ -14,6 +14,7 @@
 #include "core/UserInfo.h"
 
 #include "platform/Clock.h"
+#include "tests/support/lib/TreePaths.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -26,7 +27,7 @@
 namespace {
 
 const QString kGoldenFile =
-    QStringLiteral(HALVETORN_SOURCE_DIR "/tests/core/data/UserInfoLines.golden");
+    SourcePath(u"tests/core/data/UserInfoLines.golden");
 constexpr qsizetype kHashDigits = 16;
 
 // Units written as they are in the golden file and the dump; the rest as escapes.

@@ -7,6 +7,7 @@
 #include "server/DemoSeed.h"
 #include "tests/support/lib/ClientRoad.h"
 #include "tests/support/lib/MapSetFixture.h"
+#include "tests/support/lib/TreePaths.h"
 
 #include <QDate>
 #include <QFile>
@@ -60,7 +61,7 @@ protected:
         }
         const QImage picture(shot);
         EXPECT_FALSE(picture.isNull()) << shot.toStdString();
-        picture.save(QStringLiteral(HALVETORN_BINARY_DIR "/") + name + QStringLiteral(".png"));
+        picture.save(BinaryPath(QString(name + QStringLiteral(".png"))));
         return picture;
     }
 
@@ -310,7 +311,7 @@ TEST_F(MonitorHarness, TheMapWindowFetchesItsWebTilesOnceAndThenDrawsThemFromIts
         SCOPED_TRACE("first run");
         checkPicture(firstShot);
         // For a person to look at.
-        QImage(firstShot).save(QStringLiteral(HALVETORN_BINARY_DIR "/map-window-tiles.png"));
+        QImage(firstShot).save(BinaryPath(u"map-window-tiles.png"));
     }
     const QMap<QString, int> fetched = tileRequests();
     ASSERT_FALSE(fetched.isEmpty());

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int kPositionsWaitMs = 20000;
 
 // One expected position: its time and coordinates.
 struct TPosition {
@@ -193,10 +193,10 @@ TEST_F(LastPositionsLoad, TheRequestCarriesTheUidAndTheLoginAndThePositionsReach
     // The load took its settings when it started.
     RequestContext.LoginRecord.username = QStringLiteral("someone else");
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.deliveries > 0; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.deliveries > 0; }, kPositionsWaitMs));
     EXPECT_EQ(receiver.deliveredUid, QStringLiteral("862170011"));
     ExpectPositions(receiver.positions, {kLaterPosition, kRecordPosition});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return loads.Running() == 0; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return loads.Running() == 0; }, kPositionsWaitMs));
     EXPECT_EQ(receiver.deliveries, 1);
 
     const std::vector<TActionRequest> requests = responder.Requests();
@@ -224,7 +224,7 @@ TEST_F(LastPositionsLoad, AFailedLoadDeliversAnEmptyRecord)
 
         loads.Start(QStringLiteral("7"), &receiver, receiver.Done());
 
-        ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.deliveries > 0; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.deliveries > 0; }, kPositionsWaitMs));
         EXPECT_EQ(receiver.positions.count, 0);
     }
 }
@@ -241,7 +241,7 @@ TEST_F(LastPositionsLoad, ALoadEndingAfterItsReceiverDiedChangesNothing)
     receiver.reset();
 
     // The load ran to its end and was freed; nothing was delivered.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loads.Running() == 0; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loads.Running() == 0; }, kPositionsWaitMs));
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(responder.Requests().size(), 1u);
 }
@@ -259,7 +259,7 @@ TEST_F(LastPositionsLoad, ALoadStillWaitingWhenItsOwnerGoesEndsAtOnceAndDelivers
     TPositionsReceiver receiver;
 
     loads->Start(QStringLiteral("862170011"), &receiver, receiver.Done());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests().size() == 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests().size() == 1; }, kPositionsWaitMs));
 
     loads.reset();
     QCoreApplication::sendPostedEvents();

@@ -8,6 +8,7 @@
 #include "monitoring/uMapView.h"
 #include "tests/monitoring/MenuDriver.h"
 #include "tests/support/lib/DialogRules.h"
+#include "tests/support/lib/FireTimer.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QApplication>
@@ -657,11 +658,6 @@ TEST(MapViewMouse, DrawnShapesAndImportedTracksCanBeEditedAndRemovedFromTheirMen
 }
 
 // Fires a timer's timeout now, as the event loop would after its interval.
-void Fire(QTimer& timer)
-{
-    ASSERT_TRUE(QMetaObject::invokeMethod(&timer, "timeout", Qt::DirectConnection));
-}
-
 // A captioned object at the view's centre, painted once so its caption has
 // its place.
 TLabeledMapObject* AddCaptioned(ViewFixture& f, bool hint = false)

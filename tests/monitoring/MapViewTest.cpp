@@ -5,6 +5,7 @@
 #include "monitoring/map/uMapObjects.h"
 #include "platform/Numbers.h"
 #include "tests/support/lib/FakeMapSource.h"
+#include "tests/support/lib/FireTimer.h"
 
 #include <QApplication>
 #include <QRandomGenerator>
@@ -20,11 +21,6 @@
 namespace {
 
 // Fires a timer's timeout now, as the event loop would.
-void Fire(QTimer& timer)
-{
-    ASSERT_TRUE(QMetaObject::invokeMethod(&timer, "timeout", Qt::DirectConnection));
-}
-
 // A view in a container with a vertical layout, as a monitoring window holds
 // it, over a fake source.
 struct ViewInHost {

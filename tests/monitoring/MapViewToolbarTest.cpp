@@ -10,6 +10,7 @@
 #include "platform/Numbers.h"
 #include "tests/monitoring/MenuDriver.h"
 #include "tests/support/lib/FakeMapSource.h"
+#include "tests/support/lib/FireTimer.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QApplication>
@@ -32,11 +33,6 @@
 #include <set>
 
 namespace {
-
-void Fire(QTimer& timer)
-{
-    ASSERT_TRUE(QMetaObject::invokeMethod(&timer, "timeout", Qt::DirectConnection));
-}
 
 std::unique_ptr<FakeMapSource> Levels()
 {

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int kTileWaitMs = 20000;
 // The address of the tile m/7/71.47.png under the template below.
 const std::string kTilePath = "/tiles/m/7/71/47.png";
 
@@ -118,7 +118,7 @@ protected:
     QString Tile() const { return root_ + QStringLiteral("m/7/71.47.png"); }
     bool WaitNoLoaders()
     {
-        return QTest::qWaitFor([&] { return source_->openedLoaders() == 0; }, kWaitMs);
+        return QTest::qWaitFor([&] { return source_->openedLoaders() == 0; }, kTileWaitMs);
     }
 
     // First, so it goes last: the source's downloads reach it until they end.
@@ -133,7 +133,7 @@ TEST_F(TileDownloadTest, PictureIsWrittenAsTheTile)
     responder_.Answer(kTilePath, TileResponder::Picture(Qt::red));
     QSignalSpy rebuilt(source_.get(), &TGoogleMapStructure::tilesRebuilt);
     source_->LoadImage(Tile());
-    ASSERT_TRUE(rebuilt.wait(kWaitMs));
+    ASSERT_TRUE(rebuilt.wait(kTileWaitMs));
     EXPECT_EQ(ScratchFolder::Contents(Tile())->toStdString(), TileResponder::SolidPng(Qt::red));
     EXPECT_FALSE(QFileInfo::exists(Tile() + QStringLiteral(".na")));
     EXPECT_TRUE(IsColour(*source_->LoadImage(Tile()), Qt::red));
@@ -159,7 +159,7 @@ TEST_F(TileDownloadTest, FailedTileShowsNaAndIsNotFetchedAgainAtOnce)
         responder_.Answer(path, c.answer);
         QSignalSpy rebuilt(source_.get(), &TGoogleMapStructure::tilesRebuilt);
         source_->LoadImage(Tile());
-        ASSERT_TRUE(rebuilt.wait(kWaitMs));
+        ASSERT_TRUE(rebuilt.wait(kTileWaitMs));
         EXPECT_FALSE(QFileInfo::exists(Tile()));
         EXPECT_TRUE(QFileInfo::exists(Tile() + QStringLiteral(".na")));
         // The rebuild asked for the tile again: na.png, and no new request.

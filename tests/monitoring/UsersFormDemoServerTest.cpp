@@ -84,7 +84,7 @@ std::vector<TServedObject> ServedObjects()
     return served;
 }
 
-QList<int> Ids(const TUsersForm& form)
+QList<int> ListedIds(const TUsersForm& form)
 {
     QList<int> ids;
     for (const TFoundUserRow& row : form.usersModel->Rows())
@@ -178,11 +178,11 @@ TEST_F(UsersFormDemoServer, AClickOnTheMainGroupListsEveryServedObjectInTheServe
     EXPECT_EQ(form->usersModel->rowCount(), 0) << "nothing is listed before a group is chosen";
     ClickNode(*form, 0);
     // The main group has no stored order: the list keeps the server's.
-    EXPECT_EQ(Ids(*form), ServedIds(served, [](const TServedObject&) { return true; }));
+    EXPECT_EQ(ListedIds(*form), ServedIds(served, [](const TServedObject&) { return true; }));
     QList<int> fleet;
     for (int id = kFirstObject; id < kFirstObject + kFleetSize; ++id)
         fleet << id;
-    QList<int> listed = Ids(*form);
+    QList<int> listed = ListedIds(*form);
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, fleet);
     EXPECT_EQ(form->usersCountLBL->text(), QStringLiteral("Абонати - 17"));
@@ -203,7 +203,7 @@ TEST_F(UsersFormDemoServer, AClickOnTheMainGroupListsEveryServedObjectInTheServe
         SCOPED_TRACE(g.name);
         ClickNode(*form, g.group);
         EXPECT_FALSE(g.expected.isEmpty());
-        EXPECT_EQ(Ids(*form), g.expected);
+        EXPECT_EQ(ListedIds(*form), g.expected);
     }
     EXPECT_EQ(rules_.Log(), QString());
 }
@@ -212,7 +212,7 @@ TEST_F(UsersFormDemoServer, TypingADigitInTheListRebuildsItOnlyWhenBothDelaysHav
 {
     auto form = Started();
     ClickNode(*form, 0);
-    const QList<int> everything = Ids(*form);
+    const QList<int> everything = ListedIds(*form);
     QSignalSpy rebuilt(form.get(), &TUsersForm::listRebuilt);
 
     form->NewLook->setFocus();
@@ -223,13 +223,13 @@ TEST_F(UsersFormDemoServer, TypingADigitInTheListRebuildsItOnlyWhenBothDelaysHav
     EXPECT_EQ(form->EditTimerChanged->interval(), 1000);
     EXPECT_FALSE(form->CatTreeChangeTimer->isActive());
     EXPECT_EQ(rebuilt.count(), 0);
-    EXPECT_EQ(Ids(*form), everything);
+    EXPECT_EQ(ListedIds(*form), everything);
 
     form->EditTimerChangedTimer();
     ASSERT_TRUE(form->CatTreeChangeTimer->isActive());
     EXPECT_EQ(form->CatTreeChangeTimer->interval(), 200);
     EXPECT_EQ(rebuilt.count(), 0) << "nothing is rebuilt when the typing delay has run";
-    EXPECT_EQ(Ids(*form), everything);
+    EXPECT_EQ(ListedIds(*form), everything);
 
     form->CatTreeChangeTimerTimer();
     EXPECT_EQ(rebuilt.count(), 1);
@@ -238,7 +238,7 @@ TEST_F(UsersFormDemoServer, TypingADigitInTheListRebuildsItOnlyWhenBothDelaysHav
         return o.model.contains(u'5') || o.reg_number.contains(u'5') || o.gsm.contains(u'5') || o.uid.contains(u'5');
     });
     EXPECT_FALSE(expected.isEmpty());
-    EXPECT_EQ(Ids(*form), expected);
+    EXPECT_EQ(ListedIds(*form), expected);
     EXPECT_EQ(form->usersCountLBL->text(), QStringLiteral("Абонати - ") + QString::number(expected.size()));
 
     // Letters typed in lower case find the plates that hold them in upper case.
@@ -253,14 +253,14 @@ TEST_F(UsersFormDemoServer, TypingADigitInTheListRebuildsItOnlyWhenBothDelaysHav
         ServedIds(ServedObjects(), [](const TServedObject& o) { return o.reg_number.contains(QStringLiteral("PB")); });
     EXPECT_FALSE(plates.isEmpty());
     EXPECT_LT(plates.size(), everything.size());
-    EXPECT_EQ(Ids(*form), plates);
+    EXPECT_EQ(ListedIds(*form), plates);
 }
 
 TEST_F(UsersFormDemoServer, AConfirmedDropMovesTheObjectOnTheServerAndInTheList)
 {
     auto form = Started();
     ClickNode(*form, kTrucks);
-    const QList<int> trucks = Ids(*form);
+    const QList<int> trucks = ListedIds(*form);
     ASSERT_GE(trucks.size(), 2);
     const int moved = trucks[1];
 
@@ -291,9 +291,9 @@ TEST_F(UsersFormDemoServer, AConfirmedDropMovesTheObjectOnTheServerAndInTheList)
     // the local copy of the groups' stored orders does not name it yet.
     QList<int> remaining = trucks;
     remaining.removeAll(moved);
-    EXPECT_EQ(Ids(*form), remaining);
+    EXPECT_EQ(ListedIds(*form), remaining);
     ClickNode(*form, kVans);
-    QList<int> vansHere = Ids(*form);
+    QList<int> vansHere = ListedIds(*form);
     ASSERT_FALSE(vansHere.isEmpty());
     EXPECT_EQ(vansHere.front(), moved);
 
@@ -309,10 +309,10 @@ TEST_F(UsersFormDemoServer, AConfirmedDropMovesTheObjectOnTheServerAndInTheList)
     const QList<int> stored = StoredOrder(kVans);
     ASSERT_FALSE(stored.isEmpty());
     EXPECT_EQ(stored.back(), moved);
-    EXPECT_EQ(Ids(*reopened), stored);
+    EXPECT_EQ(ListedIds(*reopened), stored);
     vansHere.removeFirst();
     vansHere.append(moved);
-    EXPECT_EQ(Ids(*reopened), vansHere);
+    EXPECT_EQ(ListedIds(*reopened), vansHere);
 }
 
 TEST_F(UsersFormDemoServer, FavouritesSurviveReopeningTheWindowThroughTheSettingsFile)
@@ -336,7 +336,7 @@ TEST_F(UsersFormDemoServer, FavouritesSurviveReopeningTheWindowThroughTheSetting
     auto reopened = Started();
     ASSERT_EQ(reopened->favorites.size(), 1u);
     ClickNode(*reopened, -1);
-    EXPECT_EQ(Ids(*reopened), QList<int>{chosen});
+    EXPECT_EQ(ListedIds(*reopened), QList<int>{chosen});
     reopened->PopupMenuPopup();
     EXPECT_TRUE(reopened->favorites[0].Menu->isChecked());
     EXPECT_EQ(rules_.Log(), QString());

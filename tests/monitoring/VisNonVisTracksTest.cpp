@@ -11,6 +11,7 @@
 #include "tests/monitoring/ScriptedActionServer.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/ScratchFolder.h"
+#include "tests/support/lib/TreePaths.h"
 
 #include <QAction>
 #include <QApplication>
@@ -471,7 +472,7 @@ TEST_F(VisitedReport, TheHarnessOpensTheReportOfTheNamedObjectAndPicturesItOnceF
     ASSERT_TRUE(picture.load(shot, "PNG"));
     EXPECT_EQ(picture.size(), report->size() * report->devicePixelRatio());
     // For a person to look at.
-    picture.save(QStringLiteral(HALVETORN_BINARY_DIR "/visited-window.png"));
+    picture.save(BinaryPath(u"visited-window.png"));
 
     // Without an object and without objects there is nothing to report on.
     options.objectId = std::nullopt;

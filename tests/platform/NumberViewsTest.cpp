@@ -41,7 +41,7 @@ QStringList EdgeTexts()
     return texts;
 }
 
-std::uint64_t Bits(double value)
+std::uint64_t BitsOf(double value)
 {
     return std::bit_cast<std::uint64_t>(value);
 }
@@ -66,8 +66,8 @@ TEST(NumberViews, ReadExactlyWhatTheTextReadersRead)
             double d = -5;
             double dv = -5;
             EXPECT_EQ(TryStrToFloat(view, dv), TryStrToFloat(text, d));
-            EXPECT_EQ(Bits(dv), Bits(d));
-            EXPECT_EQ(Bits(StrToFloatDef(view, -3.5)), Bits(StrToFloatDef(text, -3.5)));
+            EXPECT_EQ(BitsOf(dv), BitsOf(d));
+            EXPECT_EQ(BitsOf(StrToFloatDef(view, -3.5)), BitsOf(StrToFloatDef(text, -3.5)));
         }
     }
 }

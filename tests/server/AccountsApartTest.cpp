@@ -11,8 +11,6 @@
 
 namespace {
 
-const QString kDone = QStringLiteral("Done.");
-const TDateTime kSeededAt = EncodeDateTime(2026, 12, 12, 16, 20, 0);
 // The other account's objects and category.
 constexpr std::int64_t kForeignTracker = 5001;
 constexpr std::int64_t kForeignVan = 5002;

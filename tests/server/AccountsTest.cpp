@@ -1,11 +1,10 @@
 #include "server/Accounts.h"
 
+#include "ServerTestData.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-// Few iterations: the tests check the scheme, not its cost.
-constexpr int kTestIterations = 1000;
 
 TEST(Accounts, PasswordsMatchOnlyTheirOwnSaltedHash)
 {

@@ -20,9 +20,6 @@
 
 namespace {
 
-const QString kDone = QStringLiteral("Done.");
-const TDateTime kSeededAt = EncodeDateTime(2026, 12, 12, 16, 20, 0);
-
 struct TReply {
     int status = 0;
     QString text;

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kClientTail = QStringLiteral(
+const QString kDemoClientTail = QStringLiteral(
     "&username=demo&password=demo&user_agent=HALVETORN1&lang=bg&app_ver=6.98/150527-KD4&app=halvetorn"
     "&text_only=yes&avoid_cache=12.12.2026%2016%3A20%3A00");
 // The client caches every reply but serves only cached texts this long or longer.
@@ -61,7 +61,7 @@ protected:
         THttpRequest r;
         r.method = QStringLiteral("POST");
         r.target = QStringLiteral("/script.php");
-        r.body = (QStringLiteral("m:") + ScrambleRequestQuery(query + kClientTail)).toUtf8();
+        r.body = (QStringLiteral("m:") + ScrambleRequestQuery(query + kDemoClientTail)).toUtf8();
         return handler_.Handle(r);
     }
     QString Action(const QString& action, const QString& params)

@@ -21,7 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kGet = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 // Far more than the sockets' buffers on both sides hold.
 constexpr std::size_t kLargeReplyBytes = 24 * 1024 * 1024;
 constexpr std::size_t kLargePieceBytes = 64 * 1024;

@@ -7,7 +7,11 @@
 #include <QCryptographicHash>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+
+// The plainest request the front end answers.
+inline const std::string kGet = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 
 class TServedFrontEnd {
 public:

@@ -26,8 +26,6 @@ using Clock = std::chrono::steady_clock;
 // is a hang, not a slow reply.
 constexpr std::chrono::seconds kHangLimit{120};
 
-const std::string kGet = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-
 TEST(HttpFrontEndLimitsTest, ALoginIsAnsweredWhileIdleAndDrippingConnectionsAreOpen)
 {
     // How long the login takes is bench_front_end_latency's figure; here only

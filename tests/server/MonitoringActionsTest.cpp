@@ -18,13 +18,9 @@
 
 namespace {
 
-const QString kClientTail = QStringLiteral(
-    "&user_agent=HALVETORN1&lang=bg&app_ver=6.98/150527-KD4&app=halvetorn&text_only=yes"
-    "&avoid_cache=12.12.2026%2016%3A20%3A00");
 constexpr std::int64_t kTruck = 1001;
 constexpr std::int64_t kForeignTruck = 5001;
 constexpr std::int64_t kEmptyCategory = 777;
-const QString kDone = QStringLiteral("Done.");
 
 // Accounts of the fixture besides "demo" (type 1, every write allowed): each
 // sees the demo fleet with one right or none.
@@ -56,8 +52,6 @@ bool IsRefusal(const QString& reply)
     return reply.startsWith(QLatin1String("Refused: ")) && !reply.contains(u'\t') && !reply.contains(u'\n') &&
            !reply.contains(QLatin1String("Done"));
 }
-
-const TDateTime kSeededAt = EncodeDateTime(2026, 12, 12, 16, 20, 0);
 
 class MonitoringActionsTest : public testing::Test {
 protected:

@@ -3,6 +3,8 @@
 // free port, which the test may stop, start again and restart (its shared
 // cluster serves other tests meanwhile). Removed with the object.
 
+#include "tests/support/lib/TreePaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -46,7 +48,7 @@ public:
     bool Restart() { return PgCtl({QStringLiteral("restart"), QStringLiteral("-m"), QStringLiteral("fast")}); }
 
 private:
-    static QString Script() { return QStringLiteral(HALVETORN_SOURCE_DIR "/scripts/pg-cluster.sh"); }
+    static QString Script() { return SourcePath(u"scripts/pg-cluster.sh"); }
 
     bool PgCtl(QStringList args)
     {

@@ -18,9 +18,6 @@
 namespace {
 
 // What the client appends to every query.
-const QString kClientTail = QStringLiteral(
-    "&user_agent=HALVETORN1&lang=bg&app_ver=6.98/150527-KD4&app=halvetorn&text_only=yes"
-    "&avoid_cache=12.12.2026%2016%3A20%3A00");
 const QString kObjectsFields = QStringLiteral(
     "id,uid,gsm,category,model,reg_number,has_gps,has_voice,has_data,has_sms,has_display,"
     "has_memory,has_gprs,c_dt,c_status,c_img,c_driver,c_lat,c_lon,c_direction,c_speed,"

@@ -1,14 +1,11 @@
 #include "server/RequestQuery.h"
 
+#include "ServerTestData.h"
 #include "tests/support/lib/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString kClientTail = QStringLiteral(
-    "&user_agent=HALVETORN1&lang=bg&app_ver=6.98/150527-KD4&app=halvetorn&text_only=yes"
-    "&avoid_cache=12.12.2026%2016%3A20%3A00");
 
 TRequestQuery Scrambled(const QString& query)
 {

@@ -7,6 +7,7 @@
 #include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/LoopbackPorts.h"
 #include "tests/support/lib/TestCertificates.h"
+#include "tests/support/lib/TreePaths.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -43,7 +44,7 @@ std::string LoginBody(const QString& password)
 // one of the lines it replaces is not in the file exactly once.
 bool WriteSite(const QString& path, int proxyPort, int serverPort, const TTestCertificates& certs)
 {
-    QFile source(QStringLiteral(HALVETORN_SOURCE_DIR "/server/deploy/nginx.conf"));
+    QFile source(SourcePath(u"server/deploy/nginx.conf"));
     if (!source.open(QIODevice::ReadOnly))
         return false;
     QString text = QString::fromUtf8(source.readAll());

@@ -4,6 +4,7 @@
 
 #include "core/RequestCodec.h"
 #include "platform/Numbers.h"
+#include "platform/TDateTime.h"
 #include "server/RequestHandler.h"
 #include "server/PgDb.h"
 #include "server/SqliteServerStore.h"
@@ -15,6 +16,15 @@
 #include <cstdlib>
 #include <memory>
 #include <ostream>
+
+// What the client puts after every query (its agent, language, version and
+// the moment it asks), the server's answer to a write it made, and the moment
+// the demo account's seed is dated.
+inline const QString kClientTail = QStringLiteral(
+    "&user_agent=HALVETORN1&lang=bg&app_ver=6.98/150527-KD4&app=halvetorn&text_only=yes"
+    "&avoid_cache=12.12.2026%2016%3A20%3A00");
+inline const QString kDone = QStringLiteral("Done.");
+inline const TDateTime kSeededAt = EncodeDateTime(2026, 12, 12, 16, 20, 0);
 
 // Few iterations: the tests check the scheme, not its cost.
 inline constexpr int kTestIterations = 1000;

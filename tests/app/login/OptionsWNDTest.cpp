@@ -10,6 +10,7 @@
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/ScratchFolder.h"
+#include "tests/support/lib/TreePaths.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -333,7 +334,7 @@ TEST_F(OptionsWNDTest, EditsShowTheirWholeText)
         const int margins = server->sizeHint().width() - server->fontMetrics().horizontalAdvance(u'x') * 17;
         EXPECT_GE(server->width(), server->fontMetrics().horizontalAdvance(server->text()) + margins)
             << "server edit " << server->width();
-        const QString pictures = QStringLiteral(HALVETORN_BINARY_DIR "/pictures/options");
+        const QString pictures = BinaryPath(u"pictures/options");
         QDir().mkpath(pictures);
         form.grab().save(pictures + QStringLiteral("/options-window.png"));
     });

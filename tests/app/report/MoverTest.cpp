@@ -5,6 +5,7 @@
 #include "app/report/mover.h"
 
 #include "core/ui/FeCapPnl.h"
+#include "tests/support/lib/TreePaths.h"
 
 #include <QApplication>
 #include <QDir>
@@ -115,7 +116,7 @@ TEST(Mover, LowerHandleSetsTheHeightButNeverTwentyOrLess)
         EXPECT_EQ(NodeTop(mover, TMover::kBottomNode), 40 + steps[i].height - 5);
     });
     EXPECT_EQ(w.panel->height(), 250);
-    const QString pictures = QStringLiteral(HALVETORN_BINARY_DIR "/pictures/mover");
+    const QString pictures = BinaryPath(u"pictures/mover");
     QDir().mkpath(pictures);
     w.form.grab().save(pictures + QStringLiteral("/handle-after-drag.png"));
     // The drag was the handle's: the panel saw no click.

@@ -2,6 +2,7 @@
 
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/DialogRules.h"
+#include "tests/support/lib/TreePaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -225,7 +226,7 @@ TEST(PrintForm, PrintedPageTurnsForAWideWindow)
     if (Tool("pdftoppm").isEmpty())
         GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
     ScopedProcessState state;
-    const QString out = QStringLiteral(HALVETORN_BINARY_DIR "/pictures/print-preview");
+    const QString out = BinaryPath(u"pictures/print-preview");
     QDir().mkpath(out);
     struct Case {
         const char* name;

@@ -16,7 +16,7 @@ struct Reading {
 constexpr double kLat = 42.652;
 constexpr double kLon = 23.326;
 
-TDateTime EventTime(int index)
+TDateTime ReadingTime(int index)
 {
     return EncodeDateTime(2024, 5, 13, 10, 5 * index, 0, 0);
 }
@@ -42,7 +42,7 @@ TBulkEventsStructure History(const std::vector<Reading>& readings)
     int i = 0;
     for (const Reading& r : readings) {
         TBulkSubStructure e;
-        e.CarEvents.addedDT = EventTime(i);
+        e.CarEvents.addedDT = ReadingTime(i);
         if (r.thermometers)
             e.CarEvents.generated_by.Include(evr_mk2_TERMOSENSORS);
         e.CarEvents.termometer = {r.t1, r.t2, 55.0, 66.0};
@@ -172,7 +172,7 @@ TEST(TempSensorTable, RowHoldsTheRecordAndShowsOneDecimal)
     ASSERT_GE(table.RecordCount(), 1);
     table.First();
     EXPECT_EQ(table.FieldByName(QStringLiteral("index")).AsInteger(), 1);
-    EXPECT_EQ(table.FieldByName(QStringLiteral("added")).AsDateTime(), EventTime(1));
+    EXPECT_EQ(table.FieldByName(QStringLiteral("added")).AsDateTime(), ReadingTime(1));
     EXPECT_EQ(table.FieldByName(QStringLiteral("lat")).AsFloat(), kLat);
     EXPECT_EQ(table.FieldByName(QStringLiteral("lon")).AsFloat(), kLon);
     EXPECT_EQ(table.FieldByName(QStringLiteral("latlon")).AsString(),
@@ -274,16 +274,16 @@ TEST(TempSensorTable, MarksStandAtTheFirstAndLastEventNumbers)
     const TTempSensorFill fill =
         FilltemSensorData(table, bulk, Thermometers(2), Places(), kY1, kY2, false);
     ASSERT_EQ(fill.marks.size(), 2u);
-    EXPECT_EQ(fill.marks[0].time, EventTime(kY1));
+    EXPECT_EQ(fill.marks[0].time, ReadingTime(kY1));
     EXPECT_EQ(fill.marks[0].label, QStringLiteral("Склад"));
-    EXPECT_EQ(fill.marks[1].time, EventTime(kY2));
+    EXPECT_EQ(fill.marks[1].time, ReadingTime(kY2));
     EXPECT_EQ(fill.marks[1].label, QStringLiteral("Магазин"));
 
     // A refill (the compressed view switched) replaces the marks on the strip.
     TChartSeries strip;
     SetIntervalMarks(strip, fill.marks);
     SetIntervalMarks(strip, fill.marks);
-    EXPECT_EQ(strip.xs, (std::vector<double>{EventTime(kY1), EventTime(kY2)}));
+    EXPECT_EQ(strip.xs, (std::vector<double>{ReadingTime(kY1), ReadingTime(kY2)}));
     EXPECT_EQ(strip.ys, (std::vector<double>{0, 0}));
     EXPECT_EQ(strip.labels, (QStringList{QStringLiteral("Склад"), QStringLiteral("Магазин")}));
 }

@@ -10,7 +10,7 @@ namespace {
 // A trip whose date event (y2 - 2) lies on the day before the arrival event
 // (y2 - 1), and whose events before and after the bounds have other times,
 // so each title part shows which event it was read from.
-TBulkEventsStructure TripHistory()
+TBulkEventsStructure OvernightTrip()
 {
     const TDateTime times[] = {
         EncodeDateTime(2024, 5, 13, 7, 0, 0, 0),    // 0
@@ -28,8 +28,8 @@ TBulkEventsStructure TripHistory()
     }
     return bulk;
 }
-constexpr int kY1 = 2;
-constexpr int kY2 = 5;
+constexpr int kOvernightY1 = 2;
+constexpr int kOvernightY2 = 5;
 
 TUserInfo Refrigerator()
 {
@@ -89,11 +89,11 @@ TEST(TripReportTexts, TitlesReadTheDateAndTimesFromTheirEvents)
     // The month as the user's locale writes it.
     const ScopedLocale locale("bg_BG.UTF-8");
     ASSERT_TRUE(locale.Took());
-    const TBulkEventsStructure bulk = TripHistory();
+    const TBulkEventsStructure bulk = OvernightTrip();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::optional<TTripTitles> titles =
-            TripTitlesForPass(Refrigerator(), bulk, kY1, kY2, Places(c.departure, c.arrival));
+            TripTitlesForPass(Refrigerator(), bulk, kOvernightY1, kOvernightY2, Places(c.departure, c.arrival));
         ASSERT_TRUE(titles.has_value());
         EXPECT_EQ(titles->bigTitle, QStringLiteral("Справка"));
         EXPECT_EQ(titles->title, QString::fromUtf8(c.title));
@@ -107,11 +107,11 @@ TEST(TripReportTexts, TitlesNeedEveryEventTheyReadFrom)
         int y1;
         int y2;
     } cases[] = {
-        {"first event number 0", 0, kY2},
-        {"arrival past the history", kY1, 7},
-        {"date event before the history", kY1, 1},
+        {"first event number 0", 0, kOvernightY2},
+        {"arrival past the history", kOvernightY1, 7},
+        {"date event before the history", kOvernightY1, 1},
     };
-    const TBulkEventsStructure bulk = TripHistory();
+    const TBulkEventsStructure bulk = OvernightTrip();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(TripTitlesForPass(Refrigerator(), bulk, c.y1, c.y2,

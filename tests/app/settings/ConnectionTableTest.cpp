@@ -15,7 +15,7 @@ namespace {
 
 namespace F = ConnectionFields;
 
-const TDateTime kNow = EncodeDateTime(2025, 3, 7, 9, 5, 0);
+const TDateTime kRecordTime = EncodeDateTime(2025, 3, 7, 9, 5, 0);
 
 TConnectionRecord Profile(const QString& title, const QString& id, const QString& server)
 {
@@ -118,7 +118,7 @@ TEST_F(ConnectionTableTest, WithoutProfileLinesTheSettingsInForceAreTheOnlyRow)
     RequestContext.MyProxy.remote_server = QStringLiteral("http://h/");
     RequestContext.MyProxy.remote_script = QStringLiteral("cgi-bin/s.cgi");
     const TConnectionRecord current =
-        CurrentConnectionRecord(MainState, RequestContext.MyProxy, kNow);
+        CurrentConnectionRecord(MainState, RequestContext.MyProxy, kRecordTime);
     for (const QStringList& lines : {QStringList{}, QStringList{QString(), QString()}}) {
         SCOPED_TRACE(lines.size());
         FillConnectionTable(table_, lines, current);
@@ -185,7 +185,7 @@ TEST_F(ConnectionTableTest, NewRowsTakeTheSettingsInForceAndIdsOfTheirOwn)
     MainState.vrHave_to_upload = true;
     const auto insert = [&] {
         table_.Append();
-        kbmConnectionsAfterInsert(table_, MainState, RequestContext.MyProxy, kNow);
+        kbmConnectionsAfterInsert(table_, MainState, RequestContext.MyProxy, kRecordTime);
         table_.Post();
         return table_.FieldByName(F::id).AsString();
     };

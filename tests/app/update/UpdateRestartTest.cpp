@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int kRestartWaitMs = 20000;
 
 const QList<TDownloadedFile> kTwoFiles = {
     {QStringLiteral("/p/halvetorn"), true},
@@ -58,7 +58,7 @@ TEST(UpdateRestartTest, ShellQuotedTextsReachTheShellUnchanged)
         QProcess sh;
         sh.start(QStringLiteral("/bin/sh"),
                  {QStringLiteral("-c"), QStringLiteral("printf %s ") + ShellQuote(text)});
-        ASSERT_TRUE(sh.waitForFinished(kWaitMs));
+        ASSERT_TRUE(sh.waitForFinished(kRestartWaitMs));
         EXPECT_EQ(sh.exitCode(), 0);
         EXPECT_EQ(QString::fromUtf8(sh.readAllStandardOutput()), text);
     }
@@ -104,7 +104,7 @@ TEST_F(UpdateSwapStartTest, WithoutTheHelperTheScriptSwapsAfterTheProcessEndsAnd
     ASSERT_TRUE(running.waitForFinished());
     // The restarted stand-in creates its marker before it writes into it.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return ScratchFolder::Contents(folder_ + QStringLiteral("marker")) == "-d\n"; }, kWaitMs));
+        [&] { return ScratchFolder::Contents(folder_ + QStringLiteral("marker")) == "-d\n"; }, kRestartWaitMs));
     EXPECT_EQ(ScratchFolder::Contents(folder_ + QStringLiteral("marker")), "-d\n");
     EXPECT_EQ(ScratchFolder::Contents(folder_ + QStringLiteral("data.txt")), "new");
     EXPECT_EQ(ScratchFolder::Contents(folder_ + QStringLiteral("maps/a.map")), "map");

@@ -4,6 +4,7 @@
 
 #include "tests/support/app/UpdateTestFiles.h"
 #include "tests/support/lib/ScratchFolder.h"
+#include "tests/support/lib/TreePaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +24,7 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-constexpr int kWaitMs = 20000;
+constexpr int kSwapWaitMs = 20000;
 
 TEST(UpdateSwapTest, InstructionLinesOutsideTheFolderOrOfUnknownFormAreRefused)
 {
@@ -117,7 +118,7 @@ TEST(UpdateSwapTest, AProcessIsAliveUntilItEndsEvenBeforeItIsReaped)
     ::close(gate[0]);
     EXPECT_TRUE(ProcessAlive(child));
     ::close(gate[1]);  // lets the child end; it stays a zombie until reaped below
-    EXPECT_TRUE(WaitForProcessEnd(child, kWaitMs));
+    EXPECT_TRUE(WaitForProcessEnd(child, kSwapWaitMs));
     EXPECT_EQ(::kill(child, 0), 0);  // still there as a zombie
     int status = 0;
     EXPECT_EQ(::waitpid(child, &status, 0), child);
@@ -206,7 +207,7 @@ protected:
             << "build the target halvetorn-update before app_tests";
     }
 
-    const QString helper_ = QStringLiteral(HALVETORN_BINARY_DIR "/app/halvetorn-update");
+    const QString helper_ = BinaryPath(u"app/halvetorn-update");
 };
 
 TEST_F(UpdateHelperTest, WaitsForTheClientThenSwapsAndRestartsItWithD)
@@ -224,12 +225,12 @@ TEST_F(UpdateHelperTest, WaitsForTheClientThenSwapsAndRestartsItWithD)
 
     client.kill();
     ASSERT_TRUE(client.waitForFinished());
-    ASSERT_TRUE(helper.waitForFinished(kWaitMs));
+    ASSERT_TRUE(helper.waitForFinished(kSwapWaitMs));
     EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
     ExpectUpdated();
     EXPECT_FALSE(QFile::exists(P("update.$$$")));
     // The started stand-in creates its marker before it writes into it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ScratchFolder::Contents(P("marker")) == "-d\n"; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ScratchFolder::Contents(P("marker")) == "-d\n"; }, kSwapWaitMs));
     EXPECT_EQ(ScratchFolder::Contents(P("marker")), "-d\n");
 }
 
@@ -243,13 +244,13 @@ TEST_F(UpdateHelperTest, AFileWithARefusedLineChangesNothingButTheClientStillSta
 
     QProcess helper;
     helper.start(helper_, {QStringLiteral("999999999"), P("update.$$$")});
-    ASSERT_TRUE(helper.waitForFinished(kWaitMs));
+    ASSERT_TRUE(helper.waitForFinished(kSwapWaitMs));
 
     EXPECT_EQ(helper.exitCode(), 1);
     EXPECT_THAT(helper.readAllStandardError().toStdString(), testing::HasSubstr("/etc/passwd"));
     EXPECT_EQ(ScratchFolder::Contents(P("halvetorn")), "old program");
     EXPECT_TRUE(QFile::exists(P("update.$$$")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(P("marker")); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(P("marker")); }, kSwapWaitMs));
 }
 
 TEST_F(UpdateHelperTest, WrongArgumentsChangeNothing)
@@ -267,7 +268,7 @@ TEST_F(UpdateHelperTest, WrongArgumentsChangeNothing)
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
         QProcess helper;
         helper.start(helper_, args);
-        ASSERT_TRUE(helper.waitForFinished(kWaitMs));
+        ASSERT_TRUE(helper.waitForFinished(kSwapWaitMs));
         EXPECT_EQ(helper.exitCode(), 2);
         EXPECT_EQ(ScratchFolder::Contents(P("halvetorn")), "old program");
     }

@@ -1,4 +1,5 @@
 #include "core/ui/FeCapPnl.h"
+#include "tests/support/lib/TreePaths.h"
 
 #include <QDir>
 #include <QImage>
@@ -56,7 +57,7 @@ QRgb Rgb(const QColor& color)
 
 QString BuildPicture(const QString& name)
 {
-    const QString dir = QStringLiteral(HALVETORN_BINARY_DIR "/pictures/caption-panel");
+    const QString dir = BinaryPath(u"pictures/caption-panel");
     QDir().mkpath(dir);
     return dir + QLatin1Char('/') + name;
 }

@@ -7,6 +7,8 @@
 #include "monitoring/map/uMapLayers.h"
 #include "monitoring/map/uMultiMapObjects.h"
 #include "monitoring/map/uUserMapObjects.h"
+#include "tests/support/lib/TreePaths.h"
+#include "tests/support/lib/MapColours.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -22,9 +24,7 @@ constexpr int kHeight = 1080;
 constexpr int kCellW = kWidth / 4;
 constexpr int kCellH = kHeight / 4;
 
-constexpr TColor kRed = 0x000000FF;
-constexpr TColor kGreen = 0x0000A000;
-constexpr TColor kBlue = 0x00FF0000;
+constexpr TColor kDarkGreen = 0x0000A000;
 constexpr TColor kOrange = 0x000080FF;
 constexpr TColor kPurple = 0x00800080;
 
@@ -135,7 +135,7 @@ struct Gallery {
             o->size = 4;
             o->animated = true;
             o->points_distance = 25;
-            const TColor colours[] = {kBlue, kBlue, kBlue, kGreen, kGreen, kGreen, kRed, kRed, kRed};
+            const TColor colours[] = {kBlue, kBlue, kBlue, kDarkGreen, kDarkGreen, kDarkGreen, kRed, kRed, kRed};
             for (int i = 0; i < 36; ++i) {
                 const double x = -200 + i * 11.5;
                 const double y = 70 * std::sin(i / 4.0);
@@ -172,7 +172,7 @@ struct Gallery {
         {
             auto o = std::make_unique<TUserObjects>(&view, true);
             o->SetCoord(InCell(1, 2));
-            o->SetPaintObject(Dot(kGreen, 6));
+            o->SetPaintObject(Dot(kDarkGreen, 6));
             o->SetCaption(QStringLiteral("<b>TUserObjects</b>"));
             add(QStringLiteral("user"), std::move(o));
         }
@@ -217,11 +217,11 @@ struct Gallery {
         }
         {
             auto o = std::make_unique<TUserRectObject>(&view, true);
-            o->SetColor(kGreen, kGreen);
+            o->SetColor(kDarkGreen, kDarkGreen);
             // Drawn from its bottom-right corner.
             o->SetCoord(InCell(3, 3, 40, 70));
             o->SetCoord2(InCell(3, 3, -200, -90));
-            o->SetPaintObject(Dot(kGreen, 5));
+            o->SetPaintObject(Dot(kDarkGreen, 5));
             o->SetCaption(QStringLiteral("<b>TUserRectObject</b>"));
             rectangle = o.get();
             add(QStringLiteral("rect"), std::move(o));
@@ -244,7 +244,7 @@ TEST(MapGallery, EveryObjectClassIsDrawnWithItsCaption)
     ASSERT_EQ(gallery.layers.visibleObjects.count(), gallery.layers.layer(0)->count());
     gallery.Paint(image);
 
-    const QString path = QStringLiteral(HALVETORN_BINARY_DIR "/map-gallery.png");
+    const QString path = BinaryPath(u"map-gallery.png");
     QSaveFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_TRUE(image.save(&file, "PNG"));
@@ -269,7 +269,7 @@ TEST(MapGallery, EveryObjectClassIsDrawnWithItsCaption)
     // The rectangle drawn from its bottom-right corner is framed top-left
     // first, and the corridor's last point carries the length.
     EXPECT_EQ(gallery.rectangle->xy.x(), 3 * kCellW + kCellW / 2 - 200);
-    EXPECT_TRUE(NearColor(image.pixelColor(gallery.rectangle->xy), TColorToQColor(kGreen), 0));
+    EXPECT_TRUE(NearColor(image.pixelColor(gallery.rectangle->xy), TColorToQColor(kDarkGreen), 0));
     EXPECT_TRUE(gallery.corridor->pointPainter(3)->caption().endsWith(QStringLiteral(" km")));
     EXPECT_EQ(gallery.track->animationPos, 4);
 }

@@ -4,6 +4,7 @@
 #include "monitoring/map/uMapLabels.h"
 #include "monitoring/map/uMultiMapObjects.h"
 #include "monitoring/map/uUserMapObjects.h"
+#include "tests/support/lib/MapColours.h"
 
 #include <QXmlStreamReader>
 
@@ -12,9 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr TColor kRed = 0x000000FF;
-constexpr TColor kGreen = 0x0000FF00;
 
 // A painter for a track point: its colour, visibility and dot size.
 std::unique_ptr<TPaintableObject> Painter(TColor color, bool visible = true, int size = 0)

@@ -1,4 +1,5 @@
 #include "monitoring/map/uMultiMapObjects.h"
+#include "tests/support/lib/MapColours.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,6 @@ namespace {
 using Indices = std::vector<int>;
 using Lines = std::vector<std::vector<int>>;
 
-constexpr TColor kRed = 0x000000FF;
-constexpr TColor kGreen = 0x0000FF00;
 
 TPlacedTrackPoint P(int x, int y, TColor color = kRed, bool visible = true)
 {

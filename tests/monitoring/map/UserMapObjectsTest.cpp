@@ -7,6 +7,7 @@
 #include "monitoring/map/uMapObjectText.h"
 #include "monitoring/map/uUserMapObjects.h"
 #include "platform/Numbers.h"
+#include "tests/support/lib/MapColours.h"
 
 #include <QPaintEngine>
 #include <QPainter>
@@ -15,9 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr TColor kBlue = 0x00FF0000;
-constexpr TColor kRed = 0x000000FF;
 
 std::vector<TMapPoint> Coords(const TUserRegionMapObject& region)
 {

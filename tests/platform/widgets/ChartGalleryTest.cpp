@@ -4,6 +4,7 @@
 
 #include "platform/SafeFile.h"
 #include "platform/TDateTime.h"
+#include "tests/support/lib/TreePaths.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -13,12 +14,12 @@
 
 namespace {
 
-const double kT0 = EncodeDateTime(2024, 3, 5, 6, 40, 0);
-constexpr double kMinute = 1.0 / 1440.0;
+const double kGalleryStart = EncodeDateTime(2024, 3, 5, 6, 40, 0);
+constexpr double kGalleryMinute = 1.0 / 1440.0;
 
 QString GalleryFolder()
 {
-    return QStringLiteral(HALVETORN_BINARY_DIR "/chart-gallery");
+    return BinaryPath(u"chart-gallery");
 }
 
 void SavePng(const QImage& image, const QString& name)
@@ -67,13 +68,13 @@ TChart& TemperatureChart(TChart& chart)
     for (int minute = 0; minute <= 240; minute += 5) {
         double sum = 0;
         for (int s = 1; s <= 4; ++s) {
-            m.series[s].AddXY(kT0 + minute * kMinute, Reading(s, minute));
+            m.series[s].AddXY(kGalleryStart + minute * kGalleryMinute, Reading(s, minute));
             sum += Reading(s, minute);
         }
-        m.series[0].AddXY(kT0 + minute * kMinute, sum / 4);
+        m.series[0].AddXY(kGalleryStart + minute * kGalleryMinute, sum / 4);
     }
-    m.series[marks].AddXY(kT0, 0, QStringLiteral("Склад"));
-    m.series[marks].AddXY(kT0 + 240 * kMinute, 0, QStringLiteral("Магазин"));
+    m.series[marks].AddXY(kGalleryStart, 0, QStringLiteral("Склад"));
+    m.series[marks].AddXY(kGalleryStart + 240 * kGalleryMinute, 0, QStringLiteral("Магазин"));
     const int cursor = 20;
     chart.SetOverlay([cursor](QPainter& p, const TChartView& v) {
         const double x = std::round(v.map.TimeToPixel(v.model.series[0].xs[cursor])) + 0.5;
@@ -120,8 +121,8 @@ TEST(ChartGallery, EachSeriesKindIsDrawn)
         const int a = m.AddSeries(QStringLiteral("speed"), QStringLiteral("Скорост"), TChartSeriesKind::Line, Qt::blue);
         const int b = m.AddSeries(QStringLiteral("fuel"), QStringLiteral("Гориво"), TChartSeriesKind::Line, Qt::darkYellow);
         for (int minute = 0; minute <= 600; ++minute) {
-            m.series[a].AddXY(kT0 + minute * kMinute, 60 + 30 * std::sin(minute / 23.0) * std::cos(minute / 71.0));
-            m.series[b].AddXY(kT0 + minute * kMinute, 80 - minute * 0.05);
+            m.series[a].AddXY(kGalleryStart + minute * kGalleryMinute, 60 + 30 * std::sin(minute / 23.0) * std::cos(minute / 71.0));
+            m.series[b].AddXY(kGalleryStart + minute * kGalleryMinute, 80 - minute * 0.05);
         }
         const QImage image = chart.ToImage(QSize(900, 320));
         SavePng(image, QStringLiteral("line.png"));
@@ -137,8 +138,8 @@ TEST(ChartGallery, EachSeriesKindIsDrawn)
         for (int s = 0; s < 4; ++s) {
             m.AddSeries(QStringLiteral("Series%1").arg(s + 2), titles[s], TChartSeriesKind::Gantt, colors[s]);
             for (int k = 0; k < 3 + s; ++k)
-                m.series[static_cast<size_t>(s)].AddBar(kT0 + (k * 90 + s * 10) * kMinute,
-                                                        kT0 + (k * 90 + s * 10 + 50) * kMinute, s, titles[s]);
+                m.series[static_cast<size_t>(s)].AddBar(kGalleryStart + (k * 90 + s * 10) * kGalleryMinute,
+                                                        kGalleryStart + (k * 90 + s * 10 + 50) * kGalleryMinute, s, titles[s]);
         }
         m.leftAxis.visible = false;
         const QImage image = chart.ToImage(QSize(900, 240));
@@ -154,7 +155,7 @@ TEST(ChartGallery, EachSeriesKindIsDrawn)
         for (int s = 0; s < 6; ++s) {
             m.AddSeries(QStringLiteral("s%1").arg(s), QStringLiteral("%1").arg(s + 1), TChartSeriesKind::Stair, colors[s]);
             for (int i = 0; i < 26000; ++i)
-                m.series[static_cast<size_t>(s)].AddXY(kT0 + i * 10.0 / kSecondsPerDay,
+                m.series[static_cast<size_t>(s)].AddXY(kGalleryStart + i * 10.0 / kSecondsPerDay,
                                                        s * 4 + 2 * std::sin(i / (300.0 + 40 * s)) + (i % 1000 == 0));
         }
         const QImage image = chart.ToImage(QSize(1600, 400));

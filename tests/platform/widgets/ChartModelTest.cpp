@@ -9,9 +9,9 @@
 
 namespace {
 
-const double kT0 = EncodeDateTime(2024, 3, 5, 8, 0, 0);
+const double kModelStart = EncodeDateTime(2024, 3, 5, 8, 0, 0);
 constexpr double kHour = 1.0 / 24.0;
-constexpr double kMinute = kHour / 60.0;
+constexpr double kModelMinute = kHour / 60.0;
 const QRectF kPlot(100, 10, 400, 200);
 
 // A stair series of one reading a minute for a day, as a thermometer gives them.
@@ -20,22 +20,22 @@ TChartModel DayOfReadings()
     TChartModel m;
     const int s = m.AddSeries(QStringLiteral("tsch1"), QStringLiteral("1"), TChartSeriesKind::Stair, Qt::green);
     for (int i = 0; i <= 24 * 60; ++i)
-        m.series[s].AddXY(kT0 + i * kMinute, -5.0 + (i % 60) / 4.0);
+        m.series[s].AddXY(kModelStart + i * kModelMinute, -5.0 + (i % 60) / 4.0);
     return m;
 }
 
 TEST(ChartGeometry, TimesAndValuesMapToPixelsAndBack)
 {
-    const TChartMapper map(kPlot, {kT0, kT0 + kHour}, {-10, 10});
+    const TChartMapper map(kPlot, {kModelStart, kModelStart + kHour}, {-10, 10});
     struct Case {
         const char* name;
         double t, v;
         QPointF pixel;
     } cases[] = {
-        {"left bottom corner", kT0, -10, {100, 210}},
-        {"right top corner", kT0 + kHour, 10, {500, 10}},
-        {"centre", kT0 + 30 * kMinute, 0, {300, 110}},
-        {"left of the plot", kT0 - 15 * kMinute, 20, {0, -90}},
+        {"left bottom corner", kModelStart, -10, {100, 210}},
+        {"right top corner", kModelStart + kHour, 10, {500, 10}},
+        {"centre", kModelStart + 30 * kModelMinute, 0, {300, 110}},
+        {"left of the plot", kModelStart - 15 * kModelMinute, 20, {0, -90}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -52,12 +52,12 @@ TEST(ChartGeometry, HomeBoundsFollowActiveDataOrStayFixed)
     const int a = m.AddSeries(QStringLiteral("a"), QStringLiteral("A"), TChartSeriesKind::Line, Qt::red);
     const int b = m.AddSeries(QStringLiteral("b"), QStringLiteral("B"), TChartSeriesKind::Line, Qt::blue);
     EXPECT_EQ(m.HomeX(), (TChartRange{0, 1})) << "no data";
-    m.series[a].AddXY(kT0, 4);
+    m.series[a].AddXY(kModelStart, 4);
     EXPECT_EQ(m.HomeY(), (TChartRange{3, 5})) << "a single value gets room around it";
-    EXPECT_EQ(m.HomeX(), (TChartRange{kT0 - kHour, kT0 + kHour}));
-    m.series[a].AddXY(kT0 + kHour, 7);
-    m.series[b].AddXY(kT0 + 2 * kHour, -20);
-    EXPECT_EQ(m.HomeX(), (TChartRange{kT0, kT0 + 2 * kHour}));
+    EXPECT_EQ(m.HomeX(), (TChartRange{kModelStart - kHour, kModelStart + kHour}));
+    m.series[a].AddXY(kModelStart + kHour, 7);
+    m.series[b].AddXY(kModelStart + 2 * kHour, -20);
+    EXPECT_EQ(m.HomeX(), (TChartRange{kModelStart, kModelStart + 2 * kHour}));
     EXPECT_EQ(m.HomeY(), (TChartRange{-20, 7}));
     m.series[b].active = false;
     EXPECT_EQ(m.HomeY(), (TChartRange{4, 7})) << "a hidden series does not stretch the axes";
@@ -71,9 +71,9 @@ TEST(ChartGeometry, GanttBarsSetTheTimeRangeAndTheirRows)
 {
     TChartModel m;
     const int g = m.AddSeries(QStringLiteral("Series2"), QStringLiteral("Интервал"), TChartSeriesKind::Gantt, Qt::red);
-    m.series[g].AddBar(kT0 + 3 * kHour, kT0 + kHour, 0, QStringLiteral("Интервал"));
-    EXPECT_EQ(m.series[g].bars[0].start, kT0 + kHour) << "a bar given end first is turned round";
-    EXPECT_EQ(m.HomeX(), (TChartRange{kT0 + kHour, kT0 + 3 * kHour}));
+    m.series[g].AddBar(kModelStart + 3 * kHour, kModelStart + kHour, 0, QStringLiteral("Интервал"));
+    EXPECT_EQ(m.series[g].bars[0].start, kModelStart + kHour) << "a bar given end first is turned round";
+    EXPECT_EQ(m.HomeX(), (TChartRange{kModelStart + kHour, kModelStart + 3 * kHour}));
     EXPECT_EQ(m.HomeY(), (TChartRange{-0.5, 0.5}));
 }
 
@@ -191,7 +191,7 @@ TEST(ChartGeometry, PanMovesTheViewAgainstTheDrag)
 TEST(ChartGeometry, BoundsSetFromOutsideAreKeptUntilUndo)
 {
     TChartModel m = DayOfReadings();
-    const TChartRange wanted{kT0 + kHour, kT0 + 2 * kHour};
+    const TChartRange wanted{kModelStart + kHour, kModelStart + 2 * kHour};
     ASSERT_TRUE(m.SetViewX(wanted));
     EXPECT_EQ(m.ViewX(), wanted);
     EXPECT_EQ(m.ViewY(), m.HomeY()) << "the other axis is untouched";
@@ -317,14 +317,14 @@ TEST(ChartDecimation, StairHoldsEachLevelUntilTheNextPoint)
 
 TEST(ChartAxisTicks, StepsAndLabelsFitTheRange)
 {
-    const TChartTicks days = TimeTicks({kT0, kT0 + 3}, 1600, 60);
+    const TChartTicks days = TimeTicks({kModelStart, kModelStart + 3}, 1600, 60);
     EXPECT_NEAR(days.step, 3 * kHour, 1e-12);
     ASSERT_FALSE(days.values.empty());
     EXPECT_EQ(TimeTickText(days.values.front(), days.step), QStringLiteral("09:00"));
-    EXPECT_EQ(TimeTickText(kT0 + 30.0 / kSecondsPerDay, 10.0 / kSecondsPerDay), QStringLiteral("08:00:30"));
-    EXPECT_EQ(TimeTickText(kT0, 2), QStringLiteral("05.03"));
+    EXPECT_EQ(TimeTickText(kModelStart + 30.0 / kSecondsPerDay, 10.0 / kSecondsPerDay), QStringLiteral("08:00:30"));
+    EXPECT_EQ(TimeTickText(kModelStart, 2), QStringLiteral("05.03"));
     EXPECT_EQ(TimeTickText(EncodeDate(2024, 3, 6), 3 * kHour), QStringLiteral("06.03")) << "midnight names its day";
-    EXPECT_EQ(TimeTickText(EncodeDateTime(2024, 3, 6, 0, 1, 0), kMinute), QStringLiteral("00:01"));
+    EXPECT_EQ(TimeTickText(EncodeDateTime(2024, 3, 6, 0, 1, 0), kModelMinute), QStringLiteral("00:01"));
 
     const TChartTicks values = ValueTicks({-5, 12}, 200, 20);
     EXPECT_EQ(values.step, 2);

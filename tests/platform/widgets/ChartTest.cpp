@@ -11,8 +11,8 @@
 
 namespace {
 
-const double kT0 = EncodeDateTime(2024, 3, 5, 8, 0, 0);
-constexpr double kMinute = 1.0 / 1440.0;
+const double kChartStart = EncodeDateTime(2024, 3, 5, 8, 0, 0);
+constexpr double kChartMinute = 1.0 / 1440.0;
 
 // A shown chart of two stair series over two hours, as the sensor charts hold them.
 class ChartWidget : public testing::Test {
@@ -26,8 +26,8 @@ protected:
         const int a = m.AddSeries(QStringLiteral("tsch1"), QStringLiteral("1"), TChartSeriesKind::Stair, Qt::blue);
         const int b = m.AddSeries(QStringLiteral("tsch2"), QStringLiteral("2"), TChartSeriesKind::Line, Qt::magenta);
         for (int i = 0; i <= 120; ++i) {
-            m.series[a].AddXY(kT0 + i * kMinute, 5);
-            m.series[b].AddXY(kT0 + i * kMinute, -5 + (i % 10));
+            m.series[a].AddXY(kChartStart + i * kChartMinute, 5);
+            m.series[b].AddXY(kChartStart + i * kChartMinute, -5 + (i % 10));
         }
         chart.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
@@ -70,7 +70,7 @@ TEST_F(ChartWidget, ClickGivesAPixelThatHitTestsToATime)
 {
     QSignalSpy clicked(&chart, &TChart::clicked);
     const TChartMapper map = chart.Mapper();
-    const double x = map.TimeToPixel(kT0 + 30 * kMinute) - 0.5 * map.Plot().width() / 120;
+    const double x = map.TimeToPixel(kChartStart + 30 * kChartMinute) - 0.5 * map.Plot().width() / 120;
     QTest::mouseClick(&chart, Qt::LeftButton, Qt::NoModifier, QPointF(x, map.Plot().center().y()).toPoint());
     ASSERT_EQ(clicked.count(), 1);
     const QPointF at = clicked.at(0).at(0).toPointF();
@@ -105,13 +105,13 @@ TEST_F(ChartWidget, LegendLineSwitchesItsSeries)
     chart.SetSeriesActive(0, false);
     const QImage image = chart.ToImage();
     const TChartMapper map = chart.Mapper();
-    const QPoint onLine = map.Map(kT0 + 61 * kMinute, 5).toPoint();
+    const QPoint onLine = map.Map(kChartStart + 61 * kChartMinute, 5).toPoint();
     EXPECT_NE(image.pixelColor(onLine), QColor(Qt::blue));
 }
 
 TEST_F(ChartWidget, OverlayIsDrawnAfterTheSeries)
 {
-    const double cursorTime = kT0 + 60.5 * kMinute;
+    const double cursorTime = kChartStart + 60.5 * kChartMinute;
     QColor underCursorWhenCalled;
     int calls = 0;
     chart.SetOverlay([&](QPainter& p, const TChartView& view) {
@@ -162,8 +162,8 @@ TEST_F(ChartWidget, ZoomNarrowedByPixelsAndBoundsFromAnotherChart)
     TChart other;
     other.resize(chart.size());
     other.Model().AddSeries(QStringLiteral("s"), QString(), TChartSeriesKind::Line, Qt::red);
-    other.Series(0).AddXY(kT0 - 1, 0);
-    other.Series(0).AddXY(kT0 + 1, 0);
+    other.Series(0).AddXY(kChartStart - 1, 0);
+    other.Series(0).AddXY(kChartStart + 1, 0);
     QSignalSpy scrolled(&other, &TChart::scrolled);
     const TChartRange x = chart.Model().ViewX();
     ASSERT_TRUE(other.SetBottomAxisBounds(x.min, x.max));
@@ -185,7 +185,7 @@ TEST_F(ChartWidget, RendersIntoImagesOfAnySize)
     TChartModel& m = chart.Model();
     QFontMetricsF fm(chart.font());
     const TChartLayout big = LayoutChart(m, QSizeF(1200, 480), fm);
-    const QPoint onLine = m.Mapper(big.plot).Map(kT0 + 60.5 * kMinute, 5).toPoint();
+    const QPoint onLine = m.Mapper(big.plot).Map(kChartStart + 60.5 * kChartMinute, 5).toPoint();
     EXPECT_EQ(large.pixelColor(onLine), QColor(Qt::blue));
 }
 

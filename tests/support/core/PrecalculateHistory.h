@@ -7,6 +7,7 @@
 // what its case is about.
 
 #include "core/BulkEvents.h"
+#include "core/Geo.h"
 #include "core/UserInfo.h"
 #include "platform/TDateTime.h"
 
@@ -15,6 +16,9 @@
 
 struct PrecalculateHistory {
     static constexpr double kLon = 23.3;
+
+    // The distance between two of its points, which all lie on kLon.
+    static double Km(double latA, double latB) { return DistanceKm(latA, kLon, latB, kLon); }
 
     explicit PrecalculateHistory(TDateTime startTime = EncodeDateTime(2024, 5, 6, 10, 0, 0))
         : start(startTime)

@@ -7,6 +7,7 @@
 
 #include "core/RequestCodec.h"
 #include "tests/support/lib/DemoServer.h"
+#include "tests/support/lib/TreePaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,10 +24,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-inline const QString kClientProgram = QStringLiteral(HALVETORN_BINARY_DIR "/app/halvetorn");
-inline const QString kUpdateHelper = QStringLiteral(HALVETORN_BINARY_DIR "/app/halvetorn-update");
+inline const QString kClientProgram = BinaryPath(u"app/halvetorn");
+inline const QString kUpdateHelper = BinaryPath(u"app/halvetorn-update");
 // The monitoring harness, built beside the client.
-inline const QString kMonitorProgram = QStringLiteral(HALVETORN_BINARY_DIR "/app/halvetorn-monitor");
+inline const QString kMonitorProgram = BinaryPath(u"app/halvetorn-monitor");
 
 // Sanitizer builds start slowly; the first login hashes the demo password.
 inline constexpr int kClientStartMs = 60000;

@@ -11,6 +11,7 @@
 // serves without touching another's. Needs the server target built.
 
 #include "tests/support/lib/ServerProcess.h"
+#include "tests/support/lib/TreePaths.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -119,7 +120,7 @@ public:
     // The run's seeded demo database, the one DemoDatabase.Seed writes.
     static QString SeededDatabasePath()
     {
-        return QStringLiteral(HALVETORN_BINARY_DIR "/tests/demo-seeded.db");
+        return BinaryPath(u"tests/demo-seeded.db");
     }
 
 private:

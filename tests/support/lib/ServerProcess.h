@@ -4,6 +4,7 @@
 // with the test (killed when the test did not stop it).
 
 #include "platform/Numbers.h"
+#include "tests/support/lib/TreePaths.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -18,7 +19,7 @@ public:
     // seconds to start, and seeding a larger account takes minutes.
     static constexpr int kStartTimeoutMs = 300000;
 
-    static QString Program() { return QStringLiteral(HALVETORN_BINARY_DIR "/server/halvetorn-server"); }
+    static QString Program() { return BinaryPath(u"server/halvetorn-server"); }
 
     TServerProcess() = default;
     TServerProcess(const TServerProcess&) = delete;
