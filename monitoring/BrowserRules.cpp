@@ -1,4 +1,4 @@
-#include "monitoring/web/BrowserRules.h"
+#include "monitoring/BrowserRules.h"
 
 #include "core/uLabels.h"
 

@@ -4,7 +4,7 @@
 #include "app/net/ZelkNetLib.h"
 #include "app/report/uPrintForm.h"
 #include "core/ui/Dialogs.h"
-#include "monitoring/web/BrowserRules.h"
+#include "monitoring/BrowserRules.h"
 
 #include <QEvent>
 #include <QFileDialog>
