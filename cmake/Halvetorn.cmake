@@ -79,6 +79,83 @@ function(halvetorn_test_precompiled_headers name widgets)
   endforeach()
 endfunction()
 
+# The test programs' sources are compiled a few to a unit: the header code they
+# share (the test framework's templates, Qt's inline containers) is generated
+# once per batch instead of once per source, which was most of the tests' build
+# time. Each batch is a file of the build including its sources by their path
+# below the tree's top, so it is the same for every clone of the tree and ccache
+# shares it between them. A source that defines a macro before its includes
+# keeps a unit of its own, as it keeps its own headers.
+set(HALVETORN_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled together in one unit (1: each on its own)")
+
+# Sets <out> to the units <target> compiles from <srcs>.
+function(halvetorn_test_unity out name)
+  set(alone)
+  set(batched)
+  foreach(src ${ARGN})
+    if(NOT src MATCHES "\\.cpp$")
+      continue()
+    endif()
+    file(STRINGS ${src} first REGEX "^#(define|include) " LIMIT_COUNT 1)
+    if(first MATCHES "^#define" OR HALVETORN_TEST_UNITY_BATCH LESS_EQUAL 1)
+      list(APPEND alone ${src})
+    else()
+      list(APPEND batched ${src})
+    endif()
+  endforeach()
+  set(units ${alone})
+  set(index 0)
+  set(count 0)
+  set(content)
+  list(LENGTH batched left)
+  foreach(src ${batched})
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${src})
+    string(APPEND content "#include \"${relative}\"\n")
+    set_source_files_properties(${src} PROPERTIES HEADER_FILE_ONLY ON)
+    math(EXPR count "${count} + 1")
+    math(EXPR left "${left} - 1")
+    if(count EQUAL HALVETORN_TEST_UNITY_BATCH OR left EQUAL 0)
+      set(unit ${CMAKE_CURRENT_BINARY_DIR}/${name}_units/unit_${index}.cpp)
+      file(CONFIGURE OUTPUT ${unit} CONTENT "${content}")
+      # A test class deriving from a fixture in its source's unnamed namespace
+      # is no fault when the source is compiled inside a batch.
+      set_source_files_properties(${unit} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+      list(APPEND units ${unit})
+      math(EXPR index "${index} + 1")
+      set(count 0)
+      set(content)
+    endif()
+  endforeach()
+  set(${out} ${units} PARENT_SCOPE)
+endfunction()
+
+# The CTest tests of a test program: its suites, up to HALVETORN_TEST_SUITE_BATCH
+# cases to a process (cmake/GTestSuites.cmake lists them when CTest runs). A
+# process costs the sanitizers' start-up, about half a second of CPU: with a
+# process per case that was a fifth of the whole run's time. The time limit
+# is a guard against a hang.
+set(HALVETORN_TEST_SUITE_BATCH 8 CACHE STRING "Test cases of one suite run in one process")
+function(halvetorn_test_suites name)
+  cmake_parse_arguments(A "" "" "PROPERTIES" ${ARGN})
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
+  set(properties)
+  foreach(value ${A_PROPERTIES})
+    string(APPEND properties " [==[${value}]==]")
+  endforeach()
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(HALVETORN_SUITES_PROGRAM [==[$<TARGET_FILE:${name}>]==])
+set(HALVETORN_SUITES_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(HALVETORN_SUITES_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
+set(HALVETORN_SUITES_BATCH ${HALVETORN_TEST_SUITE_BATCH})
+include([==[${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake]==])
+if(HALVETORN_SUITES_TESTS)
+  set_tests_properties(\${HALVETORN_SUITES_TESTS} PROPERTIES
+      WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==] TIMEOUT 900${properties})
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
+
 # halvetorn_test(<target> <folder> MAIN <support target> DEPS <targets...>
 #                [FIXTURES <CTest fixtures every test case needs>])
 # One test executable per folder; each test case is its own CTest test.
@@ -89,11 +166,9 @@ function(halvetorn_test name dir)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs})
+  halvetorn_test_unity(units ${name} ${srcs})
+  add_executable(${name} ${srcs} ${units})
   target_link_libraries(${name} PRIVATE ${A_MAIN} ${A_DEPS} GTest::gmock GTest::gtest)
-  target_compile_definitions(${name} PRIVATE
-      HALVETORN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-      HALVETORN_BINARY_DIR="${PROJECT_BINARY_DIR}")
   target_compile_options(${name} PRIVATE ${HALVETORN_TEST_COMPILE_OPTIONS})
   if(A_MAIN STREQUAL "halvetorn_test_main_widgets")
     halvetorn_test_precompiled_headers(${name} ON)
@@ -104,14 +179,8 @@ function(halvetorn_test name dir)
   if(A_FIXTURES)
     set(fixtures FIXTURES_REQUIRED "${A_FIXTURES}")
   endif()
-  gtest_discover_tests(${name}
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 300
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      # The discovered tests take each property as one value, so the two
-      # variables go in two properties: a list would lose all but its first.
+  halvetorn_test_suites(${name}
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                  ENVIRONMENT_MODIFICATION "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
-                 TIMEOUT 300
                  ${fixtures})
 endfunction()
