@@ -283,12 +283,14 @@ TEST_F(ReportRoad, TheExportedSensorTableReadsBackAsTheSameCellsInEveryFormat)
         {"export/sensors.rtf", "Rich Text Format (StarCalc)"},
     };
     ASSERT_TRUE(QDir(Path(".")).mkpath(QStringLiteral("export")));
+    // One LibreOffice profile for the four read-backs: making it is most of
+    // a first conversion's time.
+    ScratchFolder scratch;
     std::optional<CsvRows> first;
     for (const auto& f : formats) {
         SCOPED_TRACE(f.file);
         RunReport({{QStringLiteral("HALVETORN_TEST_REPORT_EXPORT"), Path(f.file)}});
         const QList<TSensorRow> rows = SensorRows();
-        ScratchFolder scratch;
         const std::optional<CsvRows> csv =
             ConvertWithLibreOffice(scratch, Path(f.file), QString::fromLatin1(f.filter));
         ASSERT_TRUE(csv);
