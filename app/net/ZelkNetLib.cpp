@@ -309,11 +309,9 @@ QString HttpRequest(const TRequestContext& settings, const QString& url, const Q
             reply = IndyRequest(settings, address, post, whileWaiting, cancel, bound);
         else
             WinInetRequest(settings, address, reply, post, whileWaiting, cancel, bound);
-        // A reply without the entity is given as it came: a large one is not copied.
-        const QString quote = QStringLiteral("&quot;");
-        if (!reply.contains(quote, Qt::CaseInsensitive))
-            return reply;
-        return ReplaceIgnoreCase(reply, quote, QStringLiteral("\""), true);
+        // One pass for the "&" of the entity; a reply without the entity is
+        // given as it came, not copied.
+        return ReplaceIgnoreCase(reply, QStringLiteral("&quot;"), QStringLiteral("\""), true);
     } catch (...) {
         return QString(kErrorReply);
     }
