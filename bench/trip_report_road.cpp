@@ -23,10 +23,10 @@
 #include "app/shell/MainUnit.h"
 #include "app/shell/ShellApplication.h"
 #include "app/state/AppState.h"
+#include "bench/ClientSandbox.h"
 #include "bench/RecordFloor.h"
 #include "bench/RunTimesReporter.h"
 #include "core/DeviceRecordBuilder.h"
-#include "core/DialogTestHook.h"
 #include "core/String_Routines.h"
 #include "platform/Clock.h"
 #include "platform/HeapSettings.h"
@@ -277,19 +277,71 @@ void BM_DoubleClickToReportShown(benchmark::State& state)
 }
 BENCHMARK(BM_DoubleClickToReportShown)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+QString HistoryPeriod()
+{
+    const TDateTime now = Now();
+    return DateTimeToIsoText(PeriodStart(now)) + u'\t' + DateTimeToIsoText(IncSecond(now, 1200));
+}
+
+// The history's request alone, through the request layer without the cache:
+// the server's answer, its transfer and its decoding, the part of the road
+// that waits for the server.
+void BM_HistoryRequestAlone(benchmark::State& state)
+{
+    const THistoryRequest request = HistoryRequestFor(QStringLiteral("GPRS_AND_PATHBOOK"), QString(),
+                                                      static_cast<int>(DemoFleet().first().id), HistoryPeriod());
+    const QString url = QStringLiteral("?text_only=yes&action=") + request.action + u'&' + request.params;
+    for (auto _ : ProcessCpu(state)) {
+        const QString reply = HttpRequest(url, QString(), QString(), true, false, false);
+        if (reply == kErrorReply) {
+            state.SkipWithError("the history request failed");
+            break;
+        }
+        benchmark::DoNotOptimize(reply.constData());
+    }
+}
+BENCHMARK(BM_HistoryRequestAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The history reply as the road gets it, fetched once after the opens.
 void FetchReply()
 {
-    const TDateTime now = Now();
     QString cacheFile;
     QString reply;
     DownloadHistoryData(cacheFile, QStringLiteral("GPRS_AND_PATHBOOK"), QString(),
-                        static_cast<int>(DemoFleet().first().id),
-                        DateTimeToIsoText(PeriodStart(now)) + u'\t' + DateTimeToIsoText(IncSecond(now, 1200)), reply);
+                        static_cast<int>(DemoFleet().first().id), HistoryPeriod(), reply);
     replyBytes = reply.toStdString();
     figures.replyBytes = static_cast<qsizetype>(replyBytes.size());
     figures.records = CountOccurrences(QStringLiteral("||"), reply) + 1;
 }
+
+// The calling thread's share of the reply between its arrival and the
+// hand-over, without the server: the "&quot;" replacement, the cut at a CR,
+// the check for records and the reply cache's write as the hand-over asks
+// for it (the time the helper thread takes to store it is not counted).
+void BM_ReplyOnTheGuiThread(benchmark::State& state)
+{
+    if (replyBytes.empty())
+        FetchReply();
+    const QString arrived = QString::fromStdString(replyBytes);
+    TCachedServer server = CurrentCachedServer();
+    server.storeOnHelper = true;
+    server.request = [&arrived](const QString&) {
+        return ReplaceIgnoreCase(arrived, QStringLiteral("&quot;"), QStringLiteral("\""), true);
+    };
+    const THistoryRequest request = HistoryRequestFor(QStringLiteral("GPRS_AND_PATHBOOK"), QString(),
+                                                      static_cast<int>(DemoFleet().first().id), HistoryPeriod());
+    for (auto _ : ProcessCpu(state)) {
+        QString cacheFile;
+        QString reply;
+        CachedServerRequest(server, cacheFile, request.params, request.action, false, true, reply);
+        benchmark::DoNotOptimize(reply.constData());
+        PauseTiming(state);
+        reply.clear();
+        WaitForCachedReplyWrites();
+        ResumeTiming(state);
+    }
+}
+BENCHMARK(BM_ReplyOnTheGuiThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor: the same reply bytes cut into records and parts by plain C++.
 void BM_PlainFloor(benchmark::State& state)
@@ -324,6 +376,16 @@ public:
         if (later > 0)
             std::printf("first open / later open: %.2fx (goal <= %.0fx)\n", figures.firstOpenMs / later,
                         kFirstToLaterGoal);
+        const double request = WallSeconds("BM_HistoryRequestAlone/real_time") * 1e3;
+        if (request > 0)
+            std::printf("of a later open, the history request alone (server, transfer, decoding): %.1f ms wall, "
+                        "%.1f ms process CPU\n",
+                        request, Seconds("BM_HistoryRequestAlone/real_time") * 1e3);
+        const double ownShare = WallSeconds("BM_ReplyOnTheGuiThread/real_time") * 1e3;
+        if (ownShare > 0)
+            std::printf("of a later open, the reply's replacement, checks and cache write on the GUI thread: "
+                        "%.1f ms\n",
+                        ownShare);
         std::printf("peak RSS with a report open: %.1f MB (goal <= %.0f MB); before the first open: %.1f MB\n",
                     figures.peakRssMb, rssGoal, figures.rssBeforeFirstOpenMb);
         if (floorMs > 0)
@@ -361,26 +423,13 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir folder;
-    if (!folder.isValid() || !QDir::setCurrent(folder.path())) {
-        std::fprintf(stderr, "no temporary folder to run in\n");
+    if (!EnterClientSandbox(folder))
         return 1;
-    }
     const QString database = folder.filePath(QStringLiteral("road.db"));
     if (!SeedDatabase(database, recordsWanted)) {
         std::fprintf(stderr, "seeding the demo account failed\n");
         return 1;
     }
-    // The client's data folder stays in the temporary folder; a message box
-    // nobody expects ends the run instead of waiting.
-    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("data"))));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder.path()));
-    QFile rules(folder.filePath(QStringLiteral("dialogs.rules")));
-    if (!rules.open(QIODevice::WriteOnly)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(rules.fileName()));
-        return 1;
-    }
-    rules.close();
-    qputenv(kTestDialogsVariable, QFile::encodeName(rules.fileName()));
 
     InitHttpLayer();
     TShellApplication app(argc, argv);
