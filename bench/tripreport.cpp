@@ -15,9 +15,9 @@
 #include "app/shell/BulkDataHandOver.h"
 #include "app/shell/MainUnit.h"
 #include "app/state/AppState.h"
+#include "bench/ClientSandbox.h"
 #include "bench/RunTimesReporter.h"
 #include "bench/TripHistory.h"
-#include "core/DialogTestHook.h"
 #include "core/GpsCorrection.h"
 #include "core/uLabels.h"
 #include "platform/HeapSettings.h"
@@ -233,21 +233,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir folder;
-    if (!folder.isValid() || !QDir::setCurrent(folder.path())) {
-        std::fprintf(stderr, "no temporary folder to run in\n");
+    if (!EnterClientSandbox(folder))
         return 1;
-    }
-    // The main window's data folder and settings stay in the temporary folder;
-    // a message box nobody expects ends the run instead of waiting.
-    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("data"))));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder.path()));
-    QFile rules(folder.filePath(QStringLiteral("dialogs.rules")));
-    if (!rules.open(QIODevice::WriteOnly)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(rules.fileName()));
-        return 1;
-    }
-    rules.close();
-    qputenv(kTestDialogsVariable, QFile::encodeName(rules.fileName()));
 
     QApplication app(argc, argv);
     ApplicationTexts().InitVars();

@@ -4,6 +4,7 @@
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -12,17 +13,20 @@ constexpr char16_t kCR = u'\r';
 constexpr char16_t kLF = u'\n';
 
 // Finds a pattern in a text, optionally with letter case ignored. Case is
-// ignored by comparing both upper-cased one unit at a time, so a match found
-// in the upper-cased copy lies at the same position in the text itself.
+// ignored by comparing both upper-cased one unit at a time, as if in
+// upper-cased copies, so a match lies where it would in the text itself; no
+// copy of the text is made (a history reply is megabytes long).
 class PatternFinder {
 public:
     PatternFinder(const QString& text, const QString& pattern, bool ignoreCase)
-        : haystack_(text), pattern_(pattern)
+        : text_(text), pattern_(pattern), foldCase_(ignoreCase && !CaseNeutral(pattern))
     {
-        if (ignoreCase && !CaseNeutral(pattern)) {
-            haystack_ = UpperCaseUnits(text);
-            pattern_ = UpperCaseUnits(pattern);
-        }
+        if (!foldCase_)
+            return;
+        pattern_ = UpperCaseUnits(pattern);
+        // A leading unit that no other unit upper-cases to is looked for as
+        // it is, with the plain search (the "&" of "&quot;").
+        anchored_ = IsCaseNeutral(pattern_[0]);
     }
 
     // 0-based index of the first match at or after `from`, -1 when none (and
@@ -31,24 +35,49 @@ public:
     {
         if (pattern_.isEmpty())
             return -1;
-        return haystack_.indexOf(pattern_, from);
+        if (!foldCase_)
+            return text_.indexOf(pattern_, from);
+        const qsizetype last = text_.size() - pattern_.size();
+        for (qsizetype at = from; at >= 0 && at <= last; ++at) {
+            if (anchored_) {
+                at = text_.indexOf(pattern_[0], at);
+                if (at < 0 || at > last)
+                    return -1;
+            }
+            if (MatchesAt(at))
+                return at;
+        }
+        return -1;
     }
 
 private:
-    // ASCII units other than letters are the upper case of no other unit, so
-    // such a pattern needs no upper-cased copy of the text.
+    // ASCII units other than letters are the upper case of no other unit.
+    static bool IsCaseNeutral(QChar c)
+    {
+        const char16_t u = c.unicode();
+        return u <= 0x7F && !(u >= 'a' && u <= 'z') && !(u >= 'A' && u <= 'Z');
+    }
+
+    // Such a pattern needs no case folding at all.
     static bool CaseNeutral(const QString& pattern)
     {
-        for (QChar c : pattern) {
-            const char16_t u = c.unicode();
-            if (u > 0x7F || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z'))
+        return std::all_of(pattern.begin(), pattern.end(), IsCaseNeutral);
+    }
+
+    bool MatchesAt(qsizetype at) const
+    {
+        const QChar* units = text_.constData() + at;
+        const QChar* wanted = pattern_.constData();
+        for (qsizetype k = 0; k < pattern_.size(); ++k)
+            if (units[k].toUpper() != wanted[k])
                 return false;
-        }
         return true;
     }
 
-    QString haystack_;
+    const QString& text_;
     QString pattern_;
+    bool foldCase_ = false;
+    bool anchored_ = false;
 };
 
 struct ColorWord {
@@ -210,9 +239,14 @@ QString ReplaceWithFlags(const QString& text, const QString& oldText, const QStr
         return text;
     const bool replaceAll = (flags & rfReplaceAll) != 0;
     const PatternFinder finder(text, oldText, (flags & rfIgnoreCase) != 0);
+    qsizetype p = finder.Find(0);
+    // Nothing to replace: the text itself, not a copy.
+    if (p < 0)
+        return text;
     QString result;
+    result.reserve(text.size());
     qsizetype copied = 0;
-    for (qsizetype p = finder.Find(0); p >= 0; p = finder.Find(copied)) {
+    for (; p >= 0; p = finder.Find(copied)) {
         result += QStringView(text).sliced(copied, p - copied);
         result += newText;
         copied = p + oldText.size();

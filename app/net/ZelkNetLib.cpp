@@ -20,6 +20,8 @@ std::function<void()> HttpWaitHook;
 namespace {
 
 constexpr int kDefaultProxyPort = 80;
+// A reply that starts with it is UTF-8 whatever follows.
+constexpr QByteArrayView kUtf8ByteOrderMark("\xEF\xBB\xBF");
 constexpr int kHighestPort = 65535;
 
 QByteArray Line(const char* text)
@@ -309,11 +311,9 @@ QString HttpRequest(const TRequestContext& settings, const QString& url, const Q
             reply = IndyRequest(settings, address, post, whileWaiting, cancel, bound);
         else
             WinInetRequest(settings, address, reply, post, whileWaiting, cancel, bound);
-        // A reply without the entity is given as it came: a large one is not copied.
-        const QString quote = QStringLiteral("&quot;");
-        if (!reply.contains(quote, Qt::CaseInsensitive))
-            return reply;
-        return ReplaceIgnoreCase(reply, quote, QStringLiteral("\""), true);
+        // One pass for the "&" of the entity; a reply without the entity is
+        // given as it came, not copied.
+        return ReplaceIgnoreCase(reply, QStringLiteral("&quot;"), QStringLiteral("\""), true);
     } catch (...) {
         return QString(kErrorReply);
     }
@@ -365,5 +365,13 @@ QString DecodeReply(const QByteArray& body, TReplyCharset charset)
     case TReplyCharset::Unspecified:
         break;
     }
-    return DecodeUtf8OrCp1251(body);
+    // Valid UTF-8 unless the decoding says otherwise: decoded once, and only
+    // a reply that is not UTF-8 is decoded again as Windows-1251.
+    if (body.startsWith(kUtf8ByteOrderMark))
+        return DecodeUtf8OrCp1251(body);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(body);
+    if (!decoder.hasError())
+        return text;
+    return DecodeCp1251(body);
 }

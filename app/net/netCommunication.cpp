@@ -12,7 +12,11 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -77,36 +81,122 @@ bool IsPlainFile(const QFileInfo& entry)
 
 const QLatin1StringView kRecordSeparator{"||"};
 
-// Stores the reply, enciphered, in the file. The file's bytes are the reply's
-// own UTF-16 units, low byte first: on a little-endian machine the units are
-// enciphered where they lie, written, and deciphered again, so a history of
-// tens of megabytes is never copied.
-bool StoreReply(const TReplyCache& cache, const QString& path, QString& reply)
+// Deletes the file of a reply that could not be stored: an older reply under
+// this name must not answer for it.
+void ForgetUnstored(const QString& path)
+{
+    if (IsPlainFile(QFileInfo(path)))
+        QFile::remove(path);
+}
+
+// The bytes a reply is stored as: its UTF-16 units, low byte first.
+qsizetype StoredSize(const QString& reply)
+{
+    return reply.size() * qsizetype(sizeof(char16_t));
+}
+
+// Writes the reply's units enciphered in one pass from where they lie into
+// `room` (StoredSize bytes, or made here).
+bool WriteEncipheredUnits(const TReplyCache& cache, const QString& path, const QString& reply, QByteArray room)
+{
+    if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+        return WriteFileAtomically(path, TextToUtf16LeBytes(EncryptText(reply, cache.key)), kPrivateFilePermissions);
+    const auto n = static_cast<std::size_t>(StoredSize(reply));
+    room.resize(StoredSize(reply));
+    EncryptBuffer(reinterpret_cast<const std::uint8_t*>(reply.constData()), n,
+                  reinterpret_cast<std::uint8_t*>(room.data()), cache.key, n);
+    return WriteFileAtomically(path, room, kPrivateFilePermissions);
+}
+
+// Stores the reply, enciphered, in the file, replaced whole or not at all.
+bool StoreReply(const TReplyCache& cache, const QString& path, const QString& reply, QByteArray room = {})
 {
     if (cache.workWithoutCache || path.isEmpty())
         return false;
-    bool stored = false;
-    if (MakeFolder(QFileInfo(path).path())) {
-        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
-            auto* units = reinterpret_cast<std::uint8_t*>(reply.data());
-            const auto n = static_cast<std::size_t>(reply.size()) * sizeof(char16_t);
-            EncryptBuffer(units, n, units, cache.key, n);
-            stored = WriteFileAtomically(
-                path, QByteArray::fromRawData(reinterpret_cast<const char*>(units), static_cast<qsizetype>(n)),
-                kPrivateFilePermissions);
-            DecryptBuffer(units, n, units, cache.key, n);
-        } else {
-            stored = WriteFileAtomically(path, TextToUtf16LeBytes(EncryptText(reply, cache.key)),
-                                         kPrivateFilePermissions);
+    if (MakeFolder(QFileInfo(path).path()) && WriteEncipheredUnits(cache, path, reply, std::move(room)))
+        return true;
+    ForgetUnstored(path);
+    return false;
+}
+
+// The cache's helper thread: replies stored in the order they were handed
+// over, one at a time, while the GUI thread goes on. The reply text is shared,
+// never changed, so it is not copied; its enciphered bytes are its one copy. At the end of the process whatever is
+// still waiting is stored before the thread ends.
+class TReplyCacheWriter {
+public:
+    ~TReplyCacheWriter()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    void Store(const TReplyCache& cache, const QString& path, const QString& reply)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            // The room for the enciphered bytes comes from the caller's heap,
+            // where the block goes back for the caller's next use.
+            jobs_.push_back({cache, path, reply, QByteArray(StoredSize(reply), Qt::Uninitialized)});
+            if (!thread_.joinable())
+                thread_ = std::thread([this] { Run(); });
+        }
+        wake_.notify_all();
+    }
+
+    // Returns once every reply handed over so far is stored (or given up).
+    void Wait()
+    {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+    }
+
+private:
+    struct Job {
+        TReplyCache cache;
+        QString path;
+        QString reply;
+        QByteArray room;
+    };
+
+    void Run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty())
+                return;
+            Job job = std::move(jobs_.front());
+            jobs_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            StoreReply(job.cache, job.path, job.reply, std::move(job.room));
+            job = Job();
+            lock.lock();
+            busy_ = false;
+            if (jobs_.empty())
+                done_.notify_all();
         }
     }
-    if (stored)
-        return true;
-    // An older reply under this name must not answer for the one that was
-    // not stored.
-    if (IsPlainFile(QFileInfo(path)))
-        QFile::remove(path);
-    return false;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::deque<Job> jobs_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+TReplyCacheWriter& CacheWriter()
+{
+    static TReplyCacheWriter writer;
+    return writer;
 }
 
 bool IsOld(const QFileInfo& entry, std::int64_t limitHours, TDateTime now)
@@ -190,7 +280,11 @@ QString CacheFileNameFor(const TReplyCache& cache, const QString& key)
 
 QString ReadCachedReply(const TReplyCache& cache, const QString& path)
 {
-    if (cache.workWithoutCache || path.isEmpty() || !QFileInfo(path).isFile())
+    if (cache.workWithoutCache || path.isEmpty())
+        return QString();
+    // A reply still on its way to the file is read as stored.
+    WaitForCachedReplyWrites();
+    if (!QFileInfo(path).isFile())
         return QString();
     QByteArray bytes;
     QString enciphered;
@@ -204,8 +298,14 @@ QString ReadCachedReply(const TReplyCache& cache, const QString& path)
 
 bool WriteCachedReply(const TReplyCache& cache, const QString& path, const QString& reply)
 {
-    QString own = reply;
-    return StoreReply(cache, path, own);
+    // After the replies handed to the helper, never overwritten by them.
+    WaitForCachedReplyWrites();
+    return StoreReply(cache, path, reply);
+}
+
+void WaitForCachedReplyWrites()
+{
+    CacheWriter().Wait();
 }
 
 qsizetype HistoryLengthWithoutTrailingSeparators(QStringView reply)
@@ -241,6 +341,8 @@ THistoryReply CachedServerRequest(const TCachedServer& server, QString& cacheFil
 
     // A file holds two bytes a character: one larger than a reply taken now
     // is not read at all.
+    if (readCache && !cacheFile.isEmpty())
+        WaitForCachedReplyWrites();
     if (readCache && !cacheFile.isEmpty() &&
         QFileInfo(cacheFile).size() <= server.maxReplyBytes * qint64(sizeof(char16_t))) {
         const QString cached = ReadCachedReply(server.cache, cacheFile);
@@ -264,8 +366,12 @@ THistoryReply CachedServerRequest(const TCachedServer& server, QString& cacheFil
     if (reply == kErrorReply)
         return THistoryReply::Failed;
     // A reply that gives no report would only fill the cache folder.
-    if (!cacheFile.isEmpty() && HoldsHistoryRecords(reply))
-        StoreReply(server.cache, cacheFile, reply);
+    if (!cacheFile.isEmpty() && HoldsHistoryRecords(reply) && !server.cache.workWithoutCache) {
+        if (server.storeOnHelper)
+            CacheWriter().Store(server.cache, cacheFile, reply);
+        else
+            WriteCachedReply(server.cache, cacheFile, reply);
+    }
     return THistoryReply::Answered;
 }
 
@@ -298,6 +404,7 @@ void ClearReplyCache(const QString& cacheRoot, int days, TDateTime now)
     const QFileInfo root(cacheRoot);
     if (root.isSymLink() || !root.isDir())
         return;
+    WaitForCachedReplyWrites();
     ClearOldFiles(cacheRoot, static_cast<std::int64_t>(days) * kHoursPerDay, now, true);
 }
 

@@ -66,6 +66,9 @@ struct TCachedServer {
     // injected request); a larger one is refused, and a cache file too large
     // to hold one taken is not read.
     qint64 maxReplyBytes = kMaxHistoryReplyBytes;
+    // The reply is stored by the cache's helper thread, so the caller goes on
+    // with it at once; false: stored before the request returns.
+    bool storeOnHelper = false;
 };
 
 // The length of a history reply without its trailing "||" pairs, which go
@@ -113,15 +116,22 @@ QString ReadCachedReply(const TReplyCache& cache, const QString& path);
 // Stores a reply, creating the server's folder when missing; the file is
 // replaced whole or not at all. Nothing is written when the cache is switched
 // off. When the write fails, an older file of that name is deleted, never a
-// folder or a link. True when the reply is stored.
+// folder or a link. True when the reply is stored. Replies handed to the
+// cache's helper thread before are stored first.
 bool WriteCachedReply(const TReplyCache& cache, const QString& path, const QString& reply);
+
+// Returns once every reply handed to the cache's helper thread
+// (TCachedServer::storeOnHelper) is stored or given up. Reading a cache file,
+// writing one and the clean-up wait so themselves; the process's end waits too.
+void WaitForCachedReplyWrites();
 
 // One history request with the cache. `cacheFile` receives the request's
 // cache file. With `readCache`, a cached reply of at least 200 characters that
 // is not "-error-" answers the request; otherwise the server is asked with
 // "?text_only=yes&action=" + action + "&" + params under the server's
 // maxReplyBytes, and its reply, cut at the first CR unless the server is the
-// maker's, is stored when it holds a history (HoldsHistoryRecords). With
+// maker's, is stored when it holds a history (HoldsHistoryRecords), on the
+// cache's helper thread with storeOnHelper. With
 // `showProgress` the progress window tells of the download until the request
 // ends.
 THistoryReply CachedServerRequest(const TCachedServer& server, QString& cacheFile, const QString& params,

@@ -661,7 +661,11 @@ QWidget* TMainForm::HandOverTripReport(const QString& userProp, bool timeFilter,
 
     QString cacheFile;
     QString reply;
-    DownloadHistoryData(cacheFile, request->kind, filter.filterText, request->id, request->period, reply);
+    // The history's cache file is enciphered and written on the cache's
+    // helper thread while the report is built.
+    TCachedServer server = CurrentCachedServer();
+    server.storeOnHelper = true;
+    DownloadHistoryData(server, cacheFile, request->kind, filter.filterText, request->id, request->period, reply);
     if (reply == QLatin1String("-error-"))
         return nullptr;
 

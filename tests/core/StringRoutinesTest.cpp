@@ -216,6 +216,51 @@ TEST(Replace, MatchesUnitByUnitAndNeverRescansInsertedText)
     }
 }
 
+// The request layer's "&quot;" in every letter case, next to itself, cut
+// short, and at either end of a reply; and letters whose upper case is an
+// ASCII letter though they are not one.
+TEST(Replace, IgnoringCaseFindsEveryMatchWhereverItLies)
+{
+    const QString quot = QStringLiteral("&quot;");
+    const QString q = QStringLiteral("\"");
+    struct Case {
+        const char* name;
+        QString text, oldText, newText;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"every letter case", QStringLiteral("a&QUOT;b&Quot;c&qUoT;"), quot, q, QStringLiteral("a\"b\"c\"")},
+        {"at both ends", QStringLiteral("&quot;x&quot;"), quot, q, QStringLiteral("\"x\"")},
+        {"the whole text", quot, quot, q, q},
+        {"back to back", QStringLiteral("&quot;&QUOT;"), quot, q, QStringLiteral("\"\"")},
+        {"an ampersand before a match", QStringLiteral("&&quot;"), quot, q, QStringLiteral("&\"")},
+        {"a match overlapping a false start", QStringLiteral("&quo&quot;"), quot, q, QStringLiteral("&quo\"")},
+        {"the rest of a match is not matched again", QStringLiteral("&quot;quot;"), quot, q,
+         QStringLiteral("\"quot;")},
+        {"cut short at the end", QStringLiteral("x&quot"), quot, q, QStringLiteral("x&quot")},
+        {"an ampersand at the end", QStringLiteral("x&"), quot, q, QStringLiteral("x&")},
+        {"a semicolon missing", QStringLiteral("&quot &quot;"), quot, q, QStringLiteral("&quot \"")},
+        {"a Cyrillic pattern behind an ampersand", QStringLiteral("&път;&ПЪТ;"), QStringLiteral("&Път;"),
+         QStringLiteral("-"), QStringLiteral("--")},
+        // Their upper case is "S" and "I".
+        {"long s", QStringLiteral("\u017Fx"), QStringLiteral("s"), QStringLiteral("y"), QStringLiteral("yx")},
+        {"dotless i", QStringLiteral("a\u0131b"), QStringLiteral("Ib"), QStringLiteral("y"), QStringLiteral("ay")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReplaceIgnoreCase(c.text, c.oldText, c.newText, true), c.expected);
+    }
+}
+
+TEST(Replace, ATextWithNothingToReplaceIsGivenBackAsItIs)
+{
+    const QString reply = QStringLiteral("GPS*80\t1\t2||GPS*80\t3\t4 &quo; &amp;");
+    const QString out = ReplaceIgnoreCase(reply, QStringLiteral("&quot;"), QStringLiteral("\""), true);
+    EXPECT_EQ(out, reply);
+    // The same characters, not a copy of them.
+    EXPECT_EQ(out.constData(), reply.constData());
+}
+
 TEST(Replace, IgnoreCaseReplacesFirstOrAll)
 {
     EXPECT_EQ(ReplaceIgnoreCase(QStringLiteral("Път път ПЪТ"), QStringLiteral("пЪт"), QStringLiteral("x"), true),

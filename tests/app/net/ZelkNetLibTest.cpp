@@ -187,6 +187,14 @@ TEST(ZelkNetLibTest, RepliesDecodeByTheirCharset)
         {"named 1251", EncodeCp1251(cyrillic), TReplyCharset::Cp1251, cyrillic},
         {"unnamed, valid UTF-8", cyrillic.toUtf8(), TReplyCharset::Unspecified, cyrillic},
         {"unnamed, not UTF-8", EncodeCp1251(cyrillic), TReplyCharset::Unspecified, cyrillic},
+        {"unnamed, a byte-order mark", QByteArray("\xEF\xBB\xBF") + cyrillic.toUtf8(), TReplyCharset::Unspecified,
+         cyrillic},
+        {"unnamed, a damaged byte after a byte-order mark", QByteArray("\xEF\xBB\xBF\xD0"),
+         TReplyCharset::Unspecified, QStringLiteral("\uFFFD")},
+        {"unnamed, UTF-8 but for its last byte", QByteArray(100'000, 'a') + cyrillic.toUtf8() + "\xD0",
+         TReplyCharset::Unspecified, QString(100'000, u'a') + DecodeCp1251(cyrillic.toUtf8() + "\xD0")},
+        {"unnamed, an encoded surrogate", QByteArray("a\xED\xA0\x80"), TReplyCharset::Unspecified,
+         DecodeCp1251("a\xED\xA0\x80")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -354,6 +354,62 @@ TEST_F(CachedRequest, AReplyThatHoldsNoHistoryIsGivenButNotCached)
     }
 }
 
+// Stored on the cache's helper thread, a reply makes the same file as
+// stored at once, and every later use of the cache finds it there.
+TEST_F(CachedRequest, AReplyStoredOnTheHelperIsTheSameFileAndIsThereForEveryLaterUse)
+{
+    server_.storeOnHelper = true;
+    const QString awkward = kAwkwardWhenEnciphered + HistoryReply(10);
+    replies_ << awkward;
+    EXPECT_EQ(Request(false), awkward);
+    EXPECT_EQ(ReadCachedReply(server_.cache, file_), awkward);
+    EXPECT_EQ(ScratchFolder::Contents(file_), Stored(awkward, kKey));
+
+    // A later reply replaces it; one stored at once after it is not replaced
+    // by it.
+    replies_ << HistoryReply(11);
+    EXPECT_EQ(Request(false), HistoryReply(11));
+    ASSERT_TRUE(WriteCachedReply(server_.cache, file_, HistoryReply(12)));
+    EXPECT_EQ(ReadCachedReply(server_.cache, file_), HistoryReply(12));
+
+    // A request that reads the cache finds the reply handed over before it.
+    replies_ << HistoryReply(13);
+    EXPECT_EQ(Request(false), HistoryReply(13));
+    EXPECT_EQ(Request(true), HistoryReply(13));
+    EXPECT_EQ(requests_.size(), 3);
+
+    // A reply that gives no report is still not stored.
+    QDir(server_.cache.folder).removeRecursively();
+    replies_ << QStringLiteral("a||b");
+    EXPECT_EQ(Request(false), QStringLiteral("a||b"));
+    WaitForCachedReplyWrites();
+    EXPECT_EQ(CacheFiles(), QStringList());
+}
+
+// The process may end right after the download: the reply is still stored.
+TEST_F(CachedRequest, AReplyHandedToTheHelperIsStoredWhenTheProcessEndsAtOnce)
+{
+    // The child runs this test anew in a process of its own (the helper
+    // thread of this one is not in a fork) and stores into this test's folder,
+    // which it is told through the environment.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* const kFolderVariable = "CACHED_REQUEST_EXIT_FOLDER";
+    if (qEnvironmentVariableIsEmpty(kFolderVariable))
+        qputenv(kFolderVariable, QFile::encodeName(server_.cache.folder));
+    server_.cache.folder = QFile::decodeName(qgetenv(kFolderVariable));
+    server_.storeOnHelper = true;
+    replies_ << HistoryReply(200);
+    EXPECT_EXIT(
+        {
+            Request(false);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    qunsetenv(kFolderVariable);
+    const QString path = CacheFileNameFor(server_.cache, QStringLiteral("ab_get_pb_sources&user_id=5&dt=a"));
+    EXPECT_EQ(ScratchFolder::Contents(path), Stored(HistoryReply(200), kKey));
+}
+
 TEST_F(CachedRequest, AFolderInTheWayOfTheCacheFileStaysAndTheReplyIsStillGiven)
 {
     const QString path =
