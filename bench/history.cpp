@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -133,6 +134,42 @@ void BM_InterpretEventsIntoUsedStructure(benchmark::State& state)
     CountLines(state, h);
 }
 BENCHMARK(BM_InterpretEventsIntoUsedStructure)->Unit(benchmark::kMillisecond);
+
+// Bytes of the C library's heap in use, its own mappings included.
+double HeapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks) + static_cast<double>(m.hblkhd);
+}
+
+// The memory an interpreted history holds, per record: the event entries'
+// and points' arrays as reserved, and the heap the events' texts take
+// (counted from the C library's heap in use before and after).
+void BM_HeldMemoryPerRecord(benchmark::State& state)
+{
+    const History& h = TheHistory();
+    double perRecord = 0;
+    double arraysPerRecord = 0;
+    for (auto _ : ProcessCpu(state)) {
+        PauseTiming(state);
+        const double heapBefore = HeapInUse();
+        auto bulk = std::make_unique<TBulkEventsStructure>();
+        InterpretEvents(1, h.profile, *bulk, h.lines, true);
+        const double heap = HeapInUse() - heapBefore;
+        const double entries = static_cast<double>(bulk->bss.capacity() * sizeof(TBulkSubStructure));
+        arraysPerRecord = (entries + static_cast<double>(bulk->gps.capacity() * sizeof(TCarCoordinates))) /
+                          h.records;
+        // The entries' array of large blocks is mapped apart from the heap;
+        // a smaller one is in the heap's figure already.
+        perRecord = (heap + (entries >= kLargeBlockBytes ? entries : 0)) / h.records;
+        bulk.reset();
+        ResumeTiming(state);
+    }
+    state.counters["held_bytes_per_record"] = perRecord;
+    state.counters["array_bytes_per_record"] = arraysPerRecord;
+    state.counters["entry_bytes"] = static_cast<double>(sizeof(TBulkSubStructure));
+}
+BENCHMARK(BM_HeldMemoryPerRecord)->Iterations(1);
 
 // The floor of any interpretation into this structure: fresh memory for one
 // empty event entry per record (each entry is about 1.2 KB), in the structure's

@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -93,6 +95,37 @@ private:
 constexpr int kWarmUpOpens = 2;
 std::vector<double> warmUpMs;
 
+// Memory figures of the opens. The resident set counts what the process
+// holds whatever holds it; the heap in use and the event entries' blocks
+// are what the open report itself holds.
+struct TOpenMemory {
+    double rssBeforeFirst = 0;  // before the first open, the history made
+    double rssShown = 0;        // the highest seen with a report shown
+    double heldShown = 0;       // heap in use with a report shown, above that before its open
+    double rssFirstShown = 0;   // with the first report shown
+};
+TOpenMemory openMemory;
+
+// A "/proc/self/status" figure ("VmRSS:", "VmHWM:") in bytes; 0 when unread.
+double StatusBytes(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const std::size_t keyLength = std::strlen(key);
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(static_cast<qsizetype>(keyLength)).trimmed().split(' ').value(0).toDouble() * 1024;
+    return 0;
+}
+
+// Bytes of the C library's heap in use, its own mappings included.
+double HeapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks) + static_cast<double>(m.hblkhd);
+}
+
 TMainForm* TheMainForm()
 {
     static TMainForm* form = [] {
@@ -124,6 +157,9 @@ bool OpenReport(TMainForm* form, benchmark::State& state, bool timed)
     });
     QObject::connect(window, &TDataHistoryForm::closedWithoutTrip, &loop, &QEventLoop::quit);
     QTimer::singleShot(kReportDeadlineMs, &loop, &QEventLoop::quit);
+    if (openMemory.rssBeforeFirst == 0)
+        openMemory.rssBeforeFirst = StatusBytes("VmRSS:");
+    const double heapBefore = HeapInUse();
     {
         // The hand-over's own list of the lines goes once it has fed the
         // window, which keeps its share of them.
@@ -138,6 +174,17 @@ bool OpenReport(TMainForm* form, benchmark::State& state, bool timed)
     // would next.
     if (shown)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    if (shown) {
+        if (timed)
+            PauseTiming(state);
+        const double rss = StatusBytes("VmRSS:");
+        if (openMemory.rssFirstShown == 0)
+            openMemory.rssFirstShown = rss;
+        openMemory.rssShown = std::max(openMemory.rssShown, rss);
+        openMemory.heldShown = std::max(openMemory.heldShown, HeapInUse() - heapBefore);
+        if (timed)
+            ResumeTiming(state);
+    }
     if (timed)
         PauseTiming(state);
     delete window;
@@ -212,6 +259,17 @@ public:
         }
         for (size_t i = 0; i < warmUpMs.size(); ++i)
             std::printf("open %zu in the process, before the timed ones: %.1f ms\n", i + 1, warmUpMs[i]);
+        if (openMemory.rssShown > 0) {
+            const double records = static_cast<double>(TheHistory().bulk.bss.size());
+            constexpr double kMB = 1 << 20;
+            std::printf("resident with a report shown: %.1f MB (%.1f MB before the first open, the history's "
+                        "lines and reply text made); peak %.1f MB\n",
+                        openMemory.rssShown / kMB, openMemory.rssBeforeFirst / kMB, StatusBytes("VmHWM:") / kMB);
+            std::printf("the first open grows the resident set by %.2f KB per record; an open report holds "
+                        "%.2f KB of heap per record besides its event entries' own blocks (%.0f records)\n",
+                        (openMemory.rssFirstShown - openMemory.rssBeforeFirst) / records / 1024,
+                        openMemory.heldShown / records / 1024, records);
+        }
     }
 
 private:

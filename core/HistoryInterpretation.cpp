@@ -510,8 +510,15 @@ TInterpretedLines InterpretEventLines(int kind, const TUserInfo& profile, TBulkE
         return read;
     read.any = true;
     bulk.startFUEL = TrailerStartFuel(lines.last());
-    bulk.bss.reserve(static_cast<size_t>(lines.size()));
-    bulk.gps.reserve(static_cast<size_t>(lines.size()));
+    // Only a record makes an event, and a packed line up to five points:
+    // the entries' blocks are brought in whole when reserved, so a place
+    // for every line would hold memory no event uses, and the points grown
+    // by doubling would copy them all and hold both arrays for a moment.
+    qsizetype packed = 0;
+    for (const QString& line : lines)
+        packed += IsPackedLine(line) ? 1 : 0;
+    bulk.bss.reserve(static_cast<size_t>(lines.size() - packed));
+    bulk.gps.reserve(static_cast<size_t>(lines.size() - packed + packed * kPackedPointsMax));
 
     // The full records' own parts and the packed lines' points are read
     // ahead on other threads.
