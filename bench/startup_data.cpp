@@ -8,6 +8,7 @@
 // std::from_chars. The run ends with a summary in microseconds per object.
 #include "app/data/uDataUnit.h"
 #include "app/net/ZelkNetLib.h"
+#include "bench/ObjectsReply.h"
 #include "bench/ProcessCpu.h"
 #include "core/DeviceRecordBuilder.h"
 #include "core/DeviceRecordParser.h"
@@ -31,66 +32,9 @@ namespace {
 
 constexpr int kObjects = 2000;
 
-// One object's profile line (backslash and "t" between tokens) and last
-// record (";" between parts), as the objects reply carries them.
-struct ObjectTexts {
-    QString profile;
-    QString record;
-};
-
-ObjectTexts Object(int id)
-{
-    const QString n = IntToStr(id);
-    const QString uid = QStringLiteral("35848008") + IntToStr(1000000 + id);
-    ObjectTexts o;
-    o.profile = ProfileLineBuilder::ReeferTruck()
-                    .Token(pt_id, n)
-                    .Token(pt_uid, uid)
-                    .Token(pt_model, QStringLiteral("Хладилен камион ") + n)
-                    .Token(pt_reg_number, QStringLiteral("СА ") + IntToStr(1000 + id % 9000) + QStringLiteral(" ВХ"))
-                    .EscapedText();
-    o.record = FullRecordBuilder()
-                   .Position(42.6 + (id % 100) * 0.001, 23.3 + (id % 77) * 0.001)
-                   .Speed(id % 90)
-                   .Text()
-                   .replace(u'\t', u';');
-    return o;
-}
-
-// A refrigerated truck in the order of the objects field list, with its own
-// profile line and last record as the server writes them.
-QString ObjectRow(int id)
-{
-    const QString n = IntToStr(id);
-    const QString uid = QStringLiteral("35848008") + IntToStr(1000000 + id);
-    const ObjectTexts texts = Object(id);
-    const QString& profile = texts.profile;
-    const QString& record = texts.record;
-    const QStringList values = {
-        n, uid, QStringLiteral("359888") + n, QStringLiteral("3"), QStringLiteral("Хладилен камион ") + n,
-        QStringLiteral("СА ") + IntToStr(1000 + id % 9000) + QStringLiteral(" ВХ"), QStringLiteral("YES"),
-        QString(), QString(), QStringLiteral("YES"), QString(), QString(), QStringLiteral("YES"),
-        QStringLiteral("2015-07-02 10:20:30"), QStringLiteral("1"), QStringLiteral("12"),
-        QStringLiteral("Иван Петров"), QStringLiteral("42.652"), QStringLiteral("23.326"), QStringLiteral("180"),
-        QStringLiteral("64"), QStringLiteral("2015-07-02 08:00:00"), profile, record,
-        QStringLiteral("1|Температура|3|1"), QString(), QStringLiteral("55.5"), QStringLiteral("12345.6"),
-        QStringLiteral("4.5"), QStringLiteral("-18.5"), QStringLiteral("456789.1"), QStringLiteral("3456.5"),
-        QStringLiteral("1A2B3C"), QStringLiteral("Петър Иванов"), QStringLiteral("+359888123456"),
-        QStringLiteral("4.5"), QStringLiteral("-18.0"), QString(), QString(), QStringLiteral("0"),
-        QStringLiteral("3600"), QStringLiteral("1200"), QStringLiteral("0"),
-    };
-    return values.join(u'\t');
-}
-
 const QString& ObjectsReply()
 {
-    static const QString reply = [] {
-        QStringList rows;
-        rows.reserve(kObjects);
-        for (int id = 1; id <= kObjects; ++id)
-            rows << ObjectRow(id);
-        return rows.join(QStringLiteral("\n")) + u'\n';
-    }();
+    static const QString reply = BenchObjectsReply(kObjects);
     return reply;
 }
 
@@ -109,7 +53,7 @@ const CacheInputs& Inputs()
     static const CacheInputs inputs = [] {
         CacheInputs in;
         for (int id = 1; id <= kObjects; ++id) {
-            const ObjectTexts o = Object(id);
+            const ObjectTexts o = BenchObjectTexts(id);
             in.profileLines.push_back(QString(o.profile).replace(QStringLiteral("\\t"), QStringLiteral("\t")));
             in.records.push_back(QString(o.record).replace(u';', u'\t'));
             in.profiles.push_back(ParseUserInfoLine(in.profileLines.back()));

@@ -149,7 +149,7 @@ std::optional<TFoundUserRow> ReadFoundUserRow(const MemTable& users, int record,
     if (cache != nullptr) {
         const int index = cache->USR_IDind.value(QString::number(row.id), -1);
         if (index >= 0 && index < cache->Count())
-            row.view_tablo_line = HasListIcons(cache->UI[static_cast<size_t>(index)]);
+            row.view_tablo_line = HasListIcons(cache->UI.Peek(static_cast<size_t>(index)));
     }
     return row;
 }

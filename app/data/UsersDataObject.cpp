@@ -8,6 +8,7 @@
 #include "platform/Numbers.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -144,14 +145,114 @@ TUsersCacheFields::TUsersCacheFields(const MemTable& users)
 {
 }
 
-TUsersDataObject::TUsersDataObject(int count) : today_(Today())
+namespace {
+
+// A parser that throws costs its object the entry, never the caller its
+// lookup: the failure goes to the exception log as a rebuild's would.
+void LogEntryFailure(int number, const std::exception& e)
+{
+    AppendExceptionLog(QStringLiteral("Objects cache, row ") + IntToStr(number) + QStringLiteral(": ") +
+                       QString::fromUtf8(e.what()));
+}
+
+}  // namespace
+
+TUserInfo MakeCachedUserInfo(const TUserSource& source, TDateTime today, int number)
+{
+    TUserInfo profile;
+    if (!source.filled)
+        return profile;
+    try {
+        profile = ParseUserInfoLine(WithTabs(source.spec_new), today);
+    } catch (const std::exception& e) {
+        LogEntryFailure(number, e);
+        return profile;
+    }
+    // The row's driver columns complete the last record, whose driver the
+    // profile takes over; an object without a record keeps its own.
+    if (!source.c_last_gprs.isEmpty() && !source.ce_drv_name.isEmpty() && source.ce_drv_name != profile.driver &&
+        profile.HAS_DRIVERS) {
+        profile.driver = source.ce_drv_name;
+        profile.driver_phone = source.ce_drv_phone;
+    }
+    return profile;
+}
+
+TCarEvent MakeCachedCarEvent(const TUserSource& source, TDateTime today, int number)
+{
+    if (!source.filled)
+        return TCarEvent();
+    TCarEvent previous = source.previous ? *source.previous : TCarEvent();
+    previous.tip.clear();
+    if (source.c_last_gprs.isEmpty())
+        return previous;
+    TCarEvent record;
+    try {
+        // The record is read with the profile as the line gives it, before
+        // the row's driver is taken over.
+        const TUserInfo profile = ParseUserInfoLine(WithTabs(source.spec_new), today);
+        if (!ParseCarEventRecord(QString(source.c_last_gprs).replace(u';', u'\t'), profile, previous,
+                                 kStrictRecordDate, record)) {
+            QString tip = std::move(record.tip);
+            record = previous;
+            record.tip = std::move(tip);
+        }
+    } catch (const std::exception& e) {
+        LogEntryFailure(number, e);
+        return previous;
+    }
+
+    // The row carries the CAN values the server keeps apart from the record.
+    // The tank column is the level in litres and the fuel column the total
+    // used, so the two swap places here.
+    record.cb_tank_liters = source.cb_fuel;
+    record.cb_fuel = source.cb_total_fuel;
+    record.cb_tmpr_1 = RoundToInt(source.cb_temperature_1);
+    record.cb_tmpr_2 = RoundToInt(source.cb_temperature_2);
+    record.cb_kmmeter = source.cb_kmmeter;
+    record.cb_total_time = source.cb_total_engtime;
+    record.driverREMOTE = source.ce_drv_remote;
+    record.driverNAME = source.ce_drv_name;
+    record.rare.Edit().driverPHONE = source.ce_drv_phone;
+    for (size_t k = 0; k < source.ce_termosensor.size(); ++k)
+        record.termometer[k] = source.ce_termosensor[k];
+    return record;
+}
+
+TUsersDataObject::TUsersDataObject(int count) : sources_(std::make_unique<TUserSources>())
 {
     const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
-    UI.resize(n);
-    CE.resize(n);
+    sources_->today = Today();
+    sources_->rows.resize(n);
+    UI.Reset(sources_.get(), n);
+    CE.Reset(sources_.get(), n);
     LE.resize(n);
     UIDind.reserve(static_cast<qsizetype>(n));
     USR_IDind.reserve(static_cast<qsizetype>(n));
+}
+
+TUsersDataObject::TUsersDataObject(const TUsersDataObject& other)
+    : UIDind(other.UIDind),
+      USR_IDind(other.USR_IDind),
+      LE(other.LE),
+      sources_(std::make_unique<TUserSources>(*other.sources_))
+{
+    UI.CopyFrom(other.UI, sources_.get());
+    CE.CopyFrom(other.CE, sources_.get());
+}
+
+TUsersDataObject& TUsersDataObject::operator=(const TUsersDataObject& other)
+{
+    if (this == &other)
+        return *this;
+    auto sources = std::make_unique<TUserSources>(*other.sources_);
+    UI.CopyFrom(other.UI, sources.get());
+    CE.CopyFrom(other.CE, sources.get());
+    sources_ = std::move(sources);
+    UIDind = other.UIDind;
+    USR_IDind = other.USR_IDind;
+    LE = other.LE;
+    return *this;
 }
 
 bool TUsersDataObject::doCreateSingleUserCache(int number, const MemTable& memUsers)
@@ -166,41 +267,34 @@ bool TUsersDataObject::doCreateSingleUserCache(int number, const TUsersCacheFiel
     AddKey(UIDind, "uid", memUsers.uid->AsString(), number);
     AddKey(USR_IDind, "id", memUsers.id->AsString(), number);
 
-    TUserInfo& profile = UI[static_cast<size_t>(number)];
-    TCarEvent& record = CE[static_cast<size_t>(number)];
-    profile = ParseUserInfoLine(WithTabs(memUsers.spec_new->AsString()), today_);
-    record.tip.clear();
-
-    const QString last = memUsers.c_last_gprs->AsString();
-    if (last.isEmpty())
-        return true;
-    // The entry is the previous record the parser inherits from; it is moved
-    // out rather than copied, and back when the record is rejected.
-    TCarEvent previous = std::move(record);
-    if (!ParseCarEventRecord(QString(last).replace(u';', u'\t'), profile, previous, kStrictRecordDate, record)) {
-        previous.tip = std::move(record.tip);
-        record = std::move(previous);
+    // The row's values are kept as the table holds them; the profile and the
+    // record are made from them when first read.
+    const auto index = static_cast<size_t>(number);
+    TUserSource& source = sources_->rows[index];
+    // An entry filled again keeps its record as the one the parser inherits from.
+    std::shared_ptr<const TCarEvent> previous;
+    if (source.filled || CE.IsMade(index))
+        previous = std::make_shared<const TCarEvent>(CE.Peek(index));
+    source = TUserSource();
+    source.previous = std::move(previous);
+    source.filled = true;
+    source.spec_new = memUsers.spec_new->AsString();
+    source.c_last_gprs = memUsers.c_last_gprs->AsString();
+    if (!source.c_last_gprs.isEmpty()) {
+        source.cb_fuel = memUsers.cb_fuel->AsFloat();
+        source.cb_total_fuel = memUsers.cb_total_fuel->AsFloat();
+        source.cb_temperature_1 = memUsers.cb_temperature_1->AsFloat();
+        source.cb_temperature_2 = memUsers.cb_temperature_2->AsFloat();
+        source.cb_kmmeter = memUsers.cb_kmmeter->AsFloat();
+        source.cb_total_engtime = memUsers.cb_total_engtime->AsFloat();
+        source.ce_drv_remote = memUsers.ce_drv_remote->AsString();
+        source.ce_drv_name = memUsers.ce_drv_name->AsString();
+        source.ce_drv_phone = memUsers.ce_drv_phone->AsString();
+        for (size_t k = 0; k < memUsers.ce_termosensor.size(); ++k)
+            source.ce_termosensor[k] = memUsers.ce_termosensor[k]->AsFloat();
     }
-
-    // The row carries the CAN values the server keeps apart from the record.
-    // The tank column is the level in litres and the fuel column the total
-    // used, so the two swap places here.
-    record.cb_tank_liters = memUsers.cb_fuel->AsFloat();
-    record.cb_fuel = memUsers.cb_total_fuel->AsFloat();
-    record.cb_tmpr_1 = RoundToInt(memUsers.cb_temperature_1->AsFloat());
-    record.cb_tmpr_2 = RoundToInt(memUsers.cb_temperature_2->AsFloat());
-    record.cb_kmmeter = memUsers.cb_kmmeter->AsFloat();
-    record.cb_total_time = memUsers.cb_total_engtime->AsFloat();
-    record.driverREMOTE = memUsers.ce_drv_remote->AsString();
-    record.driverNAME = memUsers.ce_drv_name->AsString();
-    record.rare.Edit().driverPHONE = memUsers.ce_drv_phone->AsString();
-    for (size_t k = 0; k < memUsers.ce_termosensor.size(); ++k)
-        record.termometer[k] = memUsers.ce_termosensor[k]->AsFloat();
-
-    if (!record.driverNAME.isEmpty() && record.driverNAME != profile.driver && profile.HAS_DRIVERS) {
-        profile.driver = record.driverNAME;
-        profile.driver_phone = record.driverPHONE();
-    }
+    UI.Forget(index);
+    CE.Forget(index);
     return true;
 }
 
@@ -212,19 +306,19 @@ int TUsersDataObject::IndexOfId(int id) const
 TUserInfo TUsersDataObject::getUserInfoUID(const QString& uid) const
 {
     const int i = UIDind.value(uid, -1);
-    return i >= 0 ? UI[static_cast<size_t>(i)] : NotFoundProfile();
+    return i >= 0 ? UI.Peek(static_cast<size_t>(i)) : NotFoundProfile();
 }
 
 TUserInfo TUsersDataObject::getUserInfoID(int id) const
 {
     const int i = IndexOfId(id);
-    return i >= 0 ? UI[static_cast<size_t>(i)] : NotFoundProfile();
+    return i >= 0 ? UI.Peek(static_cast<size_t>(i)) : NotFoundProfile();
 }
 
 TCarEvent TUsersDataObject::getCarEvent(int user_id) const
 {
     const int i = IndexOfId(user_id);
-    return i >= 0 ? CE[static_cast<size_t>(i)] : TCarEvent();
+    return i >= 0 ? CE.Peek(static_cast<size_t>(i)) : TCarEvent();
 }
 
 bool TUsersDataObject::setUserInfoID(int id, const TUserInfo& nUI)
@@ -248,8 +342,12 @@ int TUsersDataObject::UserByRegNumber(const QString& regNum) const
     const QString plate = NormalizePlate(regNum);
     if (plate.isEmpty())
         return -1;
-    for (const TUserInfo& profile : UI)
+    // Each profile is read without being kept: one search must not make
+    // every object's profile stay.
+    for (size_t k = 0; k < UI.size(); ++k) {
+        const TUserInfo profile = UI.Peek(k);
         if (profile.srch_reg_number == plate)
             return profile.id;
+    }
     return -1;
 }

@@ -75,11 +75,116 @@ private:
     std::vector<std::unique_ptr<TUser100Coord>> records_;
 };
 
+// One object's values as its row of the objects table holds them: the texts
+// are the table's own (shared, not copied), the numbers read once. The
+// profile and the last record are made from these when they are asked for.
+struct TUserSource {
+    bool filled = false;  // false: no row was cached here; the entries are empty
+    QString spec_new;     // the profile line as sent (backslash-t between tokens)
+    QString c_last_gprs;  // the last record as sent (";" between parts); empty: none
+    double cb_fuel = 0;
+    double cb_total_fuel = 0;
+    double cb_temperature_1 = 0;
+    double cb_temperature_2 = 0;
+    double cb_kmmeter = 0;
+    double cb_total_engtime = 0;
+    QString ce_drv_remote;
+    QString ce_drv_name;
+    QString ce_drv_phone;
+    std::array<double, 4> ce_termosensor{};
+    // The record the entry held when it was filled again: the record parser
+    // inherits from it. Null for an entry filled once, whose previous record
+    // is an empty one.
+    std::shared_ptr<const TCarEvent> previous;
+};
+
+// The rows an objects cache was built from, and the day it was made.
+struct TUserSources {
+    std::vector<TUserSource> rows;
+    // Every profile's seasonal fuel norms are this day's; the clock is read
+    // once per cache, not per object.
+    TDateTime today = 0;
+};
+
+// The profile of the source row (driver taken over from the row's driver
+// columns as the cache does); an unfilled row gives an empty profile.
+TUserInfo MakeCachedUserInfo(const TUserSource& source, TDateTime today, int number);
+// The last record of the source row, completed from its columns; an unfilled
+// row or one without a record gives an empty record.
+TCarEvent MakeCachedCarEvent(const TUserSource& source, TDateTime today, int number);
+
+// The entries of one kind (profiles or last records), each made from its row
+// the first time it is read or written through operator[] and kept from then
+// on: a profile is 2,792 bytes and a record 1,232, and most objects never
+// have theirs read whole. A kept entry is the one readers see, so a change
+// written to it stays.
+template <class T, T (*Make)(const TUserSource&, TDateTime, int)>
+class TLazyEntries {
+public:
+    size_t size() const { return slots_.size(); }
+    bool empty() const { return slots_.empty(); }
+    T& operator[](size_t index) { return Entry(index); }
+    const T& operator[](size_t index) const { return Entry(index); }
+    T& front() { return Entry(0); }
+    const T& front() const { return Entry(0); }
+
+    // The entry as it reads now, without keeping one made for it.
+    T Peek(size_t index) const
+    {
+        const std::unique_ptr<T>& slot = slots_.at(index);
+        return slot ? *slot : MakeFromSource(index);
+    }
+    // Whether the entry has been made and kept.
+    bool IsMade(size_t index) const { return slots_.at(index) != nullptr; }
+
+private:
+    friend class TUsersDataObject;
+
+    T MakeFromSource(size_t index) const
+    {
+        if (!sources_ || index >= sources_->rows.size())
+            return T();
+        return Make(sources_->rows[index], sources_->today, static_cast<int>(index));
+    }
+    T& Entry(size_t index) const
+    {
+        std::unique_ptr<T>& slot = slots_.at(index);
+        if (!slot)
+            slot = std::make_unique<T>(MakeFromSource(index));
+        return *slot;
+    }
+    void Reset(const TUserSources* sources, size_t count)
+    {
+        sources_ = sources;
+        slots_.clear();
+        slots_.resize(count);
+    }
+    void CopyFrom(const TLazyEntries& other, const TUserSources* sources)
+    {
+        sources_ = sources;
+        slots_.clear();
+        slots_.resize(other.slots_.size());
+        for (size_t k = 0; k < slots_.size(); ++k)
+            if (other.slots_[k])
+                slots_[k] = std::make_unique<T>(*other.slots_[k]);
+    }
+    void Forget(size_t index) { slots_.at(index).reset(); }
+
+    const TUserSources* sources_ = nullptr;
+    // Made on a read through a const cache too: the cache is the GUI thread's.
+    mutable std::vector<std::unique_ptr<T>> slots_;
+};
+
+using TUserInfoEntries = TLazyEntries<TUserInfo, &MakeCachedUserInfo>;
+using TCarEventEntries = TLazyEntries<TCarEvent, &MakeCachedCarEvent>;
+
 // Index i of UI, CE and LE belongs to row i of the objects table at the time
 // of the rebuild; both dictionaries map into that range.
 class TUsersDataObject {
 public:
     explicit TUsersDataObject(int count);
+    TUsersDataObject(const TUsersDataObject& other);
+    TUsersDataObject& operator=(const TUsersDataObject& other);
 
     // Fills entry `number` from the current row of the objects table. A uid or
     // id that an earlier row already holds keeps pointing at that earlier row;
@@ -91,7 +196,8 @@ public:
     bool doCreateSingleUserCache(int number, const TUsersCacheFields& memUsers);
 
     // Copies out; an unknown key gives a fresh profile with model
-    // "Not found in database" and HAS_GPS set, or a fresh record.
+    // "Not found in database" and HAS_GPS set, or a fresh record. A lookup
+    // keeps nothing made for it.
     TUserInfo getUserInfoUID(const QString& uid) const;
     TUserInfo getUserInfoID(int id) const;
     TCarEvent getCarEvent(int user_id) const;
@@ -108,14 +214,12 @@ public:
 
     QHash<QString, int> UIDind;    // device uid -> index
     QHash<QString, int> USR_IDind; // object id as decimal text -> index
-    std::vector<TUserInfo> UI;
-    std::vector<TCarEvent> CE;
+    TUserInfoEntries UI;
+    TCarEventEntries CE;
     TUser100CoordList LE;
 
 private:
     int IndexOfId(int id) const;
 
-    // The day the cache is made: every profile's seasonal fuel norms are that
-    // day's, and the clock is read once, not per object.
-    TDateTime today_;
+    std::unique_ptr<TUserSources> sources_;
 };

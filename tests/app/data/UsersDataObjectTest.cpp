@@ -360,3 +360,47 @@ TEST_F(ObjectsCache, DuplicateKeysKeepTheFirstRowAndEveryRowIsCached)
 }
 
 }  // namespace
+
+// A profile or record is made whole only for the object it is read for;
+// lookups and searches keep none, while one written through the cache stays,
+// in copies too, until its row is cached anew.
+TEST_F(ObjectsCache, WholeEntriesAreKeptOnlyForTheObjectsTheyAreReadOrWrittenFor)
+{
+    Add(1, QStringLiteral("A"), Profile(1, QStringLiteral("A"), QStringLiteral("Van")), LastRecord());
+    Add(2, QStringLiteral("B"), Profile(2, QStringLiteral("B"), QStringLiteral("Bus"), QStringLiteral("PB 1 X")),
+        LastRecord());
+    TUsersDataObject cache = Cache();
+    const auto madeCount = [&cache] {
+        int made = 0;
+        for (size_t k = 0; k < cache.UI.size(); ++k)
+            made += (cache.UI.IsMade(k) ? 1 : 0) + (cache.CE.IsMade(k) ? 1 : 0);
+        return made;
+    };
+    EXPECT_EQ(madeCount(), 0);
+
+    EXPECT_EQ(cache.getUserInfoID(2).model, QStringLiteral("Bus"));
+    EXPECT_EQ(cache.getUserInfoUID(QStringLiteral("A")).model, QStringLiteral("Van"));
+    EXPECT_EQ(cache.getCarEvent(1).tip, QStringLiteral("gps"));
+    EXPECT_EQ(cache.UserByRegNumber(QStringLiteral("pb 1 x")), 2);
+    EXPECT_EQ(madeCount(), 0);
+
+    cache.UI[1].model = QStringLiteral("Changed");
+    cache.CE[0].tip = QStringLiteral("cells");
+    EXPECT_TRUE(cache.UI.IsMade(1));
+    EXPECT_FALSE(cache.UI.IsMade(0));
+    EXPECT_EQ(cache.getUserInfoID(2).model, QStringLiteral("Changed"));
+    EXPECT_EQ(cache.getCarEvent(1).tip, QStringLiteral("cells"));
+    EXPECT_EQ(cache.UI[0].model, QStringLiteral("Van"));
+
+    TUsersDataObject copy = cache;
+    copy.UI[1].model = QStringLiteral("Copy");
+    EXPECT_EQ(copy.getCarEvent(1).tip, QStringLiteral("cells"));
+    EXPECT_EQ(cache.getUserInfoID(2).model, QStringLiteral("Changed"));
+    EXPECT_EQ(copy.getUserInfoID(2).model, QStringLiteral("Copy"));
+
+    // The row cached anew gives its own profile again.
+    users_.Last();
+    ASSERT_TRUE(cache.doCreateSingleUserCache(1, users_));
+    EXPECT_FALSE(cache.UI.IsMade(1));
+    EXPECT_EQ(cache.getUserInfoID(2).model, QStringLiteral("Bus"));
+}
