@@ -40,7 +40,8 @@ TMemTableColumn::~TMemTableColumn()
 TMemTableColumn::TMemTableColumn(TMemTableColumn&& other) noexcept
     : type_(other.type_), text_(other.text_), numbers_(std::move(other.numbers_)),
       nulls_(std::move(other.nulls_)), spans_(std::move(other.spans_)),
-      chars_(std::exchange(other.chars_, nullptr)), used_(std::exchange(other.used_, 0)),
+      blanks_(std::exchange(other.blanks_, 0)), blank_(other.blank_),
+      reserved_(std::exchange(other.reserved_, 0)), chars_(std::exchange(other.chars_, nullptr)), used_(std::exchange(other.used_, 0)),
       capacity_(std::exchange(other.capacity_, 0)), dropped_(std::exchange(other.dropped_, 0)),
       wide_(std::exchange(other.wide_, false)), long_(std::move(other.long_))
 {
@@ -55,6 +56,9 @@ TMemTableColumn& TMemTableColumn::operator=(TMemTableColumn&& other) noexcept
         numbers_ = std::move(other.numbers_);
         nulls_ = std::move(other.nulls_);
         spans_ = std::move(other.spans_);
+        blanks_ = std::exchange(other.blanks_, 0);
+        blank_ = other.blank_;
+        reserved_ = std::exchange(other.reserved_, 0);
         chars_ = std::exchange(other.chars_, nullptr);
         used_ = std::exchange(other.used_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
@@ -87,7 +91,7 @@ TFieldValue TMemTableColumn::Get(size_t record) const
             value.int_ = numbers_[record];
         return value;
     }
-    const TSpan span = spans_[record];
+    const TSpan span = SpanOf(record);
     if (span.length == kNullLength)
         return TFieldValue::Null(type_);
     TFieldValue value = TFieldValue::Zero(type_);
@@ -114,7 +118,7 @@ bool TMemTableColumn::Holds(size_t record, const TFieldValue& key) const
             return std::bit_cast<double>(numbers_[record]) == key.float_;
         return numbers_[record] == key.int_;
     }
-    const TSpan span = spans_[record];
+    const TSpan span = SpanOf(record);
     if (span.length == kNullLength || key.null_)
         return span.length == kNullLength && key.null_;
     if (span.length == kLongLength || wide_)
@@ -192,7 +196,15 @@ void TMemTableColumn::Forget(TSpan span)
 void TMemTableColumn::Append(TFieldValue&& value)
 {
     if (text_) {
-        spans_.push_back(Place(value));
+        const TSpan span = Place(value);
+        const bool blank = span.length == 0 || span.length == kNullLength;
+        if (spans_.empty() && blank && (blanks_ == 0 || span.length == blank_.length)) {
+            blank_ = span;
+            ++blanks_;
+            return;
+        }
+        EndBlanks();
+        spans_.push_back(span);
         return;
     }
     nulls_.push_back(value.null_);
@@ -206,10 +218,20 @@ void TMemTableColumn::Set(size_t record, TFieldValue&& value)
         numbers_[record] = value.null_ ? 0 : (IsReal(type_) ? std::bit_cast<std::int64_t>(value.float_) : value.int_);
         return;
     }
+    EndBlanks();
     Forget(spans_[record]);
     spans_[record] = Place(value);
     if (dropped_ >= kCompactAfter && dropped_ * 2 > used_)
         Compact();
+}
+
+void TMemTableColumn::EndBlanks()
+{
+    if (!spans_.empty())
+        return;
+    spans_.reserve(std::max(reserved_, blanks_ + 1));
+    spans_.assign(blanks_, blank_);
+    blanks_ = 0;
 }
 
 void TMemTableColumn::Compact()
@@ -237,7 +259,11 @@ void TMemTableColumn::Compact()
 void TMemTableColumn::Reserve(size_t records)
 {
     if (text_) {
-        spans_.reserve(records);
+        // A run of blanks takes its room when it ends, if it ever does.
+        if (blanks_ > 0 || spans_.empty())
+            reserved_ = std::max(reserved_, records);
+        else
+            spans_.reserve(records);
     } else {
         numbers_.reserve(records);
         nulls_.reserve(records);

@@ -3,7 +3,9 @@
 // compact: a number in 8 bytes, a text as 8 bytes of place and length into
 // one run of characters that the whole field shares, one byte a character
 // while every character of the field is Latin-1. An empty cell costs its 8
-// bytes and nothing more, so a wide sheet of mostly blank cells stays small.
+// bytes and nothing more, and a field that has held only empty texts (or
+// only nulls) so far keeps just their count, so a wide sheet of mostly blank
+// columns stays small.
 
 #include "platform/MemTable.h"
 
@@ -22,7 +24,7 @@ public:
     TMemTableColumn& operator=(const TMemTableColumn&) = delete;
 
     TFieldType Type() const { return type_; }
-    size_t Size() const { return text_ ? spans_.size() : numbers_.size(); }
+    size_t Size() const { return text_ ? blanks_ + spans_.size() : numbers_.size(); }
 
     // The value of a record, of the field's type (null when it holds none).
     TFieldValue Get(size_t record) const;
@@ -50,6 +52,9 @@ private:
     static constexpr std::uint64_t kLongLength = kNullLength - 1;
 
     TSpan Place(const TFieldValue& value);
+    TSpan SpanOf(size_t record) const { return record < blanks_ ? blank_ : spans_[record]; }
+    // Before the first span is kept: the leading run of blanks gets its spans.
+    void EndBlanks();
     QStringView Text(TSpan span) const;
     void Forget(TSpan span);
     // Room for `more` characters past the used ones.
@@ -66,6 +71,11 @@ private:
     std::vector<bool> nulls_;
     // Texts: one span per record into `chars_` (char or char16_t by `wide_`).
     std::vector<TSpan> spans_;
+    // The first `blanks_` records hold `blank_` (an empty text or null) and
+    // have no span; while there are any, `spans_` is empty.
+    size_t blanks_ = 0;
+    TSpan blank_{0, 0};
+    size_t reserved_ = 0;  // records asked for while in the run of blanks
     void* chars_ = nullptr;
     size_t used_ = 0;      // characters, live or overwritten
     size_t capacity_ = 0;  // characters

@@ -678,3 +678,61 @@ TEST(MemTable, TextsEditedOverAndOverKeepEveryRecordsValue)
         EXPECT_EQ(t.Value(r, 1).AsString(), expected[r]);
     }
 }
+
+TEST(MemTable, RecordsOfBlanksBeforeTheFirstTextReadBackAsWritten)
+{
+    // A field keeps a leading run of like blanks as a count; whatever ends
+    // the run (a text, the other kind of blank, an edit) must leave every
+    // record reading what it was given.
+    const TFieldValue empty{QString()};
+    const TFieldValue null = TFieldValue::Null(TFieldType::String);
+    const TFieldValue text{QStringLiteral("Пловдив")};
+    struct Case {
+        const char* name;
+        QList<TFieldValue> values;
+        int edited = -1;  // a record given `text` afterwards
+    };
+    const Case cases[] = {
+        {"blanks only", {empty, empty, empty}},
+        {"nulls only", {null, null}},
+        {"a text after blanks", {empty, empty, text, empty}},
+        {"a null after empty texts", {empty, empty, null, empty}},
+        {"an empty text after nulls", {null, empty, null}},
+        {"an edit within the blanks", {empty, empty, empty}, 1},
+        {"an edit within the nulls", {null, null}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemTable t(QStringLiteral("t"), IdTitle());
+        t.ReserveRecords(static_cast<int>(c.values.size()));
+        QList<TFieldValue> expected = c.values;
+        for (int r = 0; r < c.values.size(); ++r) {
+            t.Append();
+            t.FieldByName(QStringLiteral("id")).SetAsInteger(r);
+            t.FieldByName(QStringLiteral("title")).SetValue(c.values[r]);
+            t.Post();
+        }
+        if (c.edited >= 0) {
+            t.SetRecIndex(c.edited);
+            t.Edit();
+            t.FieldByName(QStringLiteral("title")).SetValue(text);
+            t.Post();
+            expected[c.edited] = text;
+        }
+        // A record appended after the run reads its own value too.
+        Fill(t, {{99, QStringLiteral("last")}});
+        expected << TFieldValue(QStringLiteral("last"));
+        ASSERT_EQ(t.RecordCount(), expected.size());
+        for (int r = 0; r < expected.size(); ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(t.Value(r, 1).IsNull(), expected[r].IsNull());
+            EXPECT_EQ(t.Value(r, 1).AsString(), expected[r].AsString());
+            EXPECT_EQ(t.Value(r, 0).AsInteger(), r < c.values.size() ? r : 99);
+        }
+        t.Last();
+        EXPECT_EQ(t.Locate(QStringLiteral("title"), null), expected.contains(null));
+        if (t.Locate(QStringLiteral("title"), empty)) {
+            EXPECT_FALSE(t.Value(t.RecIndex(), 1).IsNull());
+        }
+    }
+}
