@@ -272,5 +272,13 @@ void TMemTableColumn::Reserve(size_t records)
 
 void TMemTableColumn::Clear()
 {
-    *this = TMemTableColumn(type_);
+    // The room stays, as a table emptied is mostly filled again.
+    numbers_.clear();
+    nulls_.clear();
+    spans_.clear();
+    blanks_ = 0;
+    reserved_ = 0;
+    used_ = 0;
+    dropped_ = 0;
+    long_.clear();
 }

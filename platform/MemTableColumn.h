@@ -37,7 +37,7 @@ public:
     void Set(size_t record, TFieldValue&& value);
 
     void Reserve(size_t records);
-    // Drops every value and gives their room back.
+    // Drops every value; their room stays for the next ones.
     void Clear();
 
 private:
