@@ -332,31 +332,41 @@ TSheetLimits Limits()
     return limits;
 }
 
+// A file read into one table per sheet, as the preview reads it: the text
+// or the workbook's rows are gone once the tables are made. Empty with the
+// reason when a reader refused it.
+std::string ReadSheets(const QString& path, const TSheetLimits& limits, std::vector<TImportSheet>& sheets)
+{
+    QString error;
+    if (path.endsWith(QStringLiteral(".csv"))) {
+        QByteArray bytes;
+        if (!ReadImportFile(path, limits, bytes, error))
+            return "refused before reading";
+        bool utf8 = false;
+        const QString text = DecodeImportText(bytes, utf8);
+        bytes.clear();
+        TImportSheet sheet;
+        if (!CsvTextToTable(text, QStringLiteral("import.csv"), sheet, error, limits))
+            return "refused by the text reader";
+        sheets.push_back(std::move(sheet));
+    } else {
+        TWorkbookData workbook;
+        if (!ReadSheetFile(path, workbook, error, limits))
+            return "refused by the workbook reader";
+        for (const TSheetData& data : std::as_const(workbook.sheets))
+            sheets.push_back(WorkbookSheetToTable(data));
+    }
+    return {};
+}
+
 // The import of a file through the preview, without its window: the readers,
 // one table per sheet, the take-over into a target. Taken: nothing refused it.
 TOutcome ImportFile(const QString& path)
 {
     const TSheetLimits limits = Limits();
     std::vector<TImportSheet> sheets;
-    QString error;
-    if (path.endsWith(QStringLiteral(".csv"))) {
-        QByteArray bytes;
-        if (!ReadImportFile(path, limits, bytes, error))
-            return {false, "refused before reading"};
-        bool utf8 = false;
-        const QString text = DecodeImportText(bytes, utf8);
-        bytes.clear();
-        TImportSheet sheet;
-        if (!CsvTextToTable(text, QStringLiteral("import.csv"), sheet, error, limits))
-            return {false, "refused by the text reader"};
-        sheets.push_back(std::move(sheet));
-    } else {
-        TWorkbookData workbook;
-        if (!ReadSheetFile(path, workbook, error, limits))
-            return {false, "refused by the workbook reader"};
-        for (const TSheetData& data : std::as_const(workbook.sheets))
-            sheets.push_back(WorkbookSheetToTable(data));
-    }
+    if (std::string refused = ReadSheets(path, limits, sheets); !refused.empty())
+        return {false, refused};
     QList<const TImportSheet*> all;
     for (const TImportSheet& sheet : std::as_const(sheets))
         all << &sheet;

@@ -124,7 +124,7 @@ std::optional<TFoundUserRow> ReadFoundUserRow(const MemTable& users, int record,
 {
     if (record < 0 || record >= users.RecordCount())
         return std::nullopt;
-    auto value = [&](int column) -> const TFieldValue& { return users.Value(record, column); };
+    auto value = [&](int column) { return users.Value(record, column); };
     TFoundUserRow row;
     row.id = value(c.id).AsInteger();
     row.uid = value(c.uid).AsString();

@@ -1,5 +1,6 @@
 #include "platform/MemTable.h"
 
+#include "platform/MemTableColumn.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 
@@ -16,12 +17,6 @@ constexpr std::int64_t kIntMin = std::numeric_limits<int>::min();
 constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
 // Reals beyond these do not fit a 64-bit integer (2^63 itself does not).
 constexpr double kInt64Bound = 9223372036854775808.0;
-
-const TFieldValue& NullValue()
-{
-    static const TFieldValue null{};
-    return null;
-}
 
 bool IsTextType(TFieldType type)
 {
@@ -105,7 +100,7 @@ bool IsFalseWord(const QString& text)
 
 // --- TFieldValue -------------------------------------------------------------
 
-// A table holds one of these per field and record.
+// A record buffer holds one of these per field.
 static_assert(sizeof(void*) != 8 || sizeof(TFieldValue) == 32, "a value is a text's room and two flags");
 
 void TFieldValue::ConstructFrom(const TFieldValue& other)
@@ -361,10 +356,10 @@ bool TField::IsLinked() const
     return index_ >= 0 && table_->slots_[static_cast<size_t>(index_)].Linked();
 }
 
-const TFieldValue& TField::Value() const
+TFieldValue TField::Value() const
 {
     if (index_ < 0)
-        return NullValue();
+        return TFieldValue();
     return table_->CurrentValue(index_);
 }
 
@@ -378,41 +373,6 @@ bool TField::SetValue(const TFieldValue& value)
 QString TField::DisplayText(const TFieldValue& value) const
 {
     return onGetText_ ? onGetText_(value) : value.AsString();
-}
-
-// --- MemTable::TCellStore ----------------------------------------------------
-
-MemTable::TCellStore::~TCellStore()
-{
-    // The table has destroyed the cells that needed it.
-    if (cells_ != nullptr)
-        std::allocator<TFieldValue>().deallocate(cells_, capacity_);
-}
-
-void MemTable::TCellStore::Reserve(size_t count)
-{
-    if (count <= capacity_)
-        return;
-    std::allocator<TFieldValue> allocator;
-    TFieldValue* cells = allocator.allocate(count);
-    for (size_t i = 0; i < size_; ++i) {
-        new (cells + i) TFieldValue(std::move(cells_[i]));
-        cells_[i].~TFieldValue();
-    }
-    if (cells_ != nullptr)
-        allocator.deallocate(cells_, capacity_);
-    cells_ = cells;
-    capacity_ = count;
-}
-
-TFieldValue* MemTable::TCellStore::Extend(size_t count)
-{
-    constexpr size_t kFirstRoom = 64;
-    if (size_ + count > capacity_)
-        Reserve(std::max({kFirstRoom, capacity_ * 2, size_ + count}));
-    TFieldValue* const first = cells_ + size_;
-    size_ += count;
-    return first;
 }
 
 // --- MemTable ----------------------------------------------------------------
@@ -431,7 +391,6 @@ MemTable::MemTable(const QString& name, const QList<TFieldDef>& fields, QObject*
 
 MemTable::~MemTable()
 {
-    ReleaseCells(0);
     recordCount_ = 0;
     Unlink();
     // The tables linked to this one lose the records they stood for and
@@ -473,19 +432,22 @@ bool MemTable::DefineFields(const QList<TFieldDef>& fields)
 
 void MemTable::LayOutCells()
 {
-    cellCount_ = 0;
-    cellTypes_.clear();
-    textCells_.clear();
+    columns_.clear();
     for (TFieldSlot& slot : slots_) {
         if (!slot.linkName.isEmpty()) {
             slot.cell = -1;
             continue;
         }
-        slot.cell = static_cast<int>(cellCount_++);
-        cellTypes_.push_back(slot.type);
-        if (TFieldValue::HoldsText(slot.type))
-            textCells_.push_back(slot.cell);
+        slot.cell = static_cast<int>(columns_.size());
+        columns_.emplace_back(slot.type);
     }
+    buffer_.assign(slots_.size(), TFieldValue());
+}
+
+void MemTable::ResetBuffer()
+{
+    for (size_t f = 0; f < slots_.size(); ++f)
+        buffer_[f] = TFieldValue::Null(slots_[f].type);
 }
 
 TField* MemTable::FindField(const QString& name) const
@@ -511,21 +473,21 @@ QStringList MemTable::FieldNames() const
     return names;
 }
 
-const TFieldValue& MemTable::SourceValue(int sourceRecord, const TFieldSlot& slot) const
+TFieldValue MemTable::SourceValue(int sourceRecord, const TFieldSlot& slot) const
 {
     if (source_ == nullptr)
-        return NullValue();
+        return TFieldValue();
     return source_->Value(sourceRecord, slot.sourceField);
 }
 
-const TFieldValue& MemTable::CurrentValue(int field) const
+TFieldValue MemTable::CurrentValue(int field) const
 {
     const TFieldSlot& slot = slots_[static_cast<size_t>(field)];
     switch (state_) {
     case TDataSetState::Insert:
         if (slot.Linked())
             return SourceValue(appendingLink_, slot);
-        return Cell(recordCount_, slot.cell);
+        return buffer_[static_cast<size_t>(field)];
     case TDataSetState::Edit:
         if (slot.Linked())
             return Value(current_, field);
@@ -545,8 +507,6 @@ TFieldValue* MemTable::WritableCell(int field)
                    << (slot.Linked() ? "from its source" : "keeps its value");
         return nullptr;
     }
-    if (state_ == TDataSetState::Insert)
-        return &Cell(recordCount_, slot.cell);
     return &buffer_[static_cast<size_t>(field)];
 }
 
@@ -574,14 +534,22 @@ bool MemTable::ConvertCurrentValue(int field, TFieldValue&& value)
     return true;
 }
 
-const TFieldValue& MemTable::Value(int record, int field) const
+TFieldValue MemTable::Value(int record, int field) const
 {
     if (record < 0 || record >= recordCount_ || field < 0 || field >= FieldCount())
-        return NullValue();
+        return TFieldValue();
     const TFieldSlot& slot = slots_[static_cast<size_t>(field)];
     if (slot.Linked())
         return SourceValue(links_[static_cast<size_t>(record)], slot);
-    return Cell(record, slot.cell);
+    return columns_[static_cast<size_t>(slot.cell)].Get(static_cast<size_t>(record));
+}
+
+bool MemTable::Holds(int record, int field, const TFieldValue& key) const
+{
+    const TFieldSlot& slot = slots_[static_cast<size_t>(field)];
+    if (slot.Linked())
+        return Value(record, field) == key;
+    return columns_[static_cast<size_t>(slot.cell)].Holds(static_cast<size_t>(record), key);
 }
 
 void MemTable::MoveTo(int index)
@@ -646,9 +614,7 @@ void MemTable::AppendLinked(int sourceRecord)
 {
     CheckBrowseMode();
     beforeInsert_ = current_;
-    TFieldValue* cell = cells_.Extend(cellCount_);
-    for (const TFieldType type : cellTypes_)
-        new (cell++) TFieldValue(type, true);
+    ResetBuffer();
     appendingLink_ = sourceRecord;
     state_ = TDataSetState::Insert;
     emit afterScroll();
@@ -669,17 +635,18 @@ void MemTable::Edit()
         Append();
         return;
     }
-    buffer_.resize(slots_.size());
     for (size_t f = 0; f < slots_.size(); ++f)
         if (!slots_[f].Linked())
-            buffer_[f] = Cell(current_, slots_[f].cell);
+            buffer_[f] = columns_[static_cast<size_t>(slots_[f].cell)].Get(static_cast<size_t>(current_));
     state_ = TDataSetState::Edit;
 }
 
 void MemTable::Post()
 {
     if (state_ == TDataSetState::Insert) {
-        // The new record's cells are in place already.
+        for (size_t f = 0; f < slots_.size(); ++f)
+            if (!slots_[f].Linked())
+                columns_[static_cast<size_t>(slots_[f].cell)].Append(std::move(buffer_[f]));
         if (source_ != nullptr)
             links_.push_back(appendingLink_);
         appendingLink_ = -1;
@@ -694,8 +661,8 @@ void MemTable::Post()
     } else if (state_ == TDataSetState::Edit) {
         for (size_t f = 0; f < slots_.size(); ++f)
             if (!slots_[f].Linked())
-                Cell(current_, slots_[f].cell) = std::move(buffer_[f]);
-        buffer_.clear();
+                columns_[static_cast<size_t>(slots_[f].cell)].Set(static_cast<size_t>(current_),
+                                                                  std::move(buffer_[f]));
         state_ = TDataSetState::Browse;
         if (ControlsDisabled())
             changedWhileDisabled_ = true;
@@ -707,11 +674,9 @@ void MemTable::Post()
 void MemTable::Cancel()
 {
     const bool wasInsert = state_ == TDataSetState::Insert;
-    if (wasInsert)
-        ReleaseCells(recordCount_);
     appendingLink_ = -1;
     state_ = TDataSetState::Browse;
-    buffer_.clear();
+    ResetBuffer();
     if (wasInsert) {
         current_ = recordCount_ == 0 ? -1 : qBound(0, beforeInsert_, recordCount_ - 1);
         emit afterScroll();
@@ -724,25 +689,12 @@ void MemTable::CheckBrowseMode()
         Post();
 }
 
-void MemTable::ReleaseCells(int first)
-{
-    if (cellCount_ == 0)
-        return;
-    const size_t records = cells_.Size() / cellCount_;
-    for (size_t record = static_cast<size_t>(first); record < records; ++record)
-        for (const int cell : textCells_)
-            Cell(static_cast<int>(record), cell).~TFieldValue();
-    cells_.Shrink((records - static_cast<size_t>(first)) * cellCount_);
-}
-
 void MemTable::ClearRecords()
 {
     state_ = TDataSetState::Browse;
-    buffer_.clear();
-    // Texts are released record by record, the order they were made in,
-    // which the heap handles far better than a field at a time; the cells of
-    // numbers hold nothing to release.
-    ReleaseCells(0);
+    ResetBuffer();
+    for (TMemTableColumn& column : columns_)
+        column.Clear();
     links_.clear();
     appendingLink_ = -1;
     recordCount_ = 0;
@@ -767,8 +719,8 @@ void MemTable::ReserveRecords(int count)
 {
     if (count <= 0)
         return;
-    // One more for the record being appended past the last.
-    cells_.Reserve((static_cast<size_t>(count) + 1) * cellCount_);
+    for (TMemTableColumn& column : columns_)
+        column.Reserve(static_cast<size_t>(count));
     if (source_ != nullptr)
         links_.reserve(static_cast<size_t>(count));
 }
@@ -849,7 +801,7 @@ bool MemTable::Locate(const QStringList& fieldNames, const QList<TFieldValue>& k
     for (int record = 0; record < recordCount_; ++record) {
         bool match = true;
         for (size_t k = 0; k < columns.size() && match; ++k)
-            match = Value(record, columns[k]) == wanted[k];
+            match = Holds(record, columns[k], wanted[k]);
         if (match) {
             MoveTo(record);
             return true;

@@ -2,7 +2,9 @@
 // The in-memory table behind every server list of the program: typed fields,
 // one record buffer for append and edit, a cursor, lookups by value, and
 // batches that hold back the notifications views rely on. Values are never
-// cut to a field's declared size: the size only describes the field.
+// cut to a field's declared size: the size only describes the field. The
+// records are kept field by field (TMemTableColumn), so a value read is made
+// for the reader rather than lent from the table.
 
 #include "platform/TDateTime.h"
 
@@ -111,6 +113,7 @@ public:
 
 private:
     friend class MemTable;
+    friend class TMemTableColumn;
     static bool HoldsText(TFieldType type) { return type == TFieldType::String || type == TFieldType::Memo; }
     static bool HoldsReal(TFieldType type) { return type == TFieldType::Float || type == TFieldType::DateTime; }
     // A value of `type` with a zero number or an empty text.
@@ -145,7 +148,7 @@ private:
     bool null_ = true;
     // Which member lives follows the type: the text for String and Memo, the
     // integer for Integer, LargeInt and Boolean, the real for Float and
-    // DateTime. One cell of a table is one of these, so they share the room.
+    // DateTime; they share the room.
     union {
         std::int64_t int_;
         double float_;
@@ -154,6 +157,7 @@ private:
 };
 
 class MemTable;
+class TMemTableColumn;
 
 // A field of a table, seen at the table's current record (the record buffer
 // while appending or editing). Setting a value needs the table in Append or
@@ -173,7 +177,7 @@ public:
     // in another table (MemTable::LinkFields) and refuses values of its own.
     bool IsLinked() const;
 
-    const TFieldValue& Value() const;
+    TFieldValue Value() const;
     bool IsNull() const { return Value().IsNull(); }
     QString AsString() const { return Value().AsString(); }
     int AsInteger() const { return Value().AsInteger(); }
@@ -270,8 +274,8 @@ public:
     // Removes every record. Tables linked to this one (LinkFields) lose
     // theirs too: they stood for the records that are gone.
     void EmptyTable();
-    // Makes room for `count` records in all, so appending up to there moves
-    // no record; a table that knows how many records come asks first.
+    // Makes room for `count` records in all; a table that knows how many
+    // records come asks first.
     void ReserveRecords(int count);
 
     // A view of another table: each record of this table stands for one record
@@ -300,7 +304,7 @@ public:
     bool Locate(const QStringList& fieldNames, const QList<TFieldValue>& keys);
 
     // Read access for views, without moving the cursor; out of range gives null.
-    const TFieldValue& Value(int record, int field) const;
+    TFieldValue Value(int record, int field) const;
     // Fields(field).SetValue(value) for a loop over many values, which need
     // not reach the field objects; false for a field out of range.
     inline bool SetFieldValue(int field, TFieldValue&& value);
@@ -318,11 +322,11 @@ signals:
 private:
     friend class TField;
 
-    // How a field's values are kept: in a cell of each record, or read from
+    // How a field's values are kept: in a column of the table, or read from
     // the source's record (a linked field).
     struct TFieldSlot {
         TFieldType type = TFieldType::String;
-        int cell = -1;  // the field's cell within a record; -1 when linked
+        int cell = -1;  // the field's column; -1 when linked
         // A linked field: the source's field it reads (-1: the source has
         // none such), found again by this name when the source changes.
         int sourceField = -1;
@@ -330,50 +334,21 @@ private:
         bool Linked() const { return cell < 0; }
     };
 
-    // The records' cells, record after record, as raw room: the table makes
-    // each cell by its field's type, and releases only the cells of texts,
-    // since the cells of numbers hold nothing to release.
-    class TCellStore {
-    public:
-        TCellStore() = default;
-        ~TCellStore();
-        TCellStore(const TCellStore&) = delete;
-        TCellStore& operator=(const TCellStore&) = delete;
-
-        TFieldValue* Data() const { return cells_; }
-        size_t Size() const { return size_; }
-        // Room for `count` cells in all; the cells made so far move there.
-        void Reserve(size_t count);
-        // Room for `count` more cells, to be made at the returned place.
-        TFieldValue* Extend(size_t count);
-        // Forgets the last `count` cells (or all), which must hold nothing
-        // to release by now.
-        void Shrink(size_t count) { size_ -= count; }
-        void Forget() { size_ = 0; }
-
-    private:
-        TFieldValue* cells_ = nullptr;
-        size_t size_ = 0;
-        size_t capacity_ = 0;
-    };
-
-    const TFieldValue& CurrentValue(int field) const;
+    TFieldValue CurrentValue(int field) const;
     bool SetCurrentValue(int field, const TFieldValue& value);
     bool SetCurrentValue(int field, TFieldValue&& value);
     bool ConvertCurrentValue(int field, TFieldValue&& value);
-    // The cell a value of the current record goes to; null when the table is
-    // not being edited or the field is linked (a warning says which).
+    // The buffer's place for a value of the record being appended or edited;
+    // null when the table is not being edited or the field is linked (a
+    // warning says which).
     TFieldValue* WritableCell(int field);
-    const TFieldValue& SourceValue(int sourceRecord, const TFieldSlot& slot) const;
-    TFieldValue& Cell(int record, int cell) const
-    {
-        return cells_.Data()[static_cast<size_t>(record) * cellCount_ + static_cast<size_t>(cell)];
-    }
-    // Gives each own field its cell in a record; the table holds no records.
+    TFieldValue SourceValue(int sourceRecord, const TFieldSlot& slot) const;
+    // Whether a record holds `key`, a value of the field's type.
+    bool Holds(int record, int field, const TFieldValue& key) const;
+    // Gives each own field its column; the table holds no records.
     void LayOutCells();
-    // Destroys the cells of the records from `first` on (and of the one being
-    // appended), record by record, the order they were made in.
-    void ReleaseCells(int first);
+    // The record buffer with a null of each field's type.
+    void ResetBuffer();
     void MoveTo(int index);
     void NotifyReset();
     void ClearRecords();
@@ -387,13 +362,10 @@ private:
     int fieldsVersion_ = 0;
 
     std::vector<TFieldSlot> slots_;  // one per field
-    // The cells of a record: how many, of which types, and which hold texts.
-    // While appending, the new record's cells follow the last record's.
-    size_t cellCount_ = 0;
-    std::vector<TFieldType> cellTypes_;
-    std::vector<int> textCells_;
-    TCellStore cells_;
-    std::vector<TFieldValue> buffer_;  // the record being edited, field by field
+    std::vector<TMemTableColumn> columns_;  // one per own field
+    // The record being appended or edited, field by field; it goes to the
+    // columns when posted.
+    std::vector<TFieldValue> buffer_;
     // A linked table: the source, the source record of each record (and of
     // the one being appended past them), and the tables linked to this one.
     MemTable* source_ = nullptr;
@@ -426,10 +398,10 @@ inline bool MemTable::SetCurrentValue(int field, TFieldValue&& value)
 {
     const TFieldSlot& slot = slots_[static_cast<size_t>(field)];
     // A value of the field's own type for the record being appended goes
-    // straight to its cell; a date-time still has its days checked.
+    // straight to the buffer; a date-time still has its days checked.
     if (state_ == TDataSetState::Insert && !slot.Linked() && value.Type() == slot.type
         && slot.type != TFieldType::DateTime) {
-        Cell(recordCount_, slot.cell) = std::move(value);
+        buffer_[static_cast<size_t>(field)] = std::move(value);
         return true;
     }
     return ConvertCurrentValue(field, std::move(value));

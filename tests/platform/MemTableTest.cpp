@@ -594,3 +594,145 @@ TEST(MemTable, ALinkedTableLosesItsRecordsWithTheSourcesAndOutlivesIt)
     source->EmptyTable();
     EXPECT_EQ(listFirst->list.RecordCount(), 0);
 }
+
+TEST(MemTable, TextsReadBackAsWrittenWhateverTheirCharactersAndLength)
+{
+    // Latin-1 texts first, so that the Cyrillic one after them changes how
+    // the field keeps its characters; the long one is past what a record's
+    // place in them can say.
+    const QString longText = QString(1 << 24, QLatin1Char('x')) + QStringLiteral("край");
+    struct Row {
+        const char* name;
+        TFieldValue value;
+    };
+    const Row rows[] = {
+        {"null", TFieldValue()},
+        {"empty", TFieldValue(QString())},
+        {"ascii", TFieldValue(QStringLiteral("Hristo Botev 12"))},
+        {"latin-1", TFieldValue(QStringLiteral("caf\u00e9 \u00ff"))},
+        {"cyrillic", TFieldValue(QStringLiteral("Христо Ботев 12"))},
+        {"ascii after cyrillic", TFieldValue(QStringLiteral("abc"))},
+        {"outside the basic plane", TFieldValue(QStringLiteral("\U0001F69A"))},
+        {"long", TFieldValue(longText)},
+        {"after the long", TFieldValue(QStringLiteral("след"))},
+    };
+    MemTable t(QStringLiteral("t"), IdTitle());
+    int id = 0;
+    for (const Row& row : rows) {
+        t.Append();
+        t.FieldByName(QStringLiteral("id")).SetAsInteger(id++);
+        t.FieldByName(QStringLiteral("title")).SetValue(row.value);
+        t.Post();
+    }
+    for (int r = 0; r < t.RecordCount(); ++r) {
+        const Row& row = rows[r];
+        SCOPED_TRACE(row.name);
+        const TFieldValue value = t.Value(r, 1);
+        EXPECT_EQ(value.Type(), TFieldType::String);
+        EXPECT_EQ(value.IsNull(), row.value.IsNull());
+        EXPECT_TRUE(value.AsString() == row.value.AsString());
+        t.Last();
+        ASSERT_TRUE(t.Locate(QStringLiteral("title"), row.value));
+        EXPECT_EQ(t.RecIndex(), r);
+    }
+    t.First();
+    EXPECT_FALSE(t.Locate(QStringLiteral("title"), TFieldValue(QStringLiteral("Hristo Botev 1"))));
+    EXPECT_FALSE(t.Locate(QStringLiteral("title"), TFieldValue(longText.left(longText.size() - 1))));
+}
+
+TEST(MemTable, TextsEditedOverAndOverKeepEveryRecordsValue)
+{
+    // Edited texts leave their old characters behind until the field moves
+    // its texts together; each record must still read its own.
+    MemTable t(QStringLiteral("t"), IdTitle());
+    constexpr int kRecords = 300;
+    QStringList expected;
+    for (int r = 0; r < kRecords; ++r) {
+        expected << QStringLiteral("record %1").arg(r);
+        Fill(t, {{r, expected.back()}});
+    }
+    TField& title = t.FieldByName(QStringLiteral("title"));
+    for (int round = 0; round < 40; ++round) {
+        for (int r = round % 3; r < kRecords; r += 3) {
+            t.SetRecIndex(r);
+            t.Edit();
+            QString text;
+            if ((r + round) % 11 == 0)
+                text = QString();  // empty
+            else if (round == 25 && r == 100)
+                text = QStringLiteral("запис %1").arg(r);  // the field turns wide midway
+            else
+                text = QString((r * 7 + round) % 60 + 1, QChar(u'a' + round % 26)) + QString::number(r);
+            EXPECT_TRUE(title.SetAsString(text));
+            expected[r] = text;
+            if ((r + round) % 13 == 0) {
+                EXPECT_TRUE(title.Clear());
+                expected[r] = QString();
+            }
+            t.Post();
+        }
+    }
+    for (int r = 0; r < kRecords; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(t.Value(r, 0).AsInteger(), r);
+        EXPECT_EQ(t.Value(r, 1).AsString(), expected[r]);
+    }
+}
+
+TEST(MemTable, RecordsOfBlanksBeforeTheFirstTextReadBackAsWritten)
+{
+    // A field keeps a leading run of like blanks as a count; whatever ends
+    // the run (a text, the other kind of blank, an edit) must leave every
+    // record reading what it was given.
+    const TFieldValue empty{QString()};
+    const TFieldValue null = TFieldValue::Null(TFieldType::String);
+    const TFieldValue text{QStringLiteral("Пловдив")};
+    struct Case {
+        const char* name;
+        QList<TFieldValue> values;
+        int edited = -1;  // a record given `text` afterwards
+    };
+    const Case cases[] = {
+        {"blanks only", {empty, empty, empty}},
+        {"nulls only", {null, null}},
+        {"a text after blanks", {empty, empty, text, empty}},
+        {"a null after empty texts", {empty, empty, null, empty}},
+        {"an empty text after nulls", {null, empty, null}},
+        {"an edit within the blanks", {empty, empty, empty}, 1},
+        {"an edit within the nulls", {null, null}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemTable t(QStringLiteral("t"), IdTitle());
+        t.ReserveRecords(static_cast<int>(c.values.size()));
+        QList<TFieldValue> expected = c.values;
+        for (int r = 0; r < c.values.size(); ++r) {
+            t.Append();
+            t.FieldByName(QStringLiteral("id")).SetAsInteger(r);
+            t.FieldByName(QStringLiteral("title")).SetValue(c.values[r]);
+            t.Post();
+        }
+        if (c.edited >= 0) {
+            t.SetRecIndex(c.edited);
+            t.Edit();
+            t.FieldByName(QStringLiteral("title")).SetValue(text);
+            t.Post();
+            expected[c.edited] = text;
+        }
+        // A record appended after the run reads its own value too.
+        Fill(t, {{99, QStringLiteral("last")}});
+        expected << TFieldValue(QStringLiteral("last"));
+        ASSERT_EQ(t.RecordCount(), expected.size());
+        for (int r = 0; r < expected.size(); ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(t.Value(r, 1).IsNull(), expected[r].IsNull());
+            EXPECT_EQ(t.Value(r, 1).AsString(), expected[r].AsString());
+            EXPECT_EQ(t.Value(r, 0).AsInteger(), r < c.values.size() ? r : 99);
+        }
+        t.Last();
+        EXPECT_EQ(t.Locate(QStringLiteral("title"), null), expected.contains(null));
+        if (t.Locate(QStringLiteral("title"), empty)) {
+            EXPECT_FALSE(t.Value(t.RecIndex(), 1).IsNull());
+        }
+    }
+}
