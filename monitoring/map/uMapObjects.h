@@ -12,6 +12,8 @@
 #include "monitoring/map/uTextRender.h"
 
 #include <QFont>
+#include <QImage>
+#include <QPainter>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -23,7 +25,6 @@
 #include <utility>
 #include <vector>
 
-class QPainter;
 class TBezierFlattener;
 class TMapObject;
 class TMapTexts;
@@ -293,6 +294,26 @@ protected:
     QString caption_;
     TColor captionColor_ = kDefaultCaptionColor;
     TColor captionTextColor_ = kDefaultCaptionTextColor;
+
+private:
+    // The balloon and text of the caption as drawn last, on a transparent
+    // picture, with what they were drawn from: kept until the wrapped text,
+    // the caption size or a colour changes. Where the caption sits (the map's
+    // origin, the scale, the caption offset) is not part of it.
+    struct TCaptionPicture {
+        QImage image;
+        QPoint offset;  // the picture's top-left from the caption rectangle's
+        QStringList lines;
+        QPoint size;
+        TColor captionColor = 0;
+        TColor fgColor = 0;
+        QFlags<QPainter::RenderHint> hints;
+    };
+    TCaptionPicture captionPicture_;
+    // Whether captionPicture_ shows the caption as it is now.
+    bool CaptionPictureCurrent() const;
+    // Draws the balloon and the text into captionPicture_ afresh.
+    void MakeCaptionPicture();
 };
 
 // "TPaintableObject", "TGPSPObject" or "TSectorPObject"; none for any other name.

@@ -9,6 +9,9 @@
 
 #include <QCoreApplication>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 TEST(MapObjects, MoveToTakesOneStepPerPaintAndEndsOnTheTarget)
@@ -260,6 +263,43 @@ TEST_F(Labelled, CaptionIsLaidOutBesideThePointAndDrawnUnderTheGlyph)
     Paint(1.5);
     EXPECT_EQ(obj.FCaptionR.Left, 750 + 15);
     EXPECT_EQ(obj.FCaptionR.Top, 600 - 30);
+}
+
+// A caption painted again after a change looks as the caption of an object
+// made afresh in the same state: the balloon drawn last is never reused
+// after its text, colours, size or scale change.
+TEST_F(Labelled, RepaintedCaptionMatchesAFreshObjectAfterEveryChange)
+{
+    double scale = 1;
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes = {
+        {"nothing", [] {}},
+        {"text", [&] { obj.SetCaption(QStringLiteral("<b>Truck</b> 7<br>on the <#FF0000>road</#>")); }},
+        {"caption colour", [&] { obj.SetCaptionColor(0x0000FF00); }},
+        {"outline colour", [&] { obj.SetColor(0x00FF0000, 0x000000FF); }},
+        {"scale", [&] { scale = 1.5; }},
+        {"caption offset", [&] { obj.lblDiff = QPoint(-40, 25); }},
+        {"size measured again", [&] { obj.lblSize = QPoint(); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply();
+        QImage repainted = Picture(1000, 800, QColor(90, 140, 60));
+        PaintOnce(obj, repainted, RoundMapRect(), scale);
+
+        TLabeledMapObject fresh(&view, true);
+        fresh.SetCoord(obj.Coord());
+        fresh.SetColor(obj.fgColor(), obj.bgColor());
+        fresh.SetCaption(obj.Caption());
+        fresh.SetCaptionColor(obj.CaptionColor());
+        fresh.lblDiff = obj.lblDiff;
+        QImage expected = Picture(1000, 800, QColor(90, 140, 60));
+        PaintOnce(fresh, expected, RoundMapRect(), scale);
+        EXPECT_EQ(repainted, expected);
+    }
 }
 
 TEST_F(Labelled, HintLikeCaptionShowsOnlyOnceTheMouseIsOnTheObject)
