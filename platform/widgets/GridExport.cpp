@@ -52,7 +52,7 @@ bool HoldsNumber(const QVariant& value)
     }
 }
 
-void AppendHtmlEscaped(std::string& out, const QString& text)
+void AppendHtmlEscaped(TExportBytes& out, const QString& text)
 {
     ForEachCharacter(
         text,
@@ -73,7 +73,7 @@ void AppendHtmlEscaped(std::string& out, const QString& text)
 
 // A text holding a TAB, a line end or a quote is quoted, its quotes doubled,
 // as spreadsheet programs read and write TAB-separated text.
-void AppendTextField(std::string& out, const QString& text)
+void AppendTextField(TExportBytes& out, const QString& text)
 {
     const bool quote = std::any_of(text.begin(), text.end(), [](QChar c) {
         return c == u'\t' || c == u'\n' || c == u'\r' || c == u'"';
@@ -108,16 +108,16 @@ constexpr int kRtfMinColumnTwips = 700;
 constexpr int kRtfMaxColumnTwips = 4500;
 constexpr int kRtfCellPaddingTwips = 240;
 
-void AppendRtfUnicode(QByteArray& out, char16_t unit)
+void AppendRtfUnicode(TExportBytes& out, char16_t unit)
 {
     // \uN takes a signed 16-bit number; "?" is what readers without Unicode
     // show instead (one character, \uc1).
     out += "\\u";
-    out += QByteArray::number(static_cast<int>(static_cast<std::int16_t>(unit)));
+    out += std::to_string(static_cast<int>(static_cast<std::int16_t>(unit)));
     out += '?';
 }
 
-void AppendRtfEscaped(QByteArray& out, const QString& text)
+void AppendRtfEscaped(TExportBytes& out, const QString& text)
 {
     ForEachCharacter(
         text,
@@ -141,15 +141,15 @@ void AppendRtfEscaped(QByteArray& out, const QString& text)
         [&out] { out += "\\line "; });
 }
 
-QByteArray RtfRowDefinition(const std::vector<int>& columnTwips)
+std::string RtfRowDefinition(const std::vector<int>& columnTwips)
 {
-    QByteArray row = "\\trowd\\trgaph60\\trleft0";
+    std::string row = "\\trowd\\trgaph60\\trleft0";
     int right = 0;
     for (int width : columnTwips) {
         right += width;
         row += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
                "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx";
-        row += QByteArray::number(right);
+        row += std::to_string(right);
     }
     row += '\n';
     return row;
@@ -290,10 +290,15 @@ std::optional<TGridExportFormat> GridExportFormatOfFile(const QString& path)
 
 // ---- the forms ---------------------------------------------------------------
 
-QByteArray GridToText(const TGridExportTable& grid)
+namespace {
+
+TExportBytes TextBytes(const TGridExportTable& grid)
 {
-    std::string out;
-    out.reserve(grid.cells.size() * 12 + 256);
+    // A unit is at most 3 bytes, a quote doubled 2; two quotes and a TAB a
+    // field, a line end a row.
+    TExportBytes out;
+    out.reserve(grid.TextUnits() * 3 + (grid.cells.size() + grid.titles.size()) * 3
+                + static_cast<size_t>(grid.RowCount() + 1) * 2 + 256);
     for (int column = 0; column < grid.ColumnCount(); ++column) {
         if (column > 0)
             out += '\t';
@@ -308,13 +313,15 @@ QByteArray GridToText(const TGridExportTable& grid)
         }
         out += kTextLineEnd;
     }
-    return QByteArray::fromStdString(out);
+    return out;
 }
 
-QByteArray GridToHtml(const TGridExportTable& grid)
+TExportBytes HtmlBytes(const TGridExportTable& grid)
 {
-    std::string out;
-    out.reserve(grid.cells.size() * 24 + 512);
+    // A unit is at most 6 bytes ("&quot;"); a cell's tags at most 23, a row's 10.
+    TExportBytes out;
+    out.reserve(grid.TextUnits() * 6 + (grid.cells.size() + grid.titles.size()) * 23
+                + static_cast<size_t>(grid.RowCount() + 1) * 10 + 512);
     // One line per table row, the table's start on a line of its own: callers
     // insert a title line before it.
     out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title></title>\n</head>\n<body>\n"
@@ -336,10 +343,10 @@ QByteArray GridToHtml(const TGridExportTable& grid)
         out += "</tr>\n";
     }
     out += "</table>\n</body>\n</html>\n";
-    return QByteArray::fromStdString(out);
+    return out;
 }
 
-QByteArray GridToRtf(const TGridExportTable& grid)
+TExportBytes RtfBytes(const TGridExportTable& grid)
 {
     std::vector<int> widths(static_cast<size_t>(grid.ColumnCount()), 0);
     for (int column = 0; column < grid.ColumnCount(); ++column) {
@@ -350,10 +357,13 @@ QByteArray GridToRtf(const TGridExportTable& grid)
         widths[static_cast<size_t>(column)] =
             static_cast<int>(std::clamp<qsizetype>(twips, kRtfMinColumnTwips, kRtfMaxColumnTwips));
     }
-    const QByteArray rowDefinition = RtfRowDefinition(widths);
+    const std::string rowDefinition = RtfRowDefinition(widths);
 
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(grid.cells.size()) * 16 + rowDefinition.size() * (grid.RowCount() + 1) + 256);
+    TExportBytes out;
+    // A unit is at most 9 bytes ("\\u-32768?"), a cell's control words at
+    // most 25 and a row's end 5 beside its definition.
+    out.reserve(grid.TextUnits() * 9 + (grid.cells.size() + grid.titles.size()) * 25
+                + (rowDefinition.size() + 5) * static_cast<size_t>(grid.RowCount() + 1) + 256);
     out += "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1\n"
            "{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}}\n"
            "\\f0\\fs18\n";
@@ -378,6 +388,23 @@ QByteArray GridToRtf(const TGridExportTable& grid)
     return out;
 }
 
+}  // namespace
+
+QByteArray GridToText(const TGridExportTable& grid)
+{
+    return ToQByteArray(TextBytes(grid));
+}
+
+QByteArray GridToHtml(const TGridExportTable& grid)
+{
+    return ToQByteArray(HtmlBytes(grid));
+}
+
+QByteArray GridToRtf(const TGridExportTable& grid)
+{
+    return ToQByteArray(RtfBytes(grid));
+}
+
 std::optional<QByteArray> GridToXls(const TGridExportTable& grid, QString* error)
 {
     if (grid.RowCount() + 1 > kBiffMaxRows) {
@@ -393,7 +420,8 @@ std::optional<QByteArray> GridToXls(const TGridExportTable& grid, QString* error
         return std::nullopt;
     }
     QByteArray out;
-    out.reserve(static_cast<qsizetype>(grid.cells.size()) * 24 + 64);
+    // A cell is at most 19 bytes (a NUMBER), or 12 and a byte a unit (a LABEL).
+    out.reserve(static_cast<qsizetype>(grid.TextUnits() + (grid.cells.size() + grid.titles.size()) * 19) + 64);
     AppendBiffRecordHeader(out, kBiffBof, 4);
     AppendUInt16(out, kBiff2Version);
     AppendUInt16(out, kBiffWorksheet);
@@ -425,15 +453,19 @@ std::optional<QByteArray> GridToOds(const TGridExportTable& grid, QString* error
 
 bool ExportGrid(const TGridExportTable& grid, TGridExportFormat format, const QString& path, QString* error)
 {
+    // The text forms are written from the buffer they were made in.
+    TExportBytes made;
     std::optional<QByteArray> bytes;
     QString reason;
     switch (format) {
     case TGridExportFormat::Xls: bytes = GridToXls(grid, &reason); break;
-    case TGridExportFormat::Text: bytes = GridToText(grid); break;
-    case TGridExportFormat::Html: bytes = GridToHtml(grid); break;
-    case TGridExportFormat::Rtf: bytes = GridToRtf(grid); break;
+    case TGridExportFormat::Text: made = TextBytes(grid); break;
+    case TGridExportFormat::Html: made = HtmlBytes(grid); break;
+    case TGridExportFormat::Rtf: made = RtfBytes(grid); break;
     case TGridExportFormat::Ods: bytes = GridToOds(grid, &reason); break;
     }
+    if (format == TGridExportFormat::Text || format == TGridExportFormat::Html || format == TGridExportFormat::Rtf)
+        bytes = QByteArray::fromRawData(made.data(), static_cast<qsizetype>(made.size()));
     if (!bytes) {
         SetError(error, QStringLiteral("Cannot export the grid to ") + path + QStringLiteral(": ") + reason);
         return false;

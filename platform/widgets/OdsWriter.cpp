@@ -13,7 +13,7 @@ constexpr char kOdsMimeType[] = "application/vnd.oasis.opendocument.spreadsheet"
 
 // `count` blanks as a <text:s/> element, which readers keep where they would
 // fold or drop plain blanks.
-void AppendOdsSpaces(std::string& out, int count)
+void AppendOdsSpaces(TExportBytes& out, int count)
 {
     out += "<text:s";
     if (count > 1) {
@@ -27,7 +27,7 @@ void AppendOdsSpaces(std::string& out, int count)
 // A text as <text:p> paragraphs: a line end starts a new paragraph, a TAB is
 // <text:tab/>, and of a run of blanks only a single blank between other
 // characters is written as it is.
-void AppendOdsParagraphs(std::string& out, const QString& text)
+void AppendOdsParagraphs(TExportBytes& out, const QString& text)
 {
     out += "<text:p>";
     int blanks = 0;       // blanks read but not yet written
@@ -69,7 +69,7 @@ void AppendOdsParagraphs(std::string& out, const QString& text)
     out += "</text:p>";
 }
 
-void AppendOdsCell(std::string& out, const TGridExportCell& cell)
+void AppendOdsCell(TExportBytes& out, const TGridExportCell& cell)
 {
     if (cell.isNumber) {
         TNumberChars value;
@@ -88,10 +88,17 @@ void AppendOdsCell(std::string& out, const TGridExportCell& cell)
     }
 }
 
-QByteArray OdsContent(const TGridExportTable& grid, const QStringList& titleLines)
+// The content is kept as made: the archive reads it from this buffer.
+TExportBytes OdsContent(const TGridExportTable& grid, const QStringList& titleLines)
 {
-    std::string out;
-    out.reserve(grid.cells.size() * 100 + 1024);
+    // A cell's markup is at most 160 bytes with a number's two texts, and a
+    // unit of text at most 17 ("</text:p><text:p>"); a row's tags 36.
+    size_t units = grid.TextUnits();
+    for (const QString& line : titleLines)
+        units += static_cast<size_t>(line.size());
+    TExportBytes out;
+    out.reserve(units * 17 + (grid.cells.size() + grid.titles.size() + static_cast<size_t>(titleLines.size())) * 160
+                + (static_cast<size_t>(grid.RowCount() + titleLines.size()) + 1) * 36 + 1024);
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<office:document-content"
            " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
@@ -120,7 +127,7 @@ QByteArray OdsContent(const TGridExportTable& grid, const QStringList& titleLine
         out += "</table:table-row>\n";
     }
     out += "</table:table></office:spreadsheet></office:body></office:document-content>\n";
-    return QByteArray::fromStdString(out);
+    return out;
 }
 
 const QByteArray& OdsManifest()
@@ -170,7 +177,15 @@ public:
     // The data must live until Finish(). `compress` false stores the bytes as they are.
     bool Add(const char* name, const QByteArray& data, bool compress)
     {
-        zip_source_t* entry = zip_source_buffer(archive_, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
+        return Add(name, data.constData(), static_cast<size_t>(data.size()), compress);
+    }
+    bool Add(const char* name, const TExportBytes& data, bool compress)
+    {
+        return Add(name, data.data(), data.size(), compress);
+    }
+    bool Add(const char* name, const char* data, size_t size, bool compress)
+    {
+        zip_source_t* entry = zip_source_buffer(archive_, data, static_cast<zip_uint64_t>(size), 0);
         if (entry == nullptr)
             return Fail(zip_get_error(archive_));
         const zip_int64_t index = zip_file_add(archive_, name, entry, ZIP_FL_ENC_UTF_8);
@@ -241,7 +256,7 @@ std::optional<QByteArray> GridToOdsDocument(const TGridExportTable& grid, QStrin
 {
     // The content must outlive the archive, which reads it when it is closed.
     const QByteArray mimeType(kOdsMimeType);
-    const QByteArray content = OdsContent(grid, titleLines);
+    const TExportBytes content = OdsContent(grid, titleLines);
     ZipInMemory zip;
     if (!zip.IsOpen()) {
         SetError(error, QStringLiteral("cannot start a zip archive in memory"));
