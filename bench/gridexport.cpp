@@ -2,8 +2,9 @@
 // thermometers, their mean, the position) to a file in each form, read from
 // its grid model each time, beside the floor: the same cell texts read from
 // the model and joined with TAB and line ends into UTF-8 in memory. The goal
-// is at most 200 ms a form.
-#include "bench/ProcessCpu.h"
+// is at most 200 ms a form, whole (read, made and written); the run ends with
+// each form's wall time and process CPU beside it.
+#include "bench/RunTimesReporter.h"
 #include "platform/MemTable.h"
 #include "platform/Numbers.h"
 #include "platform/TDateTime.h"
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr int kRows = 26000;
+// The most a whole export may take in any form.
+constexpr double kGoalMs = 200;
 
 // The grid of the benchmark: the table, its model and the columns a grid shows.
 struct SensorGrid {
@@ -168,6 +171,40 @@ BENCHMARK_CAPTURE(BM_ExportGrid, txt, TGridExportFormat::Text, "grid.txt")->Unit
 BENCHMARK_CAPTURE(BM_ExportGrid, html, TGridExportFormat::Html, "grid.html")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ExportGrid, rtf, TGridExportFormat::Rtf, "grid.rtf")->Unit(benchmark::kMillisecond);
 
+// The console report, then each form's whole export against the goal, with
+// its bytes alone and the floor.
+class GoalReporter : public TRunTimesReporter {
+public:
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const double floor = Seconds("BM_Floor_JoinCellTextsWithTab");
+        const double read = Seconds("BM_ReadGridForExport");
+        if (floor > 0 && read > 0)
+            std::printf("%d rows: floor (cell texts joined) %.1f ms, reading the grid %.1f ms (process CPU)\n", kRows,
+                        floor * 1e3, read * 1e3);
+        for (const char* form : {"xls", "ods", "txt", "html", "rtf"}) {
+            const std::string name = std::string("BM_ExportGrid/") + form;
+            const double wall = WallSeconds(name);
+            if (wall <= 0)
+                continue;
+            std::printf("export to .%-4s %7.1f ms wall, %7.1f ms process CPU (goal <= %.0f ms); its bytes alone %.1f "
+                        "ms\n",
+                        form, wall * 1e3, Seconds(name) * 1e3, kGoalMs,
+                        Seconds(std::string("BM_GridBytes/") + form) * 1e3);
+        }
+    }
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    GoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
