@@ -367,10 +367,11 @@ public:
         const double fleet = Seconds("BM_MapWindowRepaint");
         const double fleetMoved = Seconds("BM_MapWindowRepaintAfterMove");
         if (fleet > 0)
-            std::printf("map window %dx%d with %d captioned objects: repaint %.2f ms (needs <= %.0f ms); after a "
-                        "move %.2f ms\n",
-                        kMapWindowViewWidth, kMapWindowViewHeight, kFleetObjects, fleet * 1e3, kFleetRepaintCeilingMs,
-                        fleetMoved * 1e3);
+            std::printf("map window %dx%d with %d captioned objects: repaint %.2f ms process CPU, %.2f ms wall "
+                        "(needs <= %.0f ms); after a move %.2f ms process CPU, %.2f ms wall\n",
+                        kMapWindowViewWidth, kMapWindowViewHeight, kFleetObjects, fleet * 1e3,
+                        WallSeconds("BM_MapWindowRepaint") * 1e3, kFleetRepaintCeilingMs, fleetMoved * 1e3,
+                        WallSeconds("BM_MapWindowRepaintAfterMove") * 1e3);
         if (rebuild > 0 && decode > 0)
             std::printf("  mosaic of %d tiles rebuilt from the folder %.2f ms = %.2fx decoding its files with "
                         "QImage alone, %.2f ms (needs <= %.1fx); all %d stored tiles decode in %.2f ms\n",
