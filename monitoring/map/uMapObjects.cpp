@@ -343,9 +343,14 @@ void TLabeledMapObject::drawCaption()
         updateCaptionSize();
     const QPoint xy = layoutCaption();
     drawConnections(xy);
-    // A caption pushed against the pixel limits is not of its measured size:
-    // drawn as it is, without a picture.
-    if (FCaptionR.Right - FCaptionR.Left != lblSize.x() + 2 || FCaptionR.Bottom - FCaptionR.Top != lblSize.y() + 5) {
+    // A caption pushed against the pixel limits is not of its measured size,
+    // and a painter that scales, fades or mixes otherwise than by covering
+    // would not lay the picture's pixels as it draws: drawn as it is then.
+    const bool plainPainter = ca->transform().isIdentity() && ca->opacity() == 1.0 &&
+                              ca->compositionMode() == QPainter::CompositionMode_SourceOver &&
+                              ca->device() != nullptr && ca->device()->devicePixelRatio() == 1.0;
+    if (!plainPainter || FCaptionR.Right - FCaptionR.Left != lblSize.x() + 2 ||
+        FCaptionR.Bottom - FCaptionR.Top != lblSize.y() + 5) {
         DrawBalloonAndText(*ca, Flattener(), FCaptionR, lblSize, strCaption, captionColor_, fgColor_);
         return;
     }
