@@ -39,18 +39,6 @@ struct TGridExportTable {
     {
         return cells[static_cast<size_t>(row) * static_cast<size_t>(ColumnCount()) + static_cast<size_t>(column)];
     }
-    // The UTF-16 units of every title and cell text. The forms reserve their
-    // bytes by it once, as a bound: a buffer that outgrows its reserve is
-    // copied whole, and room never written costs no memory.
-    size_t TextUnits() const
-    {
-        size_t units = 0;
-        for (const QString& title : titles)
-            units += static_cast<size_t>(title.size());
-        for (const TGridExportCell& cell : cells)
-            units += static_cast<size_t>(cell.text.size());
-        return units;
-    }
 };
 
 // Asks the reader to take the typed role of a table model (MemTableModel,
