@@ -3,23 +3,9 @@
 // OpenDocument): code points with the line ends reported apart, and the
 // characters such markup cannot hold.
 
-#include "platform/LargeBlockAllocator.h"
-
-#include <QByteArray>
 #include <QChar>
 #include <QString>
 #include <string>
-
-// The bytes of a form as it is made: a document of tens of megabytes lies in
-// one large block, whose pages come in by one request instead of a fault
-// each, and which the next export reuses. The forms reserve a bound of their
-// size once, so the buffer is never copied to grow.
-using TExportBytes = std::basic_string<char, std::char_traits<char>, TLargeBlockAllocator<char>>;
-
-inline QByteArray ToQByteArray(const TExportBytes& bytes)
-{
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 // XML and HTML allow no control characters but TAB and the line ends; any
 // other is shown as the replacement character.
@@ -59,7 +45,7 @@ void ForEachCharacter(const QString& text, OnChar onChar, OnLineBreak onLineBrea
     }
 }
 
-inline void AppendUtf8(TExportBytes& out, char32_t c)
+inline void AppendUtf8(std::string& out, char32_t c)
 {
     if (c < 0x80) {
         out += static_cast<char>(c);
