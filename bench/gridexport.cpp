@@ -5,6 +5,7 @@
 // is at most 200 ms a form, whole (read, made and written); the run ends with
 // each form's wall time and process CPU beside it.
 #include "bench/RunTimesReporter.h"
+#include "platform/HeapSettings.h"
 #include "platform/MemTable.h"
 #include "platform/Numbers.h"
 #include "platform/TDateTime.h"
@@ -15,11 +16,18 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kRows = 26000;
 // The most a whole export may take in any form.
 constexpr double kGoalMs = 200;
+// Fresh processes that each export once, per form.
+constexpr int kFirstExports = 7;
 
 // The grid of the benchmark: the table, its model and the columns a grid shows.
 struct SensorGrid {
@@ -171,6 +179,72 @@ BENCHMARK_CAPTURE(BM_ExportGrid, txt, TGridExportFormat::Text, "grid.txt")->Unit
 BENCHMARK_CAPTURE(BM_ExportGrid, html, TGridExportFormat::Html, "grid.html")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ExportGrid, rtf, TGridExportFormat::Rtf, "grid.rtf")->Unit(benchmark::kMillisecond);
 
+// Set in a process started to export once; holds the form's file name.
+constexpr char kFirstExportVariable[] = "HALVETORN_BENCH_FIRST_EXPORT";
+
+// In a process started for it: the grid made, then one export timed; its
+// wall and process CPU seconds go to the standard output.
+int ExportOnceAndReport(const char* path)
+{
+    SensorGrid& grid = Grid();
+    const QString file = QString::fromLocal8Bit(path);
+    const std::optional<TGridExportFormat> format = GridExportFormatOfFile(file);
+    if (!format)
+        return 1;
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ProcessCpuSeconds();
+    if (!ExportGrid(ReadGridForExport(grid.model, grid.columns), *format, file))
+        return 1;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%.9f %.9f\n", wall, ProcessCpuSeconds() - cpuStart);
+    return 0;
+}
+
+// The first export of a process: each iteration starts this program afresh
+// to make the grid, as a client holds its table, and export it once.
+void BM_FirstExportGrid(benchmark::State& state, const char* fileName)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QString::fromLatin1(fileName));
+    const std::string command = std::string(kFirstExportVariable) + "='" + path.toStdString() + "' /proc/"
+                                + std::to_string(getpid()) + "/exe";
+    double cpuSeconds = 0;
+    for (auto _ : state) {
+        FILE* child = popen(command.c_str(), "r");
+        double wall = 0, cpu = 0;
+        const bool read = child != nullptr && std::fscanf(child, "%lf %lf", &wall, &cpu) == 2;
+        const bool ended = child != nullptr && pclose(child) == 0;
+        if (!read || !ended) {
+            state.SkipWithError("the export in a fresh process failed");
+            return;
+        }
+        state.SetIterationTime(wall);
+        cpuSeconds += cpu;
+    }
+    state.counters[kProcessCpuCounter] = benchmark::Counter(cpuSeconds * 1e3 / static_cast<double>(state.iterations()));
+    ReportRows(state, QFileInfo(path).size());
+}
+BENCHMARK_CAPTURE(BM_FirstExportGrid, xls, "grid.xls")
+    ->UseManualTime()
+    ->Iterations(kFirstExports)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstExportGrid, ods, "grid.ods")
+    ->UseManualTime()
+    ->Iterations(kFirstExports)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstExportGrid, txt, "grid.txt")
+    ->UseManualTime()
+    ->Iterations(kFirstExports)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstExportGrid, html, "grid.html")
+    ->UseManualTime()
+    ->Iterations(kFirstExports)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstExportGrid, rtf, "grid.rtf")
+    ->UseManualTime()
+    ->Iterations(kFirstExports)
+    ->Unit(benchmark::kMillisecond);
+
 // The console report, then each form's whole export against the goal, with
 // its bytes alone and the floor.
 class GoalReporter : public TRunTimesReporter {
@@ -193,6 +267,15 @@ public:
                         form, wall * 1e3, Seconds(name) * 1e3, kGoalMs,
                         Seconds(std::string("BM_GridBytes/") + form) * 1e3);
         }
+        for (const char* form : {"xls", "ods", "txt", "html", "rtf"}) {
+            const std::string name =
+                std::string("BM_FirstExportGrid/") + form + "/iterations:" + std::to_string(kFirstExports) + "/manual_time";
+            const double wall = WallSeconds(name);
+            if (wall <= 0)
+                continue;
+            std::printf("first export of a process to .%-4s %7.1f ms wall, %7.1f ms process CPU (goal <= %.0f ms)\n",
+                        form, wall * 1e3, Seconds(name) * 1e3, kGoalMs);
+        }
     }
 };
 
@@ -200,6 +283,11 @@ public:
 
 int main(int argc, char** argv)
 {
+    // The heap as the client sets it.
+    if (!KeepFreedHeapMemoryForReuse())
+        std::printf("the C library's heap keeps its own settings here\n");
+    if (const char* path = std::getenv(kFirstExportVariable))
+        return ExportOnceAndReport(path);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
