@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -266,7 +267,22 @@ TLabeledMapObject::TLabeledMapObject(TMapViewInterface* par, bool flstate)
 {
 }
 
-TLabeledMapObject::~TLabeledMapObject() = default;
+namespace {
+
+// The bytes of every caption picture kept (GUI thread only).
+std::size_t captionPictureBytes = 0;
+
+}  // namespace
+
+TLabeledMapObject::~TLabeledMapObject()
+{
+    captionPictureBytes -= static_cast<std::size_t>(captionPicture_.image.sizeInBytes());
+}
+
+std::size_t TLabeledMapObject::CaptionPictureBytes()
+{
+    return captionPictureBytes;
+}
 
 const TMapTexts& TLabeledMapObject::Labels() const
 {
@@ -312,6 +328,9 @@ namespace {
 // Room around a caption's picture for the outline's anti-aliasing and the
 // glyphs' overhang; the picture is cropped to what was drawn.
 constexpr int kCaptionPictureMargin = 8;
+// A pointer reaching farther from its caption's corner is drawn directly
+// rather than widen the caption's picture.
+constexpr int kCaptionPointerReach = 64;
 
 // The balloon, then the wrapped text in the window-text colour, of a caption
 // whose rectangle is `r` and whose measured size is `size`.
@@ -342,50 +361,69 @@ void TLabeledMapObject::drawCaption()
     if (lblSize.x() == 0 || lblSize.y() == 0)
         updateCaptionSize();
     const QPoint xy = layoutCaption();
-    drawConnections(xy);
     // A caption pushed against the pixel limits is not of its measured size,
-    // and a painter that scales, fades or mixes otherwise than by covering
-    // would not lay the picture's pixels as it draws: drawn as it is then.
+    // a pointer reaching far from its balloon would make a large picture, and
+    // a painter that scales, fades or mixes otherwise than by covering would
+    // not lay the picture's pixels as it draws: drawn as it is then.
+    const QPoint pointer = xy - QPoint(FCaptionR.Left, FCaptionR.Top);
     const bool plainPainter = ca->transform().isIdentity() && ca->opacity() == 1.0 &&
                               ca->compositionMode() == QPainter::CompositionMode_SourceOver &&
                               ca->device() != nullptr && ca->device()->devicePixelRatio() == 1.0;
     if (!plainPainter || FCaptionR.Right - FCaptionR.Left != lblSize.x() + 2 ||
-        FCaptionR.Bottom - FCaptionR.Top != lblSize.y() + 5) {
+        FCaptionR.Bottom - FCaptionR.Top != lblSize.y() + 5 || std::abs(pointer.x()) > kCaptionPointerReach ||
+        std::abs(pointer.y()) > kCaptionPointerReach) {
+        drawConnections(xy);
         DrawBalloonAndText(*ca, Flattener(), FCaptionR, lblSize, strCaption, captionColor_, fgColor_);
         return;
     }
-    if (!CaptionPictureCurrent())
-        MakeCaptionPicture();
+    if (!CaptionPictureCurrent(pointer))
+        MakeCaptionPicture(pointer);
     if (!captionPicture_.image.isNull())
         ca->drawImage(QPoint(FCaptionR.Left, FCaptionR.Top) + captionPicture_.offset, captionPicture_.image);
 }
 
-bool TLabeledMapObject::CaptionPictureCurrent() const
+bool TLabeledMapObject::CaptionPictureCurrent(QPoint pointer) const
 {
     const TCaptionPicture& p = captionPicture_;
-    return p.size == lblSize && p.captionColor == captionColor_ && p.fgColor == fgColor_ &&
+    return p.size == lblSize && p.pointer == pointer && p.captionColor == captionColor_ && p.fgColor == fgColor_ &&
            p.hints == ca->renderHints() && p.lines == strCaption.Lines;
 }
 
-void TLabeledMapObject::MakeCaptionPicture()
+void TLabeledMapObject::MakeCaptionPicture(QPoint pointer)
 {
     TCaptionPicture& p = captionPicture_;
     p.size = lblSize;
+    p.pointer = pointer;
     p.captionColor = captionColor_;
     p.fgColor = fgColor_;
     p.hints = ca->renderHints();
     p.lines = strCaption.Lines;
-    // The text may start above the rectangle by a pixel a line.
-    const int left = kCaptionPictureMargin;
-    const int top = kCaptionPictureMargin + int(strCaption.Lines.size());
-    const TEdgeRect r{left, top, left + lblSize.x() + 2, top + lblSize.y() + 5};
-    QImage image(r.Right + kCaptionPictureMargin, r.Bottom + kCaptionPictureMargin,
+    // The text may start above the rectangle by a pixel a line; the pointer
+    // may reach beyond the rectangle on any side.
+    const int width = lblSize.x() + 2;
+    const int height = lblSize.y() + 5;
+    const int left = kCaptionPictureMargin + std::max(0, -pointer.x());
+    const int top = kCaptionPictureMargin + std::max(int(strCaption.Lines.size()), -pointer.y());
+    const TEdgeRect r{left, top, left + width, top + height};
+    QImage image(left + std::max(width, pointer.x() + 1) + kCaptionPictureMargin,
+                 top + std::max(height, pointer.y() + 1) + kCaptionPictureMargin,
                  QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
         painter.setRenderHints(p.hints);
         painter.setFont(CaptionDrawFont());
+        // The pointer to the glyph lies under the balloon, as drawConnections
+        // draws it.
+        const QPoint triangle[] = {QPoint(r.Left, r.Top + 3), QPoint(r.Left, r.Top) + pointer,
+                                   QPoint(r.Left, r.Top + 10)};
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(TColorToQColor(fgColor_, kConnectionAlpha));
+        painter.drawPolygon(triangle, 3);
+        painter.setRenderHints(p.hints);
+        painter.setPen(QPen());
+        painter.setBrush(QBrush());
         DrawBalloonAndText(painter, Flattener(), r, lblSize, strCaption, captionColor_, fgColor_);
     }
     // Cropped to the pixels drawn.
@@ -400,11 +438,13 @@ void TLabeledMapObject::MakeCaptionPicture()
                 y1 = y;
             }
     }
+    captionPictureBytes -= static_cast<std::size_t>(p.image.sizeInBytes());
     if (x1 < 0) {
         p.image = QImage();
         return;
     }
     p.image = image.copy(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    captionPictureBytes += static_cast<std::size_t>(p.image.sizeInBytes());
     p.offset = QPoint(x0 - left, y0 - top);
 }
 

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -208,6 +209,8 @@ public:
     // Caption offset (10, -20), caption colour kDefaultCaptionColor, no menu.
     TLabeledMapObject(TMapViewInterface* par, bool flstate);
     ~TLabeledMapObject() override;
+    // The pixels of all captions' kept pictures, in bytes.
+    static std::size_t CaptionPictureBytes();
 
     QString ClassName() const override { return QString::fromLatin1(kClassName); }
     void Paint() override;
@@ -303,6 +306,7 @@ private:
     struct TCaptionPicture {
         QImage image;
         QPoint offset;  // the picture's top-left from the caption rectangle's
+        QPoint pointer; // the glyph from the caption rectangle's top-left
         QStringList lines;
         QPoint size;
         TColor captionColor = 0;
@@ -310,10 +314,12 @@ private:
         QFlags<QPainter::RenderHint> hints;
     };
     TCaptionPicture captionPicture_;
-    // Whether captionPicture_ shows the caption as it is now.
-    bool CaptionPictureCurrent() const;
-    // Draws the balloon and the text into captionPicture_ afresh.
-    void MakeCaptionPicture();
+    // Whether captionPicture_ shows the caption as it is now, its pointer
+    // ending at `pointer` from the caption rectangle's top-left.
+    bool CaptionPictureCurrent(QPoint pointer) const;
+    // Draws the pointer (as this class's drawConnections draws it), the
+    // balloon and the text into captionPicture_ afresh.
+    void MakeCaptionPicture(QPoint pointer);
 };
 
 // "TPaintableObject", "TGPSPObject" or "TSectorPObject"; none for any other name.

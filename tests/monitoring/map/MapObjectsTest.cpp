@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -299,6 +301,61 @@ TEST_F(Labelled, RepaintedCaptionMatchesAFreshObjectAfterEveryChange)
         QImage expected = Picture(1000, 800, QColor(90, 140, 60));
         PaintOnce(fresh, expected, RoundMapRect(), scale);
         EXPECT_EQ(repainted, expected);
+    }
+}
+
+namespace {
+
+// The largest difference of one colour channel between two pictures of one size.
+int LargestChannelDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return largest;
+}
+
+}  // namespace
+
+// A caption is drawn from its kept picture on a plain painter and directly
+// on a moved one. The picture holds the pointer, balloon and text blended
+// with each other once, so where they overlap the map beneath shows through
+// them rounded once instead of at every layer: a level or two of a channel,
+// never more, and the same pixels everywhere else.
+TEST_F(Labelled, CaptionFromItsPictureMatchesTheCaptionDrawnDirectly)
+{
+    obj.SetCaption(QStringLiteral("<b>CA 1234 AB</b><br>on the <#C00000>road</#> <i>90 km/h</i>"));
+    const struct {
+        const char* name;
+        QColor ground;
+        double scale;
+    } cases[] = {
+        {"green ground", QColor(90, 140, 60), 1},
+        {"white ground, larger scale", QColor(Qt::white), 1.5},
+        {"dark ground", QColor(20, 20, 40), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage fromPicture = Picture(1000, 800, c.ground);
+        PaintOnce(obj, fromPicture, RoundMapRect(), c.scale);
+
+        // The same pass through a painter moved one pixel right: drawn directly.
+        QImage direct = Picture(1001, 800, c.ground);
+        {
+            QPainter painter(&direct);
+            painter.translate(1, 0);
+            obj.SetPaint(&painter, 0, 0, c.scale, RoundMapRect(), RoundMapRect(), TPaintMethod{});
+            obj.Paint();
+            obj.ca = nullptr;
+        }
+        direct = direct.copy(1, 0, 1000, 800);
+        ASSERT_NE(fromPicture, Picture(1000, 800, c.ground));
+        EXPECT_LE(LargestChannelDifference(fromPicture, direct), 2);
     }
 }
 
