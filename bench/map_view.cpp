@@ -372,6 +372,10 @@ public:
                         kMapWindowViewWidth, kMapWindowViewHeight, kFleetObjects, fleet * 1e3,
                         WallSeconds("BM_MapWindowRepaint") * 1e3, kFleetRepaintCeilingMs, fleetMoved * 1e3,
                         WallSeconds("BM_MapWindowRepaintAfterMove") * 1e3);
+        if (fleet > 0)
+            std::printf("  caption pictures kept: %.1f MB, %.0f bytes a captioned object of both views\n",
+                        double(TLabeledMapObject::CaptionPictureBytes()) / (1 << 20),
+                        double(TLabeledMapObject::CaptionPictureBytes()) / (kFleetObjects + kGpsObjects));
         if (rebuild > 0 && decode > 0)
             std::printf("  mosaic of %d tiles rebuilt from the folder %.2f ms = %.2fx decoding its files with "
                         "QImage alone, %.2f ms (needs <= %.1fx); all %d stored tiles decode in %.2f ms\n",
