@@ -2,8 +2,10 @@
 // thermometers, their mean, the position) to a file in each form, read from
 // its grid model each time, beside the floor: the same cell texts read from
 // the model and joined with TAB and line ends into UTF-8 in memory. The goal
-// is at most 200 ms a form.
-#include "bench/ProcessCpu.h"
+// is at most 200 ms a form, whole (read, made and written); the run ends with
+// each form's wall time and process CPU beside it.
+#include "bench/RunTimesReporter.h"
+#include "platform/HeapSettings.h"
 #include "platform/MemTable.h"
 #include "platform/Numbers.h"
 #include "platform/TDateTime.h"
@@ -14,9 +16,18 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kRows = 26000;
+// The most a whole export may take in any form.
+constexpr double kGoalMs = 200;
+// Fresh processes that each export once, per form.
+constexpr int kFirstExports = 7;
 
 // The grid of the benchmark: the table, its model and the columns a grid shows.
 struct SensorGrid {
@@ -168,6 +179,120 @@ BENCHMARK_CAPTURE(BM_ExportGrid, txt, TGridExportFormat::Text, "grid.txt")->Unit
 BENCHMARK_CAPTURE(BM_ExportGrid, html, TGridExportFormat::Html, "grid.html")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ExportGrid, rtf, TGridExportFormat::Rtf, "grid.rtf")->Unit(benchmark::kMillisecond);
 
+// Set in a process started to export once; holds the form's file name.
+constexpr char kFirstExportVariable[] = "HALVETORN_BENCH_FIRST_EXPORT";
+
+// In a process started for it: the grid made, then one export timed; its
+// wall and process CPU seconds go to the standard output.
+int ExportOnceAndReport(const char* path)
+{
+    SensorGrid& grid = Grid();
+    const QString file = QString::fromLocal8Bit(path);
+    const std::optional<TGridExportFormat> format = GridExportFormatOfFile(file);
+    if (!format)
+        return 1;
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ProcessCpuSeconds();
+    if (!ExportGrid(ReadGridForExport(grid.model, grid.columns), *format, file))
+        return 1;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%.9f %.9f\n", wall, ProcessCpuSeconds() - cpuStart);
+    return 0;
+}
+
+// The first export of a process: each iteration starts this program afresh
+// to make the grid, as a client holds its table, and export it once.
+void BM_FirstExportGrid(benchmark::State& state, const char* fileName)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QString::fromLatin1(fileName));
+    const std::string command = std::string(kFirstExportVariable) + "='" + path.toStdString() + "' /proc/"
+                                + std::to_string(getpid()) + "/exe";
+    double cpuSeconds = 0;
+    for (auto _ : state) {
+        FILE* child = popen(command.c_str(), "r");
+        double wall = 0, cpu = 0;
+        const bool read = child != nullptr && std::fscanf(child, "%lf %lf", &wall, &cpu) == 2;
+        const bool ended = child != nullptr && pclose(child) == 0;
+        if (!read || !ended) {
+            state.SkipWithError("the export in a fresh process failed");
+            return;
+        }
+        state.SetIterationTime(wall);
+        cpuSeconds += cpu;
+    }
+    state.counters[kProcessCpuCounter] = benchmark::Counter(cpuSeconds * 1e3 / static_cast<double>(state.iterations()));
+    ReportRows(state, QFileInfo(path).size());
+}
+BENCHMARK_CAPTURE(BM_FirstExportGrid, xls, "grid.xls")
+    ->UseManualTime()
+    ->Iterations(kFirstExports)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstExportGrid, ods, "grid.ods")
+    ->UseManualTime()
+    ->Iterations(kFirstExports)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstExportGrid, txt, "grid.txt")
+    ->UseManualTime()
+    ->Iterations(kFirstExports)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstExportGrid, html, "grid.html")
+    ->UseManualTime()
+    ->Iterations(kFirstExports)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstExportGrid, rtf, "grid.rtf")
+    ->UseManualTime()
+    ->Iterations(kFirstExports)
+    ->Unit(benchmark::kMillisecond);
+
+// The console report, then each form's whole export against the goal, with
+// its bytes alone and the floor.
+class GoalReporter : public TRunTimesReporter {
+public:
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const double floor = Seconds("BM_Floor_JoinCellTextsWithTab");
+        const double read = Seconds("BM_ReadGridForExport");
+        if (floor > 0 && read > 0)
+            std::printf("%d rows: floor (cell texts joined) %.1f ms, reading the grid %.1f ms (process CPU)\n", kRows,
+                        floor * 1e3, read * 1e3);
+        for (const char* form : {"xls", "ods", "txt", "html", "rtf"}) {
+            const std::string name = std::string("BM_ExportGrid/") + form;
+            const double wall = WallSeconds(name);
+            if (wall <= 0)
+                continue;
+            std::printf("export to .%-4s %7.1f ms wall, %7.1f ms process CPU (goal <= %.0f ms); its bytes alone %.1f "
+                        "ms\n",
+                        form, wall * 1e3, Seconds(name) * 1e3, kGoalMs,
+                        Seconds(std::string("BM_GridBytes/") + form) * 1e3);
+        }
+        for (const char* form : {"xls", "ods", "txt", "html", "rtf"}) {
+            const std::string name =
+                std::string("BM_FirstExportGrid/") + form + "/iterations:" + std::to_string(kFirstExports) + "/manual_time";
+            const double wall = WallSeconds(name);
+            if (wall <= 0)
+                continue;
+            std::printf("first export of a process to .%-4s %7.1f ms wall, %7.1f ms process CPU (goal <= %.0f ms)\n",
+                        form, wall * 1e3, Seconds(name) * 1e3, kGoalMs);
+        }
+    }
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The heap as the client sets it.
+    if (!KeepFreedHeapMemoryForReuse())
+        std::printf("the C library's heap keeps its own settings here\n");
+    if (const char* path = std::getenv(kFirstExportVariable))
+        return ExportOnceAndReport(path);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    GoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -7,8 +7,12 @@
 // - the mosaic rebuilt from the tile folder after the tile cache is cleared,
 //   as a finished download makes it (at most 1.5 times decoding the same
 //   tile files with QImage alone, measured in the same run).
+// And the map window as the harness opens it (1000 x 700 at scale 1 over the
+// same tiles) with 10,000 objects of an account, each a captioned GPS glyph
+// as the window adds them: a repaint needs 50 ms at most.
 #include "bench/OffscreenBenchmarks.h"
 #include "bench/RunTimesReporter.h"
+#include "monitoring/MapMonitorWindow.h"
 #include "monitoring/map/TileMaths.h"
 #include "monitoring/map/uGoogleMapStructure.h"
 #include "monitoring/map/uMapObjects.h"
@@ -46,6 +50,9 @@ constexpr int kTrackPoints = 20000;
 constexpr double kStillFramesFloor = 25;
 constexpr double kMoveRatioCeiling = 1.5;
 constexpr double kRebuildRatioCeiling = 1.5;
+// The map window: an account's objects, and a repaint's ceiling.
+constexpr int kFleetObjects = 10000;
+constexpr double kFleetRepaintCeilingMs = 50;
 
 // A tile with something of a map in it, so decoding it costs what a real
 // tile costs: land bands, a few roads, a river and some labels.
@@ -70,16 +77,14 @@ QImage MakeTile(int x, int y)
     return tile;
 }
 
-struct Bench {
+// The stored tiles: 10 columns and 7 rows around the start point, made once.
+struct TileFolder {
     QTemporaryDir root;
-    QWidget host;
-    TMapView* view = nullptr;
-    TGoogleMapStructure* source = nullptr;
-    TMapPoint centre{TMapView::kStartLat, TMapView::kStartLon};
-    QStringList tileFiles;
+    QStringList files;
 
-    Bench()
+    TileFolder()
     {
+        const TMapPoint centre{TMapView::kStartLat, TMapView::kStartLon};
         const QString folder = root.path() + QStringLiteral("/m/") + QString::number(kZoom) + QLatin1Char('/');
         QDir().mkpath(folder);
         const TTileXY c = LatLonToTile(kZoom, centre.latuide, centre.longtuide);
@@ -89,12 +94,35 @@ struct Bench {
                 const int y = c.y - kTileRows / 2 + row;
                 const QString file = folder + QStringLiteral("%1.%2.png").arg(x).arg(y);
                 MakeTile(x, y).save(file, "PNG");
-                tileFiles << file;
+                files << file;
             }
+    }
+
+    std::unique_ptr<TGoogleMapStructure> Source() const
+    {
+        return std::make_unique<TGoogleMapStructure>(root.path() + QLatin1Char('/'));
+    }
+};
+
+const TileFolder& Tiles()
+{
+    static const TileFolder tiles;
+    return tiles;
+}
+
+struct Bench {
+    QWidget host;
+    TMapView* view = nullptr;
+    TGoogleMapStructure* source = nullptr;
+    TMapPoint centre{TMapView::kStartLat, TMapView::kStartLon};
+    const QStringList& tileFiles = Tiles().files;
+
+    Bench()
+    {
         host.resize(kWidth, kHeight);
         view = new TMapView(&host);
         view->setGeometry(0, 0, kWidth, kHeight);
-        auto tiles = std::make_unique<TGoogleMapStructure>(root.path() + QLatin1Char('/'));
+        auto tiles = Tiles().Source();
         source = tiles.get();
         view->ReadMapStructure(QString(), std::move(tiles), false);
         view->SetScaleWithoutPosChange(kScale);
@@ -157,10 +185,85 @@ Bench& TheBench()
     return *theBench;
 }
 
+// The harness's map window over the stored tiles with an account's objects
+// spread over the whole view, as the window adds them: a plate in bold over
+// each GPS glyph, one object in five standing.
+struct FleetWindow {
+    TMapMonitorWindow window;
+    TMapView* view = window.view();
+    int step = 1;
+
+    FleetWindow()
+    {
+        view->resize(kMapWindowViewWidth, kMapWindowViewHeight);
+        view->ReadMapStructure(QString(), Tiles().Source(), false);
+        std::mt19937 random(38);
+        std::uniform_real_distribution<double> rx(0, kMapWindowViewWidth), ry(0, kMapWindowViewHeight);
+        std::uniform_real_distribution<double> course(0, 360), speed(1, 90);
+        const QString letters = QStringLiteral("ABCEHKMOPTXY");
+        std::vector<TFleetPosition> fleet;
+        fleet.reserve(kFleetObjects);
+        for (int i = 0; i < kFleetObjects; ++i) {
+            TFleetPosition p;
+            p.id = 1001 + i;
+            p.caption = QStringLiteral("CA %1 %2%3")
+                            .arg(IntToStr(1000 + i % 9000), letters[i % letters.size()],
+                                 letters[i / letters.size() % letters.size()]);
+            p.at = view->ViewToLatLon(rx(random), ry(random));
+            p.speed = i % 5 == 0 ? 0 : speed(random);
+            p.course = course(random);
+            fleet.push_back(p);
+        }
+        AddFleetObjects(*view, fleet);
+        Repaint();
+    }
+
+    void Repaint()
+    {
+        view->AskRepaint();
+        view->onIdle();
+        benchmark::DoNotOptimize(view->offscreen.constBits());
+    }
+};
+
+std::unique_ptr<FleetWindow> theFleet;
+
+FleetWindow& TheFleet()
+{
+    if (!theFleet)
+        theFleet = std::make_unique<FleetWindow>();
+    return *theFleet;
+}
+
+// A repaint of the still map window: what the view does five times a second.
+void BM_MapWindowRepaint(benchmark::State& state)
+{
+    FleetWindow& f = TheFleet();
+    for (auto _ : ProcessCpu(state))
+        f.Repaint();
+    state.counters["objects"] = kFleetObjects;
+}
+BENCHMARK(BM_MapWindowRepaint)->Unit(benchmark::kMillisecond);
+
+// A repaint after the map moved by a pixel: every object placed afresh.
+void BM_MapWindowRepaintAfterMove(benchmark::State& state)
+{
+    FleetWindow& f = TheFleet();
+    for (auto _ : ProcessCpu(state)) {
+        f.view->mapX += f.step;
+        f.step = -f.step;
+        f.view->updateCenterAndVisibleRect();
+        f.view->redrawVisiblePart(false);
+        f.Repaint();
+    }
+    state.counters["objects"] = kFleetObjects;
+}
+BENCHMARK(BM_MapWindowRepaintAfterMove)->Unit(benchmark::kMillisecond);
+
 void BM_StillRepaint(benchmark::State& state)
 {
     Bench& b = TheBench();
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         b.view->AskRepaint();
         b.view->onIdle();
         benchmark::DoNotOptimize(b.view->offscreen.constBits());
@@ -173,7 +276,7 @@ void BM_RedrawAfterMove(benchmark::State& state)
 {
     Bench& b = TheBench();
     int step = 1;
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         // Back and forth by a picture pixel, within the mosaic.
         b.view->mapX += step;
         step = -step;
@@ -192,7 +295,7 @@ void BM_StretchMosaic(benchmark::State& state)
 {
     Bench& b = TheBench();
     b.view->must_search = false;
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         b.view->redrawVisiblePart(false);
         benchmark::DoNotOptimize(b.view->visiblePart.constBits());
     }
@@ -203,7 +306,7 @@ BENCHMARK(BM_StretchMosaic)->Unit(benchmark::kMillisecond);
 void BM_RebuildFromFolder(benchmark::State& state)
 {
     Bench& b = TheBench();
-    for (auto _ : state) {
+    for (auto _ : ProcessCpu(state)) {
         b.source->ClearTileCache();
         b.view->LatLonToCenter(b.centre.latuide, b.centre.longtuide);
         b.view->EnsureOffscreen();
@@ -218,7 +321,7 @@ void BM_DecodeMosaicFiles(benchmark::State& state)
 {
     Bench& b = TheBench();
     const QStringList files = b.MosaicFiles();
-    for (auto _ : state)
+    for (auto _ : ProcessCpu(state))
         for (const QString& file : files) {
             QImage image(file);
             benchmark::DoNotOptimize(image.constBits());
@@ -231,7 +334,7 @@ BENCHMARK(BM_DecodeMosaicFiles)->Unit(benchmark::kMillisecond);
 void BM_DecodeAllStoredTiles(benchmark::State& state)
 {
     Bench& b = TheBench();
-    for (auto _ : state)
+    for (auto _ : ProcessCpu(state))
         for (const QString& file : b.tileFiles) {
             QImage image(file);
             benchmark::DoNotOptimize(image.constBits());
@@ -261,6 +364,18 @@ public:
             std::printf("  redraw after a move %.2f ms = %.2fx a still repaint (needs <= %.1fx); the stretch "
                         "alone %.2f ms\n",
                         move * 1e3, move / still, kMoveRatioCeiling, stretch * 1e3);
+        const double fleet = Seconds("BM_MapWindowRepaint");
+        const double fleetMoved = Seconds("BM_MapWindowRepaintAfterMove");
+        if (fleet > 0)
+            std::printf("map window %dx%d with %d captioned objects: repaint %.2f ms process CPU, %.2f ms wall "
+                        "(needs <= %.0f ms); after a move %.2f ms process CPU, %.2f ms wall\n",
+                        kMapWindowViewWidth, kMapWindowViewHeight, kFleetObjects, fleet * 1e3,
+                        WallSeconds("BM_MapWindowRepaint") * 1e3, kFleetRepaintCeilingMs, fleetMoved * 1e3,
+                        WallSeconds("BM_MapWindowRepaintAfterMove") * 1e3);
+        if (fleet > 0)
+            std::printf("  caption pictures kept: %.1f MB, %.0f bytes a captioned object of both views\n",
+                        double(TLabeledMapObject::CaptionPictureBytes()) / (1 << 20),
+                        double(TLabeledMapObject::CaptionPictureBytes()) / (kFleetObjects + kGpsObjects));
         if (rebuild > 0 && decode > 0)
             std::printf("  mosaic of %d tiles rebuilt from the folder %.2f ms = %.2fx decoding its files with "
                         "QImage alone, %.2f ms (needs <= %.1fx); all %d stored tiles decode in %.2f ms\n",
@@ -274,5 +389,8 @@ public:
 int main(int argc, char** argv)
 {
     FloorReporter reporter;
-    return RunOffscreenBenchmarks<QApplication>(argc, argv, reporter, {}, [] { theBench.reset(); });
+    return RunOffscreenBenchmarks<QApplication>(argc, argv, reporter, {}, [] {
+        theBench.reset();
+        theFleet.reset();
+    });
 }

@@ -55,6 +55,8 @@ mode_t ModeOf(QFileDevice::Permissions permissions)
 
 // The temporary file: unnamed in the target's folder where the file system
 // allows it, else under a free temporary name beside the target.
+}  // namespace
+
 class TTemporaryFile {
 public:
     explicit TTemporaryFile(const QByteArray& path) : path_(path)
@@ -83,10 +85,8 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     int Handle() const { return fd_; }
 
-    bool Write(const QByteArray& data)
-    {
-        return WriteAllToFile(fd_, data) == data.size() && ::fsync(fd_) == 0;
-    }
+    bool Write(const char* data, std::size_t size) { return WriteAllToFile(fd_, data, size) == size; }
+    bool Sync() { return ::fsync(fd_) == 0; }
 
     // Gives the file the target's name. An unnamed file takes a free name at
     // once; a taken one (a file, or a link that someone planted there) is
@@ -124,51 +124,86 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace
-
-qsizetype WriteAllToFile(int fd, const QByteArray& bytes)
+std::size_t WriteAllToFile(int fd, const char* data, std::size_t size)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
-        done += n;
+        done += static_cast<std::size_t>(n);
     }
     return done;
 }
 
-bool WriteFileAtomically(const QString& path, const QByteArray& data,
-                         QFileDevice::Permissions permissions, QString* error)
+qsizetype WriteAllToFile(int fd, const QByteArray& bytes)
+{
+    return static_cast<qsizetype>(WriteAllToFile(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+TAtomicFileWriter::TAtomicFileWriter(const QString& path, QFileDevice::Permissions permissions) : path_(path)
 {
     // An existing file we may not write stays as it is, as it would for a
     // write in place; a link at the name is replaced, whatever it points at.
     const QFileInfo existing(path);
     if (existing.exists() && !existing.isSymLink() && !existing.isWritable()) {
-        Report(error, QStringLiteral("Cannot write"), path, QStringLiteral("the file is not writable"));
-        return false;
+        Report(&error_, QStringLiteral("Cannot write"), path, QStringLiteral("the file is not writable"));
+        return;
     }
-    TTemporaryFile file(QFile::encodeName(path));
-    if (!file.IsOpen()) {
-        Report(error, QStringLiteral("Cannot create a temporary file for"), path, SystemError());
-        return false;
+    file_ = std::make_unique<TTemporaryFile>(QFile::encodeName(path));
+    if (!file_->IsOpen()) {
+        Fail(QStringLiteral("Cannot create a temporary file for"));
+        return;
     }
-    if (::fchmod(file.Handle(), ModeOf(permissions)) != 0) {
-        Report(error, QStringLiteral("Cannot set the permissions of the temporary file for"), path,
-               SystemError());
+    if (::fchmod(file_->Handle(), ModeOf(permissions)) != 0)
+        Fail(QStringLiteral("Cannot set the permissions of the temporary file for"));
+}
+
+TAtomicFileWriter::~TAtomicFileWriter() = default;
+
+bool TAtomicFileWriter::IsOpen() const
+{
+    return file_ != nullptr;
+}
+
+bool TAtomicFileWriter::Fail(const QString& step)
+{
+    Report(&error_, step, path_, SystemError());
+    file_.reset();
+    return false;
+}
+
+bool TAtomicFileWriter::Write(const char* data, std::size_t size)
+{
+    if (!file_)
         return false;
-    }
-    if (!file.Write(data)) {
-        Report(error, QStringLiteral("Cannot write the new content of"), path, SystemError());
-        return false;
-    }
-    if (!file.PutInPlace()) {
-        Report(error, QStringLiteral("Cannot put the new content in place of"), path, SystemError());
-        return false;
-    }
+    if (!file_->Write(data, size))
+        return Fail(QStringLiteral("Cannot write the new content of"));
     return true;
+}
+
+bool TAtomicFileWriter::Commit()
+{
+    if (!file_)
+        return false;
+    if (!file_->Sync())
+        return Fail(QStringLiteral("Cannot write the new content of"));
+    if (!file_->PutInPlace())
+        return Fail(QStringLiteral("Cannot put the new content in place of"));
+    file_.reset();
+    return true;
+}
+
+bool WriteFileAtomically(const QString& path, const QByteArray& data,
+                         QFileDevice::Permissions permissions, QString* error)
+{
+    TAtomicFileWriter file(path, permissions);
+    const bool written = file.Write(data.constData(), static_cast<std::size_t>(data.size())) && file.Commit();
+    if (!written && error)
+        *error = file.Error();
+    return written;
 }
 
 bool ReadWholeFile(const QString& path, QByteArray& data, QString* error)

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -266,7 +267,22 @@ TLabeledMapObject::TLabeledMapObject(TMapViewInterface* par, bool flstate)
 {
 }
 
-TLabeledMapObject::~TLabeledMapObject() = default;
+namespace {
+
+// The bytes of every caption picture kept (GUI thread only).
+std::size_t captionPictureBytes = 0;
+
+}  // namespace
+
+TLabeledMapObject::~TLabeledMapObject()
+{
+    captionPictureBytes -= static_cast<std::size_t>(captionPicture_.image.sizeInBytes());
+}
+
+std::size_t TLabeledMapObject::CaptionPictureBytes()
+{
+    return captionPictureBytes;
+}
 
 const TMapTexts& TLabeledMapObject::Labels() const
 {
@@ -307,6 +323,36 @@ void TLabeledMapObject::updateCaptionSize()
     lblSize = QPoint(strCaption.Width + 5, strCaption.Height);
 }
 
+namespace {
+
+// Room around a caption's picture for the outline's anti-aliasing and the
+// glyphs' overhang; the picture is cropped to what was drawn.
+constexpr int kCaptionPictureMargin = 8;
+// A pointer reaching farther from its caption's corner is drawn directly
+// rather than widen the caption's picture.
+constexpr int kCaptionPointerReach = 64;
+
+// The balloon, then the wrapped text in the window-text colour, of a caption
+// whose rectangle is `r` and whose measured size is `size`.
+void DrawBalloonAndText(QPainter& painter, TBezierFlattener& flattener, const TEdgeRect& r, QPoint size,
+                        const TWrapRecord& text, TColor captionColor, TColor fgColor)
+{
+    const int hw = (size.x() + 2) / 2;
+    const int hh = (size.y() + 5) / 2;
+    const TFixedPoint centre = FixedPoint(double(r.Left) + hw, double(r.Top) + hh);
+    BalloonOutline(flattener, painter, centre, ToFixed(hw), ToFixed(hh), ToFixed(kBalloonRadius), 0,
+                   Color32(captionColor, kBalloonFillAlpha), kBalloonFillAndOutline);
+    BalloonOutline(flattener, painter, centre, ToFixed(hw), ToFixed(hh), ToFixed(kBalloonRadius), 0,
+                   Color32(fgColor, kBalloonOutlineAlpha), kBalloonOutlineOnly);
+    // The text is drawn in the window-text colour; CaptionTextColor is only
+    // stored.
+    const int lines = int(text.Lines.size());
+    const QRect textRect(QPoint(r.Left + 1, r.Top + 2 - lines), QPoint(r.Right - 1, r.Bottom - 1));
+    DrawWrappedText(painter, textRect, text, clNone, clNone, clWindowText, false, 0);
+}
+
+}  // namespace
+
 void TLabeledMapObject::drawCaption()
 {
     if ((label_like_hint && !mouse_here) || caption_.isEmpty() || !ca)
@@ -315,21 +361,91 @@ void TLabeledMapObject::drawCaption()
     if (lblSize.x() == 0 || lblSize.y() == 0)
         updateCaptionSize();
     const QPoint xy = layoutCaption();
-    const int hw = (lblSize.x() + 2) / 2;
-    const int hh = (lblSize.y() + 5) / 2;
-    const TFixedPoint centre = FixedPoint(double(FCaptionR.Left) + hw, double(FCaptionR.Top) + hh);
-    drawConnections(xy);
-    TBezierFlattener& flattener = Flattener();
-    BalloonOutline(flattener, *ca, centre, ToFixed(hw), ToFixed(hh), ToFixed(kBalloonRadius), 0,
-                   Color32(captionColor_, kBalloonFillAlpha), kBalloonFillAndOutline);
-    BalloonOutline(flattener, *ca, centre, ToFixed(hw), ToFixed(hh), ToFixed(kBalloonRadius), 0,
-                   Color32(fgColor_, kBalloonOutlineAlpha), kBalloonOutlineOnly);
-    // The text is drawn in the window-text colour; CaptionTextColor is only
-    // stored.
-    const int lines = int(strCaption.Lines.size());
-    const QRect textRect(QPoint(FCaptionR.Left + 1, FCaptionR.Top + 2 - lines),
-                         QPoint(FCaptionR.Right - 1, FCaptionR.Bottom - 1));
-    DrawWrappedText(*ca, textRect, strCaption, clNone, clNone, clWindowText, false, 0);
+    // A caption pushed against the pixel limits is not of its measured size,
+    // a pointer reaching far from its balloon would make a large picture, and
+    // a painter that scales, fades or mixes otherwise than by covering would
+    // not lay the picture's pixels as it draws: drawn as it is then.
+    const QPoint pointer = xy - QPoint(FCaptionR.Left, FCaptionR.Top);
+    const bool plainPainter = ca->transform().isIdentity() && ca->opacity() == 1.0 &&
+                              ca->compositionMode() == QPainter::CompositionMode_SourceOver &&
+                              ca->device() != nullptr && ca->device()->devicePixelRatio() == 1.0;
+    if (!plainPainter || FCaptionR.Right - FCaptionR.Left != lblSize.x() + 2 ||
+        FCaptionR.Bottom - FCaptionR.Top != lblSize.y() + 5 || std::abs(pointer.x()) > kCaptionPointerReach ||
+        std::abs(pointer.y()) > kCaptionPointerReach) {
+        drawConnections(xy);
+        DrawBalloonAndText(*ca, Flattener(), FCaptionR, lblSize, strCaption, captionColor_, fgColor_);
+        return;
+    }
+    if (!CaptionPictureCurrent(pointer))
+        MakeCaptionPicture(pointer);
+    if (!captionPicture_.image.isNull())
+        ca->drawImage(QPoint(FCaptionR.Left, FCaptionR.Top) + captionPicture_.offset, captionPicture_.image);
+}
+
+bool TLabeledMapObject::CaptionPictureCurrent(QPoint pointer) const
+{
+    const TCaptionPicture& p = captionPicture_;
+    return p.size == lblSize && p.pointer == pointer && p.captionColor == captionColor_ && p.fgColor == fgColor_ &&
+           p.hints == ca->renderHints() && p.lines == strCaption.Lines;
+}
+
+void TLabeledMapObject::MakeCaptionPicture(QPoint pointer)
+{
+    TCaptionPicture& p = captionPicture_;
+    p.size = lblSize;
+    p.pointer = pointer;
+    p.captionColor = captionColor_;
+    p.fgColor = fgColor_;
+    p.hints = ca->renderHints();
+    p.lines = strCaption.Lines;
+    // The text may start above the rectangle by a pixel a line; the pointer
+    // may reach beyond the rectangle on any side.
+    const int width = lblSize.x() + 2;
+    const int height = lblSize.y() + 5;
+    const int left = kCaptionPictureMargin + std::max(0, -pointer.x());
+    const int top = kCaptionPictureMargin + std::max(int(strCaption.Lines.size()), -pointer.y());
+    const TEdgeRect r{left, top, left + width, top + height};
+    QImage image(left + std::max(width, pointer.x() + 1) + kCaptionPictureMargin,
+                 top + std::max(height, pointer.y() + 1) + kCaptionPictureMargin,
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHints(p.hints);
+        painter.setFont(CaptionDrawFont());
+        // The pointer to the glyph lies under the balloon, as drawConnections
+        // draws it.
+        const QPoint triangle[] = {QPoint(r.Left, r.Top + 3), QPoint(r.Left, r.Top) + pointer,
+                                   QPoint(r.Left, r.Top + 10)};
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(TColorToQColor(fgColor_, kConnectionAlpha));
+        painter.drawPolygon(triangle, 3);
+        painter.setRenderHints(p.hints);
+        painter.setPen(QPen());
+        painter.setBrush(QBrush());
+        DrawBalloonAndText(painter, Flattener(), r, lblSize, strCaption, captionColor_, fgColor_);
+    }
+    // Cropped to the pixels drawn.
+    int x0 = image.width(), y0 = image.height(), x1 = -1, y1 = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 0) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = y;
+            }
+    }
+    captionPictureBytes -= static_cast<std::size_t>(p.image.sizeInBytes());
+    if (x1 < 0) {
+        p.image = QImage();
+        return;
+    }
+    p.image = image.copy(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    captionPictureBytes += static_cast<std::size_t>(p.image.sizeInBytes());
+    p.offset = QPoint(x0 - left, y0 - top);
 }
 
 void TLabeledMapObject::drawConnections(QPoint xy)
@@ -338,12 +454,11 @@ void TLabeledMapObject::drawConnections(QPoint xy)
         return;
     const QPoint triangle[] = {QPoint(FCaptionR.Left, FCaptionR.Top + 3), xy,
                                QPoint(FCaptionR.Left, FCaptionR.Top + 10)};
-    ca->save();
+    const TPenBrushKeeper keeper(*ca);
     ca->setRenderHint(QPainter::Antialiasing, false);
     ca->setPen(Qt::NoPen);
     ca->setBrush(TColorToQColor(fgColor_, kConnectionAlpha));
     ca->drawPolygon(triangle, 3);
-    ca->restore();
 }
 
 bool TLabeledMapObject::haveToPaint()

@@ -12,18 +12,20 @@
 #include "monitoring/map/uTextRender.h"
 
 #include <QFont>
+#include <QImage>
+#include <QPainter>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QVariant>
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
-class QPainter;
 class TBezierFlattener;
 class TMapObject;
 class TMapTexts;
@@ -207,6 +209,8 @@ public:
     // Caption offset (10, -20), caption colour kDefaultCaptionColor, no menu.
     TLabeledMapObject(TMapViewInterface* par, bool flstate);
     ~TLabeledMapObject() override;
+    // The pixels of all captions' kept pictures, in bytes.
+    static std::size_t CaptionPictureBytes();
 
     QString ClassName() const override { return QString::fromLatin1(kClassName); }
     void Paint() override;
@@ -293,6 +297,29 @@ protected:
     QString caption_;
     TColor captionColor_ = kDefaultCaptionColor;
     TColor captionTextColor_ = kDefaultCaptionTextColor;
+
+private:
+    // The balloon and text of the caption as drawn last, on a transparent
+    // picture, with what they were drawn from: kept until the wrapped text,
+    // the caption size or a colour changes. Where the caption sits (the map's
+    // origin, the scale, the caption offset) is not part of it.
+    struct TCaptionPicture {
+        QImage image;
+        QPoint offset;  // the picture's top-left from the caption rectangle's
+        QPoint pointer; // the glyph from the caption rectangle's top-left
+        QStringList lines;
+        QPoint size;
+        TColor captionColor = 0;
+        TColor fgColor = 0;
+        QFlags<QPainter::RenderHint> hints;
+    };
+    TCaptionPicture captionPicture_;
+    // Whether captionPicture_ shows the caption as it is now, its pointer
+    // ending at `pointer` from the caption rectangle's top-left.
+    bool CaptionPictureCurrent(QPoint pointer) const;
+    // Draws the pointer (as this class's drawConnections draws it), the
+    // balloon and the text into captionPicture_ afresh.
+    void MakeCaptionPicture(QPoint pointer);
 };
 
 // "TPaintableObject", "TGPSPObject" or "TSectorPObject"; none for any other name.

@@ -6,12 +6,15 @@
 #include "platform/Numbers.h"
 
 #include <QFontMetrics>
+#include <QLineF>
 #include <QPainter>
 #include <QPen>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -22,14 +25,20 @@ constexpr int kObjectRectReach = 10;
 // Arrows and crosses are drawn only when half the scaled glyph exceeds this.
 constexpr int kMinArrowHalfSize = 2;
 
-// A one-pixel anti-aliased line without its last pixel.
-void AntialiasedLine(QPainter& canvas, QPointF a, QPointF b, const QColor& color)
+// One-pixel anti-aliased lines without their last pixels, each from the
+// first point of its pair to the second, drawn one after another.
+template <std::size_t N>
+void AntialiasedLines(QPainter& canvas, const std::array<std::pair<QPointF, QPointF>, N>& ends, const QColor& color)
 {
     QPen pen(color);
     pen.setWidth(1);
     pen.setCapStyle(Qt::FlatCap);
     canvas.setPen(pen);
-    canvas.drawLine(a + QPointF(0.5, 0.5), b + QPointF(0.5, 0.5));
+    const QPointF half(0.5, 0.5);
+    std::array<QLineF, N> lines;
+    for (std::size_t i = 0; i < N; ++i)
+        lines[i] = QLineF(ends[i].first + half, ends[i].second + half);
+    canvas.drawLines(lines.data(), int(N));
 }
 
 }  // namespace
@@ -50,7 +59,7 @@ void TPaintableObject::Paint(QPainter& canvas, int x, int y, const TPaintMethod&
 void TPaintableObject::PaintCircleAndCaption(QPainter& canvas, int x, int y, const TPaintMethod& paintmethod,
                                              float scale)
 {
-    canvas.save();
+    const TPenBrushKeeper keeper(canvas);
     canvas.setRenderHint(QPainter::Antialiasing, false);
     const int r = ClampPixel(Round(double(size) * double(scale)));
     if ((!paintmethod.main_flash || paintmethod.must_visible) && r >= kMinCircleRadius) {
@@ -75,7 +84,6 @@ void TPaintableObject::PaintCircleAndCaption(QPainter& canvas, int x, int y, con
         canvas.setPen(QColor(Qt::black));
         canvas.drawText(left + 2, top + 1 + metrics.ascent(), caption_);
     }
-    canvas.restore();
 }
 
 QRect TPaintableObject::GetObjectRect(int x, int y) const
@@ -110,15 +118,15 @@ void TGPSPObject::Paint(QPainter& canvas, int x, int y, const TPaintMethod& pain
         return;
     if (speed <= 0) {
         const int a = ClampPixel(Round(size * double(scale) / 2));
-        canvas.save();
+        const TPenBrushKeeper keeper(canvas);
         canvas.setRenderHint(QPainter::Antialiasing, true);
         const QColor shadow(Qt::black);
-        AntialiasedLine(canvas, QPointF(x - a + 1, y + 1), QPointF(x + a + 1, y + 1), shadow);
-        AntialiasedLine(canvas, QPointF(x + 1, y - a + 1), QPointF(x + 1, y + a + 1), shadow);
-        const QColor color = TColorToQColor(arrowColor);
-        AntialiasedLine(canvas, QPointF(x - a, y), QPointF(x + a, y), color);
-        AntialiasedLine(canvas, QPointF(x, y - a), QPointF(x, y + a), color);
-        canvas.restore();
+        AntialiasedLines<2>(canvas,
+                            {{{QPointF(x - a + 1, y + 1), QPointF(x + a + 1, y + 1)},
+                              {QPointF(x + 1, y - a + 1), QPointF(x + 1, y + a + 1)}}},
+                            shadow);
+        AntialiasedLines<2>(canvas, {{{QPointF(x - a, y), QPointF(x + a, y)}, {QPointF(x, y - a), QPointF(x, y + a)}}},
+                            TColorToQColor(arrowColor));
         return;
     }
     const double t = (double(angle) - 90) * std::numbers::pi / 180;
@@ -143,18 +151,19 @@ void TGPSPObject::drawArrow(QPainter& canvas, int x1, int y1, int x2, int y2, in
                         -RoundToInt(std::cos(a) * headLength), -RoundToInt(headLength * std::sin(a)),
                         RoundToInt(std::sin(a) * headWidth), RoundToInt(headWidth * std::cos(a)), true};
     }
-    canvas.save();
+    const TPenBrushKeeper keeper(canvas);
     canvas.setRenderHint(QPainter::Antialiasing, true);
     auto strokes = [&](int shift, const QColor& color) {
         const QPointF s(shift, shift);
         const QPointF tip(x2, y2);
-        AntialiasedLine(canvas, QPointF(x1, y1) + s, tip + s, color);
-        AntialiasedLine(canvas, tip + s, QPointF(x2 + c.lx + c.wx, y2 + c.ly - c.wy) + s, color);
-        AntialiasedLine(canvas, tip + s, QPointF(x2 + c.lx - c.wx, y2 + c.ly + c.wy) + s, color);
+        AntialiasedLines<3>(canvas,
+                            {{{QPointF(x1, y1) + s, tip + s},
+                              {tip + s, QPointF(x2 + c.lx + c.wx, y2 + c.ly - c.wy) + s},
+                              {tip + s, QPointF(x2 + c.lx - c.wx, y2 + c.ly + c.wy) + s}}},
+                            color);
     };
     strokes(1, QColor(Qt::black));
     strokes(0, TColorToQColor(arrowColor));
-    canvas.restore();
 }
 
 // --- TSectorPObject -------------------------------------------------------------

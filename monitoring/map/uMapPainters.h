@@ -5,6 +5,9 @@
 
 #include "core/Colors.h"
 
+#include <QBrush>
+#include <QPainter>
+#include <QPen>
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
@@ -13,7 +16,6 @@
 #include <cstdint>
 #include <vector>
 
-class QPainter;
 class TMapRect;
 class TMapTexts;
 
@@ -28,6 +30,32 @@ struct TPaintMethod {
     // (or an empty one) measures every distance as 0 pixels. The map objects
     // fill it from their view when the pass leaves it out.
     const TMapRect* mapRect = nullptr;
+};
+
+// Puts back a painter's pen, brush and anti-aliasing when it goes: all that
+// a glyph or a caption's pointer changes, for a fraction of what saving and
+// restoring the painter's whole state costs per object.
+class TPenBrushKeeper {
+public:
+    explicit TPenBrushKeeper(QPainter& painter)
+        : painter_(painter), pen_(painter.pen()), brush_(painter.brush()),
+          antialiased_(painter.testRenderHint(QPainter::Antialiasing))
+    {
+    }
+    ~TPenBrushKeeper()
+    {
+        painter_.setPen(pen_);
+        painter_.setBrush(brush_);
+        painter_.setRenderHint(QPainter::Antialiasing, antialiased_);
+    }
+    TPenBrushKeeper(const TPenBrushKeeper&) = delete;
+    TPenBrushKeeper& operator=(const TPenBrushKeeper&) = delete;
+
+private:
+    QPainter& painter_;
+    QPen pen_;
+    QBrush brush_;
+    bool antialiased_;
 };
 
 // Drawing bounds of GPS glyphs and tracks: a point farther from the picture's

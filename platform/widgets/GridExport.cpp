@@ -3,6 +3,7 @@
 #include "platform/CodePage1251.h"
 #include "platform/Numbers.h"
 #include "platform/SafeFile.h"
+#include "platform/widgets/ExportPieces.h"
 #include "platform/widgets/ExportText.h"
 #include "platform/widgets/MemTableModel.h"
 #include "platform/widgets/OdsWriter.h"
@@ -12,8 +13,11 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -108,16 +112,16 @@ constexpr int kRtfMinColumnTwips = 700;
 constexpr int kRtfMaxColumnTwips = 4500;
 constexpr int kRtfCellPaddingTwips = 240;
 
-void AppendRtfUnicode(QByteArray& out, char16_t unit)
+void AppendRtfUnicode(std::string& out, char16_t unit)
 {
     // \uN takes a signed 16-bit number; "?" is what readers without Unicode
     // show instead (one character, \uc1).
     out += "\\u";
-    out += QByteArray::number(static_cast<int>(static_cast<std::int16_t>(unit)));
+    out += std::to_string(static_cast<int>(static_cast<std::int16_t>(unit)));
     out += '?';
 }
 
-void AppendRtfEscaped(QByteArray& out, const QString& text)
+void AppendRtfEscaped(std::string& out, const QString& text)
 {
     ForEachCharacter(
         text,
@@ -141,15 +145,15 @@ void AppendRtfEscaped(QByteArray& out, const QString& text)
         [&out] { out += "\\line "; });
 }
 
-QByteArray RtfRowDefinition(const std::vector<int>& columnTwips)
+std::string RtfRowDefinition(const std::vector<int>& columnTwips)
 {
-    QByteArray row = "\\trowd\\trgaph60\\trleft0";
+    std::string row = "\\trowd\\trgaph60\\trleft0";
     int right = 0;
     for (int width : columnTwips) {
         right += width;
         row += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
                "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx";
-        row += QByteArray::number(right);
+        row += std::to_string(right);
     }
     row += '\n';
     return row;
@@ -178,27 +182,27 @@ constexpr int kBiffMaxLabelBytes = 255;
 constexpr int kBiffMaxRows = 65536;
 constexpr int kBiffMaxColumns = 256;
 
-void AppendUInt16(QByteArray& out, quint16 value)
+void AppendUInt16(std::string& out, quint16 value)
 {
     out += static_cast<char>(value & 0xFF);
     out += static_cast<char>(value >> 8);
 }
 
-void AppendBiffRecordHeader(QByteArray& out, quint16 type, int length)
+void AppendBiffRecordHeader(std::string& out, quint16 type, int length)
 {
     AppendUInt16(out, type);
     AppendUInt16(out, static_cast<quint16>(length));
 }
 
-void AppendBiffCellStart(QByteArray& out, quint16 type, int length, int row, int column)
+void AppendBiffCellStart(std::string& out, quint16 type, int length, int row, int column)
 {
     AppendBiffRecordHeader(out, type, length);
     AppendUInt16(out, static_cast<quint16>(row));
     AppendUInt16(out, static_cast<quint16>(column));
-    out.append(kBiffCellAttributeBytes, '\0');
+    out.append(static_cast<size_t>(kBiffCellAttributeBytes), '\0');
 }
 
-void AppendBiffLabel(QByteArray& out, int row, int column, const QString& text)
+void AppendBiffLabel(std::string& out, int row, int column, const QString& text)
 {
     QByteArray bytes = EncodeCp1251(text);
     if (bytes.size() > kBiffMaxLabelBytes)
@@ -206,10 +210,10 @@ void AppendBiffLabel(QByteArray& out, int row, int column, const QString& text)
     AppendBiffCellStart(out, kBiffLabel, 2 + 2 + kBiffCellAttributeBytes + 1 + static_cast<int>(bytes.size()),
                         row, column);
     out += static_cast<char>(bytes.size());
-    out += bytes;
+    out.append(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
-void AppendBiffNumber(QByteArray& out, int row, int column, double value)
+void AppendBiffNumber(std::string& out, int row, int column, double value)
 {
     AppendBiffCellStart(out, kBiffNumber, 2 + 2 + kBiffCellAttributeBytes + 8, row, column);
     quint64 bits = 0;
@@ -225,6 +229,25 @@ void SetError(QString* error, const QString& text)
         *error = text;
 }
 
+// The cells of a large grid take megabytes of fresh memory: its pages are
+// brought in by one request rather than a fault for each as the cells are
+// read, which on a virtual machine costs several times more. A system
+// without the request faults them as before.
+void BringPagesIn(void* memory, std::size_t bytes)
+{
+#if defined(MADV_POPULATE_WRITE)
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (start + bytes) & ~(page - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)memory;
+    (void)bytes;
+#endif
+}
+
 }  // namespace
 
 // ---- reading ---------------------------------------------------------------
@@ -238,6 +261,7 @@ TGridExportTable ReadGridForExport(const QAbstractItemModel& model, const std::v
         grid.titles.append(model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
     const int rows = model.rowCount();
     grid.cells.reserve(static_cast<size_t>(rows) * columns.size());
+    BringPagesIn(grid.cells.data(), grid.cells.capacity() * sizeof(TGridExportCell));
     for (int row = 0; row < rows; ++row) {
         for (int column : columns) {
             const QModelIndex index = model.index(row, column);
@@ -290,42 +314,48 @@ std::optional<TGridExportFormat> GridExportFormatOfFile(const QString& path)
 
 // ---- the forms ---------------------------------------------------------------
 
-QByteArray GridToText(const TGridExportTable& grid)
+namespace {
+
+TExportPieces TextPieces(const TGridExportTable& grid)
 {
-    std::string out;
-    out.reserve(grid.cells.size() * 12 + 256);
-    for (int column = 0; column < grid.ColumnCount(); ++column) {
-        if (column > 0)
-            out += '\t';
-        AppendTextField(out, grid.titles[column]);
-    }
-    out += kTextLineEnd;
-    for (int row = 0; row < grid.RowCount(); ++row) {
+    TExportPieces form;
+    form.rows = grid.RowCount();
+    form.head = [&grid](std::string& out) {
+        for (int column = 0; column < grid.ColumnCount(); ++column) {
+            if (column > 0)
+                out += '\t';
+            AppendTextField(out, grid.titles[column]);
+        }
+        out += kTextLineEnd;
+    };
+    form.row = [&grid](std::string& out, int row) {
         for (int column = 0; column < grid.ColumnCount(); ++column) {
             if (column > 0)
                 out += '\t';
             AppendTextField(out, grid.Cell(row, column).text);
         }
         out += kTextLineEnd;
-    }
-    return QByteArray::fromStdString(out);
+    };
+    return form;
 }
 
-QByteArray GridToHtml(const TGridExportTable& grid)
+TExportPieces HtmlPieces(const TGridExportTable& grid)
 {
-    std::string out;
-    out.reserve(grid.cells.size() * 24 + 512);
+    TExportPieces form;
+    form.rows = grid.RowCount();
     // One line per table row, the table's start on a line of its own: callers
     // insert a title line before it.
-    out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title></title>\n</head>\n<body>\n"
-           "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n<tr>";
-    for (const QString& title : grid.titles) {
-        out += "<th>";
-        AppendHtmlEscaped(out, title);
-        out += "</th>";
-    }
-    out += "</tr>\n";
-    for (int row = 0; row < grid.RowCount(); ++row) {
+    form.head = [&grid](std::string& out) {
+        out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title></title>\n</head>\n<body>\n"
+               "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n<tr>";
+        for (const QString& title : grid.titles) {
+            out += "<th>";
+            AppendHtmlEscaped(out, title);
+            out += "</th>";
+        }
+        out += "</tr>\n";
+    };
+    form.row = [&grid](std::string& out, int row) {
         out += "<tr>";
         for (int column = 0; column < grid.ColumnCount(); ++column) {
             const TGridExportCell& cell = grid.Cell(row, column);
@@ -334,12 +364,13 @@ QByteArray GridToHtml(const TGridExportTable& grid)
             out += "</td>";
         }
         out += "</tr>\n";
-    }
-    out += "</table>\n</body>\n</html>\n";
-    return QByteArray::fromStdString(out);
+    };
+    form.tail = [](std::string& out) { out += "</table>\n</body>\n</html>\n"; };
+    return form;
 }
 
-QByteArray GridToRtf(const TGridExportTable& grid)
+// Every row of the .rtf form starts with the same definition of its cells.
+std::string RtfRowDefinition(const TGridExportTable& grid)
 {
     std::vector<int> widths(static_cast<size_t>(grid.ColumnCount()), 0);
     for (int column = 0; column < grid.ColumnCount(); ++column) {
@@ -350,21 +381,27 @@ QByteArray GridToRtf(const TGridExportTable& grid)
         widths[static_cast<size_t>(column)] =
             static_cast<int>(std::clamp<qsizetype>(twips, kRtfMinColumnTwips, kRtfMaxColumnTwips));
     }
-    const QByteArray rowDefinition = RtfRowDefinition(widths);
+    return RtfRowDefinition(widths);
+}
 
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(grid.cells.size()) * 16 + rowDefinition.size() * (grid.RowCount() + 1) + 256);
-    out += "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1\n"
-           "{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}}\n"
-           "\\f0\\fs18\n";
-    out += rowDefinition;
-    for (const QString& title : grid.titles) {
-        out += "\\pard\\intbl\\ql{\\b ";
-        AppendRtfEscaped(out, title);
-        out += "}\\cell\n";
-    }
-    out += "\\row\n";
-    for (int row = 0; row < grid.RowCount(); ++row) {
+// `rowDefinition` must outlive the pieces.
+TExportPieces RtfPieces(const TGridExportTable& grid, const std::string& rowDefinition)
+{
+    TExportPieces form;
+    form.rows = grid.RowCount();
+    form.head = [&grid, &rowDefinition](std::string& out) {
+        out += "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1\n"
+               "{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}}\n"
+               "\\f0\\fs18\n";
+        out += rowDefinition;
+        for (const QString& title : grid.titles) {
+            out += "\\pard\\intbl\\ql{\\b ";
+            AppendRtfEscaped(out, title);
+            out += "}\\cell\n";
+        }
+        out += "\\row\n";
+    };
+    form.row = [&grid, &rowDefinition](std::string& out, int row) {
         out += rowDefinition;
         for (int column = 0; column < grid.ColumnCount(); ++column) {
             const TGridExportCell& cell = grid.Cell(row, column);
@@ -373,37 +410,45 @@ QByteArray GridToRtf(const TGridExportTable& grid)
             out += "\\cell\n";
         }
         out += "\\row\n";
-    }
-    out += "\\pard\\par\n}\n";
-    return out;
+    };
+    form.tail = [](std::string& out) { out += "\\pard\\par\n}\n"; };
+    return form;
 }
 
-std::optional<QByteArray> GridToXls(const TGridExportTable& grid, QString* error)
+// Whether the .xls form can hold the grid; `error` says why not.
+bool FitsXls(const TGridExportTable& grid, QString* error)
 {
     if (grid.RowCount() + 1 > kBiffMaxRows) {
         SetError(error, QStringLiteral("the .xls form holds at most %1 rows with the titles; the grid has %2")
                             .arg(kBiffMaxRows)
                             .arg(grid.RowCount() + 1));
-        return std::nullopt;
+        return false;
     }
     if (grid.ColumnCount() > kBiffMaxColumns) {
         SetError(error, QStringLiteral("the .xls form holds at most %1 columns; the grid has %2")
                             .arg(kBiffMaxColumns)
                             .arg(grid.ColumnCount()));
-        return std::nullopt;
+        return false;
     }
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(grid.cells.size()) * 24 + 64);
-    AppendBiffRecordHeader(out, kBiffBof, 4);
-    AppendUInt16(out, kBiff2Version);
-    AppendUInt16(out, kBiffWorksheet);
-    AppendBiffRecordHeader(out, kBiffCodePage, 2);
-    AppendUInt16(out, kWindows1251);
-    for (int column = 0; column < grid.ColumnCount(); ++column) {
-        if (!grid.titles[column].isEmpty())
-            AppendBiffLabel(out, 0, column, grid.titles[column]);
-    }
-    for (int row = 0; row < grid.RowCount(); ++row) {
+    return true;
+}
+
+TExportPieces XlsPieces(const TGridExportTable& grid)
+{
+    TExportPieces form;
+    form.rows = grid.RowCount();
+    form.head = [&grid](std::string& out) {
+        AppendBiffRecordHeader(out, kBiffBof, 4);
+        AppendUInt16(out, kBiff2Version);
+        AppendUInt16(out, kBiffWorksheet);
+        AppendBiffRecordHeader(out, kBiffCodePage, 2);
+        AppendUInt16(out, kWindows1251);
+        for (int column = 0; column < grid.ColumnCount(); ++column) {
+            if (!grid.titles[column].isEmpty())
+                AppendBiffLabel(out, 0, column, grid.titles[column]);
+        }
+    };
+    form.row = [&grid](std::string& out, int row) {
         for (int column = 0; column < grid.ColumnCount(); ++column) {
             const TGridExportCell& cell = grid.Cell(row, column);
             if (cell.isNumber)
@@ -411,9 +456,34 @@ std::optional<QByteArray> GridToXls(const TGridExportTable& grid, QString* error
             else if (!cell.text.isEmpty())
                 AppendBiffLabel(out, row + 1, column, cell.text);
         }
-    }
-    AppendBiffRecordHeader(out, kBiffEof, 0);
-    return out;
+    };
+    form.tail = [](std::string& out) { AppendBiffRecordHeader(out, kBiffEof, 0); };
+    return form;
+}
+
+}  // namespace
+
+QByteArray GridToText(const TGridExportTable& grid)
+{
+    return MakeWholeForm(TextPieces(grid));
+}
+
+QByteArray GridToHtml(const TGridExportTable& grid)
+{
+    return MakeWholeForm(HtmlPieces(grid));
+}
+
+QByteArray GridToRtf(const TGridExportTable& grid)
+{
+    const std::string rowDefinition = RtfRowDefinition(grid);
+    return MakeWholeForm(RtfPieces(grid, rowDefinition));
+}
+
+std::optional<QByteArray> GridToXls(const TGridExportTable& grid, QString* error)
+{
+    if (!FitsXls(grid, error))
+        return std::nullopt;
+    return MakeWholeForm(XlsPieces(grid));
 }
 
 std::optional<QByteArray> GridToOds(const TGridExportTable& grid, QString* error, const QStringList& titleLines)
@@ -425,23 +495,42 @@ std::optional<QByteArray> GridToOds(const TGridExportTable& grid, QString* error
 
 bool ExportGrid(const TGridExportTable& grid, TGridExportFormat format, const QString& path, QString* error)
 {
-    std::optional<QByteArray> bytes;
-    QString reason;
-    switch (format) {
-    case TGridExportFormat::Xls: bytes = GridToXls(grid, &reason); break;
-    case TGridExportFormat::Text: bytes = GridToText(grid); break;
-    case TGridExportFormat::Html: bytes = GridToHtml(grid); break;
-    case TGridExportFormat::Rtf: bytes = GridToRtf(grid); break;
-    case TGridExportFormat::Ods: bytes = GridToOds(grid, &reason); break;
-    }
-    if (!bytes) {
+    const auto failed = [&](const QString& reason) {
         SetError(error, QStringLiteral("Cannot export the grid to ") + path + QStringLiteral(": ") + reason);
         return false;
+    };
+    QString reason;
+    if (format == TGridExportFormat::Xls && !FitsXls(grid, &reason))
+        return failed(reason);
+    // The .ods archive is made in memory (a fraction of its content's size);
+    // the other forms go to the file as they are made.
+    std::optional<QByteArray> archive;
+    if (format == TGridExportFormat::Ods) {
+        archive = GridToOdsDocument(grid, &reason);
+        if (!archive)
+            return failed(reason);
     }
     // A document for the user: readable by others, as the files of their other programs are.
     constexpr QFileDevice::Permissions kDocumentPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                               | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    return WriteFileAtomically(path, *bytes, kDocumentPermissions, error);
+    TAtomicFileWriter file(path, kDocumentPermissions);
+    bool written = false;
+    switch (format) {
+    case TGridExportFormat::Xls: written = WriteForm(XlsPieces(grid), file); break;
+    case TGridExportFormat::Text: written = WriteForm(TextPieces(grid), file); break;
+    case TGridExportFormat::Html: written = WriteForm(HtmlPieces(grid), file); break;
+    case TGridExportFormat::Rtf: {
+        const std::string rowDefinition = RtfRowDefinition(grid);
+        written = WriteForm(RtfPieces(grid, rowDefinition), file);
+        break;
+    }
+    case TGridExportFormat::Ods:
+        written = file.Write(archive->constData(), static_cast<size_t>(archive->size())) && file.Commit();
+        break;
+    }
+    if (!written)
+        SetError(error, file.Error());
+    return written;
 }
 
 bool ExportGrid(const TGridExportTable& grid, const QString& path, QString* error)

@@ -1,9 +1,14 @@
 #include "platform/widgets/OdsWriter.h"
 
 #include "platform/Numbers.h"
+#include "platform/widgets/ExportPieces.h"
 #include "platform/widgets/ExportText.h"
 #include "platform/widgets/GridExport.h"
 
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <zip.h>
 
@@ -88,40 +93,142 @@ void AppendOdsCell(std::string& out, const TGridExportCell& cell)
     }
 }
 
-QByteArray OdsContent(const TGridExportTable& grid, const QStringList& titleLines)
+// The content as pieces: the grid's rows between the head (with the title
+// lines and the titles) and the tail. `grid` and `titleLines` must outlive
+// the pieces.
+TExportPieces OdsContent(const TGridExportTable& grid, const QStringList& titleLines)
 {
-    std::string out;
-    out.reserve(grid.cells.size() * 100 + 1024);
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<office:document-content"
-           " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
-           " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
-           " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
-           " office:version=\"1.2\">\n"
-           "<office:body><office:spreadsheet><table:table table:name=\"Sheet1\">\n";
-    if (grid.ColumnCount() > 0) {
-        out += "<table:table-column table:number-columns-repeated=\"";
-        out += std::to_string(grid.ColumnCount());
-        out += "\"/>\n";
-    }
-    for (const QString& line : titleLines) {
+    TExportPieces form;
+    form.rows = grid.RowCount();
+    form.head = [&grid, &titleLines](std::string& out) {
+        out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<office:document-content"
+               " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+               " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
+               " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
+               " office:version=\"1.2\">\n"
+               "<office:body><office:spreadsheet><table:table table:name=\"Sheet1\">\n";
+        if (grid.ColumnCount() > 0) {
+            out += "<table:table-column table:number-columns-repeated=\"";
+            out += std::to_string(grid.ColumnCount());
+            out += "\"/>\n";
+        }
+        for (const QString& line : titleLines) {
+            out += "<table:table-row>";
+            AppendOdsCell(out, TGridExportCell{line, false, 0.0});
+            out += "</table:table-row>\n";
+        }
         out += "<table:table-row>";
-        AppendOdsCell(out, TGridExportCell{line, false, 0.0});
+        for (const QString& title : grid.titles)
+            AppendOdsCell(out, TGridExportCell{title, false, 0.0});
         out += "</table:table-row>\n";
-    }
-    out += "<table:table-row>";
-    for (const QString& title : grid.titles)
-        AppendOdsCell(out, TGridExportCell{title, false, 0.0});
-    out += "</table:table-row>\n";
-    for (int row = 0; row < grid.RowCount(); ++row) {
+    };
+    form.row = [&grid](std::string& out, int row) {
         out += "<table:table-row>";
         for (int column = 0; column < grid.ColumnCount(); ++column)
             AppendOdsCell(out, grid.Cell(row, column));
         out += "</table:table-row>\n";
-    }
-    out += "</table:table></office:spreadsheet></office:body></office:document-content>\n";
-    return QByteArray::fromStdString(out);
+    };
+    form.tail = [](std::string& out) {
+        out += "</table:table></office:spreadsheet></office:body></office:document-content>\n";
+    };
+    return form;
 }
+
+// The bytes of a form made piece by piece, counted without keeping them.
+zip_uint64_t FormSize(const TExportPieces& pieces)
+{
+    zip_uint64_t size = 0;
+    std::string piece;
+    TExportPieceCursor cursor(pieces);
+    while (cursor.Next(piece)) {
+        size += piece.size();
+        piece.clear();
+    }
+    return size;
+}
+
+// A zip source that makes a form's pieces as the archive reads them, through
+// a chunk of bounded size. Its size is counted beforehand: the archive writes
+// an entry of unknown size in another layout.
+class TPiecesSource {
+public:
+    explicit TPiecesSource(const TExportPieces& pieces) : pieces_(pieces), size_(FormSize(pieces))
+    {
+        zip_error_init(&error_);
+    }
+    ~TPiecesSource() { zip_error_fini(&error_); }
+    TPiecesSource(const TPiecesSource&) = delete;
+    TPiecesSource& operator=(const TPiecesSource&) = delete;
+
+    static zip_int64_t Callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        return static_cast<TPiecesSource*>(self)->Serve(data, length, command);
+    }
+
+private:
+    zip_int64_t Serve(void* data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            cursor_.emplace(pieces_);
+            chunk_.clear();
+            chunk_.reserve(kExportChunkBytes + kExportChunkBytes / 4);
+            taken_ = 0;
+            return 0;
+        case ZIP_SOURCE_READ: return Read(static_cast<char*>(data), length);
+        case ZIP_SOURCE_CLOSE:
+            cursor_.reset();
+            std::string().swap(chunk_);
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* stat = static_cast<zip_stat_t*>(data);
+            zip_stat_init(stat);
+            stat->size = size_;
+            stat->mtime = std::time(nullptr);
+            stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR: return zip_error_to_data(&error_, data, length);
+        case ZIP_SOURCE_FREE: return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                  ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default: zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0); return -1;
+        }
+    }
+
+    zip_int64_t Read(char* data, zip_uint64_t length)
+    {
+        if (!cursor_) {
+            zip_error_set(&error_, ZIP_ER_INTERNAL, 0);
+            return -1;
+        }
+        zip_uint64_t done = 0;
+        while (done < length) {
+            if (taken_ == chunk_.size()) {
+                chunk_.clear();
+                taken_ = 0;
+                while (chunk_.size() < kExportChunkBytes && cursor_->Next(chunk_)) {
+                }
+                if (chunk_.empty())
+                    break;
+            }
+            const size_t n = static_cast<size_t>(std::min<zip_uint64_t>(length - done, chunk_.size() - taken_));
+            std::memcpy(data + done, chunk_.data() + taken_, n);
+            taken_ += n;
+            done += n;
+        }
+        return static_cast<zip_int64_t>(done);
+    }
+
+    const TExportPieces& pieces_;
+    const zip_uint64_t size_;
+    std::optional<TExportPieceCursor> cursor_;
+    std::string chunk_;
+    size_t taken_ = 0;
+    zip_error_t error_;
+};
 
 const QByteArray& OdsManifest()
 {
@@ -170,7 +277,19 @@ public:
     // The data must live until Finish(). `compress` false stores the bytes as they are.
     bool Add(const char* name, const QByteArray& data, bool compress)
     {
-        zip_source_t* entry = zip_source_buffer(archive_, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
+        return Add(name, data.constData(), static_cast<size_t>(data.size()), compress);
+    }
+    // The source must live until Finish().
+    bool Add(const char* name, TPiecesSource& source, bool compress)
+    {
+        return Add(name, zip_source_function(archive_, &TPiecesSource::Callback, &source), compress);
+    }
+    bool Add(const char* name, const char* data, size_t size, bool compress)
+    {
+        return Add(name, zip_source_buffer(archive_, data, static_cast<zip_uint64_t>(size), 0), compress);
+    }
+    bool Add(const char* name, zip_source_t* entry, bool compress)
+    {
         if (entry == nullptr)
             return Fail(zip_get_error(archive_));
         const zip_int64_t index = zip_file_add(archive_, name, entry, ZIP_FL_ENC_UTF_8);
@@ -239,9 +358,11 @@ void SetError(QString* error, const QString& text)
 std::optional<QByteArray> GridToOdsDocument(const TGridExportTable& grid, QString* error,
                                             const QStringList& titleLines)
 {
-    // The content must outlive the archive, which reads it when it is closed.
+    // The content's source must outlive the archive, which reads it when it
+    // is closed.
     const QByteArray mimeType(kOdsMimeType);
-    const QByteArray content = OdsContent(grid, titleLines);
+    const TExportPieces contentPieces = OdsContent(grid, titleLines);
+    TPiecesSource content(contentPieces);
     ZipInMemory zip;
     if (!zip.IsOpen()) {
         SetError(error, QStringLiteral("cannot start a zip archive in memory"));

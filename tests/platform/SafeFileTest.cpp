@@ -53,6 +53,41 @@ TEST_F(SafeFileTest, WriteReplacesTheWholeContent)
     EXPECT_EQ(Contents(path), QByteArray());
 }
 
+TEST_F(SafeFileTest, AWriterPutsItsPiecesInPlaceOnlyWhenCommitted)
+{
+    const QString path = PathOf(QStringLiteral("data.bin"));
+    const QByteArray before = "old content";
+    ASSERT_TRUE(WriteFileAtomically(path, before));
+    {
+        TAtomicFileWriter dropped(path);
+        ASSERT_TRUE(dropped.IsOpen());
+        ASSERT_TRUE(dropped.Write("new ", 4));
+        EXPECT_EQ(Contents(path), before);
+    }
+    EXPECT_EQ(Contents(path), before);
+    EXPECT_EQ(scratch_.Entries(), QStringList{QStringLiteral("data.bin")});
+
+    TAtomicFileWriter writer(path);
+    const QByteArray large(3 << 20, 'x');
+    ASSERT_TRUE(writer.Write("new ", 4));
+    ASSERT_TRUE(writer.Write(large.constData(), static_cast<std::size_t>(large.size())));
+    ASSERT_TRUE(writer.Write("end", 3));
+    EXPECT_EQ(Contents(path), before);
+    ASSERT_TRUE(writer.Commit()) << writer.Error().toStdString();
+    EXPECT_EQ(Contents(path), "new " + large + "end");
+    EXPECT_EQ(scratch_.Entries(), QStringList{QStringLiteral("data.bin")});
+}
+
+TEST_F(SafeFileTest, AWriterThatCannotStartRefusesEveryPieceAndSaysWhy)
+{
+    TAtomicFileWriter writer(PathOf(QStringLiteral("missing/data.bin")));
+    EXPECT_FALSE(writer.IsOpen());
+    EXPECT_FALSE(writer.Write("x", 1));
+    EXPECT_FALSE(writer.Commit());
+    EXPECT_TRUE(writer.Error().contains(PathOf(QStringLiteral("missing/data.bin")))) << writer.Error().toStdString();
+    EXPECT_TRUE(scratch_.Entries().isEmpty());
+}
+
 TEST_F(SafeFileTest, FilesGetTheRequestedModeWhateverTheUmask)
 {
     const ScopedUmask openUmask(0);

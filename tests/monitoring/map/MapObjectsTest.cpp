@@ -9,6 +9,11 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
 namespace {
 
 TEST(MapObjects, MoveToTakesOneStepPerPaintAndEndsOnTheTarget)
@@ -260,6 +265,98 @@ TEST_F(Labelled, CaptionIsLaidOutBesideThePointAndDrawnUnderTheGlyph)
     Paint(1.5);
     EXPECT_EQ(obj.FCaptionR.Left, 750 + 15);
     EXPECT_EQ(obj.FCaptionR.Top, 600 - 30);
+}
+
+// A caption painted again after a change looks as the caption of an object
+// made afresh in the same state: the balloon drawn last is never reused
+// after its text, colours, size or scale change.
+TEST_F(Labelled, RepaintedCaptionMatchesAFreshObjectAfterEveryChange)
+{
+    double scale = 1;
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes = {
+        {"nothing", [] {}},
+        {"text", [&] { obj.SetCaption(QStringLiteral("<b>Truck</b> 7<br>on the <#FF0000>road</#>")); }},
+        {"caption colour", [&] { obj.SetCaptionColor(0x0000FF00); }},
+        {"outline colour", [&] { obj.SetColor(0x00FF0000, 0x000000FF); }},
+        {"scale", [&] { scale = 1.5; }},
+        {"caption offset", [&] { obj.lblDiff = QPoint(-40, 25); }},
+        {"size measured again", [&] { obj.lblSize = QPoint(); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply();
+        QImage repainted = Picture(1000, 800, QColor(90, 140, 60));
+        PaintOnce(obj, repainted, RoundMapRect(), scale);
+
+        TLabeledMapObject fresh(&view, true);
+        fresh.SetCoord(obj.Coord());
+        fresh.SetColor(obj.fgColor(), obj.bgColor());
+        fresh.SetCaption(obj.Caption());
+        fresh.SetCaptionColor(obj.CaptionColor());
+        fresh.lblDiff = obj.lblDiff;
+        QImage expected = Picture(1000, 800, QColor(90, 140, 60));
+        PaintOnce(fresh, expected, RoundMapRect(), scale);
+        EXPECT_EQ(repainted, expected);
+    }
+}
+
+namespace {
+
+// The largest difference of one colour channel between two pictures of one size.
+int LargestChannelDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return largest;
+}
+
+}  // namespace
+
+// A caption is drawn from its kept picture on a plain painter and directly
+// on a moved one. The picture holds the pointer, balloon and text blended
+// with each other once, so where they overlap the map beneath shows through
+// them rounded once instead of at every layer: a level or two of a channel,
+// never more, and the same pixels everywhere else.
+TEST_F(Labelled, CaptionFromItsPictureMatchesTheCaptionDrawnDirectly)
+{
+    obj.SetCaption(QStringLiteral("<b>CA 1234 AB</b><br>on the <#C00000>road</#> <i>90 km/h</i>"));
+    const struct {
+        const char* name;
+        QColor ground;
+        double scale;
+    } cases[] = {
+        {"green ground", QColor(90, 140, 60), 1},
+        {"white ground, larger scale", QColor(Qt::white), 1.5},
+        {"dark ground", QColor(20, 20, 40), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage fromPicture = Picture(1000, 800, c.ground);
+        PaintOnce(obj, fromPicture, RoundMapRect(), c.scale);
+
+        // The same pass through a painter moved one pixel right: drawn directly.
+        QImage direct = Picture(1001, 800, c.ground);
+        {
+            QPainter painter(&direct);
+            painter.translate(1, 0);
+            obj.SetPaint(&painter, 0, 0, c.scale, RoundMapRect(), RoundMapRect(), TPaintMethod{});
+            obj.Paint();
+            obj.ca = nullptr;
+        }
+        direct = direct.copy(1, 0, 1000, 800);
+        ASSERT_NE(fromPicture, Picture(1000, 800, c.ground));
+        EXPECT_LE(LargestChannelDifference(fromPicture, direct), 2);
+    }
 }
 
 TEST_F(Labelled, HintLikeCaptionShowsOnlyOnceTheMouseIsOnTheObject)

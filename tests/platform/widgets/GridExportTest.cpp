@@ -481,6 +481,49 @@ TEST(GridExport, AFailedWriteLeavesNoFileAndNamesIt)
     }
 }
 
+// Files are written in chunks as their forms are made: a grid whose every
+// form spans several chunks comes out whole and in order, as the form made
+// in memory at once.
+TEST(GridExport, AGridSpanningManyChunksIsWrittenWholeAndInOrder)
+{
+    constexpr int kRows = 6000;
+    std::vector<TGridExportCell> cells;
+    for (int row = 0; row < kRows; ++row) {
+        cells.push_back(Text(QStringLiteral("ред %1 ").arg(row) + QString(120, u'ж')));
+        cells.push_back(TGridExportCell{QString::number(row), true, double(row)});
+    }
+    const TGridExportTable grid = SmallGrid({QStringLiteral("Име"), QStringLiteral("№")}, cells);
+    ScratchFolder scratch;
+    for (const FormatCase& format : kFormats) {
+        SCOPED_TRACE(format.name);
+        const QString path = scratch.PathOf(QString::fromUtf8(format.fileName));
+        QString error;
+        ASSERT_TRUE(ExportGrid(grid, format.format, path, &error)) << error.toStdString();
+        const QByteArray file = ScratchFolder::Contents(path).value_or(QByteArray());
+        switch (format.format) {
+        case TGridExportFormat::Xls: EXPECT_EQ(file, GridToXls(grid).value_or(QByteArray())); break;
+        case TGridExportFormat::Text: EXPECT_EQ(file, GridToText(grid)); break;
+        case TGridExportFormat::Html: EXPECT_EQ(file, GridToHtml(grid)); break;
+        case TGridExportFormat::Rtf: EXPECT_EQ(file, GridToRtf(grid)); break;
+        case TGridExportFormat::Ods: {
+            // The archive's time stamps differ from one making to the next;
+            // its content is read back (its check sum verified) and every row
+            // found in order.
+            const std::optional<QByteArray> content = ZipMember(file, "content.xml");
+            ASSERT_TRUE(content);
+            EXPECT_GT(content->size(), qsizetype{2} << 20);
+            EXPECT_TRUE(content->endsWith("</office:document-content>\n"));
+            qsizetype at = 0;
+            for (int row = 0; row < kRows; ++row) {
+                at = content->indexOf(QStringLiteral("ред %1 ").arg(row).toUtf8(), at);
+                ASSERT_GE(at, 0) << "row " << row;
+            }
+            break;
+        }
+        }
+    }
+}
+
 TEST(GridExport, RefusesANameOfNoKnownFormAndATooLargeGridNamingTheFile)
 {
     ScratchFolder scratch;
