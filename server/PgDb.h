@@ -68,6 +68,8 @@ public:
     bool IsNull(int row, int column) const;
     // A column of an integer type (or Boolean).
     std::int64_t Integer(int row, int column) const;
+    // A column of a real or integer type.
+    double Real(int row, int column) const;
     // A column of a text type.
     QString Text(int row, int column) const;
     // A column's bytes as the result holds them (UTF-8 for a text type).
