@@ -1,4 +1,4 @@
-#include "server/SqlDialect.h"
+#include "server/store/SqlDialect.h"
 
 #include <stdexcept>
 

@@ -6,8 +6,8 @@
 // stores keep only what is their own: the connection, transactions, how a
 // value is bound and how a list of values is sent.
 
-#include "server/ServerStore.h"
-#include "server/SqlDialect.h"
+#include "server/store/ServerStore.h"
+#include "server/store/SqlDialect.h"
 
 #include <QString>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // Our files carry kSqliteApplicationId and the layout in user_version; a file
 // of an earlier server of ours has no application id and layout 1.
 
-#include "server/ServerStore.h"
-#include "server/SqliteDb.h"
+#include "server/store/ServerStore.h"
+#include "server/store/SqliteDb.h"
 
 #include <memory>
 

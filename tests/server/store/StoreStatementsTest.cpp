@@ -1,5 +1,5 @@
-#include "server/SqlDialect.h"
-#include "server/StoreStatements.h"
+#include "server/store/SqlDialect.h"
+#include "server/store/StoreStatements.h"
 
 #include <QDirIterator>
 #include <QFile>

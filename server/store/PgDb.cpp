@@ -1,4 +1,4 @@
-#include "server/PgDb.h"
+#include "server/store/PgDb.h"
 
 #include "core/ReplyTable.h"
 

@@ -1,9 +1,9 @@
-#include "server/PgServerStore.h"
+#include "server/store/PgServerStore.h"
 
 #include "core/String_Routines.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
-#include "server/StoreStatements.h"
+#include "server/store/StoreStatements.h"
 
 #include <QSet>
 

@@ -1,4 +1,4 @@
-#include "server/StoreStatements.h"
+#include "server/store/StoreStatements.h"
 
 #include "core/String_Routines.h"
 

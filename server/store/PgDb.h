@@ -7,8 +7,8 @@
 // Results come in libpq's binary format, so numbers reach the reply exactly
 // as stored (a real is never rounded through a text of PostgreSQL's own).
 
-#include "server/ServerStore.h"
-#include "server/StoreError.h"
+#include "server/store/ServerStore.h"
+#include "server/store/StoreError.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

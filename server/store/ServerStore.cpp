@@ -1,4 +1,4 @@
-#include "server/ServerStore.h"
+#include "server/store/ServerStore.h"
 
 #include "core/ReplyTable.h"
 #include "core/String_Routines.h"

@@ -14,8 +14,8 @@
 // partition move into their own partition when it is made at a later start.
 // Its key (object_id, ts, seq) is the index by object and time.
 
-#include "server/PgDb.h"
-#include "server/ServerStore.h"
+#include "server/store/PgDb.h"
+#include "server/store/ServerStore.h"
 
 class TPgServerStore : public IServerStore {
 public:

@@ -1,10 +1,10 @@
-#include "server/SqliteServerStore.h"
+#include "server/store/SqliteServerStore.h"
 
 #include "core/ReplyTable.h"
 #include "core/String_Routines.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
-#include "server/StoreStatements.h"
+#include "server/store/StoreStatements.h"
 
 #include <QSet>
 

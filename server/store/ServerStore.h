@@ -4,8 +4,8 @@
 // administrators and the views of track data. The request handler reaches it
 // only through IServerStore, so another database can stand behind it.
 
-#include "server/Accounts.h"
-#include "server/StoreError.h"
+#include "server/store/Accounts.h"
+#include "server/store/StoreError.h"
 #include "platform/TDateTime.h"
 
 #include <QByteArray>
