@@ -9,7 +9,7 @@
 #include "core/RequestCodec.h"
 #include "server/HttpFrontEnd.h"
 #include "server/RequestHandler.h"
-#include "server/SqliteServerStore.h"
+#include "server/store/SqliteServerStore.h"
 #include "tests/support/lib/Dripper.h"
 #include "tests/support/lib/RawHttpConnection.h"
 

@@ -9,7 +9,7 @@
 #include "core/RequestCodec.h"
 #include "platform/Numbers.h"
 #include "server/RequestHandler.h"
-#include "server/SqliteServerStore.h"
+#include "server/store/SqliteServerStore.h"
 
 
 #include <QTemporaryDir>

@@ -9,7 +9,7 @@
 #include "core/RequestCodec.h"
 #include "server/DemoSeed.h"
 #include "server/MonitoringActions.h"
-#include "server/SqliteServerStore.h"
+#include "server/store/SqliteServerStore.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -19,7 +19,7 @@
 // stays quick, and their histories are empty.
 
 #include "core/DemoHistory.h"
-#include "server/ServerStore.h"
+#include "server/store/ServerStore.h"
 
 #include <QList>
 #include <QString>

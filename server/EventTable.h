@@ -7,7 +7,7 @@
 // which the client offers to show on the map. Names and values never hold a
 // TAB, a line break, "{" or "}" of their own.
 
-#include "server/ServerStore.h"
+#include "server/store/ServerStore.h"
 
 #include <QString>
 

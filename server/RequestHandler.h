@@ -6,11 +6,11 @@
 // without any login, and so are plain GETs of web tiles from the tiles folder. Independent of the HTTP library, so tests can call it
 // directly.
 
-#include "server/Accounts.h"
+#include "server/store/Accounts.h"
 #include "server/LoginThrottle.h"
 #include "server/RequestLog.h"
 #include "server/RequestQuery.h"
-#include "server/StorePool.h"
+#include "server/store/StorePool.h"
 #include "server/TileFiles.h"
 #include "server/UpdateFiles.h"
 

@@ -6,7 +6,7 @@
 
 #include "core/CarEvent.h"
 #include "core/UserInfo.h"
-#include "server/ServerStore.h"
+#include "server/store/ServerStore.h"
 
 #include <QHash>
 #include <QList>

@@ -5,7 +5,7 @@
 #include "server/DemoSeed.h"
 #include "server/HttpFrontEnd.h"
 #include "server/ServerCommandLine.h"
-#include "server/StoreFactory.h"
+#include "server/store/StoreFactory.h"
 #include "server/UpdateFiles.h"
 
 #include <QDir>

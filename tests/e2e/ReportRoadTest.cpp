@@ -10,7 +10,7 @@
 #include "platform/Numbers.h"
 #include "platform/TDateTime.h"
 #include "server/DemoSeed.h"
-#include "server/StoreFactory.h"
+#include "server/store/StoreFactory.h"
 #include "tests/support/lib/ClientRoad.h"
 #include "tests/support/lib/LibreOffice.h"
 #include "tests/support/lib/QtPrinters.h"

@@ -6,9 +6,9 @@
 #include "platform/Numbers.h"
 #include "platform/TDateTime.h"
 #include "server/RequestHandler.h"
-#include "server/PgDb.h"
-#include "server/SqliteServerStore.h"
-#include "server/StoreFactory.h"
+#include "server/store/PgDb.h"
+#include "server/store/SqliteServerStore.h"
+#include "server/store/StoreFactory.h"
 
 #include <QTemporaryDir>
 #include <QUuid>

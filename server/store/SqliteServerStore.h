@@ -4,8 +4,8 @@
 // Our files carry kSqliteApplicationId and the layout in user_version; a file
 // of an earlier server of ours has no application id and layout 1.
 
-#include "server/ServerStore.h"
-#include "server/SqliteDb.h"
+#include "server/store/ServerStore.h"
+#include "server/store/SqliteDb.h"
 
 #include <memory>
 
@@ -70,7 +70,9 @@ private:
     void Atomically(const std::function<void()>& work);
     // The statement in `slot`, prepared at its first use and kept for the
     // connection: seeding a large fleet saves thousands of objects in a row.
-    TSqliteStatement& Kept(std::unique_ptr<TSqliteStatement>& slot, const char* sql);
+    TSqliteStatement& Kept(std::unique_ptr<TSqliteStatement>& slot, const std::string& sql);
+    // The category that `sql` selects by id (?1), its columns as FindCategory's.
+    std::optional<TCategory> CategoryRow(std::int64_t categoryId, const std::string& sql);
 
     TSqliteDb db_;
     // Finalized before the connection closes (declared after it).

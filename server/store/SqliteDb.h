@@ -3,7 +3,7 @@
 // statements and transactions, each closed by its destructor. Failures throw
 // TStoreError, which the request handler turns into a server failure reply.
 
-#include "server/StoreError.h"
+#include "server/store/StoreError.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "server/StorePool.h"
+#include "server/store/StorePool.h"
 
 #include "platform/Numbers.h"
 

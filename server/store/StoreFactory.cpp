@@ -1,7 +1,7 @@
-#include "server/StoreFactory.h"
+#include "server/store/StoreFactory.h"
 
-#include "server/PgServerStore.h"
-#include "server/SqliteServerStore.h"
+#include "server/store/PgServerStore.h"
+#include "server/store/SqliteServerStore.h"
 
 bool IsPostgresUri(const QString& database)
 {

@@ -1,4 +1,4 @@
-#include "server/SqliteDb.h"
+#include "server/store/SqliteDb.h"
 
 #include <sqlite3.h>
 

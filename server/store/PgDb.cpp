@@ -1,4 +1,4 @@
-#include "server/PgDb.h"
+#include "server/store/PgDb.h"
 
 #include "core/ReplyTable.h"
 
@@ -210,6 +210,21 @@ std::int64_t TPgResult::Integer(int row, int column) const
     default:
         throw TStoreError("the database gave column " + ColumnName(column).toStdString() +
                           " a type that is no integer");
+    }
+}
+
+double TPgResult::Real(int row, int column) const
+{
+    if (IsNull(row, column))
+        return 0;
+    const char* data = PQgetvalue(result_, row, column);
+    switch (PQftype(result_, column)) {
+    case kFloat8Oid:
+        return std::bit_cast<double>(BigEndian<std::uint64_t>(data));
+    case kFloat4Oid:
+        return std::bit_cast<float>(BigEndian<std::uint32_t>(data));
+    default:
+        return static_cast<double>(Integer(row, column));
     }
 }
 

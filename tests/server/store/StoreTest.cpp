@@ -1,8 +1,8 @@
 #include "server/DemoSeed.h"
-#include "server/PgServerStore.h"
-#include "server/SqliteServerStore.h"
+#include "server/store/PgServerStore.h"
+#include "server/store/SqliteServerStore.h"
 
-#include "ServerTestData.h"
+#include "tests/server/ServerTestData.h"
 #include "core/ReplyTable.h"
 #include "core/RequestCodec.h"
 #include "platform/Clock.h"

@@ -2,10 +2,10 @@
 // opened anew, and requests are answered again once the database is back,
 // without restarting the server.
 
-#include "server/StorePool.h"
+#include "server/store/StorePool.h"
 
 #include "PgTestCluster.h"
-#include "ServerTestData.h"
+#include "tests/server/ServerTestData.h"
 #include "tests/support/lib/QtPrinters.h"
 
 #include <gtest/gtest.h>

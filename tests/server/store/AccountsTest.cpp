@@ -1,4 +1,4 @@
-#include "server/Accounts.h"
+#include "server/store/Accounts.h"
 
 #include "ServerTestData.h"
 

@@ -1,7 +1,7 @@
-#include "server/PgServerStore.h"
-#include "server/SqliteServerStore.h"
+#include "server/store/PgServerStore.h"
+#include "server/store/SqliteServerStore.h"
 
-#include "ServerTestData.h"
+#include "tests/server/ServerTestData.h"
 #include "core/String_Routines.h"
 #include "tests/support/lib/QtPrinters.h"
 

@@ -3,7 +3,7 @@
 // postgres:// connection URI is a PostgreSQL database, anything else the path
 // of an SQLite file.
 
-#include "server/ServerStore.h"
+#include "server/store/ServerStore.h"
 
 #include <QString>
 #include <memory>

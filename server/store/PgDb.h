@@ -7,8 +7,8 @@
 // Results come in libpq's binary format, so numbers reach the reply exactly
 // as stored (a real is never rounded through a text of PostgreSQL's own).
 
-#include "server/ServerStore.h"
-#include "server/StoreError.h"
+#include "server/store/ServerStore.h"
+#include "server/store/StoreError.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -68,6 +68,8 @@ public:
     bool IsNull(int row, int column) const;
     // A column of an integer type (or Boolean).
     std::int64_t Integer(int row, int column) const;
+    // A column of a real or integer type.
+    double Real(int row, int column) const;
     // A column of a text type.
     QString Text(int row, int column) const;
     // A column's bytes as the result holds them (UTF-8 for a text type).

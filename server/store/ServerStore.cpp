@@ -1,4 +1,4 @@
-#include "server/ServerStore.h"
+#include "server/store/ServerStore.h"
 
 #include "core/ReplyTable.h"
 #include "core/String_Routines.h"
@@ -98,14 +98,6 @@ std::unique_ptr<IStoreRows> VisibleCategoryRows(std::unique_ptr<IStoreRows> all,
     return std::make_unique<TVisibleCategoryRows>(std::move(all), std::move(visibility));
 }
 
-const char* const kObjectStateColumns =
-    "o.id, o.uid, o.gsm, o.category_id, o.model, o.reg_number, o.has_gps, o.has_voice, o.has_data, o.has_sms, "
-    "o.has_display, o.has_memory, o.has_gprs, o.main_type, o.cb_nav, o.c_img, o.profile_line, o.active_services, "
-    "s.c_dt, s.c_status, s.c_driver, s.c_lat, s.c_lon, s.c_direction, s.c_speed, s.c_onoff_dt, s.last_record, "
-    "s.cb_fuel, s.cb_total_fuel, s.cb_temperature_1, s.cb_temperature_2, s.cb_kmmeter, s.cb_total_engtime, "
-    "s.ce_drv_remote, s.ce_drv_name, s.ce_drv_phone, s.ce_termosensor_1, s.ce_termosensor_2, "
-    "s.ce_termosensor_3, s.ce_termosensor_4, s.ce_daily_work_sec, s.ce_laststart_work_sec";
-
 TTrackedObject ObjectFromRow(const QStringList& v)
 {
     int at = 0;
@@ -195,31 +187,3 @@ int& TrackerProfileValue(TTrackerProfile& profile, TTrackerProfileField field)
     return profile.gprs_timeout;
 }
 
-std::string AccountTablesSql(const char* blob)
-{
-    return std::string("CREATE TABLE IF NOT EXISTS account_report_properties("
-                       "id BIGINT PRIMARY KEY, "
-                       "admin_id BIGINT NOT NULL REFERENCES admins(id) ON DELETE CASCADE, "
-                       "report_name TEXT NOT NULL, "
-                       "report_properties ") +
-           blob + ", UNIQUE (admin_id, report_name))";
-}
-
-std::string ReportPropertiesQuery(const char* viewer)
-{
-    const std::string v = viewer;
-    return "WITH mine AS (SELECT object_id FROM admin_objects WHERE admin_id = " + v + "), "
-           "owners AS (SELECT DISTINCT admin_id AS owner FROM account_report_properties), "
-           "overseers AS (SELECT w.owner AS owner, "
-           "(SELECT count(*) FROM admin_objects c WHERE c.admin_id = w.owner) AS seen FROM owners w "
-           "WHERE w.owner = " + v + " OR (EXISTS (SELECT 1 FROM mine) AND NOT EXISTS (SELECT 1 FROM mine m "
-           "WHERE NOT EXISTS (SELECT 1 FROM admin_objects y WHERE y.admin_id = w.owner "
-           "AND y.object_id = m.object_id)))), "
-           "kept AS (SELECT p.id AS id, p.report_name AS report_name, p.report_properties AS report_properties, "
-           "row_number() OVER (PARTITION BY p.report_name ORDER BY p.admin_id <> " + v + ", s.seen, p.admin_id) "
-           "AS place FROM account_report_properties p JOIN overseers s ON s.owner = p.admin_id) "
-           "SELECT id, report_name, report_properties FROM kept WHERE place = 1 "
-           "UNION ALL SELECT id, report_name, report_properties FROM report_properties "
-           "WHERE report_name NOT IN (SELECT report_name FROM kept) "
-           "ORDER BY id";
-}

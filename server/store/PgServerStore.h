@@ -14,8 +14,8 @@
 // partition move into their own partition when it is made at a later start.
 // Its key (object_id, ts, seq) is the index by object and time.
 
-#include "server/PgDb.h"
-#include "server/ServerStore.h"
+#include "server/store/PgDb.h"
+#include "server/store/ServerStore.h"
 
 class TPgServerStore : public IServerStore {
 public:
@@ -77,7 +77,7 @@ public:
 private:
     void Open(TStoreOpening opening);
     // The category that `sql` selects by id ($1), its columns as FindCategory's.
-    std::optional<TCategory> CategoryRow(std::int64_t categoryId, const char* sql);
+    std::optional<TCategory> CategoryRow(std::int64_t categoryId, const std::string& sql);
     // Runs the work in a transaction of its own, or in the caller's.
     void Atomically(const std::function<void()>& work);
 

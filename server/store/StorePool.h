@@ -10,7 +10,7 @@
 // to a cap); then one borrower tries again. The outage is reported once when
 // it begins and once when a store opens again, never once per request.
 
-#include "server/ServerStore.h"
+#include "server/store/ServerStore.h"
 
 #include <QString>
 #include <chrono>

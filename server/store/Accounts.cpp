@@ -1,4 +1,4 @@
-#include "server/Accounts.h"
+#include "server/store/Accounts.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

@@ -4,8 +4,8 @@
 // administrators and the views of track data. The request handler reaches it
 // only through IServerStore, so another database can stand behind it.
 
-#include "server/Accounts.h"
-#include "server/StoreError.h"
+#include "server/store/Accounts.h"
+#include "server/store/StoreError.h"
 #include "platform/TDateTime.h"
 
 #include <QByteArray>
@@ -391,23 +391,12 @@ private:
     QSet<std::int64_t> shown_;
 };
 
-// The tables a database an earlier server made gets when a server starts on
-// it, beside those of the monitoring windows: report properties kept per
-// account (the table report_properties keeps those saved for every
-// administrator before). `blob` is the store's type of bytes.
-std::string AccountTablesSql(const char* blob);
-// The SELECT of ReportPropertyRows on either store, the viewer's id written
-// as `viewer` ("?1", "$1").
-std::string ReportPropertiesQuery(const char* viewer);
-
 // The visible categories among `all` (every category, in reply order).
 std::unique_ptr<IStoreRows> VisibleCategoryRows(std::unique_ptr<IStoreRows> all,
                                                 TCategoryVisibility visibility);
 
-// The columns of an object and its last state, for a SELECT over
-// "objects o LEFT JOIN object_state s", in the order ObjectFromRow reads them.
-extern const char* const kObjectStateColumns;
-// The object of such a row, its values as reply texts (NULL as "").
+// The object of a row of the statement visibleObject (StoreStatements.h), its
+// values as reply texts (NULL as "").
 TTrackedObject ObjectFromRow(const QStringList& values);
 
 // An administrator counts as online this long after the last request.
