@@ -32,7 +32,7 @@
 #include "platform/HeapSettings.h"
 #include "platform/Numbers.h"
 #include "server/DemoSeed.h"
-#include "server/StoreFactory.h"
+#include "server/store/StoreFactory.h"
 #include "tests/support/lib/ServerProcess.h"
 
 #include <benchmark/benchmark.h>

@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString kFields = QStringLiteral("id,report_name,report_properties");
+const QString kPropertyFields = QStringLiteral("id,report_name,report_properties");
 constexpr std::int64_t kMain = 2;
 
 class ReportPropertiesTest : public testing::TestWithParam<TStoreKind> {
@@ -92,9 +92,9 @@ TEST_P(ReportPropertiesTest, AMainAdministratorsSaveIsAnsweredDoneAndListedToIts
 
     const QString expected = QStringLiteral("1\tОтчет\t10|10|15.5|15|Шрифт № 1|0|1|1|1|0|0|\n"
                                             "2\tTrip\t\n");
-    EXPECT_EQ(Ask(QStringLiteral("viewer"), QStringLiteral("action=ab_get_report_properties&fields=") + kFields),
+    EXPECT_EQ(Ask(QStringLiteral("viewer"), QStringLiteral("action=ab_get_report_properties&fields=") + kPropertyFields),
               expected);
-    EXPECT_EQ(Ask(QStringLiteral("main"), QStringLiteral("action=ab_get_report_properties&fields=") + kFields),
+    EXPECT_EQ(Ask(QStringLiteral("main"), QStringLiteral("action=ab_get_report_properties&fields=") + kPropertyFields),
               expected);
     // The columns come in the order the client asks for them.
     EXPECT_EQ(Ask(QStringLiteral("viewer"),
@@ -132,7 +132,7 @@ TEST_P(ReportPropertiesTest, SavesThatAreRefusedStoreNothing)
         EXPECT_FALSE(reply.contains(u'\t'));
     }
     EXPECT_TRUE(store_->ReportProperties(kMain).rows.isEmpty());
-    EXPECT_EQ(Ask(QStringLiteral("viewer"), QStringLiteral("action=ab_get_report_properties&fields=") + kFields),
+    EXPECT_EQ(Ask(QStringLiteral("viewer"), QStringLiteral("action=ab_get_report_properties&fields=") + kPropertyFields),
               QString());
 }
 
@@ -162,7 +162,7 @@ TEST_P(ReportPropertiesTest, PropertiesKeptForEveryoneBeforeStayListedUntilAnAcc
         TPgConnection raw(db_->Database());
         raw.Exec(earlier);
     }
-    const QString load = QStringLiteral("action=ab_get_report_properties&fields=") + kFields;
+    const QString load = QStringLiteral("action=ab_get_report_properties&fields=") + kPropertyFields;
     EXPECT_EQ(Ask(QStringLiteral("viewer"), load), QStringLiteral("4\tTrip\tearlier|\n5\tRoute\troute|\n"));
     EXPECT_EQ(Ask(QStringLiteral("main"), QStringLiteral("action=ab_save_report_properties&report_name=Trip"
                                                          "&report_properties=mine%7C")),

@@ -1,7 +1,3 @@
-// Mouse events go through the window system's path, so a drag's moves reach
-// the widget that holds the grab, as they do on a desktop.
-#define QTEST_QPA_MOUSE_HANDLING
-
 #include "app/report/mover.h"
 
 #include "core/ui/FeCapPnl.h"
@@ -12,10 +8,51 @@
 #include <QFrame>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
+
+// Mouse events sent to the widget's window, through the window system's path,
+// so a drag's moves reach the widget that holds the grab, as they do on a
+// desktop. (Qt Test's switch for the widget calls, QTEST_QPA_MOUSE_HANDLING,
+// would change them for every source of the test program that the linker
+// takes them from.)
+QWindow* WindowOf(QWidget* widget)
+{
+    return widget->window()->windowHandle();
+}
+
+QPoint InWindow(QWidget* widget, QPoint pos)
+{
+    return WindowOf(widget)->mapFromGlobal(widget->mapToGlobal(pos));
+}
+
+void WindowMove(QWidget* widget, QPoint pos)
+{
+    QTest::mouseMove(WindowOf(widget), InWindow(widget, pos));
+}
+
+void WindowPress(QWidget* widget, QPoint pos)
+{
+    QTest::mousePress(WindowOf(widget), Qt::LeftButton, {}, InWindow(widget, pos));
+}
+
+void WindowRelease(QWidget* widget, QPoint pos)
+{
+    QTest::mouseRelease(WindowOf(widget), Qt::LeftButton, {}, InWindow(widget, pos));
+}
+
+void WindowClick(QWidget* widget, QPoint pos)
+{
+    QTest::mouseClick(WindowOf(widget), Qt::LeftButton, {}, InWindow(widget, pos));
+}
+
+void WindowDoubleClick(QWidget* widget, QPoint pos)
+{
+    QTest::mouseDClick(WindowOf(widget), Qt::LeftButton, {}, InWindow(widget, pos));
+}
 
 // A shown window with a free caption panel on it, counting the panel's clicks.
 struct Window {
@@ -39,14 +76,14 @@ struct Window {
 void Drag(QWidget* target, QWidget* space, QPoint from, const std::vector<QPoint>& path,
           const std::function<void(size_t)>& afterStep = {})
 {
-    QTest::mouseMove(space, from);
-    QTest::mousePress(target, Qt::LeftButton, {}, target->mapFrom(space, from));
+    WindowMove(space, from);
+    WindowPress(target, target->mapFrom(space, from));
     for (size_t i = 0; i < path.size(); ++i) {
-        QTest::mouseMove(space, path[i]);
+        WindowMove(space, path[i]);
         if (afterStep)
             afterStep(i);
     }
-    QTest::mouseRelease(target, Qt::LeftButton, {}, target->mapFrom(space, path.empty() ? from : path.back()));
+    WindowRelease(target, target->mapFrom(space, path.empty() ? from : path.back()));
 }
 
 int NodeTop(const TMover& mover, int node)
@@ -181,14 +218,14 @@ TEST(Mover, EnablingTwiceChangesNothingAndDisablingGivesTheClicksBack)
         EXPECT_FALSE(top->isVisible() && top->objectName().startsWith(QStringLiteral("Node")));
 
     const QPoint caption(60, 100);
-    QTest::mouseClick(w.panel, Qt::LeftButton, {}, caption);
+    WindowClick(w.panel, caption);
     EXPECT_EQ(w.clicks, 0);
     mover.SetEnabled(true);
-    QTest::mouseClick(w.panel, Qt::LeftButton, {}, caption);
+    WindowClick(w.panel, caption);
     EXPECT_EQ(w.clicks, 0);
 
     mover.SetEnabled(false);
-    QTest::mouseClick(w.panel, Qt::LeftButton, {}, caption);
+    WindowClick(w.panel, caption);
     EXPECT_EQ(w.clicks, 1);
     // The handle stays shown but no longer drags.
     QFrame* handle = mover.Node(TMover::kBottomNode);
@@ -198,14 +235,14 @@ TEST(Mover, EnablingTwiceChangesNothingAndDisablingGivesTheClicksBack)
 
     // Disabling twice keeps the clicks; a control added while on is taken too.
     mover.SetEnabled(false);
-    QTest::mouseClick(w.panel, Qt::LeftButton, {}, caption);
+    WindowClick(w.panel, caption);
     EXPECT_EQ(w.clicks, 2);
     mover.Clear();
     mover.SetEnabled(true);
-    QTest::mouseClick(w.panel, Qt::LeftButton, {}, caption);
+    WindowClick(w.panel, caption);
     EXPECT_EQ(w.clicks, 3);
     mover.Add(w.panel);
-    QTest::mouseClick(w.panel, Qt::LeftButton, {}, caption);
+    WindowClick(w.panel, caption);
     EXPECT_EQ(w.clicks, 3);
 }
 
@@ -221,16 +258,16 @@ TEST(Mover, ACaptionPanelsCollapseButtonKeepsWorkingWhileTheMoverIsOn)
     const QPoint button = w.panel->BtnRect().ToQRect().center();
     const int collapsed = TFECustomCaptionPanel::kDefaultCaptionHeight + 2;
 
-    QTest::mouseClick(w.panel, Qt::LeftButton, {}, button);
+    WindowClick(w.panel, button);
     EXPECT_EQ(w.panel->PanelState(), psCollapsed);
     EXPECT_EQ(w.panel->height(), collapsed);
     // The handle follows the lower edge; the ordinary click still rests.
     EXPECT_EQ(NodeTop(mover, TMover::kBottomNode), 40 + collapsed - 5);
     EXPECT_EQ(w.clicks, 0);
     // A double click is two clicks of the button.
-    QTest::mouseDClick(w.panel, Qt::LeftButton, {}, button);
+    WindowDoubleClick(w.panel, button);
     EXPECT_EQ(w.panel->PanelState(), psCollapsed);
-    QTest::mouseClick(w.panel, Qt::LeftButton, {}, button);
+    WindowClick(w.panel, button);
     EXPECT_EQ(w.panel->PanelState(), psExpanded);
     EXPECT_EQ(w.panel->height(), 180);
     EXPECT_EQ(NodeTop(mover, TMover::kBottomNode), 40 + 180 - 5);
@@ -238,7 +275,7 @@ TEST(Mover, ACaptionPanelsCollapseButtonKeepsWorkingWhileTheMoverIsOn)
     // A handler of the button is called instead of the collapse.
     int handled = 0;
     w.panel->OnBtnClick = [&](TFECustomCaptionPanel*) { ++handled; };
-    QTest::mouseClick(w.panel, Qt::LeftButton, {}, button);
+    WindowClick(w.panel, button);
     EXPECT_EQ(handled, 1);
     EXPECT_EQ(w.panel->PanelState(), psExpanded);
     EXPECT_EQ(w.clicks, 0);

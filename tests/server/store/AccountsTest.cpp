@@ -1,6 +1,6 @@
 #include "server/store/Accounts.h"
 
-#include "ServerTestData.h"
+#include "tests/server/ServerTestData.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "server/store/SqlDialect.h"
 #include "server/store/StoreStatements.h"
+#include "tests/support/lib/TreePaths.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -139,7 +140,7 @@ std::set<QString> StatementsIn(const QString& path)
 std::map<QString, QStringList> StoreSources()
 {
     std::map<QString, QStringList> sources;
-    QDirIterator it(QStringLiteral(HALVETORN_SOURCE_DIR "/server"), {QStringLiteral("*.cpp")}, QDir::Files,
+    QDirIterator it(SourcePath(u"server"), {QStringLiteral("*.cpp")}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
