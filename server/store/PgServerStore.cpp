@@ -131,11 +131,6 @@ private:
     int row_;
 };
 
-template <class... F>
-struct TOverloaded : F... {
-    using F::operator()...;
-};
-
 TPgParams PgParams(const TStoreParams& params)
 {
     TPgParams pg;

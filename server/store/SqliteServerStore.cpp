@@ -93,11 +93,6 @@ private:
     const TSqliteStatement& st_;
 };
 
-template <class... F>
-struct TOverloaded : F... {
-    using F::operator()...;
-};
-
 TSqliteStatement& Bind(TSqliteStatement& st, const TStoreParams& params)
 {
     int index = 0;

@@ -35,6 +35,15 @@ private:
     std::vector<TValue> values_;
 };
 
+// A visitor of a parameter's value made of one lambda per kind, for the
+// stores' binding: std::visit(TOverloaded{[](std::monostate) {...}, ...}, value).
+template <class... F>
+struct TOverloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+TOverloaded(F...) -> TOverloaded<F...>;
+
 // One row of a statement's result, read by column from 0.
 class IStoreRow {
 public:
