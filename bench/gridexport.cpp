@@ -283,11 +283,13 @@ public:
 
 int main(int argc, char** argv)
 {
-    // The heap as the client sets it.
-    if (!KeepFreedHeapMemoryForReuse())
-        std::printf("the C library's heap keeps its own settings here\n");
+    // The heap as the client sets it. A process started for one export
+    // writes nothing but its figures.
+    const bool heapSet = KeepFreedHeapMemoryForReuse();
     if (const char* path = std::getenv(kFirstExportVariable))
         return ExportOnceAndReport(path);
+    if (!heapSet)
+        std::printf("the C library's heap keeps its own settings here\n");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
