@@ -52,40 +52,15 @@ set(HALVETORN_TEST_ENVIRONMENT
 # expanded bodies took most of the build's time.
 set(HALVETORN_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of the test programs' own sources")
 
-# The headers most test sources include, parsed once per test program. The
-# widget suites add the widget and test headers. A source that defines a
-# macro before its includes (QTEST_QPA_MOUSE_HANDLING) keeps its own order.
-set(HALVETORN_TEST_HEADERS
-    <gtest/gtest.h> <gmock/gmock.h>
-    <QByteArray> <QDir> <QFile> <QFileInfo> <QList> <QString> <QStringList> <QTemporaryDir>
-    <functional> <memory> <optional> <string> <vector>)
-set(HALVETORN_WIDGET_TEST_HEADERS
-    <QApplication> <QImage> <QLabel> <QPainter> <QPushButton> <QSignalSpy> <QTest> <QTimer> <QWidget>)
-
-function(halvetorn_test_precompiled_headers name widgets)
-  set(headers ${HALVETORN_TEST_HEADERS})
-  if(widgets)
-    list(APPEND headers ${HALVETORN_WIDGET_TEST_HEADERS})
-  endif()
-  target_precompile_headers(${name} PRIVATE ${headers})
-  get_target_property(srcs ${name} SOURCES)
-  foreach(src ${srcs})
-    if(src MATCHES "\\.cpp$")
-      file(STRINGS ${src} first REGEX "^#(define|include) " LIMIT_COUNT 1)
-      if(first MATCHES "^#define")
-        set_source_files_properties(${src} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-      endif()
-    endif()
-  endforeach()
-endfunction()
-
 # The test programs' sources are compiled a few to a unit: the header code they
 # share (the test framework's templates, Qt's inline containers) is generated
 # once per batch instead of once per source, which was most of the tests' build
 # time. Each batch is a file of the build including its sources by their path
 # below the tree's top, so it is the same for every clone of the tree and ccache
 # shares it between them. A source that defines a macro before its includes
-# keeps a unit of its own, as it keeps its own headers.
+# keeps a unit of its own. (The batches take the place of precompiled
+# headers, which the compiler could not always read back from the cache in
+# another clone of the tree.)
 set(HALVETORN_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled together in one unit (1: each on its own)")
 
 # Sets <out> to the units <target> compiles from <srcs>.
@@ -170,11 +145,6 @@ function(halvetorn_test name dir)
   add_executable(${name} ${srcs} ${units})
   target_link_libraries(${name} PRIVATE ${A_MAIN} ${A_DEPS} GTest::gmock GTest::gtest)
   target_compile_options(${name} PRIVATE ${HALVETORN_TEST_COMPILE_OPTIONS})
-  if(A_MAIN STREQUAL "halvetorn_test_main_widgets")
-    halvetorn_test_precompiled_headers(${name} ON)
-  else()
-    halvetorn_test_precompiled_headers(${name} OFF)
-  endif()
   set(fixtures)
   if(A_FIXTURES)
     set(fixtures FIXTURES_REQUIRED "${A_FIXTURES}")
