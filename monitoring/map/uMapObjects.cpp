@@ -366,10 +366,7 @@ void TLabeledMapObject::drawCaption()
     // a painter that scales, fades or mixes otherwise than by covering would
     // not lay the picture's pixels as it draws: drawn as it is then.
     const QPoint pointer = xy - QPoint(FCaptionR.Left, FCaptionR.Top);
-    const bool plainPainter = ca->transform().isIdentity() && ca->opacity() == 1.0 &&
-                              ca->compositionMode() == QPainter::CompositionMode_SourceOver &&
-                              ca->device() != nullptr && ca->device()->devicePixelRatio() == 1.0;
-    if (!plainPainter || FCaptionR.Right - FCaptionR.Left != lblSize.x() + 2 ||
+    if (!PaintsPlainly(*ca) || FCaptionR.Right - FCaptionR.Left != lblSize.x() + 2 ||
         FCaptionR.Bottom - FCaptionR.Top != lblSize.y() + 5 || std::abs(pointer.x()) > kCaptionPointerReach ||
         std::abs(pointer.y()) > kCaptionPointerReach) {
         drawConnections(xy);
@@ -427,25 +424,11 @@ void TLabeledMapObject::MakeCaptionPicture(QPoint pointer)
         DrawBalloonAndText(painter, Flattener(), r, lblSize, strCaption, captionColor_, fgColor_);
     }
     // Cropped to the pixels drawn.
-    int x0 = image.width(), y0 = image.height(), x1 = -1, y1 = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(line[x]) != 0) {
-                x0 = std::min(x0, x);
-                x1 = std::max(x1, x);
-                y0 = std::min(y0, y);
-                y1 = y;
-            }
-    }
     captionPictureBytes -= static_cast<std::size_t>(p.image.sizeInBytes());
-    if (x1 < 0) {
-        p.image = QImage();
-        return;
-    }
-    p.image = image.copy(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    QPoint drawnTopLeft;
+    p.image = CroppedToDrawn(image, drawnTopLeft);
     captionPictureBytes += static_cast<std::size_t>(p.image.sizeInBytes());
-    p.offset = QPoint(x0 - left, y0 - top);
+    p.offset = drawnTopLeft - QPoint(left, top);
 }
 
 void TLabeledMapObject::drawConnections(QPoint xy)

@@ -6,6 +6,7 @@
 #include "core/Colors.h"
 
 #include <QBrush>
+#include <QImage>
 #include <QPainter>
 #include <QPen>
 #include <QPoint>
@@ -58,6 +59,15 @@ private:
     bool antialiased_;
 };
 
+// Whether the painter lays a kept picture's pixels as it draws shapes: no
+// transform, full opacity, composition by covering, one device pixel a
+// pixel. Captions and glyphs are drawn from kept pictures only then.
+bool PaintsPlainly(const QPainter& painter);
+
+// The part of `image` that holds drawn (not fully transparent) pixels, and in
+// `topLeft` where that part starts; a null picture when nothing was drawn.
+QImage CroppedToDrawn(const QImage& image, QPoint& topLeft);
+
 // Drawing bounds of GPS glyphs and tracks: a point farther from the picture's
 // origin is not drawn (it would only cost time far outside the picture).
 constexpr int kMaxDrawX = 4872;
@@ -103,6 +113,8 @@ public:
 protected:
     // The circle and caption of the plain painter (what descendants reuse).
     void PaintCircleAndCaption(QPainter& canvas, int x, int y, const TPaintMethod& paintmethod, float scale);
+    // The circle's radius in pixels at that scale.
+    int CircleRadius(float scale) const;
 
     QString caption_;
     QPoint FcaptDiff;  // caption box offset from the glyph
@@ -140,11 +152,11 @@ public:
     };
     const TArrowCache& arrowCache() const { return arrow_; }
 
-protected:
-    void drawArrow(QPainter& canvas, int x1, int y1, int x2, int y2, int headLength, int headWidth,
-                   float scale);
-
 private:
+    // The arrow from (x1, y1) to its tip (x2, y2) into arrow_, its head
+    // offsets computed again only when one of these changed.
+    void PlaceArrow(int x1, int y1, int x2, int y2, int headLength, int headWidth);
+
     TArrowCache arrow_;
 };
 

@@ -326,21 +326,52 @@ int LargestChannelDifference(const QImage& a, const QImage& b)
 // on a moved one. The picture holds the pointer, balloon and text blended
 // with each other once, so where they overlap the map beneath shows through
 // them rounded once instead of at every layer: a level or two of a channel,
-// never more, and the same pixels everywhere else.
+// never more, and the same pixels everywhere else. A GPS glyph is drawn from
+// a picture kept for its shape and colours, under the same rule; each glyph
+// row changes one thing of the row before it, so a picture kept for another
+// glyph shows.
 TEST_F(Labelled, CaptionFromItsPictureMatchesTheCaptionDrawnDirectly)
 {
     obj.SetCaption(QStringLiteral("<b>CA 1234 AB</b><br>on the <#C00000>road</#> <i>90 km/h</i>"));
+    const auto gpsGlyph = [this]() -> TGPSPObject& {
+        if (obj.pobj()->ClassName() != QLatin1String(TGPSPObject::kClassName)) {
+            auto glyph = std::make_unique<TGPSPObject>();
+            glyph->visible = true;
+            glyph->size = 10;
+            obj.SetPaintObject(std::move(glyph));
+        }
+        return static_cast<TGPSPObject&>(*obj.pobj());
+    };
     const struct {
         const char* name;
         QColor ground;
         double scale;
+        std::function<void(TGPSPObject&)> glyph;  // none: the plain painter
     } cases[] = {
-        {"green ground", QColor(90, 140, 60), 1},
-        {"white ground, larger scale", QColor(Qt::white), 1.5},
-        {"dark ground", QColor(20, 20, 40), 1},
+        {"green ground", QColor(90, 140, 60), 1, {}},
+        {"white ground, larger scale", QColor(Qt::white), 1.5, {}},
+        {"dark ground", QColor(20, 20, 40), 1, {}},
+        {"GPS arrow to the north-east", QColor(90, 140, 60), 1,
+         [](TGPSPObject& g) {
+             g.speed = 50;
+             g.angle = 45;
+         }},
+        {"GPS arrow to the south-south-west", QColor(90, 140, 60), 1, [](TGPSPObject& g) { g.angle = 200; }},
+        {"GPS arrow at a larger scale", QColor(Qt::white), 1.5, [](TGPSPObject&) {}},
+        {"GPS arrow in another colour", QColor(Qt::white), 1.5, [](TGPSPObject& g) { g.arrowColor = 0x00FF8000; }},
+        {"GPS circle in other colours", QColor(Qt::white), 1.5,
+         [](TGPSPObject& g) {
+             g.fgColor = 0x00004000;
+             g.bgColor = 0x0000C000;
+         }},
+        {"smaller GPS glyph", QColor(Qt::white), 1.5, [](TGPSPObject& g) { g.size = 6; }},
+        {"standing GPS cross", QColor(20, 20, 40), 1.5, [](TGPSPObject& g) { g.speed = 0; }},
+        {"GPS cross without its circle", QColor(20, 20, 40), 1.5, [](TGPSPObject& g) { g.draw_circles = false; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.glyph)
+            c.glyph(gpsGlyph());
         QImage fromPicture = Picture(1000, 800, c.ground);
         PaintOnce(obj, fromPicture, RoundMapRect(), c.scale);
 
