@@ -169,7 +169,7 @@ struct Bench {
     QStringList MosaicFiles() const
     {
         QStringList files;
-        for (const TBMPMap& e : view->currentMarr)
+        for (const TBMPMap& e : view->Mosaic())
             files << e.map->filen;
         return files;
     }
@@ -222,7 +222,7 @@ struct FleetWindow {
     {
         view->AskRepaint();
         view->onIdle();
-        benchmark::DoNotOptimize(view->offscreen.constBits());
+        benchmark::DoNotOptimize(view->Offscreen().constBits());
     }
 };
 
@@ -250,7 +250,7 @@ void BM_MapWindowRepaintAfterMove(benchmark::State& state)
 {
     FleetWindow& f = TheFleet();
     for (auto _ : ProcessCpu(state)) {
-        f.view->mapX += f.step;
+        f.view->SetMapOrigin(f.view->MapX() + f.step, f.view->MapY());
         f.step = -f.step;
         f.view->updateCenterAndVisibleRect();
         f.view->redrawVisiblePart(false);
@@ -266,7 +266,7 @@ void BM_StillRepaint(benchmark::State& state)
     for (auto _ : ProcessCpu(state)) {
         b.view->AskRepaint();
         b.view->onIdle();
-        benchmark::DoNotOptimize(b.view->offscreen.constBits());
+        benchmark::DoNotOptimize(b.view->Offscreen().constBits());
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -278,13 +278,13 @@ void BM_RedrawAfterMove(benchmark::State& state)
     int step = 1;
     for (auto _ : ProcessCpu(state)) {
         // Back and forth by a picture pixel, within the mosaic.
-        b.view->mapX += step;
+        b.view->SetMapOrigin(b.view->MapX() + step, b.view->MapY());
         step = -step;
         b.view->updateCenterAndVisibleRect();
         b.view->redrawVisiblePart(false);
         b.view->AskRepaint();
         b.view->onIdle();
-        benchmark::DoNotOptimize(b.view->offscreen.constBits());
+        benchmark::DoNotOptimize(b.view->Offscreen().constBits());
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -294,12 +294,12 @@ BENCHMARK(BM_RedrawAfterMove)->Unit(benchmark::kMillisecond);
 void BM_StretchMosaic(benchmark::State& state)
 {
     Bench& b = TheBench();
-    b.view->must_search = false;
+    b.view->setMustSearch(false);
     for (auto _ : ProcessCpu(state)) {
         b.view->redrawVisiblePart(false);
-        benchmark::DoNotOptimize(b.view->visiblePart.constBits());
+        benchmark::DoNotOptimize(b.view->VisiblePart().constBits());
     }
-    b.view->must_search = true;
+    b.view->setMustSearch(true);
 }
 BENCHMARK(BM_StretchMosaic)->Unit(benchmark::kMillisecond);
 
@@ -310,9 +310,9 @@ void BM_RebuildFromFolder(benchmark::State& state)
         b.source->ClearTileCache();
         b.view->LatLonToCenter(b.centre.latuide, b.centre.longtuide);
         b.view->EnsureOffscreen();
-        benchmark::DoNotOptimize(b.view->visiblePart.constBits());
+        benchmark::DoNotOptimize(b.view->VisiblePart().constBits());
     }
-    state.counters["tiles"] = double(b.view->currentMarr.size());
+    state.counters["tiles"] = double(b.view->Mosaic().size());
 }
 BENCHMARK(BM_RebuildFromFolder)->Unit(benchmark::kMillisecond);
 

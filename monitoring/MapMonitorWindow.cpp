@@ -112,7 +112,7 @@ std::unique_ptr<QWidget> OpenMapWindow(const TMonitorCommandLine& options, QStri
     }
     if (DM != nullptr && DM->UsersCache)
         AddFleetObjects(*view, FleetPositions(*DM->UsersCache));
-    const int barHeight = view->toolBar ? view->toolBar->sizeHint().height() : 0;
+    const int barHeight = view->controls().toolBar ? view->controls().toolBar->sizeHint().height() : 0;
     window->resize(kMapWindowViewWidth, kMapWindowViewHeight + barHeight);
     return window;
 }

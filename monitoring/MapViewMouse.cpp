@@ -24,15 +24,15 @@ constexpr double kScaleLimitSlack = 0.05;
 
 }  // namespace
 
-TMapViewMouse::TMapViewMouse(TMapView& view) : v_(view), measuring_(view.obj_layers, &view)
+TMapViewMouse::TMapViewMouse(TMapView& view) : v_(view), measuring_(view.layers(), &view)
 {
     measuring_.add = [this](const QString& layer, const QString& name, std::unique_ptr<TMapObject> obj) {
         v_.AddObject(layer, name, std::move(obj));
     };
     measuring_.OnTotals = [this] {
-        if (v_.DistancePanel != nullptr) {
-            v_.DistancePanel->distLabel->setText(measuring_.distanceText);
-            v_.DistancePanel->areaLabel->setText(measuring_.areaText);
+        if (v_.controls().DistancePanel != nullptr) {
+            v_.controls().DistancePanel->distLabel->setText(measuring_.distanceText);
+            v_.controls().DistancePanel->areaLabel->setText(measuring_.areaText);
         }
     };
 }
@@ -61,7 +61,7 @@ void TMapViewMouse::DblClick(QMouseEvent* event)
 {
     // The double click is where the pointer is, even when no move came
     // before it.
-    v_.mousePnt = event->position().toPoint();
+    v_.SetMousePoint(event->position().toPoint());
     DblClick();
 }
 
@@ -72,19 +72,14 @@ TMapPoint TMapViewMouse::PointAt(int x, int y) const
     return v_.ViewToLatLon(x, y);
 }
 
-void TMapViewMouse::SetDragOffset(QPoint d)
-{
-    v_.diff = d;
-}
-
 void TMapViewMouse::RedrawAfterRelease(bool search)
 {
     if (search)
-        v_.must_search = true;
+        v_.setMustSearch(true);
     v_.updateCenterAndVisibleRect();
     v_.redrawVisiblePart(false);
     if (search)
-        v_.must_search = false;
+        v_.setMustSearch(false);
     v_.AskRepaint();
 }
 
@@ -111,139 +106,136 @@ void TMapViewMouse::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers /*sh
 {
     // The double click took the place of its click's press: a press that
     // comes now belongs to the next click.
-    v_.isdblclick = false;
-    v_.dragObject = v_.obj_layers.MouseDown(button, x, y);
+    s_.isdblclick = false;
+    s_.dragObject = v_.layers().MouseDown(button, x, y);
     // An object that removed itself while taking the press is not dragged.
-    if (!InLayers(v_.dragObject))
-        v_.dragObject = nullptr;
-    if (button == Qt::LeftButton && !v_.l_mouse_button_down) {
-        v_.mdPoint = QPoint(x, y);
-        SetDragOffset(QPoint(0, 0));
-        v_.global_paintmethod.main_drag = true;
+    if (!InLayers(s_.dragObject))
+        s_.dragObject = nullptr;
+    if (button == Qt::LeftButton && !s_.l_mouse_button_down) {
+        s_.mdPoint = QPoint(x, y);
+        v_.SetDragOffset(QPoint(0, 0));
+        v_.SetDragging(true);
     }
-    if (button == Qt::RightButton && !v_.r_mouse_button_down)
-        v_.mdPoint = QPoint(x, y);
-    v_.l_mouse_button_down = button == Qt::LeftButton;
-    v_.r_mouse_button_down = button == Qt::RightButton;
-    v_.isclick = true;
+    if (button == Qt::RightButton && !s_.r_mouse_button_down)
+        s_.mdPoint = QPoint(x, y);
+    s_.l_mouse_button_down = button == Qt::LeftButton;
+    s_.r_mouse_button_down = button == Qt::RightButton;
+    s_.isclick = true;
 }
 
 void TMapViewMouse::MouseMove(Qt::KeyboardModifiers shift, int x, int y)
 {
-    if ((v_.l_mouse_button_down || v_.r_mouse_button_down)
-        && (std::abs(x - v_.mdPoint.x()) > kClickSlopPixels || std::abs(y - v_.mdPoint.y()) > kClickSlopPixels)) {
-        v_.isclick = false;
-        v_.isdblclick = false;
+    if ((s_.l_mouse_button_down || s_.r_mouse_button_down)
+        && (std::abs(x - s_.mdPoint.x()) > kClickSlopPixels || std::abs(y - s_.mdPoint.y()) > kClickSlopPixels)) {
+        s_.isclick = false;
+        s_.isdblclick = false;
     }
-    if (v_.dragObject != nullptr && !InLayers(v_.dragObject))
-        v_.dragObject = nullptr;
-    if (v_.dragObject != nullptr) {
-        v_.dragObject->MouseMove(shift, x, y);
-        v_.timer_Drag.start();
+    if (s_.dragObject != nullptr && !InLayers(s_.dragObject))
+        s_.dragObject = nullptr;
+    if (s_.dragObject != nullptr) {
+        s_.dragObject->MouseMove(shift, x, y);
+        v_.AskDragRepaint();
         return;
     }
-    if (!v_.l_mouse_button_down) {
-        v_.mousePnt = QPoint(x, y);
-        v_.coordTimer.start();
-        if (v_.map_mode & kMapModeDraw)
+    if (!s_.l_mouse_button_down) {
+        v_.PointerMoved(QPoint(x, y));
+        if (v_.MapMode() & kMapModeDraw)
             DrawingMove(PointAt(x, y));
-        if (v_.OnMMove) {
+        if (v_.events.OnMMove) {
             bool processed = false;
-            v_.OnMMove(x, y, v_.mousePos, processed);
+            v_.events.OnMMove(x, y, v_.MousePos(), processed);
         }
-    } else if (v_.can_drag_map) {
-        v_.global_paintmethod.main_drag = true;
-        SetDragOffset(QPoint(x - v_.mdPoint.x(), y - v_.mdPoint.y()));
-        v_.timer_Drag.start();
+    } else if (v_.options.can_drag_map) {
+        v_.SetDragging(true);
+        v_.SetDragOffset(QPoint(x - s_.mdPoint.x(), y - s_.mdPoint.y()));
+        v_.AskDragRepaint();
     }
-    if (v_.AutoHideToolbar() && v_.toolBar)
-        v_.toolBar->setVisible(y < v_.toolBar->height());
-    v_.obj_layers.MouseMove(shift, x, y);
-    v_.MouseMoveTimer.start();
+    if (v_.AutoHideToolbar() && v_.controls().toolBar)
+        v_.controls().toolBar->setVisible(y < v_.controls().toolBar->height());
+    v_.layers().MouseMove(shift, x, y);
+    v_.RestartMouseStop();
 }
 
 void TMapViewMouse::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers /*shift*/, int x, int y)
 {
-    v_.obj_layers.MouseUp(button, x, y);
-    if (button == Qt::LeftButton && v_.l_mouse_button_down) {
-        v_.mapX -= RoundToInt(v_.diff.x() / v_.Scale);
-        v_.mapY -= RoundToInt(v_.diff.y() / v_.Scale);
-        SetDragOffset(QPoint(0, 0));
-        v_.global_paintmethod.main_drag = false;
+    v_.layers().MouseUp(button, x, y);
+    if (button == Qt::LeftButton && s_.l_mouse_button_down) {
+        v_.ApplyDragOffset();
+        v_.SetDragging(false);
         // A click is handled at the point under the release, never at the
         // last coordinate update, which may be 200 ms old.
-        v_.mousePos = PointAt(x, y);
-        if (v_.isclick)
+        v_.SetMousePos(PointAt(x, y));
+        if (s_.isclick)
             HandleLeftClick(x, y);
-        if (v_.need_change_down_map)
+        if (v_.MapChangePending())
             v_.DoMapChange(x, y);
         else
             RedrawAfterRelease(true);
-        v_.l_mouse_button_down = false;
-    } else if (button == Qt::RightButton && v_.r_mouse_button_down) {
-        SetDragOffset(QPoint(0, 0));
-        v_.mousePos = PointAt(x, y);
-        const bool processed = v_.isclick && HandleRightClick(x, y);
-        if (v_.need_change_down_map || processed)
+        s_.l_mouse_button_down = false;
+    } else if (button == Qt::RightButton && s_.r_mouse_button_down) {
+        v_.SetDragOffset(QPoint(0, 0));
+        v_.SetMousePos(PointAt(x, y));
+        const bool processed = s_.isclick && HandleRightClick(x, y);
+        if (v_.MapChangePending() || processed)
             v_.DoMapChange(x, y);
         else
             RedrawAfterRelease(false);
-        v_.r_mouse_button_down = false;
+        s_.r_mouse_button_down = false;
     }
-    v_.dragObject = nullptr;
-    v_.isdblclick = false;
+    s_.dragObject = nullptr;
+    s_.isdblclick = false;
 }
 
 void TMapViewMouse::DblClick()
 {
-    v_.isdblclick = true;
-    v_.obj_layers.MouseDoubleClick(v_.mousePnt.x(), v_.mousePnt.y());
-    if (v_.map_mode & kMapModeDraw)
+    s_.isdblclick = true;
+    v_.layers().MouseDoubleClick(v_.MousePoint().x(), v_.MousePoint().y());
+    if (v_.MapMode() & kMapModeDraw)
         DrawingDoubleClick();
 }
 
 void TMapViewMouse::HandleLeftClick(int x, int y)
 {
-    if (v_.obj_layers.MouseLeftClick(x, y))
+    if (v_.layers().MouseLeftClick(x, y))
         return;
-    if (v_.OnLeftClick) {
+    if (v_.events.OnLeftClick) {
         bool processed = false;
-        v_.OnLeftClick(x, y, v_.mousePos, processed);
+        v_.events.OnLeftClick(x, y, v_.MousePos(), processed);
         if (processed)
             return;
     }
-    if (v_.map_mode & kMapModeMeasure) {
+    if (v_.MapMode() & kMapModeMeasure) {
         AddDistancePoint(x, y);
-    } else if (v_.map_mode & kMapModeDraw) {
+    } else if (v_.MapMode() & kMapModeDraw) {
         DrawingLeftClick(PointAt(x, y));
-    } else if (v_.map_mode & kMapModeZoom) {
-        if (v_.zoomCurrentMapOnClick && std::abs(v_.Scale - TMapView::kMaxScale) > kScaleLimitSlack)
-            v_.SetAnimationScale(v_.mdPoint.x(), v_.mdPoint.y(), v_.Scale * 2, kClickZoomSteps);
+    } else if (v_.MapMode() & kMapModeZoom) {
+        if (v_.options.zoomCurrentMapOnClick && std::abs(v_.CurrentScale() - TMapView::kMaxScale) > kScaleLimitSlack)
+            v_.SetAnimationScale(s_.mdPoint.x(), s_.mdPoint.y(), v_.CurrentScale() * 2, kClickZoomSteps);
         else
-            ZoomMapAt(true, v_.mousePos);
+            ZoomMapAt(true, v_.MousePos());
     }
 }
 
 bool TMapViewMouse::HandleRightClick(int x, int y)
 {
-    if (v_.OnRightClick) {
+    if (v_.events.OnRightClick) {
         bool processed = false;
-        v_.OnRightClick(x, y, v_.mousePos, processed);
+        v_.events.OnRightClick(x, y, v_.MousePos(), processed);
         if (processed)
             return true;
     }
-    if (v_.obj_layers.MouseRightClick(x, y))
+    if (v_.layers().MouseRightClick(x, y))
         return false;
-    if (v_.map_mode & kMapModeMeasure) {
+    if (v_.MapMode() & kMapModeMeasure) {
         StartDistanceObject();
-    } else if (v_.map_mode & kMapModeDraw) {
+    } else if (v_.MapMode() & kMapModeDraw) {
         DrawingRightClick(PointAt(x, y));
-    } else if (v_.map_mode & kMapModeZoom) {
+    } else if (v_.MapMode() & kMapModeZoom) {
         // Out to the lowest scale, not to half the scale.
-        if (v_.zoomCurrentMapOnClick && std::abs(v_.Scale - TMapView::kMinScale) > kScaleLimitSlack)
-            v_.SetAnimationScale(v_.mdPoint.x(), v_.mdPoint.y(), TMapView::kMinScale, kClickZoomSteps);
+        if (v_.options.zoomCurrentMapOnClick && std::abs(v_.CurrentScale() - TMapView::kMinScale) > kScaleLimitSlack)
+            v_.SetAnimationScale(s_.mdPoint.x(), s_.mdPoint.y(), TMapView::kMinScale, kClickZoomSteps);
         else
-            ZoomMapAt(false, v_.mousePos);
+            ZoomMapAt(false, v_.MousePos());
     }
     return false;
 }
@@ -252,47 +244,47 @@ bool TMapViewMouse::HandleRightClick(int x, int y)
 
 void TMapViewMouse::DistanceModeClick(bool fromButton)
 {
-    MeasuringSwitch(v_.DistanceModeBTN != nullptr && v_.DistanceModeBTN->isChecked(), fromButton);
+    MeasuringSwitch(v_.controls().DistanceModeBTN != nullptr && v_.controls().DistanceModeBTN->isChecked(), fromButton);
 }
 
 void TMapViewMouse::DrawModeClick(bool fromButton)
 {
-    DrawingSwitch(v_.DrawBTN != nullptr && v_.DrawBTN->isChecked(), fromButton);
+    DrawingSwitch(v_.controls().DrawBTN != nullptr && v_.controls().DrawBTN->isChecked(), fromButton);
 }
 
 void TMapViewMouse::DrawingSwitch(bool down, bool fromButton)
 {
-    if (v_.DrawPanel != nullptr) {
+    if (v_.controls().DrawPanel != nullptr) {
         bool wanted = false;
         if (down) {
-            v_.DrawPanel->Init(v_.draw_buttons);
-            wanted = v_.DrawPanel->HaveToView;
+            v_.controls().DrawPanel->Init(v_.options.draw_buttons);
+            wanted = v_.controls().DrawPanel->HaveToView;
         }
-        v_.DrawPanel->setVisible(wanted);
+        v_.controls().DrawPanel->setVisible(wanted);
     }
-    v_.map_mode = down ? (v_.map_mode | kMapModeDraw) : (v_.map_mode & ~kMapModeDraw);
-    if ((v_.map_mode & kMapModeMeasure) && fromButton) {
-        if (v_.DistanceModeBTN != nullptr) {
-            const QSignalBlocker quiet(v_.DistanceModeBTN);
-            v_.DistanceModeBTN->setChecked(false);
+    v_.SetMapMode(down ? (v_.MapMode() | kMapModeDraw) : (v_.MapMode() & ~kMapModeDraw));
+    if ((v_.MapMode() & kMapModeMeasure) && fromButton) {
+        if (v_.controls().DistanceModeBTN != nullptr) {
+            const QSignalBlocker quiet(v_.controls().DistanceModeBTN);
+            v_.controls().DistanceModeBTN->setChecked(false);
         }
         MeasuringSwitch(false, false);
     }
-    SetCrossCursor(v_.map_mode & kMapModeDraw);
+    SetCrossCursor(v_.MapMode() & kMapModeDraw);
 }
 
 void TMapViewMouse::MeasuringSwitch(bool down, bool fromButton)
 {
-    v_.map_mode = down ? (v_.map_mode | kMapModeMeasure) : (v_.map_mode & ~kMapModeMeasure);
-    if ((v_.map_mode & kMapModeDraw) && fromButton) {
-        if (v_.DrawBTN != nullptr) {
-            const QSignalBlocker quiet(v_.DrawBTN);
-            v_.DrawBTN->setChecked(false);
+    v_.SetMapMode(down ? (v_.MapMode() | kMapModeMeasure) : (v_.MapMode() & ~kMapModeMeasure));
+    if ((v_.MapMode() & kMapModeDraw) && fromButton) {
+        if (v_.controls().DrawBTN != nullptr) {
+            const QSignalBlocker quiet(v_.controls().DrawBTN);
+            v_.controls().DrawBTN->setChecked(false);
         }
         DrawingSwitch(false, false);
     }
-    if (v_.DistancePanel != nullptr)
-        v_.DistancePanel->setVisible(down);
+    if (v_.controls().DistancePanel != nullptr)
+        v_.controls().DistancePanel->setVisible(down);
     if (down) {
         SetCrossCursor(true);
         measuring_.distanceText.clear();
@@ -313,10 +305,10 @@ void TMapViewMouse::MeasuringSwitch(bool down, bool fromButton)
 
 void TMapViewMouse::MeasuringFromView()
 {
-    measuring_.distanceObjCounter = v_.distanceObjCounter;
-    measuring_.SetCurrent(v_.distanceMultiple);
-    if (v_.DistancePanel != nullptr) {
-        switch (v_.DistancePanel->measure) {
+    measuring_.distanceObjCounter = s_.distanceObjCounter;
+    measuring_.SetCurrent(s_.distanceMultiple);
+    if (v_.controls().DistancePanel != nullptr) {
+        switch (v_.controls().DistancePanel->measure) {
         case TDistanceMeasure::meKM:
             measuring_.measure = TAreaUnit::meKM;
             break;
@@ -332,15 +324,15 @@ void TMapViewMouse::MeasuringFromView()
 
 void TMapViewMouse::MeasuringToView()
 {
-    v_.distanceObjCounter = measuring_.distanceObjCounter;
-    v_.distanceMultiple = measuring_.Current();
+    s_.distanceObjCounter = measuring_.distanceObjCounter;
+    s_.distanceMultiple = measuring_.Current();
 }
 
 void TMapViewMouse::StartDistanceObject()
 {
     MeasuringFromView();
-    if (measuring_.DistanceMode() != v_.FDistanceMode)
-        measuring_.SetDistanceMode(v_.FDistanceMode);
+    if (measuring_.DistanceMode() != s_.FDistanceMode)
+        measuring_.SetDistanceMode(s_.FDistanceMode);
     measuring_.StartDistanceObject();
     MeasuringToView();
     v_.AskRepaint();
@@ -364,16 +356,16 @@ void TMapViewMouse::UpdateDistanceTotals()
 QString TMapViewMouse::FormatDistanceArea(bool isArea, double value) const
 {
     TAreaUnit unit = measuring_.measure;
-    if (v_.DistancePanel != nullptr)
-        unit = v_.DistancePanel->measure == TDistanceMeasure::meHe   ? TAreaUnit::meHe
-               : v_.DistancePanel->measure == TDistanceMeasure::meDk ? TAreaUnit::meDk
+    if (v_.controls().DistancePanel != nullptr)
+        unit = v_.controls().DistancePanel->measure == TDistanceMeasure::meHe   ? TAreaUnit::meHe
+               : v_.controls().DistancePanel->measure == TDistanceMeasure::meDk ? TAreaUnit::meDk
                                                                      : TAreaUnit::meKM;
     return ::FormatDistanceArea(isArea, value, unit);
 }
 
 void TMapViewMouse::SetDistanceMode(TDistanceMode mode)
 {
-    v_.FDistanceMode = mode;
+    s_.FDistanceMode = mode;
     MeasuringFromView();
     measuring_.SetDistanceMode(mode);
     MeasuringToView();
@@ -384,32 +376,32 @@ void TMapViewMouse::SetDistanceMode(TDistanceMode mode)
 
 QString TMapViewMouse::DrawnName() const
 {
-    return kDrawnObjectPrefix.toString() + IntToStr(v_.drawObjCounter);
+    return kDrawnObjectPrefix.toString() + IntToStr(s_.drawObjCounter);
 }
 
 bool TMapViewMouse::InLayers(const TMapObject* obj) const
 {
     if (obj == nullptr)
         return false;
-    for (int i = 0; i < v_.obj_layers.count(); ++i)
-        if (v_.obj_layers.layer(i)->IndexOfObject(obj) >= 0)
+    for (int i = 0; i < v_.layers().count(); ++i)
+        if (v_.layers().layer(i)->IndexOfObject(obj) >= 0)
             return true;
     return false;
 }
 
 TUserRegionMapObject* TMapViewMouse::currentRegion() const
 {
-    return InLayers(v_.currentDrRegeon) ? v_.currentDrRegeon : nullptr;
+    return InLayers(s_.currentDrRegeon) ? s_.currentDrRegeon : nullptr;
 }
 
 TUserLineObject* TMapViewMouse::currentLine() const
 {
-    return InLayers(v_.currentDrLine) ? v_.currentDrLine : nullptr;
+    return InLayers(s_.currentDrLine) ? s_.currentDrLine : nullptr;
 }
 
 TUserRectObject* TMapViewMouse::currentRect() const
 {
-    return InLayers(v_.currentDrRect) ? v_.currentDrRect : nullptr;
+    return InLayers(s_.currentDrRect) ? s_.currentDrRect : nullptr;
 }
 
 void TMapViewMouse::RemoveObject(TMapObject* obj)
@@ -422,20 +414,29 @@ void TMapViewMouse::AddDrawnShape(TUserObjects* shape, std::unique_ptr<TMapObjec
                                   const QString& captionLabel)
 {
     shape->SetColor(kDrawnShapeEdge, kDrawnShapeFill);
-    shape->SetCaption(captionLabel + QLatin1Char(' ') + IntToStr(v_.drawObjCounter));
+    shape->SetCaption(captionLabel + QLatin1Char(' ') + IntToStr(s_.drawObjCounter));
     shape->MenuAddMapItems();
     shape->setEditable(true);  // the user edits and removes what the user drew
     v_.AddObject(kDrawnShapesLayer.toString(), DrawnName(), std::move(owned));
 }
 
+void TMapViewMouse::ForgetObject(const TMapObject* o)
+{
+    if (s_.dragObject == o)
+        s_.dragObject = nullptr;
+    if (static_cast<const TMapObject*>(s_.distanceMultiple) == o)
+        s_.distanceMultiple = nullptr;
+    ForgetShape(o);
+}
+
 void TMapViewMouse::ForgetShape(const TMapObject* shape)
 {
-    if (shape == v_.currentDrRegeon)
-        v_.currentDrRegeon = nullptr;
-    if (shape == v_.currentDrLine)
-        v_.currentDrLine = nullptr;
-    if (shape == v_.currentDrRect)
-        v_.currentDrRect = nullptr;
+    if (shape == s_.currentDrRegeon)
+        s_.currentDrRegeon = nullptr;
+    if (shape == s_.currentDrLine)
+        s_.currentDrLine = nullptr;
+    if (shape == s_.currentDrRect)
+        s_.currentDrRect = nullptr;
 }
 
 void TMapViewMouse::FinishShape(TMapObject* shape)
@@ -448,7 +449,7 @@ void TMapViewMouse::FinishShape(TMapObject* shape)
             region->SetCoord(region->point(region->objectsCount() - 1).coord);
         user->can_be_removed = false;
         ForgetShape(shape);
-        ++v_.drawObjCounter;
+        ++s_.drawObjCounter;
     } else {
         ForgetShape(shape);
         RemoveObject(shape);
@@ -458,7 +459,7 @@ void TMapViewMouse::FinishShape(TMapObject* shape)
 
 void TMapViewMouse::DrawingLeftClick(const TMapPoint& p)
 {
-    switch (v_.map_draw_mode) {
+    switch (s_.map_draw_mode) {
     case TAMapDrawMode::mdm_None:
         break;
     case TAMapDrawMode::mdm_AddObject:
@@ -466,7 +467,7 @@ void TMapViewMouse::DrawingLeftClick(const TMapPoint& p)
         break;
     case TAMapDrawMode::mdm_DrawPoly:
     case TAMapDrawMode::mdm_DrawLines: {
-        const bool line = v_.map_draw_mode == TAMapDrawMode::mdm_DrawLines;
+        const bool line = s_.map_draw_mode == TAMapDrawMode::mdm_DrawLines;
         TUserRegionMapObject* shape = line ? currentLine() : currentRegion();
         if (shape == nullptr) {
             std::unique_ptr<TUserRegionMapObject> made;
@@ -479,9 +480,9 @@ void TMapViewMouse::DrawingLeftClick(const TMapPoint& p)
             shape->AddVertex(p);
             shape->SetCoord(p);
             if (line)
-                v_.currentDrLine = static_cast<TUserLineObject*>(shape);
+                s_.currentDrLine = static_cast<TUserLineObject*>(shape);
             else
-                v_.currentDrRegeon = shape;
+                s_.currentDrRegeon = shape;
             AddDrawnShape(shape, std::move(made),
                           line ? v_.map_labels.label_MapObjAdd_Track : v_.map_labels.label_MapObjAdd_Regeon);
         } else {
@@ -503,7 +504,7 @@ void TMapViewMouse::DrawingLeftClick(const TMapPoint& p)
             rect->SetCoord2(p);
             if (TPaintableObject* painter = rect->pobj())
                 painter->size = 1;
-            v_.currentDrRect = rect;
+            s_.currentDrRect = rect;
             AddDrawnShape(rect, std::move(made), v_.map_labels.label_MapObjAdd_Object);
         }
         break;
@@ -513,11 +514,11 @@ void TMapViewMouse::DrawingLeftClick(const TMapPoint& p)
 
 void TMapViewMouse::DrawingMove(const TMapPoint& p)
 {
-    switch (v_.map_draw_mode) {
+    switch (s_.map_draw_mode) {
     case TAMapDrawMode::mdm_DrawPoly:
     case TAMapDrawMode::mdm_DrawLines: {
         TUserRegionMapObject* shape =
-            v_.map_draw_mode == TAMapDrawMode::mdm_DrawLines ? currentLine() : currentRegion();
+            s_.map_draw_mode == TAMapDrawMode::mdm_DrawLines ? currentLine() : currentRegion();
         if (shape != nullptr && shape->objectsCount() >= 2) {
             shape->ChangePoint(shape->objectsCount() - 1, p.latuide, p.longtuide);
             v_.AskRepaint();
@@ -537,11 +538,11 @@ void TMapViewMouse::DrawingMove(const TMapPoint& p)
 
 void TMapViewMouse::DrawingRightClick(const TMapPoint& p)
 {
-    switch (v_.map_draw_mode) {
+    switch (s_.map_draw_mode) {
     case TAMapDrawMode::mdm_DrawPoly:
     case TAMapDrawMode::mdm_DrawLines: {
         TUserRegionMapObject* shape =
-            v_.map_draw_mode == TAMapDrawMode::mdm_DrawLines ? currentLine() : currentRegion();
+            s_.map_draw_mode == TAMapDrawMode::mdm_DrawLines ? currentLine() : currentRegion();
         if (shape == nullptr)
             break;
         shape->DeletePoint(shape->objectsCount() - 1);
@@ -567,13 +568,13 @@ void TMapViewMouse::DrawingRightClick(const TMapPoint& p)
 
 void TMapViewMouse::DrawingDoubleClick()
 {
-    if (v_.map_draw_mode == TAMapDrawMode::mdm_DrawPoly) {
+    if (s_.map_draw_mode == TAMapDrawMode::mdm_DrawPoly) {
         if (TUserRegionMapObject* region = currentRegion()) {
             if (region->objectsCount() > 0)
                 region->AddVertex(region->point(0).coord);
             FinishShape(region);
         }
-    } else if (v_.map_draw_mode == TAMapDrawMode::mdm_DrawLines) {
+    } else if (s_.map_draw_mode == TAMapDrawMode::mdm_DrawLines) {
         if (TUserLineObject* line = currentLine()) {
             line->setSize(kDrawnLineWidth);
             FinishShape(line);
@@ -598,7 +599,7 @@ TUserPointMapObject* TMapViewMouse::DrawingAddCircleObject(const TMapPoint& curr
     obj->SetPaintObject(std::move(sector));
     obj->SetRadius(kDrawnCircleMetres);
     obj->SetCaption(txt.isEmpty()
-                        ? v_.map_labels.label_MapObjAdd_Object + QLatin1Char(' ') + IntToStr(v_.drawObjCounter)
+                        ? v_.map_labels.label_MapObjAdd_Object + QLatin1Char(' ') + IntToStr(s_.drawObjCounter)
                         : txt);
     obj->SetCoord(currLL);
     // A double click on the caption is taken and does nothing.
@@ -610,7 +611,7 @@ TUserPointMapObject* TMapViewMouse::DrawingAddCircleObject(const TMapPoint& curr
         return obj;
     }
     if (obj->EditEvent()) {
-        ++v_.drawObjCounter;
+        ++s_.drawObjCounter;
         obj->MenuAddMapItems();
         obj->setEditable(true);
         v_.AskRepaint();
@@ -625,18 +626,18 @@ TUserPointMapObject* TMapViewMouse::DrawingAddCircleObject(const TMapPoint& curr
 
 QString TMapViewMouse::LayerObjectsToString(const QString& layer) const
 {
-    return ::LayerObjectsToString(v_.obj_layers, layer);
+    return ::LayerObjectsToString(v_.layers(), layer);
 }
 
 QStringList TMapViewMouse::NLayerObjectsToString(const QString& layer, int count) const
 {
-    return ::NLayerObjectsToString(v_.obj_layers, layer, count);
+    return ::NLayerObjectsToString(v_.layers(), layer, count);
 }
 
 bool TMapViewMouse::StringToLayerObjects(const QString& layer, const QString& objects, bool edit_visible)
 {
     const bool added = ::StringToLayerObjects(
-        v_.obj_layers, &v_, layer, objects, edit_visible,
+        v_.layers(), &v_, layer, objects, edit_visible,
         [this](const QString& l, const QString& n, std::unique_ptr<TMapObject> obj) {
             v_.AddObject(l, n, std::move(obj));
         });
@@ -649,7 +650,7 @@ bool TMapViewMouse::ImportGPX(const QString& fn, const QString& layer)
     QString refusal;
     const std::optional<QByteArray> data = ReadGpxFile(fn, &refusal);
     const bool added = data && ImportGpxTracks(
-        *data, layer, &v_, v_.drawObjCounter,
+        *data, layer, &v_, s_.drawObjCounter,
         [this](const QString& l, const QString& n, std::unique_ptr<TMapObject> obj) {
             v_.AddObject(l, n, std::move(obj));
         },
@@ -662,7 +663,7 @@ bool TMapViewMouse::ImportGPX(const QString& fn, const QString& layer)
 
 void TMapViewMouse::ReorderObjects(const QString& layer)
 {
-    ::ReorderObjects(v_.obj_layers, layer);
-    v_.obj_layers.resetVisibleObjects();
+    ::ReorderObjects(v_.layers(), layer);
+    v_.layers().resetVisibleObjects();
     v_.AskRepaint();
 }

@@ -2,8 +2,9 @@
 // How the map view reacts to the mouse: pressing, dragging and releasing the
 // map, clicks that zoom, measure or draw (the objects asked first through the
 // layers), the four drawing tools that make user objects, and the view's
-// measuring, layer texts, GPX import and caption spreading. The state lives
-// in the view's fields; this class is the view's handling of it.
+// measuring, layer texts, GPX import and caption spreading. It keeps the
+// state of presses, drags, measuring and drawing itself and works on the view
+// through the view's public interface.
 //
 // Qt delivers a double click as press, release, double click, release: the
 // double-click event stands in place of the second press, so it never runs
@@ -20,9 +21,13 @@
 #include <memory>
 
 class QMouseEvent;
+class TDistanceMapObject;
 class TMapObject;
 class TUserObjects;
+class TUserLineObject;
 class TUserPointMapObject;
+class TUserRectObject;
+class TUserRegionMapObject;
 
 // A press becomes a drag once the pointer is more than this many pixels away
 // from it on either axis.
@@ -34,6 +39,27 @@ constexpr int kDrawnCircleMetres = 1000;
 constexpr int kDrawnCircleAlpha = 40;
 // A drawn corridor's width, metres.
 constexpr double kDrawnLineWidth = 100;
+
+// What the mouse keeps between events.
+struct TMapMouseState {
+    // Mouse press point, view pixels.
+    QPoint mdPoint;
+    bool l_mouse_button_down = false;
+    bool r_mouse_button_down = false;
+    bool isclick = false;
+    bool isdblclick = false;
+    // The object that took the press, while its drag lasts.
+    TMapObject* dragObject = nullptr;
+    int distanceObjCounter = 1;
+    int drawObjCounter = 1;
+    // The measuring line and the shapes being drawn; none when there is none.
+    TDistanceMapObject* distanceMultiple = nullptr;
+    TUserRegionMapObject* currentDrRegeon = nullptr;
+    TUserLineObject* currentDrLine = nullptr;
+    TUserRectObject* currentDrRect = nullptr;
+    TDistanceMode FDistanceMode = TDistanceMode::dmLine;
+    TAMapDrawMode map_draw_mode = TAMapDrawMode::mdm_None;
+};
 
 class TMapViewMouse {
 public:
@@ -77,6 +103,7 @@ public:
     // In the measuring panel's unit; without an area unit an area gives "".
     QString FormatDistanceArea(bool isArea, double value) const;
     void SetDistanceMode(TDistanceMode mode);
+    TDistanceMode DistanceMode() const { return s_.FDistanceMode; }
 
     // Layer texts, GPX import and caption spreading over the view's layers.
     QString LayerObjectsToString(const QString& layer) const;
@@ -86,6 +113,13 @@ public:
     bool ImportGPX(const QString& fn, const QString& layer);
     void ReorderObjects(const QString& layer);
 
+    // The drawing tool a click uses.
+    TAMapDrawMode DrawMode() const { return s_.map_draw_mode; }
+    void SetDrawMode(TAMapDrawMode mode) { s_.map_draw_mode = mode; }
+    const TMapMouseState& state() const { return s_; }
+    // A removed object is no longer the one dragged, measured or drawn.
+    void ForgetObject(const TMapObject* o);
+
     // The shapes being drawn; none when there is none (or it has gone).
     TUserRegionMapObject* currentRegion() const;
     TUserLineObject* currentLine() const;
@@ -94,11 +128,11 @@ public:
 private:
     // The point under view pixel (x, y).
     TMapPoint PointAt(int x, int y) const;
-    void SetDragOffset(QPoint d);
     void RedrawAfterRelease(bool search);
     void ZoomMapAt(bool zoomIn, const TMapPoint& at);
     void SetCrossCursor(bool cross);
-    // The measuring object state goes between the view and the measuring.
+    // The measuring object state goes between the mouse's state and the
+    // measuring.
     void MeasuringFromView();
     void MeasuringToView();
 
@@ -118,5 +152,6 @@ private:
     QString DrawnName() const;
 
     TMapView& v_;
+    TMapMouseState s_;
     TMapMeasuring measuring_;
 };

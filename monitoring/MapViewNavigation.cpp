@@ -212,6 +212,6 @@ void TMapView::NotifyMapChange()
     } else if (LegendWnd) {
         LegendWnd->close();
     }
-    if (OnChange)
-        OnChange();
+    if (events.OnChange)
+        events.OnChange();
 }

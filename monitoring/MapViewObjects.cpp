@@ -6,6 +6,7 @@
 
 #include "monitoring/uMapView.h"
 
+#include "monitoring/MapViewMouse.h"
 #include "monitoring/map/uUserMapObjects.h"
 
 #include <QMenu>
@@ -24,8 +25,8 @@ TMapObject* TMapView::AddObject(const QString& layer, const QString& name, std::
         l = obj_layers.AddLayer(layer);
     TMapObject* added = l->AddObject(name, std::move(obj));
     obj_layers.resetVisibleObjects();
-    if (OnAddObject)
-        OnAddObject(added);
+    if (events.OnAddObject)
+        events.OnAddObject(added);
     AskRepaint();
     return added;
 }
@@ -49,8 +50,8 @@ void TMapView::DeleteObjectByIndex(int la, int ob, bool have_to_reset, bool must
     OnDeleteObject(obj_layers.name(la), l->name(ob), o, canDelete);
     if (!canDelete && !must_remove)
         return;
-    if (OnRemoveObject)
-        OnRemoveObject(o);
+    if (events.OnRemoveObject)
+        events.OnRemoveObject(o);
     ForgetObject(o);
     // Removed now, destroyed once the event loop is back: the caller may be
     // the object's own handler.
@@ -62,16 +63,8 @@ void TMapView::DeleteObjectByIndex(int la, int ob, bool have_to_reset, bool must
 
 void TMapView::ForgetObject(const TMapObject* o)
 {
-    if (dragObject == o)
-        dragObject = nullptr;
-    if (static_cast<const TMapObject*>(distanceMultiple) == o)
-        distanceMultiple = nullptr;
-    if (static_cast<const TMapObject*>(currentDrRegeon) == o)
-        currentDrRegeon = nullptr;
-    if (static_cast<const TMapObject*>(currentDrLine) == o)
-        currentDrLine = nullptr;
-    if (static_cast<const TMapObject*>(currentDrRect) == o)
-        currentDrRect = nullptr;
+    if (mouse_ != nullptr)
+        mouse_->ForgetObject(o);
 }
 
 void TMapView::DeleteObjectByObject(TMapObject* obj)
@@ -130,8 +123,8 @@ void TMapView::ClearAllObjects()
 
 void TMapView::OnObjectChange(TMapObject* obj)
 {
-    if (OnChangeObject)
-        OnChangeObject(obj);
+    if (events.OnChangeObject)
+        events.OnChangeObject(obj);
     AskRepaint();
 }
 
@@ -182,8 +175,8 @@ void TMapView::UpdateObject(const QString& layer, const QString& name, TMapObjec
 
 int TMapView::PopupObjectMenu(const TMapMenuModel& menu, QPoint at)
 {
-    if (popupMenuHook)
-        return popupMenuHook(menu, at);
+    if (events.popupMenuHook)
+        return events.popupMenuHook(menu, at);
     QMenu popup(this);
     std::vector<QAction*> actions;
     for (const TMapMenuItem& item : menu.items) {
@@ -204,7 +197,7 @@ int TMapView::PopupObjectMenu(const TMapMenuModel& menu, QPoint at)
 
 bool TMapView::EditObjectProperties(TObjectDialogKind kind, TObjectProperties& values)
 {
-    if (editPropertiesHook)
-        return editPropertiesHook(kind, values);
+    if (events.editPropertiesHook)
+        return events.editPropertiesHook(kind, values);
     return ShowPropertiesDialog(kind, values);
 }

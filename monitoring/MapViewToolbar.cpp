@@ -7,6 +7,7 @@
 #include "monitoring/LegendWnd.h"
 #include "monitoring/MapObjectDialogs.h"
 #include "monitoring/MapPanels.h"
+#include "monitoring/MapViewMouse.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -333,7 +334,7 @@ void TMapView::CreateToolBar()
     DrawPanel = new TDrawPanel(this, this);
     DrawPanel->move(45, barHeight - 8);
     DrawPanel->hide();
-    DrawPanel->OnDrawModeChange = [this](TAMapDrawMode mode) { map_draw_mode = mode; };
+    DrawPanel->OnDrawModeChange = [this](TAMapDrawMode mode) { mouse_->SetDrawMode(mode); };
     DrawPanel->OnImportGPX = [this](const QString& fileName) {
         ImportGPX(fileName, kDrawLayer);
         map_mode = 0;

@@ -205,7 +205,7 @@ void ConnectToView(TGoogleMapStructure& source, TMapView& view)
 {
     QPointer<TMapView> v(&view);
     TTileViewHooks hooks;
-    hooks.centre = [v] { return v ? v->centerPos : TMapPoint{}; };
+    hooks.centre = [v] { return v ? v->CenterPos() : TMapPoint{}; };
     hooks.latLonToCenter = [v](const TMapPoint& mp) {
         if (v)
             v->LatLonToCenter(mp.latuide, mp.longtuide);
@@ -268,7 +268,7 @@ void AddTileMapControls(TGoogleMapStructure& source)
         return;
     auto panel = new TTileZoomPanel(source, widget);
     panel->show();
-    if (auto view = qobject_cast<TMapView*>(widget); view && view->toolBar) {
+    if (auto view = qobject_cast<TMapView*>(widget); view && view->controls().toolBar) {
         ConnectToView(source, *view);
         AddStyleToolButtons(source, *view);
         return;

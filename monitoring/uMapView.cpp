@@ -98,11 +98,6 @@ TMapView::~TMapView()
         delete child;
     delete mouse_;
     mouse_ = nullptr;
-    distanceMultiple = nullptr;
-    currentDrRegeon = nullptr;
-    currentDrLine = nullptr;
-    currentDrRect = nullptr;
-    dragObject = nullptr;
     currentMarr.clear();
     currentMap.reset();
     // The source's destruction cancels and joins its loaders, so none of them
@@ -252,6 +247,25 @@ TMapPoint TMapView::ViewToLatLon(double x, double y) const
 }
 
 // --- placement and drawing ---------------------------------------------------
+
+void TMapView::SetMapOrigin(int x, int y)
+{
+    mapX = x;
+    mapY = y;
+}
+
+void TMapView::ApplyDragOffset()
+{
+    mapX -= RoundToInt(diff.x() / Scale);
+    mapY -= RoundToInt(diff.y() / Scale);
+    diff = QPoint(0, 0);
+}
+
+void TMapView::PointerMoved(QPoint p)
+{
+    mousePnt = p;
+    coordTimer.start();
+}
 
 void TMapView::setXY(int XX, int YY, double Lat, double Lon)
 {
@@ -419,8 +433,8 @@ void TMapView::redrawVisiblePart(bool need_search)
             }
         }
     }
-    if (OnDrawOffscreen)
-        OnDrawOffscreen(visiblePart);
+    if (events.OnDrawOffscreen)
+        events.OnDrawOffscreen(visiblePart);
     in_draw_visibleParts = false;
 }
 
@@ -448,17 +462,17 @@ void TMapView::ComposeOffscreen()
         if (diff != QPoint())
             p.fillRect(offscreen.rect(), palette().color(QPalette::Button));
         p.drawImage(diff, visiblePart);
-        if (visible_center)
+        if (options.visible_center)
             DrawCentreCross(p);
-        if (visible_center_small)
+        if (options.visible_center_small)
             DrawSmallCross(p);
-        if (visible_grid)
+        if (options.visible_grid)
             DrawGrid(p);
-        if (visible_copyright)
+        if (options.visible_copyright)
             DrawProviderText(p);
     }
-    if (OnPaintMap)
-        OnPaintMap(offscreen);
+    if (events.OnPaintMap)
+        events.OnPaintMap(offscreen);
 }
 
 void TMapView::setDrawRasterMap(bool draw)
@@ -501,7 +515,7 @@ void TMapView::DrawGrid(QPainter& p)
 {
     // The spacing in view pixels: picture pixels times the scale. Lines
     // closer than a couple of pixels would only paint the view red.
-    const double spacing = FrameRect().DistanceToPixels(distance_grid) * Scale;
+    const double spacing = FrameRect().DistanceToPixels(options.distance_grid) * Scale;
     if (!std::isfinite(spacing))
         return;
     const std::int64_t s = Round(spacing);
@@ -548,7 +562,7 @@ bool TMapView::IsIdle() const
 
 void TMapView::onIdle()
 {
-    if (dont_update || !idleMustRepaint || currentPainting || in_draw_visibleParts || in_create_offscreen ||
+    if (options.dont_update || !idleMustRepaint || currentPainting || in_draw_visibleParts || in_create_offscreen ||
         parentWidget() == nullptr || destroying_)
         return;
     currentPainting = true;
@@ -679,6 +693,11 @@ void TMapView::UpdateDistanceTotals()
 QString TMapView::FormatDistanceArea(bool isArea, double value) const
 {
     return mouse_->FormatDistanceArea(isArea, value);
+}
+
+TDistanceMode TMapView::DistanceMode() const
+{
+    return mouse_->DistanceMode();
 }
 
 void TMapView::SetDistanceMode(TDistanceMode mode)

@@ -15,7 +15,8 @@
 //
 // The mouse, the drawing tools, measuring, layer text and GPX import are the
 // work of TMapViewMouse (monitoring/MapViewMouse.h), which the view owns and
-// forwards to. The toolbar and control panel are built by CreateToolBar
+// forwards to; the mouse keeps its own state and works on the view through
+// its public interface. The toolbar and control panel are built by CreateToolBar
 // (monitoring/MapViewToolbar.cpp). The objects of the layers are added,
 // removed and found in monitoring/MapViewObjects.cpp; the scale, the zoom
 // and the re-centring are in monitoring/MapViewNavigation.cpp.
@@ -46,13 +47,9 @@ class QPushButton;
 class QSlider;
 class QToolBar;
 class QToolButton;
-class TDistanceMapObject;
 class TLegendWnd;
 class TMapViewMouse;
-class TUserLineObject;
 class TUserPointMapObject;
-class TUserRectObject;
-class TUserRegionMapObject;
 
 // The bits of `map_mode`; measuring and drawing exclude each other.
 constexpr std::uint8_t kMapModeZoom = 1;     // bit 0: a click zooms
@@ -71,7 +68,93 @@ using TClickEvent = std::function<void(int x, int y, const TMapPoint& mousePos, 
 using TPaintEvent = std::function<void(QImage& canvas)>;
 using TObjectEvent = std::function<void(TMapObject* obj)>;
 
-class TMapView : public QWidget, public TMapViewInterface {
+// The view's display switches, set by its host.
+struct TMapViewOptions {
+    bool visible_center = true;
+    bool visible_center_small = false;
+    bool visible_grid = false;
+    bool visible_copyright = true;
+    bool can_drag_map = true;
+    // A zoom click animates the scale of the current map instead of changing map.
+    bool zoomCurrentMapOnClick = false;
+    // Grid spacing in metres.
+    int distance_grid = 30;
+    // While set, the view does not repaint.
+    bool dont_update = false;
+    // Which drawing tools the drawing panel offers (bits 0..3).
+    std::uint8_t draw_buttons = 0x0F;
+};
+
+// What a host hears of the view, and the hooks that answer the objects' menus
+// and property dialogs instead of a real menu or dialog (a host or a test).
+struct TMapViewEvents {
+    TPaintEvent OnPaintMap;
+    TPaintEvent OnDrawOffscreen;
+    TObjectEvent OnAddObject;
+    TObjectEvent OnRemoveObject;
+    TObjectEvent OnChangeObject;
+    std::function<void()> OnChange;
+    std::function<void()> OnZoomChange;  // never fired by the view
+    TClickEvent OnLeftClick;
+    TClickEvent OnRightClick;
+    TClickEvent OnMMove;
+    std::function<int(const TMapMenuModel& menu, QPoint at)> popupMenuHook;
+    std::function<bool(TObjectDialogKind kind, TObjectProperties& values)> editPropertiesHook;
+};
+
+// The view's toolbar and control panel; the toolbar lives on the parent and
+// goes with the view. None until the toolbar exists.
+struct TMapViewControls {
+    QPointer<QToolBar> toolBar;
+    QFrame* ControlPanel = nullptr;
+    QFrame* ZoomPanel = nullptr;
+    QSlider* TrackBar = nullptr;
+    QLabel* ZoomLBL = nullptr;
+    QPushButton* zoomPlusBTN = nullptr;
+    QPushButton* zoomMinusBTN = nullptr;
+    QPushButton* zoomMaxBTN = nullptr;
+    QPushButton* zoomMinBTN = nullptr;
+    QPushButton* zoom100BTN = nullptr;
+    QFrame* AlphaPanel = nullptr;
+    QSlider* AlphaTrackBar = nullptr;
+    QLabel* TranspLabel = nullptr;
+    QPushButton* TarnspPlusBtn = nullptr;
+    QPushButton* TransMinusBtn = nullptr;
+    QToolButton* setupBTN = nullptr;
+    QToolButton* ZoomModeBTN = nullptr;
+    QToolButton* DistanceModeBTN = nullptr;
+    QToolButton* DrawBTN = nullptr;
+    QToolButton* removeEventsBTN = nullptr;
+    QToolButton* ZoomInBTN = nullptr;
+    QToolButton* ZoomOutBTN = nullptr;
+    QToolButton* ZoomBestBTN = nullptr;
+    QToolButton* ZoomWorstBTN = nullptr;
+    QToolButton* LegendBtn = nullptr;
+    // Owned by the view (children).
+    TDrawPanel* DrawPanel = nullptr;
+    TDistancePanel* DistancePanel = nullptr;
+};
+
+// The view's timers (see the view's unit for what each does).
+struct TMapViewTimers {
+    QTimer drawTimer;           // 200 ms, running: the flashing clock
+    QTimer timer_Drag;          // 10 ms, one repaint while dragging
+    QTimer timer_CenterScroll;  // 10 ms, one step of the smooth move
+    QTimer zoomTimer;           // 100 ms after SetScale: redraw with a search
+    QTimer coordTimer;          // 200 ms after a move: mousePos from mousePnt
+    QTimer repaintTimer;        // 200 ms, running: asks for a repaint, paints at the latest every 800 ms
+    QTimer EnableDisTimer;      // 200 ms, running: the zoom buttons
+    QTimer ResizeTimer;         // 100 ms after a resize: re-centre
+    QTimer startupTimer;        // 10 ms once: registers with the idle handler
+    QTimer MouseMoveTimer;      // 500 ms after the last move: the layers' MouseStop
+};
+
+// The controls and timers are the view's own: it reaches them as its
+// members, others through controls() and timers().
+class TMapView : public QWidget,
+                 public TMapViewInterface,
+                 private TMapViewControls,
+                 private TMapViewTimers {
     Q_OBJECT
 
 public:
@@ -236,11 +319,10 @@ public:
     void UpdateObject(const QString& layer, const QString& name, TMapObject* obj);
 
     // Menus and property dialogs of the objects. A host (or a test) may
-    // answer them through the hooks instead of a real menu or dialog.
+    // answer them through the hooks of `events` instead of a real menu or
+    // dialog.
     int PopupObjectMenu(const TMapMenuModel& menu, QPoint at) override;
     bool EditObjectProperties(TObjectDialogKind kind, TObjectProperties& values) override;
-    std::function<int(const TMapMenuModel& menu, QPoint at)> popupMenuHook;
-    std::function<bool(TObjectDialogKind kind, TObjectProperties& values)> editPropertiesHook;
 
     // --- drawing tools, measuring, layer text (TMapViewMouse) ----------------
 
@@ -252,7 +334,7 @@ public:
     void AddDistancePoint(int x, int y);
     void UpdateDistanceTotals();
     QString FormatDistanceArea(bool isArea, double value) const;
-    TDistanceMode DistanceMode() const { return FDistanceMode; }
+    TDistanceMode DistanceMode() const;
     void SetDistanceMode(TDistanceMode mode);
     QString LayerObjectsToString(const QString& layer) const;
     QStringList NLayerObjectsToString(const QString& layer, int count) const;
@@ -306,138 +388,61 @@ public:
     void setDrawRasterMap(bool draw);
     TLegendWnd* legendWindow() const;
 
-    // --- fields (the mouse, the toolbar and hosts use them) ------------------
+    // --- state as the mouse, hosts and tests read it --------------------------
 
-    // Toolbar and control panel; the toolbar lives on the parent and goes with
-    // the view.
-    QPointer<QToolBar> toolBar;
-    QFrame* ControlPanel = nullptr;
-    QFrame* ZoomPanel = nullptr;
-    QSlider* TrackBar = nullptr;
-    QLabel* ZoomLBL = nullptr;
-    QPushButton* zoomPlusBTN = nullptr;
-    QPushButton* zoomMinusBTN = nullptr;
-    QPushButton* zoomMaxBTN = nullptr;
-    QPushButton* zoomMinBTN = nullptr;
-    QPushButton* zoom100BTN = nullptr;
-    QFrame* AlphaPanel = nullptr;
-    QSlider* AlphaTrackBar = nullptr;
-    QLabel* TranspLabel = nullptr;
-    QPushButton* TarnspPlusBtn = nullptr;
-    QPushButton* TransMinusBtn = nullptr;
-    QToolButton* setupBTN = nullptr;
-    QToolButton* ZoomModeBTN = nullptr;
-    QToolButton* DistanceModeBTN = nullptr;
-    QToolButton* DrawBTN = nullptr;
-    QToolButton* removeEventsBTN = nullptr;
-    QToolButton* ZoomInBTN = nullptr;
-    QToolButton* ZoomOutBTN = nullptr;
-    QToolButton* ZoomBestBTN = nullptr;
-    QToolButton* ZoomWorstBTN = nullptr;
-    QToolButton* LegendBtn = nullptr;
-    // Owned by the view (children); none until the toolbar exists.
-    TDrawPanel* DrawPanel = nullptr;
-    TDistancePanel* DistancePanel = nullptr;
-
+    const TMapViewControls& controls() const { return *this; }
+    // The timers, for a test that delivers a tick at once.
+    TMapViewTimers& timers() { return *this; }
+    TMapLayersList& layers() { return obj_layers; }
+    const TMapLayersList& layers() const { return obj_layers; }
     // The map whose pixel frame the view uses (shared with the source).
-    std::shared_ptr<TAMap> currentMap;
-    // The picture at the view's top-left corner.
-    int mapX = 0;
-    int mapY = 0;
-    double Scale = 1.0;
-    bool visible_center = true;
-    bool visible_center_small = false;
-    bool visible_grid = false;
-    bool visible_copyright = true;
-    bool can_drag_map = true;
-    bool zoomCurrentMapOnClick = false;
-    // Grid spacing in metres.
-    int distance_grid = 30;
+    const std::shared_ptr<TAMap>& CurrentMap() const { return currentMap; }
+    // The picture pixel at the view's top-left corner.
+    int MapX() const { return mapX; }
+    int MapY() const { return mapY; }
+    // Puts picture pixel (x, y) at the view's top-left corner; nothing is
+    // redrawn.
+    void SetMapOrigin(int x, int y);
+    double CurrentScale() const { return Scale; }
+    bool InAnimatedZoom() const { return inAnimatedZoom; }
     // The point under the mouse, and at the view's centre.
-    TMapPoint mousePos;
-    TMapPoint centerPos;
+    const TMapPoint& MousePos() const { return mousePos; }
+    void SetMousePos(const TMapPoint& p) { mousePos = p; }
+    const TMapPoint& CenterPos() const { return centerPos; }
     // The last mosaic build found maps.
-    bool has_map = false;
-    // While set, the view does not repaint.
-    bool dont_update = false;
-    bool idleMustRepaint = false;
+    bool HasMap() const { return has_map; }
     // The composed picture, and the mosaic's pictures of the visible region.
-    QImage offscreen;
-    QImage visiblePart;
-    // The geographic corners of the view.
-    TMapRect visibleRect;
-    // The current map's picture; null: released.
-    QImage mapimage;
+    const QImage& Offscreen() const { return offscreen; }
+    const QImage& VisiblePart() const { return visiblePart; }
     // The mosaic: the source's maps with the view's copies of their pictures.
-    TMapsArray currentMarr;
-    // "|" + file name of every mosaic entry, in order.
-    QString currentLoaded;
-    // The start point.
-    TMapPoint centerPNT{kStartLat, kStartLon};
-    // Mouse press point and drag offset, view pixels.
-    QPoint mdPoint;
-    QPoint diff;
-    bool l_mouse_button_down = false;
-    bool r_mouse_button_down = false;
-    bool first_time_draw_mouse_down = false;
-    bool isclick = false;
-    bool isdblclick = false;
-    int zoomIOcounter = 0;
-    bool inAnimatedZoom = false;
-    // Handed to every object paint pass; the flashing clock ticks in it.
-    TPaintMethod global_paintmethod;
-    TMapObject* dragObject = nullptr;
-    int distanceObjCounter = 1;
-    int drawObjCounter = 1;
-    TDistanceMapObject* distanceMultiple = nullptr;
-    TUserRegionMapObject* currentDrRegeon = nullptr;
-    TUserLineObject* currentDrLine = nullptr;
-    TUserRectObject* currentDrRect = nullptr;
-    // The smooth move's target and what is left of it (latitude, longitude).
-    TMapPoint moveToLatLon;
-    float moveDeltaLat = 0;
-    float moveDeltaLon = 0;
-    int moveTicks = 0;
-    TDistanceMode FDistanceMode = TDistanceMode::dmLine;
-    // Which drawing tools the drawing panel offers (bits 0..3).
-    std::uint8_t draw_buttons = 0x0F;
-    std::uint8_t map_mode = kMapModeZoom;
-    TAMapDrawMode map_draw_mode = TAMapDrawMode::mdm_None;
-    TMapLayersList obj_layers;
-    // The last mouse position, view pixels.
-    QPoint mousePnt;
+    const TMapsArray& Mosaic() const { return currentMarr; }
+    // The bits of kMapMode*: what a click does.
+    std::uint8_t MapMode() const { return map_mode; }
+    void SetMapMode(std::uint8_t mode) { map_mode = mode; }
     // The current map was replaced: the next release rebuilds around it.
-    bool need_change_down_map = false;
-    // Re-entrance guards.
-    bool currentPainting = false;
-    bool in_create_offscreen = false;
-    bool in_draw_visibleParts = false;
-    // A mosaic rebuild is allowed when the region leaves the current picture.
-    bool must_search = true;
+    bool MapChangePending() const { return need_change_down_map; }
 
-    // Host events.
-    TPaintEvent OnPaintMap;
-    TPaintEvent OnDrawOffscreen;
-    TObjectEvent OnAddObject;
-    TObjectEvent OnRemoveObject;
-    TObjectEvent OnChangeObject;
-    std::function<void()> OnChange;
-    std::function<void()> OnZoomChange;  // never fired by the view
-    TClickEvent OnLeftClick;
-    TClickEvent OnRightClick;
-    TClickEvent OnMMove;
+    // --- what the mouse does to the view ---------------------------------------
 
-    // Timers (see the view's unit for what each does).
-    QTimer drawTimer;           // 200 ms, running: the flashing clock
-    QTimer timer_Drag;          // 10 ms, one repaint while dragging
-    QTimer timer_CenterScroll;  // 10 ms, one step of the smooth move
-    QTimer zoomTimer;           // 100 ms after SetScale: redraw with a search
-    QTimer coordTimer;          // 200 ms after a move: mousePos from mousePnt
-    QTimer repaintTimer;        // 200 ms, running: asks for a repaint, paints at the latest every 800 ms
-    QTimer EnableDisTimer;      // 200 ms, running: the zoom buttons
-    QTimer ResizeTimer;         // 100 ms after a resize: re-centre
-    QTimer startupTimer;        // 10 ms once: registers with the idle handler
-    QTimer MouseMoveTimer;      // 500 ms after the last move: the layers' MouseStop
+    // The map follows a drag by this offset (view pixels) until it ends.
+    void SetDragOffset(QPoint d) { diff = d; }
+    // The drag's offset becomes the map's: the origin moves by it, scaled.
+    void ApplyDragOffset();
+    // The paint passes know whether the map is being dragged.
+    void SetDragging(bool dragging) { global_paintmethod.main_drag = dragging; }
+    // One repaint 10 ms after the last move of a drag.
+    void AskDragRepaint() { timer_Drag.start(); }
+    // The pointer is at `p` (view pixels); the point under it follows 200 ms
+    // after the last move.
+    void PointerMoved(QPoint p);
+    // The last pointer position, view pixels.
+    QPoint MousePoint() const { return mousePnt; }
+    void SetMousePoint(QPoint p) { mousePnt = p; }
+    // The layers hear that the mouse stopped 500 ms after the last move.
+    void RestartMouseStop() { MouseMoveTimer.start(); }
+
+    TMapViewOptions options;
+    TMapViewEvents events;
 
 signals:
     // After every composition that reached the screen.
@@ -452,6 +457,55 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // The map whose pixel frame the view uses (shared with the source).
+    std::shared_ptr<TAMap> currentMap;
+    // The picture at the view's top-left corner.
+    int mapX = 0;
+    int mapY = 0;
+    double Scale = 1.0;
+    // The point under the mouse, and at the view's centre.
+    TMapPoint mousePos;
+    TMapPoint centerPos;
+    // The last mosaic build found maps.
+    bool has_map = false;
+    bool idleMustRepaint = false;
+    // The composed picture, and the mosaic's pictures of the visible region.
+    QImage offscreen;
+    QImage visiblePart;
+    // The geographic corners of the view.
+    TMapRect visibleRect;
+    // The current map's picture; null: released.
+    QImage mapimage;
+    // The mosaic: the source's maps with the view's copies of their pictures.
+    TMapsArray currentMarr;
+    // "|" + file name of every mosaic entry, in order.
+    QString currentLoaded;
+    // The start point.
+    TMapPoint centerPNT{kStartLat, kStartLon};
+    // The drag offset, view pixels.
+    QPoint diff;
+    int zoomIOcounter = 0;
+    bool inAnimatedZoom = false;
+    // Handed to every object paint pass; the flashing clock ticks in it.
+    TPaintMethod global_paintmethod;
+    // The smooth move's target and what is left of it (latitude, longitude).
+    TMapPoint moveToLatLon;
+    float moveDeltaLat = 0;
+    float moveDeltaLon = 0;
+    int moveTicks = 0;
+    std::uint8_t map_mode = kMapModeZoom;
+    TMapLayersList obj_layers;
+    // The last mouse position, view pixels.
+    QPoint mousePnt;
+    // The current map was replaced: the next release rebuilds around it.
+    bool need_change_down_map = false;
+    // Re-entrance guards.
+    bool currentPainting = false;
+    bool in_create_offscreen = false;
+    bool in_draw_visibleParts = false;
+    // A mosaic rebuild is allowed when the region leaves the current picture.
+    bool must_search = true;
+
     void RepaintTick();
     void DrawTick();
     void ZoomTimerFired();

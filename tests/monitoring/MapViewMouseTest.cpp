@@ -147,7 +147,7 @@ struct ViewFixture {
         view->LatLonToCenter(42.5, 23.5);
     }
     TMapViewMouse& mouse() { return *view->mouse(); }
-    QString mapFile() const { return view->currentMap ? view->currentMap->filen : QString(); }
+    QString mapFile() const { return view->CurrentMap() ? view->CurrentMap()->filen : QString(); }
     // Paints once, so the layers know which objects are visible.
     void Paint()
     {
@@ -183,37 +183,37 @@ TEST(MapViewMouse, AClickZoomsInAtThePointUnderTheReleaseAndADragOnlyMoves)
     Hover(f.view, QPoint(300, 250));
     QTest::mouseClick(f.view, Qt::LeftButton, Qt::NoModifier, at);
     EXPECT_EQ(f.mapFile(), QStringLiteral("detailed.png"));
-    EXPECT_DOUBLE_EQ(f.view->Scale, 1.0);
+    EXPECT_DOUBLE_EQ(f.view->CurrentScale(), 1.0);
     ExpectNear(f.view->ViewToLatLon(at.x(), at.y()), under, 2 * kDegreesPerPixelDetailed);
 
     ViewFixture g;
-    const int mapX = g.view->mapX;
+    const int mapX = g.view->MapX();
     QTest::mousePress(g.view, Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseMove(g.view, at + QPoint(2, 0));
     QTest::mouseRelease(g.view, Qt::LeftButton, Qt::NoModifier, at + QPoint(2, 0));
     EXPECT_EQ(g.mapFile(), QStringLiteral("coarse.png"));
-    EXPECT_EQ(g.view->mapX, mapX - 2);
+    EXPECT_EQ(g.view->MapX(), mapX - 2);
 }
 
 TEST(MapViewMouse, WithZoomOnTheCurrentMapAClickDoublesTheScaleUntilItIsFour)
 {
     ViewFixture f;
-    f.view->zoomCurrentMapOnClick = true;
+    f.view->options.zoomCurrentMapOnClick = true;
     QTest::mouseClick(f.view, Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
-    EXPECT_DOUBLE_EQ(f.view->Scale, 2.0);
+    EXPECT_DOUBLE_EQ(f.view->CurrentScale(), 2.0);
     EXPECT_EQ(f.mapFile(), QStringLiteral("coarse.png"));
 
     f.view->SetScaleWithoutPosChange(4);
     QTest::mouseClick(f.view, Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
     EXPECT_EQ(f.mapFile(), QStringLiteral("detailed.png"));
-    EXPECT_DOUBLE_EQ(f.view->Scale, 1.0);
+    EXPECT_DOUBLE_EQ(f.view->CurrentScale(), 1.0);
 }
 
 TEST(MapViewMouse, AHostOrAnObjectThatTakesTheLeftClickStopsTheZoom)
 {
     ViewFixture f;
     int hostCalls = 0;
-    f.view->OnLeftClick = [&](int, int, const TMapPoint&, bool& processed) {
+    f.view->events.OnLeftClick = [&](int, int, const TMapPoint&, bool& processed) {
         ++hostCalls;
         processed = true;
     };
@@ -243,7 +243,7 @@ TEST(MapViewMouse, AnObjectRemovingItselfDuringAPressOrClickIsNotReachedAgain)
         f.Paint();
         QTest::mousePress(f.view, Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
         EXPECT_EQ(f.view->GetObjectByName(QStringLiteral("objects"), QStringLiteral("self")), nullptr);
-        EXPECT_EQ(f.view->dragObject, nullptr);
+        EXPECT_EQ(f.view->mouse()->state().dragObject, nullptr);
         QCoreApplication::processEvents();  // the removed object is destroyed now
         if (dragAfterwards)
             QTest::mouseMove(f.view, QPoint(240, 170));
@@ -257,9 +257,9 @@ TEST(MapViewMouse, ARightClickTheHostTakesRebuildsAtScaleOneUnderTheRelease)
     f.view->SetScaleWithoutPosChange(2);
     const QPoint at(120, 90);
     const TMapPoint under = f.view->ViewToLatLon(at.x(), at.y());
-    f.view->OnRightClick = [](int, int, const TMapPoint&, bool& processed) { processed = true; };
+    f.view->events.OnRightClick = [](int, int, const TMapPoint&, bool& processed) { processed = true; };
     QTest::mouseClick(f.view, Qt::RightButton, Qt::NoModifier, at);
-    EXPECT_DOUBLE_EQ(f.view->Scale, 1.0);
+    EXPECT_DOUBLE_EQ(f.view->CurrentScale(), 1.0);
     EXPECT_EQ(f.mapFile(), QStringLiteral("coarse.png"));
     ExpectNear(f.view->ViewToLatLon(at.x(), at.y()), under, 2 * kDegreesPerPixelCoarse);
 }
@@ -278,9 +278,9 @@ struct DrawingFixture : ViewFixture {
 
     explicit DrawingFixture(TAMapDrawMode mode)
     {
-        view->map_mode = kMapModeDraw;
-        view->map_draw_mode = mode;
-        view->editPropertiesHook = [this](TObjectDialogKind, TObjectProperties&) {
+        view->SetMapMode(kMapModeDraw);
+        view->mouse()->SetDrawMode(mode);
+        view->events.editPropertiesHook = [this](TObjectDialogKind, TObjectProperties&) {
             if (TUserRegionMapObject* r = mouse().currentRegion())
                 pointsAtDialog.push_back(Points(*r));
             const bool ok = !answers.empty() && answers.front();
@@ -326,7 +326,7 @@ TEST(MapViewMouse, APolygonFollowsItsClicksLosesItsLastPointToARightClickAndClos
     EXPECT_EQ(f.mouse().currentRegion(), nullptr);
     EXPECT_FALSE(region->can_be_removed);
     EXPECT_EQ(region->Coord(), f.At(p1));
-    EXPECT_EQ(f.view->drawObjCounter, 2);
+    EXPECT_EQ(f.view->mouse()->state().drawObjCounter, 2);
     EXPECT_EQ(f.drawnCount(), 1) << "the release after the double click draws nothing";
 }
 
@@ -343,12 +343,12 @@ TEST(MapViewMouse, ADoubleClickIsOneDoubleClickAndNoSecondPress)
     f.Paint();
     const int clicksAfterFirst = obj->leftClicks;
     QTest::mouseDClick(f.view, Qt::LeftButton, Qt::NoModifier, at);
-    EXPECT_TRUE(f.view->isdblclick);
-    EXPECT_FALSE(f.view->l_mouse_button_down) << "the double click ran no press";
+    EXPECT_TRUE(f.view->mouse()->state().isdblclick);
+    EXPECT_FALSE(f.view->mouse()->state().l_mouse_button_down) << "the double click ran no press";
     QTest::mouseRelease(f.view, Qt::LeftButton, Qt::NoModifier, at);
     EXPECT_EQ(obj->doubleClicks, 1);
     EXPECT_EQ(obj->leftClicks, clicksAfterFirst) << "the release after the double click is no click";
-    EXPECT_FALSE(f.view->isdblclick);
+    EXPECT_FALSE(f.view->mouse()->state().isdblclick);
 }
 
 TEST(MapViewMouse, ACancelledShapeIsRemovedAndAConfirmedRectangleCounts)
@@ -378,7 +378,7 @@ TEST(MapViewMouse, ACancelledShapeIsRemovedAndAConfirmedRectangleCounts)
             QTest::mouseClick(f.view, Qt::LeftButton, Qt::NoModifier, QPoint(200, 200));
         }
         EXPECT_EQ(f.drawnCount(), c.drawnAfter);
-        EXPECT_EQ(f.view->drawObjCounter, c.counterAfter);
+        EXPECT_EQ(f.view->mouse()->state().drawObjCounter, c.counterAfter);
         EXPECT_EQ(f.mouse().currentRect(), nullptr);
     }
 }
@@ -388,7 +388,7 @@ TEST(MapViewMouse, ALineGetsItsWidthAndItsLastPointWhenConfirmed)
     DrawingFixture f(TAMapDrawMode::mdm_DrawLines);
     TObjectDialogKind kind = TObjectDialogKind::Point;
     int width = 0;
-    f.view->editPropertiesHook = [&](TObjectDialogKind k, TObjectProperties& values) {
+    f.view->events.editPropertiesHook = [&](TObjectDialogKind k, TObjectProperties& values) {
         kind = k;
         width = values.size;
         return true;
@@ -407,7 +407,7 @@ TEST(MapViewMouse, ALineGetsItsWidthAndItsLastPointWhenConfirmed)
     EXPECT_EQ(Points(*line), (std::vector{f.At(p1), f.At(p2), f.At(p2)})) << "a line is not closed";
     EXPECT_FALSE(line->can_be_removed);
     EXPECT_EQ(f.mouse().currentLine(), nullptr);
-    EXPECT_EQ(f.view->drawObjCounter, 2);
+    EXPECT_EQ(f.view->mouse()->state().drawObjCounter, 2);
 }
 
 TEST(MapViewMouse, TheDrawingPanelShowsOnlyWhenItOffersAChoiceAndSetsTheFirstTool)
@@ -426,13 +426,13 @@ TEST(MapViewMouse, TheDrawingPanelShowsOnlyWhenItOffersAChoiceAndSetsTheFirstToo
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ViewFixture f;
-        ASSERT_NE(f.view->DrawPanel, nullptr);
-        f.view->draw_buttons = c.buttons;
+        ASSERT_NE(f.view->controls().DrawPanel, nullptr);
+        f.view->options.draw_buttons = c.buttons;
         f.mouse().DrawingSwitch(true, true);
-        EXPECT_EQ(f.view->DrawPanel->isVisible(), c.shown);
-        EXPECT_EQ(f.view->map_draw_mode, c.mode);
+        EXPECT_EQ(f.view->controls().DrawPanel->isVisible(), c.shown);
+        EXPECT_EQ(f.view->mouse()->DrawMode(), c.mode);
         f.mouse().DrawingSwitch(false, true);
-        EXPECT_FALSE(f.view->DrawPanel->isVisible());
+        EXPECT_FALSE(f.view->controls().DrawPanel->isVisible());
     }
 }
 
@@ -442,16 +442,16 @@ TEST(MapViewMouse, MeasuringAndDrawingExcludeEachOther)
     f.mouse().DrawingSwitch(true, true);
     EXPECT_EQ(f.view->cursor().shape(), Qt::CrossCursor);
     f.mouse().MeasuringSwitch(true, true);
-    EXPECT_EQ(f.view->map_mode, kMapModeZoom | kMapModeMeasure);
+    EXPECT_EQ(f.view->MapMode(), kMapModeZoom | kMapModeMeasure);
     EXPECT_EQ(f.view->cursor().shape(), Qt::CrossCursor);
     ASSERT_NE(f.view->GetLayer(QStringLiteral("$$$_distance")), nullptr);
     EXPECT_EQ(f.view->GetLayer(QStringLiteral("$$$_distance"))->count(), 1);
 
     f.mouse().DrawingSwitch(true, true);
-    EXPECT_EQ(f.view->map_mode, kMapModeZoom | kMapModeDraw);
+    EXPECT_EQ(f.view->MapMode(), kMapModeZoom | kMapModeDraw);
     EXPECT_EQ(f.view->GetLayer(QStringLiteral("$$$_distance"))->count(), 0) << "measuring switched off";
     f.mouse().DrawingSwitch(false, true);
-    EXPECT_EQ(f.view->map_mode, kMapModeZoom);
+    EXPECT_EQ(f.view->MapMode(), kMapModeZoom);
     EXPECT_EQ(f.view->cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -459,27 +459,27 @@ TEST(MapViewMouse, MeasuringClicksAddPointsARightClickStartsAnotherAndSwitchingO
 {
     ViewFixture f;
     f.mouse().MeasuringSwitch(true, true);
-    EXPECT_EQ(f.view->map_mode & kMapModeMeasure, kMapModeMeasure);
+    EXPECT_EQ(f.view->MapMode() & kMapModeMeasure, kMapModeMeasure);
     QTest::mouseClick(f.view, Qt::LeftButton, Qt::NoModifier, QPoint(100, 150));
     QTest::mouseClick(f.view, Qt::LeftButton, Qt::NoModifier, QPoint(300, 150));
-    ASSERT_NE(f.view->distanceMultiple, nullptr);
-    EXPECT_EQ(f.view->distanceMultiple->objectsCount(), 2);
+    ASSERT_NE(f.view->mouse()->state().distanceMultiple, nullptr);
+    EXPECT_EQ(f.view->mouse()->state().distanceMultiple->objectsCount(), 2);
     EXPECT_EQ(f.mapFile(), QStringLiteral("coarse.png")) << "measuring clicks do not zoom";
-    const int counter = f.view->distanceObjCounter;
+    const int counter = f.view->mouse()->state().distanceObjCounter;
     QTest::mouseClick(f.view, Qt::RightButton, Qt::NoModifier, QPoint(300, 150));
-    EXPECT_EQ(f.view->distanceObjCounter, counter + 1);
+    EXPECT_EQ(f.view->mouse()->state().distanceObjCounter, counter + 1);
     EXPECT_EQ(f.view->GetLayer(QStringLiteral("$$$_distance"))->count(), 2);
 
     f.mouse().MeasuringSwitch(false, true);
     EXPECT_EQ(f.view->GetLayer(QStringLiteral("$$$_distance"))->count(), 0);
-    EXPECT_EQ(f.view->distanceObjCounter, 0);
-    EXPECT_EQ(f.view->distanceMultiple, nullptr);
+    EXPECT_EQ(f.view->mouse()->state().distanceObjCounter, 0);
+    EXPECT_EQ(f.view->mouse()->state().distanceMultiple, nullptr);
 }
 
 TEST(MapViewMouse, TheMeasuringPanelShowsTheTotalsInItsUnit)
 {
     ViewFixture f;
-    TDistancePanel* panel = f.view->DistancePanel;
+    TDistancePanel* panel = f.view->controls().DistancePanel;
     ASSERT_NE(panel, nullptr);
     f.mouse().MeasuringSwitch(true, true);
     EXPECT_TRUE(panel->isVisible());
@@ -499,8 +499,8 @@ TEST(MapViewMouse, TheMeasuringPanelShowsTheTotalsInItsUnit)
         if (points.size() > 1)
             length += PointsDistanceKm(points[points.size() - 2], points.back());
     }
-    ASSERT_NE(f.view->distanceMultiple, nullptr);
-    EXPECT_EQ(f.view->distanceMultiple->mode, TDistanceMode::dmPolygon);
+    ASSERT_NE(f.view->mouse()->state().distanceMultiple, nullptr);
+    EXPECT_EQ(f.view->mouse()->state().distanceMultiple->mode, TDistanceMode::dmPolygon);
     EXPECT_EQ(panel->distLabel->text(), FormatDistanceArea(false, length, TAreaUnit::meKM));
     const QString area = FormatDistanceArea(true, PolygonAreaKm2(points) * 1000, TAreaUnit::meHe);
     EXPECT_TRUE(area.endsWith(QStringLiteral(" ha"))) << area.toStdString();
@@ -520,12 +520,12 @@ TEST(MapViewMouse, ImportedTracksGoThroughTheViewAndLeaveItOnTheLastTrack)
               "</gpx>");
     out.close();
     int added = 0;
-    f.view->OnAddObject = [&](TMapObject*) { ++added; };
+    f.view->events.OnAddObject = [&](TMapObject*) { ++added; };
     EXPECT_TRUE(f.view->ImportGPX(file, QStringLiteral("$$$_draw")));
     EXPECT_EQ(added, 2);
     EXPECT_NE(f.view->GetObjectByName(QStringLiteral("$$$_draw"), QStringLiteral("$$$_drawOBJ1")), nullptr);
     EXPECT_NE(f.view->GetObjectByName(QStringLiteral("$$$_draw"), QStringLiteral("$$$_drawOBJ2")), nullptr);
-    ExpectNear(f.view->centerPos, MapPoint(42.7, 23.8), 2 * kDegreesPerPixelCoarse);
+    ExpectNear(f.view->CenterPos(), MapPoint(42.7, 23.8), 2 * kDegreesPerPixelCoarse);
     EXPECT_FALSE(f.view->ImportGPX(dir.filePath(QStringLiteral("missing.gpx")), QStringLiteral("$$$_draw")));
 }
 
@@ -549,7 +549,7 @@ TEST(MapViewMouse, AGpxFileTheImportRefusesAddsNothingAndTheUserIsTold)
     big.close();
 
     int added = 0;
-    f.view->OnAddObject = [&](TMapObject*) { ++added; };
+    f.view->events.OnAddObject = [&](TMapObject*) { ++added; };
     EXPECT_FALSE(f.view->ImportGPX(many, QStringLiteral("$$$_draw")));
     EXPECT_FALSE(f.view->ImportGPX(large, QStringLiteral("$$$_draw")));
     EXPECT_EQ(added, 0);
@@ -570,7 +570,7 @@ TLabeledMapObject* DrawnShape(DrawingFixture& f, std::optional<TAMapDrawMode> mo
         EXPECT_TRUE(f.view->ImportGPX(gpx, QStringLiteral("$$$_draw")));
         f.view->LatLonToCenter(42.5, 23.5);
     } else {
-        f.view->map_draw_mode = *mode;
+        f.view->mouse()->SetDrawMode(*mode);
         QTest::mouseClick(f.view, Qt::LeftButton, Qt::NoModifier, p1);
         if (*mode != TAMapDrawMode::mdm_AddObject)
             QTest::mouseClick(f.view, Qt::LeftButton, Qt::NoModifier, p2);
@@ -618,7 +618,7 @@ TEST(MapViewMouse, DrawnShapesAndImportedTracksCanBeEditedAndRemovedFromTheirMen
             ASSERT_NE(obj, nullptr);
             ASSERT_EQ(f.drawnCount(), 1);
             int dialogs = 0;
-            f.view->editPropertiesHook = [&](TObjectDialogKind, TObjectProperties& values) {
+            f.view->events.editPropertiesHook = [&](TObjectDialogKind, TObjectProperties& values) {
                 ++dialogs;
                 values.caption = QStringLiteral("Склад");
                 return true;
@@ -695,11 +695,11 @@ TEST(MapViewMouse, ACaptionFollowsThePointerThatDragsItAndTheMapStays)
         TLabeledMapObject* obj = AddCaptioned(f);
         const QRect before = obj->FCaptionR.toQRect();
         ASSERT_FALSE(before.isEmpty());
-        const int mapX = f.view->mapX;
-        const int mapY = f.view->mapY;
+        const int mapX = f.view->MapX();
+        const int mapY = f.view->MapY();
         const QPoint grip = before.center();
         QTest::mousePress(f.view, Qt::LeftButton, Qt::NoModifier, grip);
-        ASSERT_EQ(f.view->dragObject, obj);
+        ASSERT_EQ(f.view->mouse()->state().dragObject, obj);
         const int steps = std::max(std::abs(c.drag.x()), std::abs(c.drag.y())) / c.step;
         for (int i = 1; i <= steps; ++i)
             QTest::mouseMove(f.view, grip + c.drag * i / steps);
@@ -712,10 +712,10 @@ TEST(MapViewMouse, ACaptionFollowsThePointerThatDragsItAndTheMapStays)
         EXPECT_NEAR(after.left() - before.left(), c.drag.x(), tolerance);
         EXPECT_NEAR(after.top() - before.top(), c.drag.y(), tolerance);
         EXPECT_EQ(after.size(), before.size());
-        EXPECT_EQ(f.view->mapX, mapX) << "the map does not move under a dragged caption";
-        EXPECT_EQ(f.view->mapY, mapY);
+        EXPECT_EQ(f.view->MapX(), mapX) << "the map does not move under a dragged caption";
+        EXPECT_EQ(f.view->MapY(), mapY);
         EXPECT_EQ(f.mapFile(), QStringLiteral("coarse.png")) << "a drag is no click";
-        EXPECT_EQ(f.view->dragObject, nullptr);
+        EXPECT_EQ(f.view->mouse()->state().dragObject, nullptr);
     }
 }
 
@@ -723,44 +723,44 @@ TEST(MapViewMouse, ThePointerRestingHalfASecondMarksTheObjectUnderIt)
 {
     ViewFixture f;
     TLabeledMapObject* obj = AddCaptioned(f, true);
-    EXPECT_EQ(f.view->MouseMoveTimer.interval(), 500);
-    EXPECT_TRUE(f.view->MouseMoveTimer.isSingleShot());
-    f.view->MouseMoveTimer.stop();
+    EXPECT_EQ(f.view->timers().MouseMoveTimer.interval(), 500);
+    EXPECT_TRUE(f.view->timers().MouseMoveTimer.isSingleShot());
+    f.view->timers().MouseMoveTimer.stop();
 
     const QPoint on = f.view->LL2MapXY(MapPoint(42.5, 23.5));
     // Onto the object: nothing until the pointer has rested.
     Hover(f.view, on);
-    EXPECT_TRUE(f.view->MouseMoveTimer.isActive());
+    EXPECT_TRUE(f.view->timers().MouseMoveTimer.isActive());
     EXPECT_FALSE(obj->mouse_here);
     f.Paint();
-    const QImage withoutHint = f.view->offscreen.copy();
-    Fire(f.view->MouseMoveTimer);
+    const QImage withoutHint = f.view->Offscreen().copy();
+    Fire(f.view->timers().MouseMoveTimer);
     EXPECT_TRUE(obj->mouse_here);
     // Its caption, a hint, shows at the paint the rest asks for.
     f.view->onIdle();
-    EXPECT_NE(f.view->offscreen, withoutHint);
+    EXPECT_NE(f.view->Offscreen(), withoutHint);
 
     // Away from it: still marked while the pointer moves, unmarked once it rests.
     Hover(f.view, QPoint(40, 260));
     EXPECT_TRUE(obj->mouse_here);
-    Fire(f.view->MouseMoveTimer);
+    Fire(f.view->timers().MouseMoveTimer);
     EXPECT_FALSE(obj->mouse_here);
 
     // A move restarts the wait: the rest is measured from the last move.
     Hover(f.view, on);
-    f.view->MouseMoveTimer.setInterval(60000);
+    f.view->timers().MouseMoveTimer.setInterval(60000);
     Hover(f.view, on + QPoint(1, 0));
-    EXPECT_GT(f.view->MouseMoveTimer.remainingTime(), 30000);
+    EXPECT_GT(f.view->timers().MouseMoveTimer.remainingTime(), 30000);
 }
 
 TEST(MapViewMouse, AnAutoHiddenToolbarShowsOnlyWhileThePointerIsAtTheViewsTop)
 {
     ViewFixture f;
-    ASSERT_TRUE(f.view->toolBar);
-    const int barHeight = f.view->toolBar->height();
+    ASSERT_TRUE(f.view->controls().toolBar);
+    const int barHeight = f.view->controls().toolBar->height();
     ASSERT_GT(barHeight, 1);
     f.view->SetAutoHideToolbar(true);
-    EXPECT_TRUE(f.view->toolBar->isHidden());
+    EXPECT_TRUE(f.view->controls().toolBar->isHidden());
     const struct {
         int y;
         bool shown;
@@ -768,12 +768,12 @@ TEST(MapViewMouse, AnAutoHiddenToolbarShowsOnlyWhileThePointerIsAtTheViewsTop)
     for (const auto& m : moves) {
         SCOPED_TRACE(m.y);
         Hover(f.view, QPoint(100, m.y));
-        EXPECT_EQ(f.view->toolBar->isHidden(), !m.shown);
+        EXPECT_EQ(f.view->controls().toolBar->isHidden(), !m.shown);
     }
     // Without auto-hiding the pointer leaves the toolbar alone.
     f.view->SetAutoHideToolbar(false);
     Hover(f.view, QPoint(100, 200));
-    EXPECT_FALSE(f.view->toolBar->isHidden());
+    EXPECT_FALSE(f.view->controls().toolBar->isHidden());
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ struct TrackView {
         layout->addWidget(view);
         view->setFixedSize(kViewSize);
         view->ReadMapStructure(QString(), std::move(source), false);
-        view->ResizeTimer.stop();
+        view->timers().ResizeTimer.stop();
         view->SetScaleWithoutPosChange(1);
         view->LatLonToCenter(TMapView::kStartLat, TMapView::kStartLon);
         // The objects' coordinates come from scale 1, so every view has the same.
@@ -91,12 +91,11 @@ struct TrackView {
     // Moves by (dx, dy) picture pixels, as a drag's release does.
     void MoveBy(int dx, int dy)
     {
-        view->mapX += dx;
-        view->mapY += dy;
-        view->must_search = true;
+        view->SetMapOrigin(view->MapX() + dx, view->MapY() + dy);
+        view->setMustSearch(true);
         view->updateCenterAndVisibleRect();
         view->redrawVisiblePart(false);
-        view->must_search = false;
+        view->setMustSearch(false);
         Paint();
     }
 
@@ -132,17 +131,16 @@ void ExpectSameAsFresh(TrackView& moved, std::unique_ptr<FakeMapSource> source, 
 {
     moved.Paint();
     TrackView fresh(std::move(source), scale);
-    fresh.view->SetScaleWithoutPosChange(moved.view->Scale);
-    fresh.view->LatLonToCenter(moved.view->centerPos.latuide, moved.view->centerPos.longtuide);
-    ASSERT_EQ(fresh.view->currentMap->filen, moved.view->currentMap->filen);
-    fresh.view->mapX = moved.view->mapX;
-    fresh.view->mapY = moved.view->mapY;
+    fresh.view->SetScaleWithoutPosChange(moved.view->CurrentScale());
+    fresh.view->LatLonToCenter(moved.view->CenterPos().latuide, moved.view->CenterPos().longtuide);
+    ASSERT_EQ(fresh.view->CurrentMap()->filen, moved.view->CurrentMap()->filen);
+    fresh.view->SetMapOrigin(moved.view->MapX(), moved.view->MapY());
     fresh.view->updateCenterAndVisibleRect();
     fresh.view->redrawVisiblePart(false);
     fresh.Paint();
     fresh.Paint();
     QPoint at;
-    const int difference = MaxChannelDifference(moved.view->offscreen, fresh.view->offscreen, &at);
+    const int difference = MaxChannelDifference(moved.view->Offscreen(), fresh.view->Offscreen(), &at);
     EXPECT_EQ(difference, 0) << "first at " << at.x() << "," << at.y();
 }
 
@@ -178,21 +176,21 @@ TEST(MapViewRedraw, AMovedViewDrawsWhatAFreshViewDraws)
 TEST(MapViewRedraw, AViewMovedOffItsMosaicAndBackDrawsWhatAFreshViewDraws)
 {
     TrackView moved(Tiles(), 1.5);
-    const int startX = moved.view->mapX;
-    const int startY = moved.view->mapY;
-    const QString startMap = moved.view->currentMap->filen;
+    const int startX = moved.view->MapX();
+    const int startY = moved.view->MapY();
+    const QString startMap = moved.view->CurrentMap()->filen;
     // Far enough to leave the mosaic, which takes another tile as the frame.
     for (int i = 0; i < 4; ++i)
         moved.MoveBy(170, 0);
     ExpectSameAsFresh(moved, Tiles(), 1.5);
     // Back to where it started.
-    const TMapPoint start = TrackView(Tiles(), 1.5).view->centerPos;
+    const TMapPoint start = TrackView(Tiles(), 1.5).view->CenterPos();
     moved.view->LatLonToCenter(start.latuide, start.longtuide);
     moved.Paint();
     ExpectSameAsFresh(moved, Tiles(), 1.5);
-    if (moved.view->currentMap->filen == startMap) {
-        EXPECT_EQ(moved.view->mapX, startX);
-        EXPECT_EQ(moved.view->mapY, startY);
+    if (moved.view->CurrentMap()->filen == startMap) {
+        EXPECT_EQ(moved.view->MapX(), startX);
+        EXPECT_EQ(moved.view->MapY(), startY);
     }
 }
 

@@ -38,7 +38,7 @@ struct ViewInHost {
         view->ReadMapStructure(QString(), std::move(fake), false);
         // The resize that placing the view caused re-centres 100 ms later:
         // nothing of that is wanted here.
-        view->ResizeTimer.stop();
+        view->timers().ResizeTimer.stop();
     }
     // Composes the picture now.
     void Paint()
@@ -46,7 +46,7 @@ struct ViewInHost {
         view->AskRepaint();
         view->onIdle();
     }
-    QRgb Pixel(int x, int y) const { return view->offscreen.pixel(x, y); }
+    QRgb Pixel(int x, int y) const { return view->Offscreen().pixel(x, y); }
 
     QWidget host;
     TMapView* view = nullptr;
@@ -79,11 +79,11 @@ bool Near(QRgb a, QRgb b, int tolerance = 1)
 TEST(MapView, NewViewStartsAtItsStartPointAtScaleOne)
 {
     ViewInHost v(OneImage());
-    EXPECT_EQ(v.view->Scale, 1.0);
-    EXPECT_TRUE(v.view->has_map);
+    EXPECT_EQ(v.view->CurrentScale(), 1.0);
+    EXPECT_TRUE(v.view->HasMap());
     EXPECT_EQ(v.view->LL2MapXY({TMapView::kStartLat, TMapView::kStartLon}), QPoint(200, 150));
-    EXPECT_NEAR(v.view->centerPos.latuide, TMapView::kStartLat, 0.002);
-    EXPECT_NEAR(v.view->centerPos.longtuide, TMapView::kStartLon, 0.002);
+    EXPECT_NEAR(v.view->CenterPos().latuide, TMapView::kStartLat, 0.002);
+    EXPECT_NEAR(v.view->CenterPos().longtuide, TMapView::kStartLon, 0.002);
 }
 
 TEST(MapView, ScaleIsClampedExactlyAndTheSliderFollows)
@@ -107,8 +107,8 @@ TEST(MapView, ScaleIsClampedExactlyAndTheSliderFollows)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         v.view->SetScaleWithoutPosChange(c.asked);
-        EXPECT_EQ(v.view->Scale, c.scale);
-        EXPECT_EQ(v.view->TrackBar->value(), c.slider);
+        EXPECT_EQ(v.view->CurrentScale(), c.scale);
+        EXPECT_EQ(v.view->controls().TrackBar->value(), c.slider);
     }
 }
 
@@ -134,16 +134,16 @@ TEST(MapView, AFarPointOnAMisCalibratedMapPutsTheViewAtTheEdgeOfItsReach)
         v.view->LatLonToCenter(onPicture.latuide, onPicture.longtuide);
         ASSERT_EQ(v.view->LL2MapXY(onPicture), QPoint(200, 150));
         v.view->LatLonToCenter(c.far.latuide, c.far.longtuide);
-        EXPECT_EQ(QPoint(v.view->mapX, v.view->mapY), c.origin);
-        EXPECT_TRUE(std::isfinite(v.view->centerPos.latuide));
-        EXPECT_TRUE(std::isfinite(v.view->centerPos.longtuide));
+        EXPECT_EQ(QPoint(v.view->MapX(), v.view->MapY()), c.origin);
+        EXPECT_TRUE(std::isfinite(v.view->CenterPos().latuide));
+        EXPECT_TRUE(std::isfinite(v.view->CenterPos().longtuide));
         // Zooming and dragging from there keep within reach.
         v.view->SetScale(10, 10, 2);
         QTest::mousePress(v.view, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
         QTest::mouseMove(v.view, QPoint(300, 250));
         QTest::mouseRelease(v.view, Qt::LeftButton, Qt::NoModifier, QPoint(300, 250));
-        EXPECT_LE(std::abs(qint64(v.view->mapX)), kPixelReach + 400);
-        EXPECT_LE(std::abs(qint64(v.view->mapY)), kPixelReach + 400);
+        EXPECT_LE(std::abs(qint64(v.view->MapX())), kPixelReach + 400);
+        EXPECT_LE(std::abs(qint64(v.view->MapY())), kPixelReach + 400);
         v.Paint();
         v.view->SetScaleWithoutPosChange(1);
     }
@@ -170,8 +170,8 @@ TEST(MapView, AnimatedScaleEndsExactlyOnItsTarget)
         SCOPED_TRACE(c.name);
         v.view->SetScale(200, 150, c.from);
         v.view->SetAnimationScale(200, 150, c.target, c.steps);
-        EXPECT_EQ(v.view->Scale, c.end);
-        EXPECT_FALSE(v.view->inAnimatedZoom);
+        EXPECT_EQ(v.view->CurrentScale(), c.end);
+        EXPECT_FALSE(v.view->InAnimatedZoom());
     }
 }
 
@@ -190,7 +190,7 @@ TEST(MapView, ThePointUnderAPixelStaysThereWhenTheScaleChanges)
         const double s = 0.5 + random.bounded(3.5);
         SCOPED_TRACE(testing::Message() << "x " << x << " y " << y << " scale " << s);
         const TMapPoint before =
-            v.view->PictureToLatLon(v.view->mapX + RoundToInt(x / v.view->Scale), v.view->mapY + RoundToInt(y / v.view->Scale));
+            v.view->PictureToLatLon(v.view->MapX() + RoundToInt(x / v.view->CurrentScale()), v.view->MapY() + RoundToInt(y / v.view->CurrentScale()));
         v.view->SetScale(x, y, s);
         const TMapPoint after = v.view->ViewToLatLon(x, y);
         EXPECT_NEAR(after.latuide, before.latuide, pixelLat);
@@ -214,16 +214,16 @@ TEST(MapView, SmoothMoveEndsExactlyOnItsTarget)
         SCOPED_TRACE(c.name);
         ViewInHost v(OneImage());
         v.view->MoveCenterTo(c.target.latuide, c.target.longtuide);
-        ASSERT_TRUE(v.view->timer_CenterScroll.isActive());
+        ASSERT_TRUE(v.view->timers().timer_CenterScroll.isActive());
         int ticks = 0;
-        while (v.view->timer_CenterScroll.isActive() && ticks < 1000) {
-            Fire(v.view->timer_CenterScroll);
+        while (v.view->timers().timer_CenterScroll.isActive() && ticks < 1000) {
+            Fire(v.view->timers().timer_CenterScroll);
             ++ticks;
         }
         // A third of the way per tick comes within a tenth of a pixel in
         // a few dozen ticks; a move that never ends would run into the cap.
         EXPECT_LE(ticks, 40);
-        EXPECT_FALSE(v.view->timer_CenterScroll.isActive());
+        EXPECT_FALSE(v.view->timers().timer_CenterScroll.isActive());
         EXPECT_EQ(v.view->LL2MapXY(c.target), QPoint(200, 150));
     }
 }
@@ -231,14 +231,14 @@ TEST(MapView, SmoothMoveEndsExactlyOnItsTarget)
 TEST(MapView, SmoothMoveTakesAThirdOfTheWayPerTick)
 {
     ViewInHost v(OneImage());
-    const TMapPoint start = v.view->centerPos;
+    const TMapPoint start = v.view->CenterPos();
     const TMapPoint target{start.latuide - 0.03, start.longtuide + 0.03};
     v.view->MoveCenterTo(target.latuide, target.longtuide);
-    Fire(v.view->timer_CenterScroll);
-    ASSERT_TRUE(v.view->timer_CenterScroll.isActive());
+    Fire(v.view->timers().timer_CenterScroll);
+    ASSERT_TRUE(v.view->timers().timer_CenterScroll.isActive());
     // Within a picture pixel (1/1000 degree) of a third of the way.
-    EXPECT_NEAR(v.view->centerPos.latuide, start.latuide - 0.01, 0.0011);
-    EXPECT_NEAR(v.view->centerPos.longtuide, start.longtuide + 0.01, 0.0011);
+    EXPECT_NEAR(v.view->CenterPos().latuide, start.latuide - 0.01, 0.0011);
+    EXPECT_NEAR(v.view->CenterPos().longtuide, start.longtuide + 0.01, 0.0011);
 }
 
 TEST(MapView, WithoutAMapTheViewShowsItsColourAndTheCross)
@@ -247,7 +247,7 @@ TEST(MapView, WithoutAMapTheViewShowsItsColourAndTheCross)
     fake->noStartMap = true;
     ViewInHost v(std::move(fake));
     v.Paint();
-    EXPECT_FALSE(v.view->has_map);
+    EXPECT_FALSE(v.view->HasMap());
     const QImage picture = v.view->grab().toImage();
     // Red at alpha 0x32 over white.
     const QRgb crossed = qRgb(255, 205, 205);
@@ -273,18 +273,18 @@ TEST(MapView, FourTilesMeetWithoutASeamAtAnUnevenScale)
     v.view->SetScaleWithoutPosChange(1.5);
     v.view->setXY(200, 150, corner.latuide, corner.longtuide);
     v.view->redrawVisiblePart(true);
-    ASSERT_EQ(v.view->currentMarr.size(), 4u);
-    v.view->must_search = false;
-    const int baseX = v.view->mapX;
+    ASSERT_EQ(v.view->Mosaic().size(), 4u);
+    v.view->setMustSearch(false);
+    const int baseX = v.view->MapX();
     for (const int shift : {-3, -1, 1, 5}) {
-        v.view->mapX = (baseX + shift) | 1;
-        ASSERT_NE(v.view->mapX % 2, 0);
+        v.view->SetMapOrigin((baseX + shift) | 1, v.view->MapY());
+        ASSERT_NE(v.view->MapX() % 2, 0);
         v.view->updateCenterAndVisibleRect();
         v.view->redrawVisiblePart(false);
         const QPoint c = v.view->LL2MapXY(corner);
-        SCOPED_TRACE(testing::Message() << "mapX " << v.view->mapX << " corner " << c.x() << "," << c.y());
+        SCOPED_TRACE(testing::Message() << "mapX " << v.view->MapX() << " corner " << c.x() << "," << c.y());
         ASSERT_TRUE(QRect(10, 10, 380, 280).contains(c));
-        const QImage& part = v.view->visiblePart;
+        const QImage& part = v.view->VisiblePart();
         int wrong = 0;
         for (int y = 0; y < part.height(); ++y)
             for (int x = 0; x < part.width(); ++x) {
@@ -306,15 +306,15 @@ TEST(MapView, RecentringOnTilesAsksForOneTileThenTheCoveringOnes)
     v.source->calls.clear();
     v.view->LatLonToCenter(42.70, 23.30);
     EXPECT_EQ(v.source->calls, QStringList{QStringLiteral("getAvailableMaps")});
-    EXPECT_EQ(v.view->currentMarr.size(), 1u);
+    EXPECT_EQ(v.view->Mosaic().size(), 1u);
     // The region the repaint asks for, in the single tile's frame.
-    const TMapPoint tl = v.view->PictureToLatLon(v.view->mapX, v.view->mapY);
-    const TMapPoint br = v.view->PictureToLatLon(v.view->mapX + 400, v.view->mapY + 300);
+    const TMapPoint tl = v.view->PictureToLatLon(v.view->MapX(), v.view->MapY());
+    const TMapPoint br = v.view->PictureToLatLon(v.view->MapX() + 400, v.view->MapY() + 300);
     const TTileXY a = LatLonToTile(z, tl.latuide, tl.longtuide);
     const TTileXY b = LatLonToTile(z, br.latuide, br.longtuide);
     v.Paint();
     EXPECT_EQ(v.source->calls.count(QStringLiteral("getVisibleMapsInRect")), 1);
-    EXPECT_EQ(int(v.view->currentMarr.size()), (b.x - a.x + 2) * (b.y - a.y + 2));
+    EXPECT_EQ(int(v.view->Mosaic().size()), (b.x - a.x + 2) * (b.y - a.y + 2));
     EXPECT_EQ(v.view->LL2MapXY({42.70, 23.30}), QPoint(200, 150));
 }
 
@@ -322,17 +322,17 @@ TEST(MapView, NothingIsPaintedWhileUpdatesAreOffAndAPaintComesWithinFourTicksAft
 {
     ViewInHost v(OneImage());
     int composed = 0;
-    v.view->OnPaintMap = [&composed](QImage&) { ++composed; };
-    v.view->dont_update = true;
+    v.view->events.OnPaintMap = [&composed](QImage&) { ++composed; };
+    v.view->options.dont_update = true;
     v.view->AskRepaint();
     for (int tick = 0; tick < 10; ++tick)
-        Fire(v.view->repaintTimer);
+        Fire(v.view->timers().repaintTimer);
     v.view->onIdle();
     EXPECT_EQ(composed, 0);
-    v.view->dont_update = false;
+    v.view->options.dont_update = false;
     int ticks = 0;
     while (composed == 0 && ticks < 10) {
-        Fire(v.view->repaintTimer);
+        Fire(v.view->timers().repaintTimer);
         ++ticks;
     }
     EXPECT_EQ(composed, 1);
@@ -348,8 +348,8 @@ TEST(MapView, AnIdleHandlerPaintsAtTheNextIdleTime)
     layout->addWidget(view);
     view->ReadMapStructure(QString(), OneImage(), false);
     int composed = 0;
-    view->OnPaintMap = [&composed](QImage&) { ++composed; };
-    Fire(view->startupTimer);
+    view->events.OnPaintMap = [&composed](QImage&) { ++composed; };
+    Fire(view->timers().startupTimer);
     ASSERT_EQ(idle.count(), 1);
     view->AskRepaint();
     ASSERT_TRUE(idle.IdlePending());
@@ -363,8 +363,8 @@ TEST(MapView, TheGridFollowsTheScaleAndGivesUpBelowTwoPixels)
     auto fine = std::make_unique<FakeMapSource>();
     fine->Add(QStringLiteral("fine.png"), {42.7, 23.318}, {42.691, 23.3302}, {1000, 1000}, Qt::white);
     ViewInHost v(std::move(fine));
-    v.view->visible_center = false;
-    v.view->visible_grid = true;
+    v.view->options.visible_center = false;
+    v.view->options.visible_grid = true;
     const double ppm = v.view->FrameRect().PixPerMeter;
     ASSERT_GT(ppm, 0.9);
     ASSERT_LT(ppm, 1.1);
@@ -380,8 +380,8 @@ TEST(MapView, TheGridFollowsTheScaleAndGivesUpBelowTwoPixels)
     // metre, so 30 m are far below a pixel.
     auto coarse = OneImage(Qt::white);
     ViewInHost c(std::move(coarse));
-    c.view->visible_center = false;
-    c.view->visible_grid = true;
+    c.view->options.visible_center = false;
+    c.view->options.visible_grid = true;
     ASSERT_NEAR(c.view->FrameRect().PixPerMeter, 0.0123, 0.0003);
     c.Paint();
     for (const QPoint p : {QPoint(0, 0), QPoint(1, 1), QPoint(200, 150)})
@@ -391,23 +391,23 @@ TEST(MapView, TheGridFollowsTheScaleAndGivesUpBelowTwoPixels)
 TEST(MapView, ZoomingPutsThePointUnderTheSamePixelAtScaleOne)
 {
     ViewInHost v(TwoLevels());
-    ASSERT_EQ(v.view->currentMap->filen, QStringLiteral("coarse.png"));
+    ASSERT_EQ(v.view->CurrentMap()->filen, QStringLiteral("coarse.png"));
     v.view->SetScale(200, 150, 2);
     const TMapPoint mp = v.view->ViewToLatLon(120, 90);
     v.view->zoomInMap(mp);
-    EXPECT_EQ(v.view->currentMap->filen, QStringLiteral("fine.png"));
-    EXPECT_EQ(v.view->Scale, 1.0);
+    EXPECT_EQ(v.view->CurrentMap()->filen, QStringLiteral("fine.png"));
+    EXPECT_EQ(v.view->CurrentScale(), 1.0);
     const QPoint at = v.view->LL2MapXY(mp);
     EXPECT_LE(std::abs(at.x() - 120), 1);
     EXPECT_LE(std::abs(at.y() - 90), 1);
 
-    v.view->zoomOutMap(v.view->centerPos);
-    EXPECT_EQ(v.view->currentMap->filen, QStringLiteral("coarse.png"));
+    v.view->zoomOutMap(v.view->CenterPos());
+    EXPECT_EQ(v.view->CurrentMap()->filen, QStringLiteral("coarse.png"));
     // Nothing coarser: the map stays and the picture is rebuilt at scale 1.
     v.view->SetScale(200, 150, 3);
-    v.view->zoomOutMap(v.view->centerPos);
-    EXPECT_EQ(v.view->currentMap->filen, QStringLiteral("coarse.png"));
-    EXPECT_EQ(v.view->Scale, 1.0);
+    v.view->zoomOutMap(v.view->CenterPos());
+    EXPECT_EQ(v.view->CurrentMap()->filen, QStringLiteral("coarse.png"));
+    EXPECT_EQ(v.view->CurrentScale(), 1.0);
 }
 
 TEST(MapView, MapFilesInTheMosaicAreNotLoadedAgain)
@@ -467,16 +467,16 @@ TEST(MapView, ObjectsAreDeletedByTheirRulesAndProtectedOnesStay)
         SCOPED_TRACE(c.name);
         fill();
         std::vector<TMapObject*> removed;
-        v.view->OnRemoveObject = [&removed](TMapObject* o) { removed.push_back(o); };
+        v.view->events.OnRemoveObject = [&removed](TMapObject* o) { removed.push_back(o); };
         c.act();
-        v.view->OnRemoveObject = nullptr;
+        v.view->events.OnRemoveObject = nullptr;
         QStringList left;
-        for (int la = 0; la < v.view->obj_layers.count(); ++la)
-            for (int ob = 0; ob < v.view->obj_layers.layer(la)->count(); ++ob)
-                left << v.view->obj_layers.name(la) + '/' + v.view->obj_layers.layer(la)->name(ob);
+        for (int la = 0; la < v.view->layers().count(); ++la)
+            for (int ob = 0; ob < v.view->layers().layer(la)->count(); ++ob)
+                left << v.view->layers().name(la) + '/' + v.view->layers().layer(la)->name(ob);
         EXPECT_EQ(left, c.left);
         EXPECT_EQ(int(removed.size()), 5 - int(c.left.size()));
-        v.view->obj_layers.DestroyRemoved();
+        v.view->layers().DestroyRemoved();
     }
 }
 
@@ -533,8 +533,8 @@ TEST(MapView, ASecondSourceFreesTheFirst)
     v.Paint();
     v.view->ReadMapStructure(QString(), TwoLevels(), false);
     EXPECT_TRUE(firstGone);
-    EXPECT_EQ(v.view->currentMap->filen, QStringLiteral("coarse.png"));
-    for (const TBMPMap& e : v.view->currentMarr)
+    EXPECT_EQ(v.view->CurrentMap()->filen, QStringLiteral("coarse.png"));
+    for (const TBMPMap& e : v.view->Mosaic())
         EXPECT_NE(e.map->filen, QStringLiteral("big.png"));
     v.Paint();
 }

@@ -59,16 +59,16 @@ struct Window {
         view->ReadMapStructure(QString(), std::move(fake), false);
         host.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&host));
-        view->ResizeTimer.stop();
+        view->timers().ResizeTimer.stop();
     }
     // The toolbar buttons shown, by caption, in toolbar order ("|" a separator).
     QStringList Shown() const
     {
         QStringList out;
-        for (QAction* a : view->toolBar->actions()) {
+        for (QAction* a : view->controls().toolBar->actions()) {
             if (!a->isVisible())
                 continue;
-            const auto* b = qobject_cast<QToolButton*>(view->toolBar->widgetForAction(a));
+            const auto* b = qobject_cast<QToolButton*>(view->controls().toolBar->widgetForAction(a));
             out << (a->isSeparator() ? QStringLiteral("|") : b != nullptr ? b->text() : a->text());
         }
         return out;
@@ -137,39 +137,39 @@ TEST(MapViewToolbar, ControlPanelButtonsChangeTheScaleAroundTheCentre)
     struct Case {
         const char* name;
         double from;
-        QPushButton* TMapView::*button;
+        QPushButton* TMapViewControls::*button;
         std::optional<double> to;  // none: nothing happens
     };
     const Case cases[] = {
-        {"+ at 2", 2, &TMapView::zoomPlusBTN, 4},
-        {"+ at 3", 3, &TMapView::zoomPlusBTN, 4},
-        {"+ at 4", 4, &TMapView::zoomPlusBTN, std::nullopt},
-        {"max at 4", 4, &TMapView::zoomMaxBTN, std::nullopt},
-        {"max at 1", 1, &TMapView::zoomMaxBTN, 4},
-        {"- at 2", 2, &TMapView::zoomMinusBTN, 0.5},
-        {"- at 0.5", 0.5, &TMapView::zoomMinusBTN, std::nullopt},
-        {"min at 0.5", 0.5, &TMapView::zoomMinBTN, std::nullopt},
-        {"1:1 from 0.5", 0.5, &TMapView::zoom100BTN, 1},
-        {"1:1 from 3", 3, &TMapView::zoom100BTN, 1},
+        {"+ at 2", 2, &TMapViewControls::zoomPlusBTN, 4},
+        {"+ at 3", 3, &TMapViewControls::zoomPlusBTN, 4},
+        {"+ at 4", 4, &TMapViewControls::zoomPlusBTN, std::nullopt},
+        {"max at 4", 4, &TMapViewControls::zoomMaxBTN, std::nullopt},
+        {"max at 1", 1, &TMapViewControls::zoomMaxBTN, 4},
+        {"- at 2", 2, &TMapViewControls::zoomMinusBTN, 0.5},
+        {"- at 0.5", 0.5, &TMapViewControls::zoomMinusBTN, std::nullopt},
+        {"min at 0.5", 0.5, &TMapViewControls::zoomMinBTN, std::nullopt},
+        {"1:1 from 0.5", 0.5, &TMapViewControls::zoom100BTN, 1},
+        {"1:1 from 3", 3, &TMapViewControls::zoom100BTN, 1},
     };
     Window w;
-    w.Click(w.view->setupBTN);
-    ASSERT_TRUE(w.view->ControlPanel->isVisible());
+    w.Click(w.view->controls().setupBTN);
+    ASSERT_TRUE(w.view->controls().ControlPanel->isVisible());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         w.view->SetScale(201, 150, c.from);
-        w.view->zoomTimer.stop();
+        w.view->timers().zoomTimer.stop();
         // The animations keep the point under the truncated halves.
         const TMapPoint centre = w.view->ViewToLatLon(201, 150);
-        w.Click(w.view->*c.button);
-        EXPECT_EQ(w.view->Scale, c.to.value_or(c.from));
-        EXPECT_EQ(w.view->zoomTimer.isActive(), c.to.has_value());
+        w.Click(w.view->controls().*c.button);
+        EXPECT_EQ(w.view->CurrentScale(), c.to.value_or(c.from));
+        EXPECT_EQ(w.view->timers().zoomTimer.isActive(), c.to.has_value());
         if (c.to) {
             const QPoint at = w.view->LL2MapXY(centre);
-            EXPECT_LE(std::abs(at.x() - 201), std::max(1.0, w.view->Scale));
-            EXPECT_LE(std::abs(at.y() - 150), std::max(1.0, w.view->Scale));
+            EXPECT_LE(std::abs(at.x() - 201), std::max(1.0, w.view->CurrentScale()));
+            EXPECT_LE(std::abs(at.y() - 150), std::max(1.0, w.view->CurrentScale()));
         }
-        EXPECT_EQ(w.view->TrackBar->value(), SliderPositionOfScale(w.view->Scale));
+        EXPECT_EQ(w.view->controls().TrackBar->value(), SliderPositionOfScale(w.view->CurrentScale()));
     }
 }
 
@@ -180,11 +180,11 @@ TEST(MapViewToolbar, TheScaleSliderSetsTheScaleAroundTheCentre)
         SCOPED_TRACE(position);
         // The slider's centre: the halves of 403 x 301 rounded half to even.
         const TMapPoint centre = w.view->ViewToLatLon(202, 150);
-        w.view->TrackBar->setValue(position);
-        EXPECT_EQ(w.view->Scale, ScaleOfSliderPosition(position));
+        w.view->controls().TrackBar->setValue(position);
+        EXPECT_EQ(w.view->CurrentScale(), ScaleOfSliderPosition(position));
         const QPoint at = w.view->LL2MapXY(centre);
-        EXPECT_LE(std::abs(at.x() - 202), std::max(1.0, w.view->Scale));
-        EXPECT_LE(std::abs(at.y() - 150), std::max(1.0, w.view->Scale));
+        EXPECT_LE(std::abs(at.x() - 202), std::max(1.0, w.view->CurrentScale()));
+        EXPECT_LE(std::abs(at.y() - 150), std::max(1.0, w.view->CurrentScale()));
     }
 }
 
@@ -193,26 +193,26 @@ TEST(MapViewToolbar, TransparencyButtonsMoveTheSliderAndAlphaFollows)
     struct Case {
         const char* name;
         int position;
-        QPushButton* TMapView::*button;
+        QPushButton* TMapViewControls::*button;
         int after;
     };
     const Case cases[] = {
-        {"+ at 0 stays at 0", 0, &TMapView::TarnspPlusBtn, 0},
-        {"+ at 100", 100, &TMapView::TarnspPlusBtn, 70},
-        {"- at 250 stops at 255", 250, &TMapView::TransMinusBtn, 255},
-        {"- at 0", 0, &TMapView::TransMinusBtn, 30},
+        {"+ at 0 stays at 0", 0, &TMapViewControls::TarnspPlusBtn, 0},
+        {"+ at 100", 100, &TMapViewControls::TarnspPlusBtn, 70},
+        {"- at 250 stops at 255", 250, &TMapViewControls::TransMinusBtn, 255},
+        {"- at 0", 0, &TMapViewControls::TransMinusBtn, 30},
     };
     Window w;
-    w.Click(w.view->setupBTN);
+    w.Click(w.view->controls().setupBTN);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        w.view->AlphaTrackBar->setValue(c.position);
-        w.Click(w.view->*c.button);
-        EXPECT_EQ(w.view->AlphaTrackBar->value(), c.after);
+        w.view->controls().AlphaTrackBar->setValue(c.position);
+        w.Click(w.view->controls().*c.button);
+        EXPECT_EQ(w.view->controls().AlphaTrackBar->value(), c.after);
         EXPECT_EQ(w.view->Alpha(), 255 - c.after);
     }
     w.view->SetAlpha(200);
-    EXPECT_EQ(w.view->AlphaTrackBar->value(), 55);
+    EXPECT_EQ(w.view->controls().AlphaTrackBar->value(), 55);
 }
 
 TEST(MapViewToolbar, ButtonsShowByTheButtonsSet)
@@ -255,7 +255,7 @@ TEST(MapViewToolbar, ToolButtonsTakeTheNextPlaceThirtyPixelsOn)
 
     Window w;
     // The view's ten buttons lie at 0, 30, ... 270; a source's come after.
-    EXPECT_EQ(TMapView::ToolButtonLeft(w.view->LegendBtn), 270);
+    EXPECT_EQ(TMapView::ToolButtonLeft(w.view->controls().LegendBtn), 270);
     int clicks = 0;
     std::vector<QToolButton*> added;
     for (const char* caption : {"a", "b", "c"})
@@ -300,7 +300,7 @@ TEST(MapViewToolbar, TheToolbarSitsAboveTheViewAndIsNeverAWindow)
             view->setGeometry(10, 40, 300, 200);
         }
         view->ReadMapStructure(QString(), Levels(), false);
-        QToolBar* bar = view->toolBar;
+        QToolBar* bar = view->controls().toolBar;
         ASSERT_NE(bar, nullptr);
         EXPECT_FALSE(bar->isWindow());
         switch (c.host) {
@@ -340,30 +340,30 @@ TEST(MapViewToolbar, AutoHideSetBeforeTheToolbarExistsAppliesWhenItIsMade)
     auto* view = new TMapView(&host);
     layout->addWidget(view);
     view->SetAutoHideToolbar(true);
-    EXPECT_TRUE(view->toolBar.isNull());
+    EXPECT_TRUE(view->controls().toolBar.isNull());
     view->ReadMapStructure(QString(), Levels(), false);
-    ASSERT_FALSE(view->toolBar.isNull());
-    EXPECT_TRUE(view->toolBar->isHidden());
+    ASSERT_FALSE(view->controls().toolBar.isNull());
+    EXPECT_TRUE(view->controls().toolBar->isHidden());
     view->SetAutoHideToolbar(false);
-    EXPECT_FALSE(view->toolBar->isHidden());
+    EXPECT_FALSE(view->controls().toolBar->isHidden());
 }
 
 TEST(MapViewToolbar, ZoomButtonsFollowWhatTheSourceOffersAtTheCentre)
 {
     Window w;
-    ASSERT_EQ(w.view->currentMap->filen, QStringLiteral("coarse.png"));
-    Fire(w.view->EnableDisTimer);
-    EXPECT_TRUE(w.view->ZoomInBTN->isEnabled());
-    EXPECT_TRUE(w.view->ZoomBestBTN->isEnabled());
-    EXPECT_FALSE(w.view->ZoomOutBTN->isEnabled());
-    EXPECT_FALSE(w.view->ZoomWorstBTN->isEnabled());
+    ASSERT_EQ(w.view->CurrentMap()->filen, QStringLiteral("coarse.png"));
+    Fire(w.view->timers().EnableDisTimer);
+    EXPECT_TRUE(w.view->controls().ZoomInBTN->isEnabled());
+    EXPECT_TRUE(w.view->controls().ZoomBestBTN->isEnabled());
+    EXPECT_FALSE(w.view->controls().ZoomOutBTN->isEnabled());
+    EXPECT_FALSE(w.view->controls().ZoomWorstBTN->isEnabled());
     w.view->SetButtons(kDefaultMapButtons | mb_ZoomIn);
-    w.Click(w.view->ZoomInBTN);
-    EXPECT_EQ(w.view->currentMap->filen, QStringLiteral("fine.png"));
-    Fire(w.view->EnableDisTimer);
-    EXPECT_FALSE(w.view->ZoomInBTN->isEnabled());
-    EXPECT_TRUE(w.view->ZoomOutBTN->isEnabled());
-    EXPECT_TRUE(w.view->ZoomWorstBTN->isEnabled());
+    w.Click(w.view->controls().ZoomInBTN);
+    EXPECT_EQ(w.view->CurrentMap()->filen, QStringLiteral("fine.png"));
+    Fire(w.view->timers().EnableDisTimer);
+    EXPECT_FALSE(w.view->controls().ZoomInBTN->isEnabled());
+    EXPECT_TRUE(w.view->controls().ZoomOutBTN->isEnabled());
+    EXPECT_TRUE(w.view->controls().ZoomWorstBTN->isEnabled());
 }
 
 TEST(MapViewToolbar, TheCleanUpButtonRemovesWhatMayGo)
@@ -374,7 +374,7 @@ TEST(MapViewToolbar, TheCleanUpButtonRemovesWhatMayGo)
     kept->can_be_removed = false;
     w.view->AddObject("events", "a", std::move(removable));
     w.view->AddObject("events", "b", std::move(kept));
-    w.Click(w.view->removeEventsBTN);
+    w.Click(w.view->controls().removeEventsBTN);
     ASSERT_EQ(w.view->GetLayer("events")->count(), 1);
     EXPECT_EQ(w.view->GetLayer("events")->name(0), QStringLiteral("b"));
 }
@@ -393,20 +393,20 @@ TEST(MapViewToolbar, TheLegendFollowsTheMapAndItsWindowOpensInTheTopRightCorner)
     fake->CurrentMapLegend = legend;
     Window w(std::move(fake));
     EXPECT_TRUE(w.Shown().contains(w.view->map_labels.label_Details));
-    w.Click(w.view->LegendBtn);
+    w.Click(w.view->controls().LegendBtn);
     TLegendWnd* wnd = w.view->legendWindow();
     ASSERT_NE(wnd, nullptr);
     EXPECT_FALSE(wnd->isWindow());
     EXPECT_EQ(wnd->Caption(), QStringLiteral("Легенда - Град"));
     EXPECT_EQ(wnd->lastLOC, legend);
-    EXPECT_EQ(wnd->geometry().top(), w.view->toolBar->height() + 1);
+    EXPECT_EQ(wnd->geometry().top(), w.view->controls().toolBar->height() + 1);
     EXPECT_EQ(wnd->geometry().right(), w.view->width() - 2);
 
     // Closed by the user, then opened again: the view holds no stale window.
     wnd->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(w.view->legendWindow(), nullptr);
-    w.Click(w.view->LegendBtn);
+    w.Click(w.view->controls().LegendBtn);
     ASSERT_NE(w.view->legendWindow(), nullptr);
 
     // A map without a legend hides the button and closes the window.
@@ -436,7 +436,7 @@ TEST(MapViewToolbar, EveryButtonPanelAndMenuItemOfTheViewDoesWhatItSays)
     v->SetButtons(TMapButtons(0x3FF));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     v->LatLonToCenter(42.5, 23.5);
-    const auto mapFile = [v] { return v->currentMap ? v->currentMap->filen : QString(); };
+    const auto mapFile = [v] { return v->CurrentMap() ? v->CurrentMap()->filen : QString(); };
     const auto drawn = [v] {
         const TMapObjectsLayer* layer = v->GetLayer(QStringLiteral("$$$_draw"));
         return layer != nullptr ? layer->count() : 0;
@@ -447,14 +447,14 @@ TEST(MapViewToolbar, EveryButtonPanelAndMenuItemOfTheViewDoesWhatItSays)
         std::function<void()> check;
     };
     const Row toolbar[] = {
-        {"setupBTN", [v] { EXPECT_TRUE(v->ControlPanel->isVisible()); }},
-        {"setupBTN", [v] { EXPECT_FALSE(v->ControlPanel->isVisible()); }},
-        {"ZoomModeBTN", [v] { EXPECT_EQ(v->map_mode & kMapModeZoom, 0); }},
-        {"ZoomModeBTN", [v] { EXPECT_EQ(v->map_mode & kMapModeZoom, kMapModeZoom); }},
+        {"setupBTN", [v] { EXPECT_TRUE(v->controls().ControlPanel->isVisible()); }},
+        {"setupBTN", [v] { EXPECT_FALSE(v->controls().ControlPanel->isVisible()); }},
+        {"ZoomModeBTN", [v] { EXPECT_EQ(v->MapMode() & kMapModeZoom, 0); }},
+        {"ZoomModeBTN", [v] { EXPECT_EQ(v->MapMode() & kMapModeZoom, kMapModeZoom); }},
         {"DistanceModeBTN",
          [v] {
-             EXPECT_EQ(v->map_mode & kMapModeMeasure, kMapModeMeasure);
-             EXPECT_TRUE(v->DistancePanel->isVisible());
+             EXPECT_EQ(v->MapMode() & kMapModeMeasure, kMapModeMeasure);
+             EXPECT_TRUE(v->controls().DistancePanel->isVisible());
          }},
         {"areaMode", [v] { EXPECT_EQ(v->DistanceMode(), TDistanceMode::dmPolygon); }},
         {"distMode", [v] { EXPECT_EQ(v->DistanceMode(), TDistanceMode::dmLine); }},
@@ -465,24 +465,24 @@ TEST(MapViewToolbar, EveryButtonPanelAndMenuItemOfTheViewDoesWhatItSays)
          }},
         {"DistanceModeBTN",
          [v] {
-             EXPECT_EQ(v->map_mode & kMapModeMeasure, 0);
-             EXPECT_FALSE(v->DistancePanel->isVisible());
+             EXPECT_EQ(v->MapMode() & kMapModeMeasure, 0);
+             EXPECT_FALSE(v->controls().DistancePanel->isVisible());
              EXPECT_EQ(v->GetLayer(QStringLiteral("$$$_distance"))->count(), 0);
          }},
         {"DrawBTN",
          [v] {
-             EXPECT_EQ(v->map_mode & kMapModeDraw, kMapModeDraw);
-             EXPECT_TRUE(v->DrawPanel->isVisible());
+             EXPECT_EQ(v->MapMode() & kMapModeDraw, kMapModeDraw);
+             EXPECT_TRUE(v->controls().DrawPanel->isVisible());
          }},
-        {"SpeedButton2", [v] { EXPECT_EQ(v->map_draw_mode, TAMapDrawMode::mdm_DrawPoly); }},
-        {"SpeedButton3", [v] { EXPECT_EQ(v->map_draw_mode, TAMapDrawMode::mdm_DrawLines); }},
-        {"SpeedButton4", [v] { EXPECT_EQ(v->map_draw_mode, TAMapDrawMode::mdm_DrawRectangle); }},
-        {"SpeedButton1", [v] { EXPECT_EQ(v->map_draw_mode, TAMapDrawMode::mdm_AddObject); }},
+        {"SpeedButton2", [v] { EXPECT_EQ(v->mouse()->DrawMode(), TAMapDrawMode::mdm_DrawPoly); }},
+        {"SpeedButton3", [v] { EXPECT_EQ(v->mouse()->DrawMode(), TAMapDrawMode::mdm_DrawLines); }},
+        {"SpeedButton4", [v] { EXPECT_EQ(v->mouse()->DrawMode(), TAMapDrawMode::mdm_DrawRectangle); }},
+        {"SpeedButton1", [v] { EXPECT_EQ(v->mouse()->DrawMode(), TAMapDrawMode::mdm_AddObject); }},
         {"btnFile",
          [v, drawn] {
              EXPECT_EQ(drawn(), 1);
-             EXPECT_EQ(v->map_mode, 0);
-             EXPECT_FALSE(v->DrawBTN->isChecked());
+             EXPECT_EQ(v->MapMode(), 0);
+             EXPECT_FALSE(v->controls().DrawBTN->isChecked());
          }},
         {"removeEventsBTN",
          [v, drawn] {
@@ -500,7 +500,7 @@ TEST(MapViewToolbar, EveryButtonPanelAndMenuItemOfTheViewDoesWhatItSays)
              EXPECT_EQ(v->legendWindow(), nullptr);
          }},
     };
-    v->DrawPanel->ChooseGpxFile = [gpx](QWidget*) { return gpx; };
+    v->controls().DrawPanel->ChooseGpxFile = [gpx](QWidget*) { return gpx; };
     v->AddObject(QStringLiteral("events"), QStringLiteral("event"),
                  std::make_unique<TMapObject>(v, false));
     // The control panel's buttons are clicked by the tests above.
@@ -592,8 +592,8 @@ TEST(MapViewToolbar, EveryButtonPanelAndMenuItemOfTheViewDoesWhatItSays)
     for (const bool ok : {true, false}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
         v->LatLonToCenter(42.5, 23.5);
-        v->map_mode = kMapModeDraw;
-        v->map_draw_mode = TAMapDrawMode::mdm_AddObject;
+        v->SetMapMode(kMapModeDraw);
+        v->mouse()->SetDrawMode(TAMapDrawMode::mdm_AddObject);
         const int before = drawn();
         QTimer::singleShot(0, v, [ok] {
             auto* dialog =

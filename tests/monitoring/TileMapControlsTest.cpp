@@ -123,9 +123,9 @@ TEST(TileSourceOnTheMapView, ControlsGoOnTheToolbarAndTheSliderZoomsTheView)
     host.show();
 
     EXPECT_EQ(view->GetZoomLevel(), TGoogleMapStructure::kStartZoom);
-    ASSERT_TRUE(view->toolBar);
-    auto map = view->toolBar->findChild<QToolButton*>(QStringLiteral("ms_BTN_MAP"));
-    auto ops = view->toolBar->findChild<QToolButton*>(QStringLiteral("ms_BTN_OPS"));
+    ASSERT_TRUE(view->controls().toolBar);
+    auto map = view->controls().toolBar->findChild<QToolButton*>(QStringLiteral("ms_BTN_MAP"));
+    auto ops = view->controls().toolBar->findChild<QToolButton*>(QStringLiteral("ms_BTN_OPS"));
     ASSERT_TRUE(map && ops);
     EXPECT_TRUE(map->isChecked());
     EXPECT_FALSE(view->findChild<TTileStyleButtons*>()) << "no second set beside the panel";
@@ -141,9 +141,9 @@ TEST(TileSourceOnTheMapView, ControlsGoOnTheToolbarAndTheSliderZoomsTheView)
     QTest::mouseClick(panel->plusButton, Qt::LeftButton);
     ASSERT_TRUE(zoomed.wait(5000));
     EXPECT_EQ(view->GetZoomLevel(), TGoogleMapStructure::kStartZoom + 1);
-    ASSERT_TRUE(view->currentMap);
-    EXPECT_TRUE(view->currentMap->filen.contains(QStringLiteral("/opstr/%1/").arg(TGoogleMapStructure::kStartZoom + 1)))
-        << view->currentMap->filen.toStdString();
+    ASSERT_TRUE(view->CurrentMap());
+    EXPECT_TRUE(view->CurrentMap()->filen.contains(QStringLiteral("/opstr/%1/").arg(TGoogleMapStructure::kStartZoom + 1)))
+        << view->CurrentMap()->filen.toStdString();
 }
 
 // A tile source whose controls go on the view it is given to.
@@ -171,23 +171,23 @@ TEST(TileSourceOnTheMapView, ItsControlsGoWithItAndANewTileSourceBringsItsOwn)
     view->setFixedSize(400, 300);
     // What the view's toolbar holds of its own.
     view->ReadMapStructure(QString(), RasterSource(), false);
-    ASSERT_TRUE(view->toolBar);
-    const int ownActions = int(view->toolBar->actions().size());
+    ASSERT_TRUE(view->controls().toolBar);
+    const int ownActions = int(view->controls().toolBar->actions().size());
     const auto styleButtons = [&] {
-        return view->toolBar->findChildren<QToolButton*>(QRegularExpression(QStringLiteral("^ms_BTN_")));
+        return view->controls().toolBar->findChildren<QToolButton*>(QRegularExpression(QStringLiteral("^ms_BTN_")));
     };
     const auto expectNoTileControls = [&] {
         EXPECT_EQ(view->findChildren<TTileZoomPanel*>().size(), 0);
         EXPECT_EQ(styleButtons().size(), 0);
-        EXPECT_EQ(int(view->toolBar->actions().size()), ownActions) << "no separator is left either";
+        EXPECT_EQ(int(view->controls().toolBar->actions().size()), ownActions) << "no separator is left either";
     };
     const auto expectOneSetFor = [&](TGoogleMapStructure* source) {
         const auto panels = view->findChildren<TTileZoomPanel*>();
         ASSERT_EQ(panels.size(), 1);
         EXPECT_EQ(source->slider(), static_cast<TTileZoomSlider*>(panels.front()));
         EXPECT_EQ(styleButtons().size(), 3);
-        EXPECT_EQ(int(view->toolBar->actions().size()), ownActions + 4) << "three style buttons and a separator";
-        auto ops = view->toolBar->findChild<QToolButton*>(QStringLiteral("ms_BTN_OPS"));
+        EXPECT_EQ(int(view->controls().toolBar->actions().size()), ownActions + 4) << "three style buttons and a separator";
+        auto ops = view->controls().toolBar->findChild<QToolButton*>(QStringLiteral("ms_BTN_OPS"));
         ASSERT_TRUE(ops);
         QTest::mouseClick(ops, Qt::LeftButton);
         EXPECT_EQ(source->mapStyle(), TGMapStyle::gms_OpenStreet);
