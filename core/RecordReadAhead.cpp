@@ -16,6 +16,12 @@ constexpr qsizetype kLinesWorthHelpers = 4 * kBlockLines;
 // as the interpretation takes over these.
 constexpr qsizetype kBlocksBeforeHelpers = 8;
 
+// The helpers read at most this many blocks beyond the one the
+// interpretation takes, and wait for it there: read further, a history's
+// parts were all held at once (some 500 bytes a record, 11 MB for three days
+// of 10-second records) when the interpretation is the slower.
+constexpr qsizetype kBlocksAheadMax = 16;
+
 // How many lines ahead the interpretation asks for a line as read.
 constexpr size_t kPartsAhead = 2;
 
@@ -37,6 +43,9 @@ TRecordReadAhead::TRecordReadAhead(const QStringList& lines, const TUserInfo& pr
 TRecordReadAhead::~TRecordReadAhead()
 {
     next_.store(blockCount_);
+    // Helpers waiting for the interpretation to come nearer read no more.
+    taken_.store(blockCount_, std::memory_order_release);
+    taken_.notify_all();
     helpers_.reset();
 }
 
@@ -51,6 +60,13 @@ void TRecordReadAhead::Help()
         const qsizetype block = next_.fetch_add(1);
         if (block >= blockCount_)
             return;
+        qsizetype taken = taken_.load(std::memory_order_acquire);
+        while (block > taken + kBlocksAheadMax) {
+            taken_.wait(taken, std::memory_order_acquire);
+            taken = taken_.load(std::memory_order_acquire);
+        }
+        if (taken >= blockCount_)
+            return;  // the read-ahead is ending
         int expected = kNotBegun;
         if (states_[static_cast<size_t>(block)].compare_exchange_strong(expected, kBeingRead))
             ReadBlock(block);
@@ -100,6 +116,8 @@ TLineAhead& TRecordReadAhead::TakeLine(qsizetype line)
         return blocks_[static_cast<size_t>(block)][at];
     }
     FreeBlocksBefore(block);
+    taken_.store(block, std::memory_order_release);
+    taken_.notify_all();
     std::atomic<int>& state = states_[static_cast<size_t>(block)];
     int expected = kNotBegun;
     if (state.compare_exchange_strong(expected, kBeingRead))

@@ -62,6 +62,9 @@ private:
     // Per block: 0 not begun, 1 being read, 2 read.
     std::unique_ptr<std::atomic<int>[]> states_;
     std::atomic<qsizetype> next_{0};
+    // The block the interpretation takes lines of; the helpers keep within
+    // a few blocks of it.
+    std::atomic<qsizetype> taken_{0};
     qsizetype freed_ = 0;   // blocks before it are freed or were never read
     qsizetype ready_ = -1;  // the block last taken, read
     TLineAhead scratch_;  // a line read here while a helper reads its block

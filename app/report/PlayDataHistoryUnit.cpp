@@ -14,9 +14,8 @@
 #include "core/Colors.h"
 #include "core/HelperThreads.h"
 #include "core/HistoryInterpretation.h"
-#include "core/Precalculate.h"
 #include "core/TrackChecker.h"
-#include "core/TripSearch.h"
+#include "core/TripReportRoad.h"
 #include "core/uLabels.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FeCapPnl.h"
@@ -280,20 +279,20 @@ struct TDataHistoryForm::TPrivate {
     // What the interpretation read besides the events: its timer rule log.
     TInterpretedLines interpretedLines;
     std::unique_ptr<TMyTrackChecker> TrackChecker;
-    std::unique_ptr<TPrecalculate> myPrec;
-    // The second pass, worked out on a helper during the pause before it:
-    // the interval it ran over, the events its progress would show, the
-    // thermometer readings it handed over and the sensor table's rows after
-    // it (in the view chosen when it began), given to the window when the
-    // pause ends. Declared after the calculation and the history, so it is
-    // done before they go.
+    // What the second pass worked out on a helper during the pause before it
+    // handed over: the interval it ran over, the events its progress would
+    // show, the thermometer readings and the sensor table's rows after it
+    // (in the view chosen when it began), given to the window when the pause
+    // ends.
     int aheadY1 = 0, aheadY2 = 0;
     std::vector<int> aheadProgress;
     TTempSensorReadings aheadReadings;
     bool aheadCompressed = false;
     std::optional<TTempSensorRows> aheadRows;
-    std::unique_ptr<THelperTask> secondPassAhead;
-    TTripSearch search;
+    // The calculator, the trip search and the second pass worked out ahead.
+    // Declared after the history, the profile and what the pass ahead fills,
+    // so it is done before they go.
+    std::unique_ptr<TTripReportRoad> road;
     bool first_Time_Precalc = true;
     int TrackBar_Position = 0;
     int IntervalSelector_PselStart = 0;
@@ -371,7 +370,6 @@ struct TDataHistoryForm::TPrivate {
     void calc_OnChartAdd(TWhichChart whichChart, int index, const QString& data);
     void calc_OnTermoSensorValue(int index, int series, const QString& title, double value);
     TTempSensorCharts TempSensorChartModels() const;
-    void track_OnTrackEvent(const TPBGTrackEvent& re);
     void AfterPrecalcTimerTimer();
 
     void FilltemSensorData(int y1, int y2);
@@ -842,15 +840,9 @@ void TDataHistoryForm::TPrivate::AfterInterpretEvents()
     TrackChecker = LoadUserTracks(id, true, 0, 0, request);
     if (!TrackChecker)
         TrackChecker = std::make_unique<TMyTrackChecker>();
-    myPrec = std::make_unique<TPrecalculate>();
-    myPrec->CalcOnlyValidGPS = myPrec->DistanceFilter = myPrec->ViewEngineOff = myPrec->mainViewInvalidGPS =
-        myPrec->ViewInvalidSpeed = true;
-    // The window reads only the thermometer texts, and those only in the
-    // second pass.
-    myPrec->ChartKinds.reset();
+    road = std::make_unique<TTripReportRoad>();
     ReportPassToWindow();
-    myPrec->TrackChecker = TrackChecker.get();
-    TrackChecker->OnRouteEvent = [this](TPBGTrackEvent& re) { track_OnTrackEvent(re); };
+    road->Begin(*TrackChecker, admin.adminOBJ1, admin.adminOBJ2);
 
     const QString reply = Request(QStringLiteral("?action=ab_get_users_track_data&id=") + id +
                                   QStringLiteral("&addwhere=") + UrlEncode(QStringLiteral("message_statistic=1")));
@@ -919,12 +911,8 @@ void TDataHistoryForm::TPrivate::CalcForRegeon(int Y1, int Y2)
     if (!secondPass)
         AfterPrecalcTimer->start();
     // The second pass raises no route events.
-    if (TrackChecker)
-        TrackChecker->OnRouteEvent = {};
-    if (myPrec) {
-        myPrec->TrackChecker = nullptr;
-        myPrec->OnCityEvent = {};
-    }
+    if (road)
+        road->EndFirstPass();
     first_Time_Precalc = false;
     ChartsScrollBox->ensureWidgetVisible(PanSen[0], 0, 0);
     if (!secondPass)
@@ -933,7 +921,6 @@ void TDataHistoryForm::TPrivate::CalcForRegeon(int Y1, int Y2)
 
 void TDataHistoryForm::TPrivate::RunCalculation(int Y1, int Y2, bool secondPass)
 {
-    search.SetPlaces(admin.adminOBJ1, admin.adminOBJ2);
     for (QPlainTextEdit* notes : {notes1, notes2})
         if (notes != nullptr)
             notes->clear();
@@ -953,13 +940,8 @@ void TDataHistoryForm::TPrivate::RunCalculation(int Y1, int Y2, bool secondPass)
             TimeChart->Series(0).AddBar(*from, *to, 0, QStringLiteral("Интервал"));
     }
     // The second pass was worked out during the pause, as it is here.
-    if (myPrec && (!secondPass || !TakeSecondPassAhead(Y1, Y2))) {
-        myPrec->ChartKinds.reset();
-        if (secondPass)
-            myPrec->ChartKinds.set(ct_TermoSensor);
-        ClearUpperVectorState();
-        myPrec->CalcForRegeon(bulk, userInfo, Y1, Y2);
-    }
+    if (road && (!secondPass || !TakeSecondPassAhead(Y1, Y2)))
+        road->RunPass(bulk, userInfo, Y1, Y2);
     if (secondPass) {
         BigTitle->setText(kBigTitle);
         if (const std::optional<TTripTitles> t = TripTitlesForPass(userInfo, bulk, Y1, Y2, admin)) {
@@ -973,14 +955,15 @@ void TDataHistoryForm::TPrivate::RunCalculation(int Y1, int Y2, bool secondPass)
 
 void TDataHistoryForm::TPrivate::ReportPassToWindow()
 {
-    myPrec->OnChartAdd = [this](TWhichChart which, int index, const QString& data) {
+    TPrecalculate& calc = road->Calculator();
+    calc.OnChartAdd = [this](TWhichChart which, int index, const QString& data) {
         calc_OnChartAdd(which, index, data);
     };
     // The thermometer readings come as numbers, not as texts to read back.
-    myPrec->OnTermoSensorValue = [this](int index, int series, const QString& title, double value) {
+    calc.OnTermoSensorValue = [this](int index, int series, const QString& title, double value) {
         calc_OnTermoSensorValue(index, series, title, value);
     };
-    myPrec->OnNewEvent = [this](int index) { calc_OnNewEvent(index); };
+    calc.OnNewEvent = [this](int index) { calc_OnNewEvent(index); };
 }
 
 void TDataHistoryForm::TPrivate::StartSecondPassAhead()
@@ -988,13 +971,13 @@ void TDataHistoryForm::TPrivate::StartSecondPassAhead()
     // The pause's timer begins the second pass over the trip the first one
     // found; nothing changes the history, the trip or the calculation
     // before then, so it is worked out now.
-    if (!myPrec || search.beginInterval == -1 || search.endInterval == -1)
+    if (!road || !road->Found())
         return;
     DropWorkOnHelpers();
-    aheadY1 = search.beginInterval == 0 ? 1 : search.beginInterval;
-    aheadY2 = search.endInterval;
+    aheadY1 = road->SecondPassY1();
+    aheadY2 = road->SecondPassY2();
     const int every = ProgressEvery(aheadY1, aheadY2);
-    TPrecalculate& calc = *myPrec;
+    TPrecalculate& calc = road->Calculator();
     calc.OnNewEvent = [this, every](int index) {
         if (index % every == 0)
             aheadProgress.push_back(index);
@@ -1006,12 +989,8 @@ void TDataHistoryForm::TPrivate::StartSecondPassAhead()
     calc.OnTermoSensorValue = [this](int index, int series, const QString& title, double value) {
         aheadReadings.AddValue(bulk, index, series, title, value);
     };
-    calc.ChartKinds.reset();
-    calc.ChartKinds.set(ct_TermoSensor);
     aheadCompressed = compressedCheck->isChecked();
-    secondPassAhead = std::make_unique<THelperTask>([this] {
-        ClearUpperVectorState();
-        myPrec->CalcForRegeon(bulk, userInfo, aheadY1, aheadY2);
+    road->StartSecondPassAhead(bulk, userInfo, [this] {
         aheadRows = GatherTempSensorRows(bulk, userInfo, admin, aheadY1, aheadY2, aheadCompressed);
     });
 }
@@ -1022,7 +1001,8 @@ void TDataHistoryForm::TPrivate::StartSecondPassAhead()
 void TDataHistoryForm::TPrivate::DropWorkOnHelpers()
 {
     interpretationTail.reset();
-    secondPassAhead.reset();
+    if (road)
+        road->DropSecondPassAhead();
     aheadProgress.clear();
     aheadReadings = TTempSensorReadings();
     aheadRows.reset();
@@ -1030,25 +1010,19 @@ void TDataHistoryForm::TPrivate::DropWorkOnHelpers()
 
 bool TDataHistoryForm::TPrivate::TakeSecondPassAhead(int Y1, int Y2)
 {
-    if (!secondPassAhead)
+    if (!road->SecondPassAhead())
         return false;
-    const std::unique_ptr<THelperTask> ahead = std::move(secondPassAhead);
-    std::exception_ptr failure;
-    try {
-        ahead->Wait();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const TTripReportRoad::TAheadPass ahead = road->TakeSecondPassAhead(Y1, Y2);
     ReportPassToWindow();
-    if (Y1 != aheadY1 || Y2 != aheadY2)
+    if (!ahead.ran)
         return false;
     // The window gets what the pass got to: its progress, then its readings.
     for (const int index : aheadProgress)
         calc_OnNewEvent(index);
     aheadReadings.AddTo(TempSensorChartModels());
     aheadReadings = TTempSensorReadings();
-    if (failure)
-        std::rethrow_exception(failure);
+    if (ahead.failure)
+        std::rethrow_exception(ahead.failure);
     return true;
 }
 
@@ -1086,17 +1060,10 @@ void TDataHistoryForm::TPrivate::calc_OnTermoSensorValue(int index, int series, 
     AddTermoSensorChartValue(TempSensorChartModels(), bulk, index, series, title, value);
 }
 
-void TDataHistoryForm::TPrivate::track_OnTrackEvent(const TPBGTrackEvent& re)
-{
-    // The checker is detached before the second pass: only the search listens.
-    if (first_Time_Precalc)
-        search.track_OnTrackEvent(re);
-}
-
 void TDataHistoryForm::TPrivate::AfterPrecalcTimerTimer()
 {
     AfterPrecalcTimer->stop();
-    if (search.beginInterval == -1 || search.endInterval == -1) {
+    if (!road || !road->Found()) {
         {
             TBusyScope busy(*this);
             MessageDlg(NoTripMessage(admin), mtInformation, {mbOK});
@@ -1107,7 +1074,7 @@ void TDataHistoryForm::TPrivate::AfterPrecalcTimerTimer()
     }
     {
         TBusyScope busy(*this);
-        CalcForRegeon(search.beginInterval, search.endInterval);
+        CalcForRegeon(road->Search().beginInterval, road->Search().endInterval);
         zoomCharts(0);
         zoomCharts(kZoomAfterPass);
         QScrollBar* bar = ChartsScrollBox->verticalScrollBar();
@@ -1140,7 +1107,7 @@ void TDataHistoryForm::TPrivate::FilltemSensorData(int y1, int y2)
     // The rows gathered after the second pass during the pause, when they
     // are this fill's (and the helper is done with them).
     std::optional<TTempSensorRows> rows;
-    if (!secondPassAhead)
+    if (!road || !road->SecondPassAhead())
         rows = std::exchange(aheadRows, std::nullopt);
     if (!rows || y1 != aheadY1 || y2 != aheadY2 || compressed != aheadCompressed)
         rows = GatherTempSensorRows(bulk, userInfo, admin, y1, y2, compressed);
@@ -1535,12 +1502,12 @@ bool TDataHistoryForm::Busy() const
 
 int TDataHistoryForm::beginInterval() const
 {
-    return d_->search.beginInterval;
+    return d_->road ? d_->road->Search().beginInterval : -1;
 }
 
 int TDataHistoryForm::endInterval() const
 {
-    return d_->search.endInterval;
+    return d_->road ? d_->road->Search().endInterval : -1;
 }
 
 int TDataHistoryForm::TrackBarPosition() const

@@ -485,6 +485,11 @@ bool TEhPrintDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+bool TEhPrintDialog::SaveForAllUsers() const
+{
+    return !saveToAllUsers->isHidden() && saveToAllUsers->isChecked();
+}
+
 bool ShowGridPrintSetup(TGridPrinter& printer, const QString& reportName, QWidget* parent,
                         QPrinter* systemPrinter)
 {
@@ -494,7 +499,7 @@ bool ShowGridPrintSetup(TGridPrinter& printer, const QString& reportName, QWidge
         return false;
     // OK closes the dialog only when every margin reads.
     dialog.ApplyToPrinter(printer);
-    if (!dialog.saveToAllUsers->isHidden() && dialog.saveToAllUsers->isChecked()) {
+    if (dialog.SaveForAllUsers()) {
         const QString text = ReportPropsToText(printer);
         const std::function<QString(const QString&)> request =
             DM && DM->Request ? DM->Request : std::function<QString(const QString&)>(DefaultRequest);

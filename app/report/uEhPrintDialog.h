@@ -114,6 +114,9 @@ public:
     // Puts the settings shown into the grid printer; false, changing nothing,
     // when a margin cannot be read.
     bool ApplyToPrinter(TGridPrinter& printer) const;
+    // Whether the settings are to be saved for every user: the box is shown
+    // (to administrators) and ticked.
+    bool SaveForAllUsers() const;
 
     void FormCreate();
     void fPrnDBGridEHSetupDialogShow();
@@ -124,6 +127,16 @@ public:
     bool seMarginExit(QLineEdit* edit);
     void cbFitWidthToPageClick();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QList<QLineEdit*> MarginEdits() const;
+    QPrinter* SystemPrinter();
+    void SetSystemPrinterOrientation();
+
+    // The controls; tests and language files reach them by their object names.
     QGroupBox* gbPrintFields;
     QLineEdit* seUpMargin;
     QLineEdit* seLowMargin;
@@ -143,15 +156,6 @@ public:
     QPushButton* bCancel;
     QPushButton* BitBtn1;
     TDefForm* DefForm;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QList<QLineEdit*> MarginEdits() const;
-    QPrinter* SystemPrinter();
-    void SetSystemPrinterOrientation();
 
     QPrinter* systemPrinter_;
     std::unique_ptr<QPrinter> ownPrinter_;

@@ -145,6 +145,7 @@ TPrintForm::TPrintForm(QWidget* parent)
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setSizeGripEnabled(false);
     PageText = new QLabel(StatusBar);
+    PageText->setObjectName(QStringLiteral("PageText"));
     PageText->setFixedWidth(kPagePanelWidth);
     PageText->setAlignment(Qt::AlignCenter);
     StatusBar->addWidget(PageText);

@@ -82,18 +82,6 @@ public:
     TPictureLayout Layout() const { return layout_; }
     QPrinter* Printer() const { return printer_.get(); }
 
-    QWidget* Panel1;
-    QToolButton* bPrint;
-    QToolButton* bPrinterSetupDialog;
-    QToolButton* btnStrech;
-    QToolButton* PrevPage;
-    QToolButton* NextPage;
-    QToolButton* CloseBtn;
-    QPrintPreviewWidget* PreviewBox;
-    QStatusBar* StatusBar;
-    QLabel* PageText;  // the status bar's first panel: "n of m"
-    TDefForm* DefForm;
-
     void bPrintClick();
     void bPrinterSetupDialogClick();
     void btnStrechClick();
@@ -110,6 +98,19 @@ private:
     void PaintPage(QPrinter* printer);
     TPageGeometry PageFor(const QPrinter& printer) const;
     void Redraw();
+
+    // The controls; tests and language files reach them by their object names.
+    QWidget* Panel1;
+    QToolButton* bPrint;
+    QToolButton* bPrinterSetupDialog;
+    QToolButton* btnStrech;
+    QToolButton* PrevPage;
+    QToolButton* NextPage;
+    QToolButton* CloseBtn;
+    QPrintPreviewWidget* PreviewBox;
+    QStatusBar* StatusBar;
+    QLabel* PageText;  // the status bar's first panel: "n of m"
+    TDefForm* DefForm;
 
     std::unique_ptr<QPrinter> printer_;
     QImage lastBmp;

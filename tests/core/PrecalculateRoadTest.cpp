@@ -11,10 +11,11 @@
 #include "core/ProfileTokens.h"
 #include "core/String_Routines.h"
 #include "core/TrackChecker.h"
+#include "core/TripReportRoad.h"
 #include "core/UserInfo.h"
 #include "platform/Numbers.h"
 #include "tests/support/core/DemoTripPlaces.h"
-#include "tests/support/core/TripReportPasses.h"
+#include "tests/support/core/TripReportRun.h"
 #include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/ScopedCurrentFolder.h"
 #include "tests/support/lib/ScratchFolder.h"
@@ -28,6 +29,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -81,7 +83,7 @@ struct Road {
     TUserInfo ui;
     TBulkEventsStructure bulk;
     std::unique_ptr<TMyTrackChecker> checker;
-    TripReportPasses passes;
+    TripReportRun passes;
 };
 
 // A demo history interpreted with the demo profile, and both passes over it.
@@ -170,7 +172,7 @@ TEST(PrecalculateRoad, TheStopSplitsTheEnginePeriodsAndThePathBookRows)
         ASSERT_LT(againIndex, Y2);
         const QString engine = QStringLiteral("\tДвигател");
         std::vector<QString> periods;
-        for (const TripReportPasses::Chart& chart : road.passes.SecondPass(ct_Engine))
+        for (const TripReportRun::Chart& chart : road.passes.SecondPass(ct_Engine))
             periods.push_back(QString::number(chart.index) + u' ' + chart.text);
         const std::vector<QString> wanted{
             QString::number(stopIndex) + u' ' + ChartDateTimeText(TimeOf(road.bulk, Y1 - 1)) +
@@ -237,14 +239,14 @@ TEST(PrecalculateRoad, TheRefuelIsFilledFuelAndTheDropIsATheft)
         const int nextArrival = IndexAt(road.bulk, road.truth.trips[1].end);
         ASSERT_GT(dropIndex, 0);
         int thefts = 0;
-        for (const TripReportPasses::Problem& p : road.passes.problems[0]) {
+        for (const TripReportRun::Problem& p : road.passes.problems[0]) {
             if (p.kind != prFuel || p.index < dropIndex - 1 || p.index > nextArrival)
                 continue;
             ++thefts;
             EXPECT_TRUE(p.text.startsWith(QStringLiteral("Повишен разход на гориво - повече от ")))
                 << p.text.toStdString();
             bool charted = false;
-            for (const TripReportPasses::Chart& chart : road.passes.charts[0])
+            for (const TripReportRun::Chart& chart : road.passes.charts[0])
                 charted = charted || (chart.kind == ct_FuelTheft && chart.index == p.index + 1);
             EXPECT_TRUE(charted);
         }
@@ -252,7 +254,7 @@ TEST(PrecalculateRoad, TheRefuelIsFilledFuelAndTheDropIsATheft)
         // The refuel is no theft.
         const int stopIndex = IndexAt(road.bulk, road.truth.stop.start);
         const int againIndex = IndexAt(road.bulk, road.truth.stop.end);
-        for (const TripReportPasses::Problem& p : road.passes.problems[1])
+        for (const TripReportRun::Problem& p : road.passes.problems[1])
             EXPECT_FALSE(p.kind == prFuel && p.index >= stopIndex && p.index <= againIndex)
                 << p.index;
     }
@@ -274,7 +276,7 @@ TEST(PrecalculateRoad, TheThermometerChartsCarryTheGeneratorsReadings)
         const int Y2 = road.passes.search.endInterval;
         const int perEvent = c.twoChambers ? 3 : 2;
         QHash<int, QStringList> texts;
-        for (const TripReportPasses::Chart& chart : road.passes.SecondPass(ct_TermoSensor))
+        for (const TripReportRun::Chart& chart : road.passes.SecondPass(ct_TermoSensor))
             texts[chart.index] << chart.text;
         EXPECT_EQ(texts.size(), Y2 - Y1 + 1);
         int readings = 0;
@@ -311,7 +313,7 @@ TEST(PrecalculateRoad, AChartSinkOfOneKindGetsTheSameTextsAndTheSameResults)
     ASSERT_TRUE(road.passes.secondPassRan);
     const TPrecalculate& all = road.passes.calc;
     QStringList wanted;
-    for (const TripReportPasses::Chart& chart : road.passes.SecondPass(ct_TermoSensor))
+    for (const TripReportRun::Chart& chart : road.passes.SecondPass(ct_TermoSensor))
         wanted << QString::number(chart.index) + u' ' + chart.text;
 
     TPrecalculate calc;
@@ -411,6 +413,56 @@ TEST(PrecalculateRoad, TheThermometerNumbersAreWhatTheirTextsReadBackAs)
                 barTexts << t;
         EXPECT_EQ(texts, barTexts);
     }
+}
+
+// The second pass worked out ahead on a helper thread hands over the
+// thermometer texts and totals of the second pass run at once; taken for
+// other events than it ran over it is not used; a failure on the helper
+// comes out where it is taken.
+TEST(PrecalculateRoad, TheSecondPassWorkedOutAheadIsTheSecondPass)
+{
+    ScratchFolder scratch;
+    ScopedCurrentFolder folder(scratch.Path());
+    Road road;
+    Drive(road, Plan(kPlans[0].end, kPlans[0].variant, kPlans[0].twoChambers));
+    ASSERT_TRUE(road.passes.secondPassRan);
+    QStringList wanted;
+    for (const TripReportRun::Chart& chart : road.passes.SecondPass(ct_TermoSensor))
+        wanted << QString::number(chart.index) + u' ' + chart.text;
+
+    TTripReportRoad ahead;
+    const std::unique_ptr<TMyTrackChecker> checker = TrackCheckerFromReply(kRouteList, QStringLiteral("2"));
+    ahead.FirstPass(road.bulk, road.ui, *checker, kDepot, kShop);
+    ASSERT_TRUE(ahead.Found());
+    const int Y1 = ahead.SecondPassY1();
+    const int Y2 = ahead.SecondPassY2();
+    EXPECT_EQ(Y1, road.passes.search.beginInterval);
+    EXPECT_EQ(Y2, road.passes.search.endInterval);
+    QStringList texts;
+    ahead.Calculator().OnChartAdd = [&texts](TWhichChart kind, int index, const QString& text) {
+        EXPECT_EQ(kind, ct_TermoSensor);
+        texts << QString::number(index) + u' ' + text;
+    };
+    bool after = false;
+    ahead.StartSecondPassAhead(road.bulk, road.ui, [&after] { after = true; });
+    EXPECT_TRUE(ahead.SecondPassAhead());
+    const TTripReportRoad::TAheadPass taken = ahead.TakeSecondPassAhead(Y1, Y2);
+    EXPECT_FALSE(ahead.SecondPassAhead());
+    EXPECT_TRUE(taken.ran);
+    EXPECT_FALSE(taken.failure);
+    EXPECT_TRUE(after);
+    EXPECT_EQ(texts, wanted);
+    EXPECT_EQ(ahead.Calculator().DistSum, road.passes.calc.DistSum);
+    EXPECT_EQ(ahead.Calculator().engMinutes, road.passes.calc.engMinutes);
+
+    ahead.StartSecondPassAhead(road.bulk, road.ui, {});
+    EXPECT_FALSE(ahead.TakeSecondPassAhead(Y1 + 1, Y2).ran);
+    EXPECT_FALSE(ahead.TakeSecondPassAhead(Y1, Y2).ran);  // nothing left to take
+
+    ahead.StartSecondPassAhead(road.bulk, road.ui, [] { throw std::runtime_error("the rows failed"); });
+    const TTripReportRoad::TAheadPass failed = ahead.TakeSecondPassAhead(Y1, Y2);
+    EXPECT_TRUE(failed.ran);
+    EXPECT_TRUE(failed.failure);
 }
 
 }  // namespace

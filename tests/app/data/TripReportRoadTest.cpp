@@ -10,7 +10,7 @@
 #include "core/RouteObjects.h"
 #include "core/TrackChecker.h"
 #include "tests/support/app/DemoHistoryDownload.h"
-#include "tests/support/core/TripReportPasses.h"
+#include "tests/support/core/TripReportRun.h"
 #include "tests/support/lib/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +59,7 @@ TEST(TripReportRoad, EveryDemoObjectsHistoryGivesTheTripTheGeneratorPutIn)
 
         TBulkEventsStructure bulk;
         InterpretEvents(1, object.profile, bulk, object.lines, false);
-        TripReportPasses passes;
+        TripReportRun passes;
         passes.Run(bulk, object.profile, *checker, admin.adminOBJ1, admin.adminOBJ2);
         ExpectTheDemoTrip(bulk, object.profile, passes, object.truth, *depart, *arrive);
     }

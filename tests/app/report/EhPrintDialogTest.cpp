@@ -222,9 +222,42 @@ TEhPrintDialog* OpenDialog()
     return nullptr;
 }
 
+// The dialog's controls as a user meets them, found by their object names.
+struct PrintSetupControls {
+    explicit PrintSetupControls(TEhPrintDialog& shown) : dialog(shown) {}
+    template <class T>
+    T* Find(const char* name) const
+    {
+        T* control = dialog.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    bool isVisible() const { return dialog.isVisible(); }
+
+    TEhPrintDialog& dialog;
+    QLineEdit* seUpMargin = Find<QLineEdit>("seUpMargin");
+    QLineEdit* seLowMargin = Find<QLineEdit>("seLowMargin");
+    QLineEdit* seLeftMargin = Find<QLineEdit>("seLeftMargin");
+    QLineEdit* seRightMargin = Find<QLineEdit>("seRightMargin");
+    QLineEdit* ePrintFont = Find<QLineEdit>("ePrintFont");
+    QPushButton* bPrintFont = Find<QPushButton>("bPrintFont");
+    QCheckBox* cbAutoStretch = Find<QCheckBox>("cbAutoStretch");
+    QCheckBox* cbColored = Find<QCheckBox>("cbColored");
+    QCheckBox* cbFitWidthToPage = Find<QCheckBox>("cbFitWidthToPage");
+    TPrintRadioGroup* rgFitingType = Find<TPrintRadioGroup>("rgFitingType");
+    QCheckBox* cbOptimalColWidths = Find<QCheckBox>("cbOptimalColWidths");
+    QCheckBox* saveToAllUsers = Find<QCheckBox>("saveToAllUsers");
+    TPrintRadioGroup* pgOrientation = Find<TPrintRadioGroup>("pgOrientation");
+    QPushButton* bPrinterSetupDialog = Find<QPushButton>("bPrinterSetupDialog");
+    QPushButton* bOk = Find<QPushButton>("bOk");
+    QPushButton* bCancel = Find<QPushButton>("bCancel");
+    QPushButton* BitBtn1 = Find<QPushButton>("BitBtn1");
+};
+
 // The set-up of `printer` for `report`, with `act` working the dialog once
 // it shows. A dialog `act` leaves open is cancelled.
-bool RunSetup(TGridPrinter& printer, const QString& report, const std::function<void(TEhPrintDialog&)>& act)
+bool RunSetup(TGridPrinter& printer, const QString& report,
+              const std::function<void(PrintSetupControls&)>& act)
 {
     QTimer::singleShot(0, [act] {
         TEhPrintDialog* dialog = OpenDialog();
@@ -232,7 +265,8 @@ bool RunSetup(TGridPrinter& printer, const QString& report, const std::function<
             ADD_FAILURE() << "the print set-up did not show";
             return;
         }
-        act(*dialog);
+        PrintSetupControls controls(*dialog);
+        act(controls);
         if (dialog->isVisible())
             dialog->reject();
     });
@@ -287,7 +321,7 @@ TEST_F(PrintSetup, TheDialogShowsThePrintersSettingsAndOkPutsTheEditedOnesBack)
     ScopedDialogRules rules{QByteArray()};
     TPrintSettings shown;
     QStringList states;
-    const bool confirmed = RunSetup(printer_, QStringLiteral("Trip"), [&](TEhPrintDialog& d) {
+    const bool confirmed = RunSetup(printer_, QStringLiteral("Trip"), [&](PrintSetupControls& d) {
         shown = {d.seUpMargin->text().toDouble(), d.seLowMargin->text().toDouble(),
                  d.seLeftMargin->text().toDouble(), d.seRightMargin->text().toDouble(), d.ePrintFont->text(),
                  d.pgOrientation->ItemIndex() == 1 ? QPageLayout::Landscape : QPageLayout::Portrait, 0};
@@ -325,10 +359,10 @@ TEST_F(PrintSetup, AnUnreadableMarginKeepsTheDialogOpenAndAppliesNothing)
         SCOPED_TRACE(bad.toStdString());
         ScopedDialogRules rules{QByteArray("is not a valid floating point value\tOK\n")};
         bool openAfterOk = false;
-        const bool confirmed = RunSetup(printer_, QStringLiteral("Trip"), [&](TEhPrintDialog& d) {
+        const bool confirmed = RunSetup(printer_, QStringLiteral("Trip"), [&](PrintSetupControls& d) {
             // Active, so clicking OK and then Cancel takes the focus from the
             // edit: neither may add a message of its own.
-            QApplication::setActiveWindow(&d);
+            QApplication::setActiveWindow(&d.dialog);
             Type(d.ePrintFont, QStringLiteral("Tahoma"));
             Click(d.saveToAllUsers);
             Type(d.seUpMargin, QStringLiteral("20"));
@@ -352,9 +386,9 @@ TEST_F(PrintSetup, LeavingAMarginForAnotherFieldChecksIt)
 {
     Login(4);
     ScopedDialogRules rules{QByteArray("is not a valid floating point value\tOK\n")};
-    RunSetup(printer_, QStringLiteral("Trip"), [&](TEhPrintDialog& d) {
+    RunSetup(printer_, QStringLiteral("Trip"), [&](PrintSetupControls& d) {
         // Focus moves, with their focus events, only in the active window.
-        QApplication::setActiveWindow(&d);
+        QApplication::setActiveWindow(&d.dialog);
         Type(d.seLowMargin, QStringLiteral("x1"));
         QTest::keyClick(d.seLowMargin, Qt::Key_Tab);
         QCoreApplication::processEvents();
@@ -374,7 +408,7 @@ TEST_F(PrintSetup, TheFontStretchAndPrinterButtonsReachTheirSettings)
     ScopedDialogRules rules{QByteArray()};
     QString chosenFamily;
     bool pageSetUpShown = false;
-    const bool confirmed = RunSetup(printer_, QStringLiteral("Trip"), [&](TEhPrintDialog& d) {
+    const bool confirmed = RunSetup(printer_, QStringLiteral("Trip"), [&](PrintSetupControls& d) {
         QTimer::singleShot(0, [&] {
             auto* fonts = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(fonts, nullptr);
@@ -424,7 +458,7 @@ TEST_F(PrintSetup, AnAdministratorOfAnotherTypeNeitherSeesNorMakesTheSave)
     Login(4);
     ScopedDialogRules rules{QByteArray()};
     bool hidden = false;
-    EXPECT_TRUE(RunSetup(printer_, QStringLiteral("Trip"), [&](TEhPrintDialog& d) {
+    EXPECT_TRUE(RunSetup(printer_, QStringLiteral("Trip"), [&](PrintSetupControls& d) {
         hidden = d.saveToAllUsers->isHidden();
         Type(d.seUpMargin, QStringLiteral("7"));
         Click(d.bOk);
@@ -473,7 +507,7 @@ TEST_F(PrintSetup, SavingForAllUsersSendsUntilDoneAndUpdatesTheReportsRow)
         AddReportRow(2, QStringLiteral("Отчет"), QStringLiteral("old|"));
         Set(printer_, Busy());
         bool shown = false;
-        EXPECT_TRUE(RunSetup(printer_, QStringLiteral("Отчет"), [&](TEhPrintDialog& d) {
+        EXPECT_TRUE(RunSetup(printer_, QStringLiteral("Отчет"), [&](PrintSetupControls& d) {
             shown = !d.saveToAllUsers->isHidden();
             Type(d.seUpMargin, QStringLiteral("10"));
             Type(d.seLowMargin, QStringLiteral("10"));
@@ -507,7 +541,7 @@ TEST_F(PrintSetup, ANewReportNameGetsARowOfItsOwn)
     ScopedDialogRules rules{QByteArray()};
     AddReportRow(1, QStringLiteral("Other"), QStringLiteral("a|"));
     replies_ << QStringLiteral("Done.");
-    EXPECT_TRUE(RunSetup(printer_, QStringLiteral("Нов"), [&](TEhPrintDialog& d) {
+    EXPECT_TRUE(RunSetup(printer_, QStringLiteral("Нов"), [&](PrintSetupControls& d) {
         Click(d.saveToAllUsers);
         Click(d.bOk);
     }));
@@ -534,7 +568,7 @@ TEST(PrintSetupRoad, PropertiesSavedForAllUsersComeBackFromTheServer)
         TDM saving;
         saving.ExitProcess = [](int code) { FAIL() << "the load was aborted with " << code; };
         TGridPrinter printer;
-        EXPECT_TRUE(RunSetup(printer, report, [](TEhPrintDialog& d) {
+        EXPECT_TRUE(RunSetup(printer, report, [](PrintSetupControls& d) {
             Type(d.seUpMargin, QStringLiteral("12.5"));
             Type(d.seLeftMargin, QStringLiteral("25.4001"));
             Type(d.ePrintFont, QStringLiteral("Шрифт ЁЇ & 100% + \"x\""));

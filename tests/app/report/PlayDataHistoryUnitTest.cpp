@@ -24,7 +24,7 @@
 #include "platform/widgets/GridPreview.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/core/DemoTripPlaces.h"
-#include "tests/support/core/TripReportPasses.h"
+#include "tests/support/core/TripReportRun.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/SaveDialogAnswer.h"
@@ -192,10 +192,10 @@ protected:
         return out;
     }
     // The passes as the report runs them, without the window.
-    TripReportPasses& Reference()
+    TripReportRun& Reference()
     {
         if (!reference_) {
-            reference_ = std::make_unique<TripReportPasses>();
+            reference_ = std::make_unique<TripReportRun>();
             TUserInfo ui = ui_;
             InterpretEvents(1, ui, referenceBulk_, Lines(truth_), false);
             referenceChecker_ = TrackCheckerFromReply(kRouteList, QStringLiteral("2"));
@@ -223,7 +223,7 @@ protected:
     QStringList requests;
     TAdminOptions savedAdmin_;
     QString savedLogin_;
-    std::unique_ptr<TripReportPasses> reference_;
+    std::unique_ptr<TripReportRun> reference_;
     TBulkEventsStructure referenceBulk_;
     std::unique_ptr<TMyTrackChecker> referenceChecker_;
 };
@@ -265,7 +265,7 @@ TEST_F(TripReportWindow, FindsTheTripThenDrawsItAfterTheTimer)
 TEST_F(TripReportWindow, SensorTableAndChartsHoldTheGeneratorsReadings)
 {
     TDataHistoryForm* form = Report();
-    const TripReportPasses& reference = Reference();
+    const TripReportRun& reference = Reference();
     const TDateTime from = referenceBulk_.bss[static_cast<size_t>(reference.search.beginInterval - 1)].CarEvents.addedDT;
     const TDateTime to = referenceBulk_.bss[static_cast<size_t>(reference.search.endInterval - 1)].CarEvents.addedDT;
     std::vector<TDemoThermometerReading> expected;

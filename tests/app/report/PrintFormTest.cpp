@@ -18,6 +18,15 @@
 
 namespace {
 
+// A control of the preview window, found by its object name.
+template <class T>
+T* ControlOf(const TPrintForm& form, const char* name)
+{
+    T* control = form.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+}
+
 // An A4 page's printable area at 300 dpi, for a window of 96 dpi: one window
 // pixel is 3.125 printer pixels.
 TPageGeometry A4At300()
@@ -151,25 +160,25 @@ TEST(PrintForm, OnePagePreviewAndTheStretchButton)
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Print Preview"));
     EXPECT_EQ(form.Picture().size(), QSize(300, 200));
     EXPECT_FALSE(form.Layout().landscape);
-    EXPECT_EQ(form.PageText->text(), QStringLiteral("1 of 1"));
-    EXPECT_FALSE(form.PrevPage->isEnabled());
-    EXPECT_FALSE(form.NextPage->isEnabled());
-    EXPECT_TRUE(form.btnStrech->isEnabled());
-    EXPECT_EQ(form.btnStrech->toolTip(), QStringLiteral("Оразмери по листа"));
+    EXPECT_EQ(ControlOf<QLabel>(form, "PageText")->text(), QStringLiteral("1 of 1"));
+    EXPECT_FALSE(ControlOf<QToolButton>(form, "PrevPage")->isEnabled());
+    EXPECT_FALSE(ControlOf<QToolButton>(form, "NextPage")->isEnabled());
+    EXPECT_TRUE(ControlOf<QToolButton>(form, "btnStrech")->isEnabled());
+    EXPECT_EQ(ControlOf<QToolButton>(form, "btnStrech")->toolTip(), QStringLiteral("Оразмери по листа"));
 
-    QTest::mouseClick(form.btnStrech, Qt::LeftButton);
-    EXPECT_FALSE(form.btnStrech->isEnabled());
+    QTest::mouseClick(ControlOf<QToolButton>(form, "btnStrech"), Qt::LeftButton);
+    EXPECT_FALSE(ControlOf<QToolButton>(form, "btnStrech")->isEnabled());
     EXPECT_TRUE(form.Layout().landscape);  // wider than high
     // Showing the same picture again does not give the stretch back...
     form.PrintBitmap();
-    EXPECT_FALSE(form.btnStrech->isEnabled());
-    EXPECT_EQ(form.PageText->text(), QStringLiteral("1 of 1"));
+    EXPECT_FALSE(ControlOf<QToolButton>(form, "btnStrech")->isEnabled());
+    EXPECT_EQ(ControlOf<QLabel>(form, "PageText")->text(), QStringLiteral("1 of 1"));
     // ...a new picture does.
     form.PrintForm(&window.widget);
-    EXPECT_TRUE(form.btnStrech->isEnabled());
+    EXPECT_TRUE(ControlOf<QToolButton>(form, "btnStrech")->isEnabled());
 
     // Closing the window lets the picture go.
-    QTest::mouseClick(form.CloseBtn, Qt::LeftButton);
+    QTest::mouseClick(ControlOf<QToolButton>(form, "CloseBtn"), Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(form.Picture().isNull());
 }
@@ -247,7 +256,7 @@ TEST(PrintForm, PrintedPageTurnsForAWideWindow)
         QFile::remove(pdf);
         form.Printer()->setOutputFormat(QPrinter::PdfFormat);
         form.Printer()->setOutputFileName(pdf);
-        form.PreviewBox->print();
+        ControlOf<QPrintPreviewWidget>(form, "PreviewBox")->print();
         const QImage page = RenderFirstPage(pdf, out + QStringLiteral("/page-%1").arg(QString::fromLatin1(c.name)));
         ASSERT_FALSE(page.isNull());
         EXPECT_EQ(page.width() > page.height(), c.landscape);

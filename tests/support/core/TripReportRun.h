@@ -1,15 +1,16 @@
 #pragma once
-// The trip report's two calculation passes without its window: the
-// calculator with all five options on, the route checker attached to the
-// first pass over the whole history with the trip search listening, then
-// detached, and the second pass over the trip found. Every chart text and
-// problem of each pass is kept for the test to read (the report itself keeps
-// only the thermometer texts of the second pass).
+// What the trip report's calculation road (core/TripReportRoad) hands over
+// in each of its two passes, kept for a test to read: every chart text and
+// problem of each pass, the path-book rows of the second pass and the route
+// events of the first. The road is the report's own; this only listens, and
+// asks for the chart texts of every kind (the report itself asks only for
+// the thermometer texts of the second pass).
 
 #include "core/DemoHistory.h"
 #include "core/Geo.h"
 #include "core/Precalculate.h"
 #include "core/TrackChecker.h"
+#include "core/TripReportRoad.h"
 #include "core/TripSearch.h"
 
 #include <QString>
@@ -18,7 +19,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-struct TripReportPasses {
+struct TripReportRun {
     struct Chart {
         TWhichChart kind;
         int index;
@@ -30,8 +31,9 @@ struct TripReportPasses {
         QString text;
     };
 
-    TPrecalculate calc;
-    TTripSearch search;
+    TTripReportRoad road;
+    TPrecalculate& calc = road.Calculator();
+    const TTripSearch& search = road.Search();
     std::array<std::vector<Chart>, 2> charts;  // per pass
     std::array<std::vector<Problem>, 2> problems;
     std::vector<TPBGTrackEvent> routeEvents;  // of the first pass
@@ -40,14 +42,13 @@ struct TripReportPasses {
     bool secondPassRan = false;
     int pass = 0;  // the pass running: 0 the search, 1 the trip
 
-    // The passes as the report runs them for the administrator's departure
-    // and arrival places.
+    // The road's passes for the administrator's departure and arrival places.
     void Run(TBulkEventsStructure& bulk, TUserInfo& ui, TMyTrackChecker& checker,
              const QString& adminOBJ1, const QString& adminOBJ2)
     {
         pass = 0;
-        calc.CalcOnlyValidGPS = calc.DistanceFilter = calc.ViewEngineOff = calc.mainViewInvalidGPS =
-            calc.ViewInvalidSpeed = true;
+        road.firstPassCharts.set();
+        road.secondPassCharts.set();
         calc.OnChartAdd = [this](TWhichChart kind, int index, const QString& text) {
             charts[static_cast<std::size_t>(pass)].push_back({kind, index, text});
         };
@@ -58,24 +59,13 @@ struct TripReportPasses {
             if (pass == 1)
                 rows.push_back(row);
         };
-        calc.TrackChecker = &checker;
-        checker.OnRouteEvent = [this](TPBGTrackEvent& re) {
-            routeEvents.push_back(re);
-            search.track_OnTrackEvent(re);
-        };
-        search.SetPlaces(adminOBJ1, adminOBJ2);
-        calc.CalcForRegeon(bulk, ui, 1, static_cast<int>(bulk.bss.size()));
+        road.OnRouteEvent = [this](const TPBGTrackEvent& re) { routeEvents.push_back(re); };
+        road.FirstPass(bulk, ui, checker, adminOBJ1, adminOBJ2);
         firstPassDistSum = calc.DistSum;
-        // The second pass raises no route events.
-        checker.OnRouteEvent = {};
-        calc.TrackChecker = nullptr;
-        calc.OnCityEvent = {};
-        if (!search.Found())
+        if (!road.Found())
             return;
         pass = 1;
-        search.SetPlaces(adminOBJ1, adminOBJ2);
-        calc.CalcForRegeon(bulk, ui, search.beginInterval, search.endInterval);
-        secondPassRan = true;
+        secondPassRan = road.SecondPass(bulk, ui);
     }
 
     // The chart texts of one kind in the second pass.
@@ -108,7 +98,7 @@ struct DemoPlaceBox {
 };
 
 inline void ExpectTheDemoTrip(const TBulkEventsStructure& bulk, const TUserInfo& ui,
-                              const TripReportPasses& passes, const TDemoHistory& truth,
+                              const TripReportRun& passes, const TDemoHistory& truth,
                               const DemoPlaceBox& depart, const DemoPlaceBox& arrive)
 {
     constexpr std::int64_t kPlaceMinutes = 5 * 60;  // a place's box is left or reached within this
