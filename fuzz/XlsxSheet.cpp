@@ -32,10 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FuzzCheck(sheet.rows.size() <= kLimits.maxRows);
         FuzzCheck(sheet.ColumnCount() <= kLimits.maxColumns);
         cells += sheet.rows.size() * sheet.ColumnCount();
-        for (const QStringList& row : sheet.rows) {
-            for (const QString& cell : row) {
-                FuzzCheck(cell.size() <= kLimits.maxCellChars);
-                chars += cell.size();
+        for (const TSheetRow& row : sheet.rows) {
+            // Only cells that hold a value, each column once, in column order.
+            int column = -1;
+            for (const TSheetCell& cell : row.cells()) {
+                FuzzCheck(cell.column > column && !cell.text.isEmpty());
+                FuzzCheck(row.value(cell.column) == cell.text);
+                FuzzCheck(cell.text.size() <= kLimits.maxCellChars);
+                column = cell.column;
+                chars += cell.text.size();
             }
         }
     }

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 constexpr char kZipMagic[] = "PK\x03\x04";
@@ -18,12 +20,28 @@ constexpr unsigned char kOleMagic[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A,
 // Columns of a sheet, the most any of the three formats allows.
 constexpr qint64 kMaxColumns = 16'384;
 
+// Out-of-order cells a row may gather before they are put in place: a few for
+// any row, else as many as are in place, so that each settling is paid for
+// by as many cells set before it.
+constexpr qsizetype kUnsettledCells = 16;
+
+bool ColumnBefore(const TSheetCell& cell, qsizetype column)
+{
+    return cell.column < column;
+}
+
 }  // namespace
+
+QString TSheetRow::value(qsizetype column) const
+{
+    const auto at = std::lower_bound(cells_.cbegin(), cells_.cend(), column, ColumnBefore);
+    return at != cells_.cend() && at->column == column ? at->text : QString();
+}
 
 int TSheetData::ColumnCount() const
 {
     qsizetype columns = 0;
-    for (const QStringList& row : rows)
+    for (const TSheetRow& row : rows)
         columns = std::max(columns, row.size());
     return static_cast<int>(columns);
 }
@@ -123,16 +141,55 @@ bool TSheetCollector::SetCell(qint64 row, qint64 column, QString value)
     columns_ = columns;
     if (rows > rows_.size())
         rows_.resize(rows);
-    QStringList& cells = rows_[row];
-    if (column >= cells.size())
-        cells.resize(column + 1);
-    cells[column] = std::move(value);
+    QList<TSheetCell>& cells = rows_[row].cells_;
+    const auto pending = unsettled_.find(row);
+    if (pending == unsettled_.end() && (cells.isEmpty() || cells.last().column < column)) {
+        cells.append(TSheetCell{int(column), std::move(value)});
+        return true;
+    }
+    const qsizetype settled = pending == unsettled_.end() ? cells.size() : *pending;
+    const auto end = cells.begin() + settled;
+    const auto at = std::lower_bound(cells.begin(), end, column, ColumnBefore);
+    if (at != end && at->column == column) {
+        at->text = std::move(value);
+        return true;
+    }
+    cells.append(TSheetCell{int(column), std::move(value)});
+    if (pending == unsettled_.end()) {
+        unsettled_.insert(row, settled);
+    } else if (cells.size() - settled > std::max(settled, kUnsettledCells)) {
+        Settle(cells, settled);
+        unsettled_.erase(pending);
+    }
     return true;
+}
+
+void TSheetCollector::Settle(QList<TSheetCell>& cells, qsizetype settled)
+{
+    const auto byColumn = [](const TSheetCell& a, const TSheetCell& b) { return a.column < b.column; };
+    const auto first = cells.begin() + settled;
+    std::stable_sort(first, cells.end(), byColumn);
+    // Of the values set in one column, the last set is kept.
+    auto kept = first;
+    for (auto it = first; it != cells.end(); ++it) {
+        if (it + 1 != cells.end() && (it + 1)->column == it->column)
+            continue;
+        if (kept != it)
+            *kept = std::move(*it);
+        ++kept;
+    }
+    cells.erase(kept, cells.end());
+    // No column is both in place and out of it: a value for a column in place
+    // replaces it there.
+    std::inplace_merge(cells.begin(), cells.begin() + settled, cells.end(), byColumn);
 }
 
 TSheetData TSheetCollector::Take(const QString& name)
 {
     usage_.cells += rows_.size() * columns_;
+    for (auto it = unsettled_.cbegin(); it != unsettled_.cend(); ++it)
+        Settle(rows_[it.key()].cells_, it.value());
+    unsettled_.clear();
     TSheetData sheet;
     sheet.name = name;
     sheet.rows = std::move(rows_);

@@ -6,6 +6,7 @@
 // keeps them (a day number in .xlsx, "yyyy-mm-dd" in .ods and .xls).
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -48,11 +49,36 @@ struct TSheetUsage {
     qint64 textChars = 0;  // of every value and shared text kept
 };
 
+// One value of a sheet row and its 0-based column.
+struct TSheetCell {
+    int column = 0;
+    QString text;
+    friend bool operator==(const TSheetCell&, const TSheetCell&) = default;
+};
+
+// One row of a sheet: only the cells that hold a value, in column order, so a
+// row whose one value lies in the last column keeps one cell, not 16,384
+// blank texts. A column the row holds nothing in reads as an empty text.
+class TSheetRow {
+public:
+    // The text in `column`, empty where the row holds none.
+    QString value(qsizetype column) const;
+    // The columns up to the row's last value; 0 for a blank row.
+    qsizetype size() const { return cells_.isEmpty() ? 0 : cells_.last().column + 1; }
+    // The cells that hold a value, in column order, none empty.
+    const QList<TSheetCell>& cells() const { return cells_; }
+
+private:
+    friend class TSheetCollector;
+    QList<TSheetCell> cells_;
+};
+
 struct TSheetData {
     QString name;
-    // Row by row from the first; a row ends at its last value (shorter rows
-    // have blanks after it), and blank rows after the last value are left out.
-    QList<QStringList> rows;
+    // Row by row from the first; a row ends at its last value (the columns
+    // before it that hold nothing are blanks), and blank rows after the last
+    // value are left out.
+    QList<TSheetRow> rows;
     int ColumnCount() const;
 };
 
@@ -75,8 +101,9 @@ bool ReadSheetFile(const QString& path, TWorkbookData& out, QString& error,
 class TSheetCollector {
 public:
     TSheetCollector(const TSheetLimits& limits, TSheetUsage& usage) : limits_(limits), usage_(usage) {}
-    // 0-based row and column; an empty value is only a blank. False, with
-    // error() saying which limit and where, when a limit is passed.
+    // 0-based row and column; an empty value is only a blank, and a value set
+    // again in the same place replaces the one before. False, with error()
+    // saying which limit and where, when a limit is passed.
     bool SetCell(qint64 row, qint64 column, QString value);
     // A row index that is past the row limit (checked before anything is kept).
     bool CheckRow(qint64 row);
@@ -88,9 +115,16 @@ public:
 
 private:
     bool Fail(const QString& message);
+    // Puts the cells of a row after the first `settled` (which are in place)
+    // into their places, the last value set in a column kept.
+    static void Settle(QList<TSheetCell>& cells, qsizetype settled);
     const TSheetLimits& limits_;
     TSheetUsage& usage_;
-    QList<QStringList> rows_;
+    QList<TSheetRow> rows_;
+    // The rows that took cells out of column order (a file may name its cells
+    // in any order, and name one more than once), each with how many of its
+    // cells from the first are in place; every other row is in place.
+    QHash<qint64, qsizetype> unsettled_;
     qint64 columns_ = 0;  // the widest row's
     QString error_;
 };
