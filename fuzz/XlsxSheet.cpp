@@ -33,14 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FuzzCheck(sheet.ColumnCount() <= kLimits.maxColumns);
         cells += sheet.rows.size() * sheet.ColumnCount();
         for (const TSheetRow& row : sheet.rows) {
-            // Only cells that hold a value, each column once, in column order.
-            int column = -1;
-            for (const TSheetCell& cell : row.cells()) {
-                FuzzCheck(cell.column > column && !cell.text.isEmpty());
-                FuzzCheck(row.value(cell.column) == cell.text);
-                FuzzCheck(cell.text.size() <= kLimits.maxCellChars);
-                column = cell.column;
-                chars += cell.text.size();
+            // A row ends at its last value.
+            FuzzCheck(row.size() == 0 || !row.value(row.size() - 1).isEmpty());
+            for (qsizetype c = 0; c < row.size(); ++c) {
+                const QString cell = row.value(c);
+                FuzzCheck(cell.size() <= kLimits.maxCellChars);
+                chars += cell.size();
             }
         }
     }

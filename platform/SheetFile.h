@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSharedData>
 #include <QString>
 #include <QStringList>
 
@@ -49,28 +50,43 @@ struct TSheetUsage {
     qint64 textChars = 0;  // of every value and shared text kept
 };
 
-// One value of a sheet row and its 0-based column.
-struct TSheetCell {
-    int column = 0;
-    QString text;
-    friend bool operator==(const TSheetCell&, const TSheetCell&) = default;
-};
-
-// One row of a sheet: only the cells that hold a value, in column order, so a
-// row whose one value lies in the last column keeps one cell, not 16,384
-// blank texts. A column the row holds nothing in reads as an empty text.
+// One row of a sheet. A row whose values lie side by side from the first
+// column keeps just its texts, as a list of texts would; any other keeps
+// only the cells that hold a value, each with its column, so a row whose
+// one value lies in the last column keeps one text, not 16,384 blank ones.
+// A column the row holds nothing in reads as an empty text.
 class TSheetRow {
+    // The columns of a row that keeps them, apart from the row so that a row
+    // without them (most rows) takes one pointer beside its texts.
+    class TColumns {
+    public:
+        bool isEmpty() const { return !d_ || d_->list.isEmpty(); }
+        const QList<int>& list() const { return d_ ? d_->list : None(); }
+        QList<int>& edit()
+        {
+            if (!d_)
+                d_ = new TData;
+            return d_->list;
+        }
+
+    private:
+        struct TData : QSharedData {
+            QList<int> list;
+        };
+        static const QList<int>& None();
+        QExplicitlySharedDataPointer<TData> d_;
+    };
+
 public:
     // The text in `column`, empty where the row holds none.
     QString value(qsizetype column) const;
     // The columns up to the row's last value; 0 for a blank row.
-    qsizetype size() const { return cells_.isEmpty() ? 0 : cells_.last().column + 1; }
-    // The cells that hold a value, in column order, none empty.
-    const QList<TSheetCell>& cells() const { return cells_; }
+    qsizetype size() const { return columns_.isEmpty() ? texts_.size() : columns_.list().last() + 1; }
 
 private:
     friend class TSheetCollector;
-    QList<TSheetCell> cells_;
+    QStringList texts_;  // the values, in column order, none empty
+    TColumns columns_;  // each text's column; empty while they are the columns from the first
 };
 
 struct TSheetData {
@@ -117,7 +133,7 @@ private:
     bool Fail(const QString& message);
     // Puts the cells of a row after the first `settled` (which are in place)
     // into their places, the last value set in a column kept.
-    static void Settle(QList<TSheetCell>& cells, qsizetype settled);
+    static void Settle(TSheetRow& row, qsizetype settled);
     const TSheetLimits& limits_;
     TSheetUsage& usage_;
     QList<TSheetRow> rows_;

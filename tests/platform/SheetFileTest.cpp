@@ -245,6 +245,12 @@ TEST(SheetFile, WorkbookLimitsTakeAWorkbookAtTheLimitAndRefuseOnePast)
     EXPECT_TRUE(error.contains(QStringLiteral("larger than"))) << error.toStdString();
 }
 
+// A value a sheet's row holds, and its 0-based column.
+struct TPlacedValue {
+    int column = 0;
+    QString text;
+};
+
 TEST(SheetFile, RowsKeepOnlyTheirValuesEachInItsColumn)
 {
     // A hundred cells of one row named from the last column back, then every
@@ -258,18 +264,18 @@ TEST(SheetFile, RowsKeepOnlyTheirValuesEachInItsColumn)
     QByteArray scattered = "<row r=\"1\">";
     for (int c = 99; c >= 0; --c)
         scattered += cell(c, "c" + QByteArray::number(c));
-    QList<TSheetCell> scatteredCells;
+    QList<TPlacedValue> scatteredCells;
     for (int c = 0; c < 100; ++c) {
         if (c % 3 == 0)
             scattered += cell(c, "r" + QByteArray::number(c));
-        scatteredCells << TSheetCell{c, (c % 3 == 0 ? QStringLiteral("r%1") : QStringLiteral("c%1")).arg(c)};
+        scatteredCells << TPlacedValue{c, (c % 3 == 0 ? QStringLiteral("r%1") : QStringLiteral("c%1")).arg(c)};
     }
     scattered += "</row>";
 
     const struct {
         const char* name;
         QByteArray rowsXml;
-        QList<QList<TSheetCell>> rows;
+        QList<QList<TPlacedValue>> rows;
         int columns;
     } cases[] = {
         {"values far apart, the last in the last column, and a blank row",
@@ -284,6 +290,11 @@ TEST(SheetFile, RowsKeepOnlyTheirValuesEachInItsColumn)
          "<row><c r=\"A1\"><v>x</v></c><c r=\"B1\"><v>y</v></c><c r=\"A1\"><v>z</v></c><c r=\"A1\"/></row>",
          {{{0, "z"}, {1, "y"}}},
          2},
+        {"a gap after values from the first column, then one of them named again",
+         "<row><c r=\"A1\"><v>a</v></c><c r=\"B1\"><v>b</v></c><c r=\"D1\"><v>d</v></c>"
+         "<c r=\"B1\"><v>B</v></c></row>",
+         {{{0, "a"}, {1, "B"}, {3, "d"}}},
+         4},
         {"many cells out of order, some named twice", scattered, {scatteredCells}, 100},
     };
     for (const auto& c : cases) {
@@ -300,11 +311,11 @@ TEST(SheetFile, RowsKeepOnlyTheirValuesEachInItsColumn)
         for (qsizetype r = 0; r < c.rows.size(); ++r) {
             SCOPED_TRACE(r);
             const TSheetRow& row = sheet.rows[r];
-            EXPECT_EQ(row.cells(), c.rows[r]);
+            EXPECT_EQ(row.size(), c.rows[r].isEmpty() ? 0 : c.rows[r].last().column + 1);
             // Each column up to one past the last reads its value, or an
             // empty text where the row has none.
             QStringList expected(c.columns + 1);
-            for (const TSheetCell& value : c.rows[r])
+            for (const TPlacedValue& value : c.rows[r])
                 expected[value.column] = value.text;
             for (int column = 0; column <= c.columns; ++column)
                 if (row.value(column) != expected[column])
