@@ -32,8 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FuzzCheck(sheet.rows.size() <= kLimits.maxRows);
         FuzzCheck(sheet.ColumnCount() <= kLimits.maxColumns);
         cells += sheet.rows.size() * sheet.ColumnCount();
-        for (const QStringList& row : sheet.rows) {
-            for (const QString& cell : row) {
+        for (const TSheetRow& row : sheet.rows) {
+            // A row ends at its last value.
+            FuzzCheck(row.size() == 0 || !row.value(row.size() - 1).isEmpty());
+            for (qsizetype c = 0; c < row.size(); ++c) {
+                const QString cell = row.value(c);
                 FuzzCheck(cell.size() <= kLimits.maxCellChars);
                 chars += cell.size();
             }

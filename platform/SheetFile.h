@@ -6,7 +6,9 @@
 // keeps them (a day number in .xlsx, "yyyy-mm-dd" in .ods and .xls).
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QSharedData>
 #include <QString>
 #include <QStringList>
 
@@ -48,11 +50,51 @@ struct TSheetUsage {
     qint64 textChars = 0;  // of every value and shared text kept
 };
 
+// One row of a sheet. A row whose values lie side by side from the first
+// column keeps just its texts, as a list of texts would; any other keeps
+// only the cells that hold a value, each with its column, so a row whose
+// one value lies in the last column keeps one text, not 16,384 blank ones.
+// A column the row holds nothing in reads as an empty text.
+class TSheetRow {
+    // The columns of a row that keeps them, apart from the row so that a row
+    // without them (most rows) takes one pointer beside its texts.
+    class TColumns {
+    public:
+        bool isEmpty() const { return !d_ || d_->list.isEmpty(); }
+        const QList<int>& list() const { return d_ ? d_->list : None(); }
+        QList<int>& edit()
+        {
+            if (!d_)
+                d_ = new TData;
+            return d_->list;
+        }
+
+    private:
+        struct TData : QSharedData {
+            QList<int> list;
+        };
+        static const QList<int>& None();
+        QExplicitlySharedDataPointer<TData> d_;
+    };
+
+public:
+    // The text in `column`, empty where the row holds none.
+    QString value(qsizetype column) const;
+    // The columns up to the row's last value; 0 for a blank row.
+    qsizetype size() const { return columns_.isEmpty() ? texts_.size() : columns_.list().last() + 1; }
+
+private:
+    friend class TSheetCollector;
+    QStringList texts_;  // the values, in column order, none empty
+    TColumns columns_;  // each text's column; empty while they are the columns from the first
+};
+
 struct TSheetData {
     QString name;
-    // Row by row from the first; a row ends at its last value (shorter rows
-    // have blanks after it), and blank rows after the last value are left out.
-    QList<QStringList> rows;
+    // Row by row from the first; a row ends at its last value (the columns
+    // before it that hold nothing are blanks), and blank rows after the last
+    // value are left out.
+    QList<TSheetRow> rows;
     int ColumnCount() const;
 };
 
@@ -75,8 +117,9 @@ bool ReadSheetFile(const QString& path, TWorkbookData& out, QString& error,
 class TSheetCollector {
 public:
     TSheetCollector(const TSheetLimits& limits, TSheetUsage& usage) : limits_(limits), usage_(usage) {}
-    // 0-based row and column; an empty value is only a blank. False, with
-    // error() saying which limit and where, when a limit is passed.
+    // 0-based row and column; an empty value is only a blank, and a value set
+    // again in the same place replaces the one before. False, with error()
+    // saying which limit and where, when a limit is passed.
     bool SetCell(qint64 row, qint64 column, QString value);
     // A row index that is past the row limit (checked before anything is kept).
     bool CheckRow(qint64 row);
@@ -88,9 +131,16 @@ public:
 
 private:
     bool Fail(const QString& message);
+    // Puts the cells of a row after the first `settled` (which are in place)
+    // into their places, the last value set in a column kept.
+    static void Settle(TSheetRow& row, qsizetype settled);
     const TSheetLimits& limits_;
     TSheetUsage& usage_;
-    QList<QStringList> rows_;
+    QList<TSheetRow> rows_;
+    // The rows that took cells out of column order (a file may name its cells
+    // in any order, and name one more than once), each with how many of its
+    // cells from the first are in place; every other row is in place.
+    QHash<qint64, qsizetype> unsettled_;
     qint64 columns_ = 0;  // the widest row's
     QString error_;
 };

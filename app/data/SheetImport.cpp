@@ -209,8 +209,7 @@ int WorkbookHeaderRow(const TSheetData& sheet)
     if (rows == 0 || lastColumn < 0)
         return 0;
     for (int r = 0; r < rows; ++r) {
-        const QStringList& row = sheet.rows[r];
-        if (lastColumn < row.size() && !row[lastColumn].isEmpty())
+        if (!sheet.rows[r].value(lastColumn).isEmpty())
             return r == rows - 1 ? 0 : r;
     }
     return 0;
@@ -224,10 +223,9 @@ TImportSheet WorkbookSheetToTable(const TSheetData& sheet, const TRecordProgress
     const int columns = sheet.ColumnCount();
     const int headerRow = WorkbookHeaderRow(sheet);
     QStringList headers;
-    for (int c = 0; c < columns; ++c) {
-        const QStringList* row = headerRow < sheet.rows.size() ? &sheet.rows[headerRow] : nullptr;
-        headers << (row && c < row->size() ? (*row)[c] : QString());
-    }
+    const TSheetRow header = sheet.rows.value(headerRow);
+    for (int c = 0; c < columns; ++c)
+        headers << header.value(c);
     out.sFields = HeaderFieldNames(headers, THeaderRepeat::Workbook);
     QList<TFieldDef> defs;
     for (int c = 0; c < columns; ++c) {
@@ -239,10 +237,10 @@ TImportSheet WorkbookSheetToTable(const TSheetData& sheet, const TRecordProgress
     kbm.DisableControls();
     kbm.ReserveRecords(std::max(0, static_cast<int>(sheet.rows.size()) - headerRow - 1));
     for (qsizetype r = headerRow + 1; r < sheet.rows.size(); ++r) {
-        const QStringList& row = sheet.rows[r];
+        const TSheetRow& row = sheet.rows[r];
         kbm.Append();
         for (int c = 0; c < columns; ++c) {
-            QString text = c < row.size() ? CleanCellText(row[c]) : QString();
+            QString text = CleanCellText(row.value(c));
             out.anyText = out.anyText || !text.isEmpty();
             kbm.SetFieldValue(c, TFieldValue(std::move(text)));
         }

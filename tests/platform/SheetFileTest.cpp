@@ -3,6 +3,7 @@
 #include "tests/support/lib/FlatOds.h"
 #include "tests/support/lib/LibreOffice.h"
 #include "tests/support/lib/ScratchFolder.h"
+#include "tests/support/lib/SheetRows.h"
 #include "tests/support/lib/XlsxFixture.h"
 
 #include <QFile>
@@ -53,7 +54,7 @@ TEST_P(SheetFileFormats, OneSheetFromTextFileReadsItsCells)
     ASSERT_TRUE(ReadSheetFile(*file, book, error)) << error.toStdString();
     ASSERT_EQ(book.sheets.size(), 1);
     EXPECT_EQ(book.sheets[0].name, QStringLiteral("cars"));
-    EXPECT_EQ(book.sheets[0].rows, CarRows());
+    EXPECT_EQ(TextRows(book.sheets[0]), CarRows());
 
     // Limits refuse the file with a message naming it, and give no sheet.
     const struct {
@@ -112,9 +113,9 @@ TEST_P(SheetFileFormats, TwoSheetsKeepTheirOrderNamesAndBlanks)
     ASSERT_TRUE(ReadSheetFile(*file, book, error)) << error.toStdString();
     ASSERT_EQ(book.sheets.size(), 2);
     EXPECT_EQ(book.sheets[0].name, QStringLiteral("Коли"));
-    EXPECT_EQ(book.sheets[0].rows, CarRows());
+    EXPECT_EQ(TextRows(book.sheets[0]), CarRows());
     EXPECT_EQ(book.sheets[1].name, NotesSheet().name);
-    EXPECT_EQ(book.sheets[1].rows, NotesSheet().rows);
+    EXPECT_EQ(TextRows(book.sheets[1]), NotesSheet().rows);
     EXPECT_EQ(book.sheets[1].ColumnCount(), 3);
 }
 
@@ -176,7 +177,7 @@ TEST(SheetFile, SheetPartsAreFoundInsideThePackageOnly)
         EXPECT_EQ(ReadXlsx(bytes, out, error), c.read) << error.toStdString();
         if (c.read) {
             ASSERT_EQ(out.sheets.size(), 1);
-            EXPECT_EQ(out.sheets[0].rows, TRows({{"ID"}}));
+            EXPECT_EQ(TextRows(out.sheets[0]), TRows({{"ID"}}));
         } else {
             EXPECT_TRUE(out.sheets.isEmpty());
             EXPECT_TRUE(error.contains(book.target)) << error.toStdString();
@@ -242,6 +243,85 @@ TEST(SheetFile, WorkbookLimitsTakeAWorkbookAtTheLimitAndRefuseOnePast)
     EXPECT_TRUE(ReadSheetFile(path, out, error, {.maxFileBytes = bytes.size()})) << error.toStdString();
     EXPECT_FALSE(ReadSheetFile(path, out, error, {.maxFileBytes = bytes.size() - 1}));
     EXPECT_TRUE(error.contains(QStringLiteral("larger than"))) << error.toStdString();
+}
+
+// A value a sheet's row holds, and its 0-based column.
+struct TPlacedValue {
+    int column = 0;
+    QString text;
+};
+
+TEST(SheetFile, RowsKeepOnlyTheirValuesEachInItsColumn)
+{
+    // A hundred cells of one row named from the last column back, then every
+    // third named again: more than a row gathers out of order before they are
+    // put in place.
+    const auto cell = [](int column, const QByteArray& value) {
+        QByteArray name = column < 26 ? QByteArray(1, char('A' + column))
+                                      : QByteArray(1, char('A' + column / 26 - 1)) + char('A' + column % 26);
+        return "<c r=\"" + name + "1\"><v>" + value + "</v></c>";
+    };
+    QByteArray scattered = "<row r=\"1\">";
+    for (int c = 99; c >= 0; --c)
+        scattered += cell(c, "c" + QByteArray::number(c));
+    QList<TPlacedValue> scatteredCells;
+    for (int c = 0; c < 100; ++c) {
+        if (c % 3 == 0)
+            scattered += cell(c, "r" + QByteArray::number(c));
+        scatteredCells << TPlacedValue{c, (c % 3 == 0 ? QStringLiteral("r%1") : QStringLiteral("c%1")).arg(c)};
+    }
+    scattered += "</row>";
+
+    const struct {
+        const char* name;
+        QByteArray rowsXml;
+        QList<QList<TPlacedValue>> rows;
+        int columns;
+    } cases[] = {
+        {"values far apart, the last in the last column, and a blank row",
+         "<row r=\"1\"><c r=\"A1\"><v>a</v></c><c r=\"XFD1\"><v>z</v></c></row>"
+         "<row r=\"3\"><c r=\"B3\"><v>b</v></c></row>",
+         {{{0, "a"}, {16383, "z"}}, {}, {{1, "b"}}},
+         16384},
+        {"cells named backwards", "<row><c r=\"C1\"><v>3</v></c><c r=\"B1\"><v>2</v></c><c r=\"A1\"><v>1</v></c></row>",
+         {{{0, "1"}, {1, "2"}, {2, "3"}}},
+         3},
+        {"a cell named again keeps its last value; an empty one blanks nothing",
+         "<row><c r=\"A1\"><v>x</v></c><c r=\"B1\"><v>y</v></c><c r=\"A1\"><v>z</v></c><c r=\"A1\"/></row>",
+         {{{0, "z"}, {1, "y"}}},
+         2},
+        {"a gap after values from the first column, then one of them named again",
+         "<row><c r=\"A1\"><v>a</v></c><c r=\"B1\"><v>b</v></c><c r=\"D1\"><v>d</v></c>"
+         "<c r=\"B1\"><v>B</v></c></row>",
+         {{{0, "a"}, {1, "B"}, {3, "d"}}},
+         4},
+        {"many cells out of order, some named twice", scattered, {scatteredCells}, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TXlsxOneSheet book;
+        book.sheetXml = "<worksheet><sheetData>" + c.rowsXml + "</sheetData></worksheet>";
+        TWorkbookData out;
+        QString error;
+        ASSERT_TRUE(ReadXlsx(XlsxOf(book), out, error)) << error.toStdString();
+        ASSERT_EQ(out.sheets.size(), 1);
+        const TSheetData& sheet = out.sheets[0];
+        EXPECT_EQ(sheet.ColumnCount(), c.columns);
+        ASSERT_EQ(sheet.rows.size(), c.rows.size());
+        for (qsizetype r = 0; r < c.rows.size(); ++r) {
+            SCOPED_TRACE(r);
+            const TSheetRow& row = sheet.rows[r];
+            EXPECT_EQ(row.size(), c.rows[r].isEmpty() ? 0 : c.rows[r].last().column + 1);
+            // Each column up to one past the last reads its value, or an
+            // empty text where the row has none.
+            QStringList expected(c.columns + 1);
+            for (const TPlacedValue& value : c.rows[r])
+                expected[value.column] = value.text;
+            for (int column = 0; column <= c.columns; ++column)
+                if (row.value(column) != expected[column])
+                    ADD_FAILURE() << "column " << column << " reads \"" << row.value(column).toStdString() << "\"";
+        }
+    }
 }
 
 TEST(SheetFile, CellReferencesReadAsRowAndColumn)

@@ -1,5 +1,6 @@
 #include "app/data/SheetImport.h"
 #include "platform/CodePage1251.h"
+#include "tests/support/lib/SheetRows.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -235,8 +236,8 @@ TEST(SheetImport, TheDirectWorkbookImportKeepsEverySheetsRowsInTheCellsLimit)
 {
     // The first sheet's three columns, for one row of it and two of the second.
     TWorkbookData book;
-    book.sheets << TSheetData{QStringLiteral("a"), {{"A", "B", "C"}, {"1"}}}
-                << TSheetData{QStringLiteral("b"), {{"x"}, {"2"}, {"3", "4", "5", "6"}}};
+    book.sheets << SheetOfRows(QStringLiteral("a"), {{"A", "B", "C"}, {"1"}})
+                << SheetOfRows(QStringLiteral("b"), {{"x"}, {"2"}, {"3", "4", "5", "6"}});
     MemTable taken;
     QString error;
     ASSERT_TRUE(DirectWorkbookToTable(book, taken, error, {.maxCells = 9})) << error.toStdString();
@@ -262,11 +263,11 @@ TEST(SheetImport, WorkbookSheetsTakeTheirHeaderFromTheLastColumnsFirstValue)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(WorkbookHeaderRow(TSheetData{QStringLiteral("s"), c.rows}), c.headerRow);
+        EXPECT_EQ(WorkbookHeaderRow(SheetOfRows(QStringLiteral("s"), c.rows)), c.headerRow);
     }
 
     const TImportSheet sheet = WorkbookSheetToTable(
-        TSheetData{QStringLiteral("s"), {{"Report"}, {"Name", "Name", "", "Unit"}, {"a\r\nb", "x  \n y"}, {"c"}}});
+        SheetOfRows(QStringLiteral("s"), {{"Report"}, {"Name", "Name", "", "Unit"}, {"a\r\nb", "x  \n y"}, {"c"}}));
     EXPECT_EQ(sheet.kbm->FieldNames(), (QStringList{"NAME", "NAME (2)", "3", "UNIT"}));
     EXPECT_EQ(sheet.labels, (QStringList{"Name", "Name", "3", "Unit"}));
     EXPECT_EQ(sheet.kbm->Fields(0).DisplayLabel(), QStringLiteral("Name"));
@@ -275,6 +276,35 @@ TEST(SheetImport, WorkbookSheetsTakeTheirHeaderFromTheLastColumnsFirstValue)
     // Blanks are halved in one pass, as stored imports have them.
     EXPECT_EQ(sheet.kbm->Value(0, 1).AsString(), QStringLiteral("x  y"));
     EXPECT_TRUE(sheet.anyText);
+}
+
+TEST(SheetImport, WorkbookValuesFarApartLandInTheirColumns)
+{
+    // A header from the first column to the last, a blank row, and a row whose
+    // one value lies in the last column.
+    constexpr int kColumns = 16'384;
+    QStringList header(kColumns);
+    header.first() = QStringLiteral("ID");
+    header.last() = QStringLiteral("Last");
+    QStringList last(kColumns);
+    last.last() = QStringLiteral("z");
+    const TSheetData sheet = SheetOfRows(QStringLiteral("s"), {header, {}, last});
+
+    const TImportSheet preview = WorkbookSheetToTable(sheet);
+    MemTable direct;
+    QString error;
+    ASSERT_TRUE(DirectWorkbookToTable(TWorkbookData{{sheet}}, direct, error)) << error.toStdString();
+    for (const MemTable* table : {preview.kbm.get(), &direct}) {
+        ASSERT_EQ(table->FieldCount(), kColumns);
+        EXPECT_EQ(table->Fields(0).FieldName(), QStringLiteral("ID"));
+        EXPECT_EQ(table->Fields(kColumns - 1).FieldName(), QStringLiteral("LAST"));
+        ASSERT_EQ(table->RecordCount(), 2);
+        EXPECT_EQ(Column(*table, 0), (QStringList{"", ""}));
+        EXPECT_EQ(Column(*table, kColumns - 2), (QStringList{"", ""}));
+        EXPECT_EQ(Column(*table, kColumns - 1), (QStringList{"", "z"}));
+    }
+    EXPECT_EQ(preview.labels[1], QStringLiteral("2"));
+    EXPECT_TRUE(preview.anyText);
 }
 
 TEST(SheetImport, TakeOverAddsMissingFieldsAndKeepsTheTargetsRecords)
