@@ -15,8 +15,8 @@ namespace {
 // More helpers than this outrun the work they share with the GUI thread.
 constexpr int kMaxHelpers = 3;
 std::atomic<int> maxHelpers{kMaxHelpers};
-[[maybe_unused]] const bool maxHelpersRegistered =
-    RegisterProcessWide([] { return maxHelpers.load(); }, [](int helpers) { maxHelpers.store(helpers); }, kMaxHelpers);
+[[maybe_unused]] const bool maxHelpersRegistered = RegisterProcessWide(
+    [] { return maxHelpers.load(); }, [](int helpers) { maxHelpers.store(helpers); }, kMaxHelpers);
 
 class THelperPool {
 public:

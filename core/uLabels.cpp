@@ -127,7 +127,9 @@ namespace {
 // A fresh process has every text at its default.
 [[maybe_unused]] const bool textsRegistered = RegisterProcessWideValue(
     {[] { return std::any(ApplicationTexts()); }, [] { ApplicationTexts().InitVars(); },
-     [](const std::any& saved) { ApplicationTexts() = std::any_cast<const TApplicationTexts&>(saved); }});
+     [](const std::any& saved) {
+         ApplicationTexts() = std::any_cast<const TApplicationTexts&>(saved);
+     }});
 
 }  // namespace
 

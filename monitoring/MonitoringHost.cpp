@@ -63,10 +63,11 @@ namespace {
 
 // The windows the host of a fresh process keeps: none.
 [[maybe_unused]] const bool tabloRegistered = RegisterProcessWide(
-    [] { return MonitoringHost().TabloForm(); }, [](TTabloInterface* form) { MonitoringHost().setTabloForm(form); },
-    nullptr);
+    [] { return MonitoringHost().TabloForm(); },
+    [](TTabloInterface* form) { MonitoringHost().setTabloForm(form); }, nullptr);
 [[maybe_unused]] const bool usersSearchRegistered = RegisterProcessWide(
     [] { return QPointer<QWidget>(MonitoringHost().UsersSearchForm()); },
-    [](const QPointer<QWidget>& form) { MonitoringHost().setUsersSearchForm(form.data()); }, nullptr);
+    [](const QPointer<QWidget>& form) { MonitoringHost().setUsersSearchForm(form.data()); },
+    nullptr);
 
 }  // namespace

@@ -29,9 +29,9 @@ template <typename Get, typename Set>
 bool RegisterProcessWide(Get get, Set set, std::decay_t<std::invoke_result_t<Get>> fresh)
 {
     using T = std::decay_t<std::invoke_result_t<Get>>;
-    return RegisterProcessWideValue({[get] { return std::any(T(get())); },
-                                     [set, fresh] { set(fresh); },
-                                     [set](const std::any& saved) { set(std::any_cast<const T&>(saved)); }});
+    return RegisterProcessWideValue(
+        {[get] { return std::any(T(get())); }, [set, fresh] { set(fresh); },
+         [set](const std::any& saved) { set(std::any_cast<const T&>(saved)); }});
 }
 
 // A variable, registered with a fresh process's value, which it returns for the

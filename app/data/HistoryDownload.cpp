@@ -12,7 +12,8 @@
 #include "platform/Numbers.h"
 #include "platform/ProcessWide.h"
 
-THistoryDefaultPeriod HistoryDefaultPeriod = ProcessWide(HistoryDefaultPeriod, THistoryDefaultPeriod{});
+THistoryDefaultPeriod HistoryDefaultPeriod =
+    ProcessWide(HistoryDefaultPeriod, THistoryDefaultPeriod{});
 
 namespace {
 

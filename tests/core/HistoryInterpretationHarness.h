@@ -10,8 +10,8 @@
 #include "core/ProfileTokens.h"
 #include "core/UserInfo.h"
 #include "tests/support/lib/QtPrinters.h"
-#include "tests/support/lib/ScopedProcessWideState.h"
 #include "tests/support/lib/ScopedCurrentFolder.h"
+#include "tests/support/lib/ScopedProcessWideState.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QStringList>

@@ -41,7 +41,8 @@ T* Sentinel()
 template <typename T>
 TProcessWideRow PointerRow(const char* name, T*& variable)
 {
-    return {name, [&variable] { variable = Sentinel<T>(); }, [&variable] { return variable == Sentinel<T>(); },
+    return {name, [&variable] { variable = Sentinel<T>(); },
+            [&variable] { return variable == Sentinel<T>(); },
             [&variable] { return variable == nullptr; }};
 }
 
@@ -58,20 +59,25 @@ TEST(ProcessWideState, TheGuardStartsEveryValueFreshAndPutsItBack)
         {"the clock", [&] { clock.emplace(fixed); }, [&] { return Now() == fixed; },
          [&] { return Now() != fixed; }},
         {"the application texts",
-         [] { ASSERT_TRUE(ApplicationTexts().SetText(QStringLiteral("label_Day"), QStringLiteral("x"))); },
+         [] {
+             ASSERT_TRUE(
+                 ApplicationTexts().SetText(QStringLiteral("label_Day"), QStringLiteral("x")));
+         },
          [] { return ApplicationTexts().label_Day() == QStringLiteral("x"); },
          [&] { return ApplicationTexts().label_Day() == defaultDay; }},
         {"the helper-thread limit", [] { THelperJob::SetMaxHelpers(0); },
-         [] { return THelperJob::MaxHelpers() == 0; }, [] { return THelperJob::MaxHelpers() == 3; }},
+         [] { return THelperJob::MaxHelpers() == 0; },
+         [] { return THelperJob::MaxHelpers() == 3; }},
         {"the system colours", [] { SetSystemColorResolver([](int) { return TColor(0x123456); }); },
          [&] { return ColorToRGB(kSystemWindow) == 0x123456; },
          [&] { return ColorToRGB(kSystemWindow) == kDefaultWindowRGB; }},
         {"the dialog flag", [] { ModalDialogShowing = true; }, [] { return ModalDialogShowing; },
          [] { return !ModalDialogShowing; }},
-        {"the GPS correction", [] { FixInvalidGpsCoordinates = true; }, [] { return FixInvalidGpsCoordinates; },
-         [] { return !FixInvalidGpsCoordinates; }},
+        {"the GPS correction", [] { FixInvalidGpsCoordinates = true; },
+         [] { return FixInvalidGpsCoordinates; }, [] { return !FixInvalidGpsCoordinates; }},
         {"the paths", [] { Process.DataFolder = QStringLiteral("x/"); },
-         [] { return Process.DataFolder == QStringLiteral("x/"); }, [] { return Process.DataFolder.isEmpty(); }},
+         [] { return Process.DataFolder == QStringLiteral("x/"); },
+         [] { return Process.DataFolder.isEmpty(); }},
         {"the login state", [] { MainState.admCategory = QStringLiteral("x"); },
          [] { return MainState.admCategory == QStringLiteral("x"); },
          [] { return MainState.admCategory.isEmpty(); }},
