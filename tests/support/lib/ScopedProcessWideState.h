@@ -1,9 +1,10 @@
 #pragma once
-// Every process-wide value of the program (platform/ProcessWide.h lists what
-// registers), saved for one test, set to what a fresh process has, and put
-// back afterwards. A test that changes any of them holds one; the client's
-// suites hold it through ScopedProcessState (tests/support/app), which adds
-// their scratch folders and server.
+// Every process-wide value of the program (each registers itself through
+// platform/ProcessWide.h; DEVELOPERS.md lists them), saved for one test, set
+// to what a fresh process has, and put back afterwards. A test that changes
+// any of them holds one; the client's suites hold it through
+// ScopedProcessState (tests/support/app), which adds their scratch folders
+// and server.
 
 #include "platform/ProcessWide.h"
 
