@@ -1,5 +1,7 @@
 #include "core/Colors.h"
 
+#include "platform/ProcessWide.h"
+
 #include <algorithm>
 #include <mutex>
 
@@ -10,6 +12,12 @@ constexpr TColor kRGBMask = 0x00FFFFFF;
 
 std::mutex resolverMutex;
 TSystemColorResolver resolver;  // empty: the built-in colours
+[[maybe_unused]] const bool resolverRegistered = RegisterProcessWide(
+    [] {
+        const std::lock_guard lock(resolverMutex);
+        return resolver;
+    },
+    [](const TSystemColorResolver& r) { SetSystemColorResolver(r); }, nullptr);
 
 TColor BuiltInSystemColor(int index)
 {

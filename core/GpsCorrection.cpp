@@ -1,3 +1,5 @@
 #include "core/GpsCorrection.h"
 
-bool FixInvalidGpsCoordinates = false;
+#include "platform/ProcessWide.h"
+
+bool FixInvalidGpsCoordinates = ProcessWide(FixInvalidGpsCoordinates, false);

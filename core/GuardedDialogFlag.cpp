@@ -1,3 +1,5 @@
 #include "core/GuardedDialogFlag.h"
 
-bool ModalDialogShowing = false;
+#include "platform/ProcessWide.h"
+
+bool ModalDialogShowing = ProcessWide(ModalDialogShowing, false);

@@ -1,5 +1,7 @@
 #include "core/HelperThreads.h"
 
+#include "platform/ProcessWide.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -13,6 +15,8 @@ namespace {
 // More helpers than this outrun the work they share with the GUI thread.
 constexpr int kMaxHelpers = 3;
 std::atomic<int> maxHelpers{kMaxHelpers};
+[[maybe_unused]] const bool maxHelpersRegistered = RegisterProcessWide(
+    [] { return maxHelpers.load(); }, [](int helpers) { maxHelpers.store(helpers); }, kMaxHelpers);
 
 class THelperPool {
 public:

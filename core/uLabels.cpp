@@ -1,5 +1,7 @@
 #include "core/uLabels.h"
 
+#include "platform/ProcessWide.h"
+
 #include <QHash>
 #include <QLocale>
 #include <initializer_list>
@@ -119,6 +121,17 @@ TApplicationTexts& ApplicationTexts()
     static TApplicationTexts texts;
     return texts;
 }
+
+namespace {
+
+// A fresh process has every text at its default.
+[[maybe_unused]] const bool textsRegistered = RegisterProcessWideValue(
+    {[] { return std::any(ApplicationTexts()); }, [] { ApplicationTexts().InitVars(); },
+     [](const std::any& saved) {
+         ApplicationTexts() = std::any_cast<const TApplicationTexts&>(saved);
+     }});
+
+}  // namespace
 
 TDateNames UserDateNames()
 {

@@ -3,6 +3,7 @@
 #include "app/data/uDataUnit.h"
 #include "app/settings/uSettings.h"
 #include "app/state/AppState.h"
+#include "platform/ProcessWide.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -57,3 +58,16 @@ TMonitoringHost& MonitoringHost()
     static TMonitoringMainHost host;
     return host;
 }
+
+namespace {
+
+// The windows the host of a fresh process keeps: none.
+[[maybe_unused]] const bool tabloRegistered = RegisterProcessWide(
+    [] { return MonitoringHost().TabloForm(); },
+    [](TTabloInterface* form) { MonitoringHost().setTabloForm(form); }, nullptr);
+[[maybe_unused]] const bool usersSearchRegistered = RegisterProcessWide(
+    [] { return QPointer<QWidget>(MonitoringHost().UsersSearchForm()); },
+    [](const QPointer<QWidget>& form) { MonitoringHost().setUsersSearchForm(form.data()); },
+    nullptr);
+
+}  // namespace

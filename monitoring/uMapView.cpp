@@ -3,6 +3,7 @@
 #include "app/state/AppState.h"
 #include "monitoring/LegendWnd.h"
 #include "platform/Numbers.h"
+#include "platform/ProcessWide.h"
 
 #include "monitoring/MapViewMouse.h"
 #include "monitoring/map/MapPixels.h"
@@ -18,7 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
-int TMapView::repaintWaits_ = 0;
+int TMapView::repaintWaits_ = ProcessWide(TMapView::repaintWaits_, 0);
 
 namespace {
 

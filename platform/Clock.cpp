@@ -1,5 +1,7 @@
 #include "platform/Clock.h"
 
+#include "platform/ProcessWide.h"
+
 #include <QDateTime>
 #include <mutex>
 
@@ -16,6 +18,18 @@ std::function<TDateTime()>& ClockOverride()
     static std::function<TDateTime()> clock;
     return clock;
 }
+
+// A fresh process reads the system's time.
+[[maybe_unused]] const bool clockRegistered = RegisterProcessWide(
+    [] {
+        std::lock_guard lock(ClockMutex());
+        return ClockOverride();
+    },
+    [](const std::function<TDateTime()>& clock) {
+        std::lock_guard lock(ClockMutex());
+        ClockOverride() = clock;
+    },
+    nullptr);
 
 }  // namespace
 

@@ -10,8 +10,10 @@
 #include "platform/Clock.h"
 #include "platform/MemTable.h"
 #include "platform/Numbers.h"
+#include "platform/ProcessWide.h"
 
-THistoryDefaultPeriod HistoryDefaultPeriod;
+THistoryDefaultPeriod HistoryDefaultPeriod =
+    ProcessWide(HistoryDefaultPeriod, THistoryDefaultPeriod{});
 
 namespace {
 

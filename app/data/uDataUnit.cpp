@@ -12,12 +12,13 @@
 #include "core/ui/Dialogs.h"
 #include "core/uLabels.h"
 #include "platform/Numbers.h"
+#include "platform/ProcessWide.h"
 
 #include <QFileInfo>
 #include <cstdlib>
 #include <exception>
 
-TDM* DM = nullptr;
+TDM* DM = ProcessWide(DM, nullptr);
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "app/forms/uAboutForm.h"
 #include "app/forms/uDefForm.h"
 #include "core/GuardedDialogFlag.h"
+#include "platform/ProcessWide.h"
 #include "platform/widgets/FlatProgressBar.h"
 
 #include <QApplication>
@@ -14,7 +15,7 @@
 #include <limits>
 #include <utility>
 
-TProgressForm* ProgressForm = nullptr;
+TProgressForm* ProgressForm = ProcessWide(ProgressForm, nullptr);
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "app/state/ExceptionLog.h"
 #include "core/ui/Dialogs.h"
 #include "core/uLabels.h"
+#include "platform/ProcessWide.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,7 +26,7 @@
 #include <exception>
 #include <memory>
 
-std::function<void(QWidget* owner)> OpenOptionsWindow;
+std::function<void(QWidget* owner)> OpenOptionsWindow = ProcessWide(OpenOptionsWindow, nullptr);
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "platform/CodePage1251.h"
 #include "platform/Numbers.h"
 #include "platform/ProcessDateTime.h"
+#include "platform/ProcessWide.h"
 #include "platform/Text.h"
 
 #include <QStringDecoder>
@@ -14,8 +15,8 @@
 #include <cerrno>
 #include <iconv.h>
 
-TRequestContext RequestContext;
-std::function<void()> HttpWaitHook;
+TRequestContext RequestContext = ProcessWide(RequestContext, TRequestContext{});
+std::function<void()> HttpWaitHook = ProcessWide(HttpWaitHook, nullptr);
 
 namespace {
 

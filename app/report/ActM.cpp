@@ -5,6 +5,7 @@
 #include "app/data/uDataUnit.h"
 #include "core/ui/Dialogs.h"
 #include "platform/MemTable.h"
+#include "platform/ProcessWide.h"
 #include "platform/SafeFile.h"
 #include "platform/widgets/FileDialogSuffix.h"
 #include "platform/widgets/GridExport.h"
@@ -17,7 +18,7 @@
 #include <QTableView>
 #include <QTemporaryFile>
 
-TActM* ActM = nullptr;
+TActM* ActM = ProcessWide(ActM, nullptr);
 
 namespace {
 

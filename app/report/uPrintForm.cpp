@@ -4,6 +4,7 @@
 #include "core/uLabels.h"
 #include "core/ui/Dialogs.h"
 #include "platform/Numbers.h"
+#include "platform/ProcessWide.h"
 #include "platform/SafeFile.h"
 #include "platform/widgets/PreviewPages.h"
 #include "platform/widgets/ToolButton.h"
@@ -24,7 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TPrintForm* PrintForm = nullptr;
+TPrintForm* PrintForm = ProcessWide(PrintForm, nullptr);
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/Numbers.h"
+#include "platform/ProcessWide.h"
 #include "platform/Text.h"
 
 #include <QDir>
@@ -17,7 +18,7 @@
 #include <QIcon>
 #include <algorithm>
 
-TCipherKey FileCipherKey = DefaultCipherKey();
+TCipherKey FileCipherKey = ProcessWide(FileCipherKey, DefaultCipherKey());
 
 namespace {
 

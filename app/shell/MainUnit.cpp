@@ -18,6 +18,7 @@
 #include "core/uLabels.h"
 #include "core/ValueFormatters.h"
 #include "platform/Clock.h"
+#include "platform/ProcessWide.h"
 #include "platform/SafeFile.h"
 #include "platform/Text.h"
 #include "platform/widgets/MemTableModel.h"
@@ -47,7 +48,7 @@
 #include <clocale>
 #include <sys/stat.h>
 
-TMainForm* MainForm = nullptr;
+TMainForm* MainForm = ProcessWide(MainForm, nullptr);
 
 namespace {
 

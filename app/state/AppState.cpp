@@ -1,10 +1,12 @@
 #include "app/state/AppState.h"
 
+#include "platform/ProcessWide.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
-TProcessState Process;
-AppState MainState;
+TProcessState Process = ProcessWide(Process, TProcessState{});
+AppState MainState = ProcessWide(MainState, AppState());
 
 QString ProgramFilePath()
 {

@@ -3,6 +3,7 @@
 #include "app/state/AppState.h"
 #include "platform/Clock.h"
 #include "platform/ProcessDateTime.h"
+#include "platform/ProcessWide.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +19,10 @@ TExceptionHandler& InstalledHandler()
     static TExceptionHandler handler;
     return handler;
 }
+
+// A fresh process has no handler: the log file and standard error take every exception.
+[[maybe_unused]] const bool handlerRegistered =
+    RegisterProcessWide(CurrentExceptionHandler, SetExceptionHandler, nullptr);
 
 bool AppendLine(const QString& path, const QByteArray& line)
 {

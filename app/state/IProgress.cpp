@@ -1,7 +1,9 @@
 #include "app/state/IProgress.h"
 
+#include "platform/ProcessWide.h"
+
 namespace {
-IProgress* globalProgress = nullptr;
+IProgress* globalProgress = ProcessWide(globalProgress, nullptr);
 }
 
 IProgress* GlobalProgress()

@@ -2,6 +2,7 @@
 
 #include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/ScopedLocale.h"
+#include "tests/support/lib/ScopedProcessWideState.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -268,6 +269,7 @@ TEST(ApplicationTexts, InitVarsRestoresEveryDefaultAndLeavesHandedOutCopiesAlone
 
 TEST(ApplicationTexts, TheProcessHasOneSharedObject)
 {
+    const ScopedProcessWideState state;
     TApplicationTexts& texts = ApplicationTexts();
     EXPECT_EQ(&texts, &ApplicationTexts());
     EXPECT_EQ(texts.lang_Short().at(0), QStringLiteral("bg"));
@@ -284,6 +286,7 @@ TEST(ApplicationDateFormat, NamesComeFromTheUsersLocaleAndMinutesFollowHours)
     const TDateTime sunday = EncodeDateTime(2015, 7, 5, 9, 7, 3);
     const TDateTime newYear = EncodeDateTime(2016, 1, 1, 0, 0, 0);
     const TDateTime lastMoment = EncodeDate(2016, 1, 1) - 0.0004 / kSecondsPerDay;  // 23:59:59.9996
+    const ScopedProcessWideState state;
     const struct {
         QString pattern;
         TDateTime value;
@@ -320,7 +323,6 @@ TEST(ApplicationDateFormat, NamesComeFromTheUsersLocaleAndMinutesFollowHours)
         months[7] = QStringLiteral("July");
         ASSERT_TRUE(ApplicationTexts().SetList(QStringLiteral("mymonths"), months));
         EXPECT_EQ(FormatDateTime(QStringLiteral("d mmmm yyyy"), sunday), QStringLiteral("5 юли 2015"));
-        ApplicationTexts().InitVars();
     }
     // Another locale, its own names, in the next call.
     const ScopedLocale locale("C");

@@ -237,6 +237,25 @@ std::string FirstDifference(const TEventFields& expected, const TEventFields& ac
     return {};
 }
 
+std::string Differences(const TEventFields& expected, const TEventFields& actual, int limit)
+{
+    if (expected.size() != actual.size())
+        return FirstDifference(expected, actual);
+    std::string out;
+    int shown = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (expected[i].value == actual[i].value)
+            continue;
+        if (shown++ == limit)
+            return out + "...";
+        out += std::string(expected[i].name) + ": " + expected[i].value.toStdString() +
+               " != " + actual[i].value.toStdString() + '\n';
+    }
+    if (!out.empty())
+        out.pop_back();
+    return out;
+}
+
 QString TextHash(const QString& text)
 {
     std::uint64_t h = 14695981039346656037ull;

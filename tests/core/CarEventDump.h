@@ -31,6 +31,9 @@ bool ApplyCarEventLine(const QString& line, TEventFields& fields);
 
 // "name: expected != actual" for the first field that differs; empty when none does.
 std::string FirstDifference(const TEventFields& expected, const TEventFields& actual);
+// The same for every field that differs, one a line, at most `limit` of them
+// followed by "..." when there are more.
+std::string Differences(const TEventFields& expected, const TEventFields& actual, int limit);
 
 // 64-bit FNV-1a of the UTF-8 bytes of a text, as 16 hex digits.
 QString TextHash(const QString& text);

@@ -1,4 +1,5 @@
 #include "core/Colors.h"
+#include "tests/support/lib/ScopedProcessWideState.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ constexpr TColor Rgb(int r, int g, int b)
 
 class ColorsTest : public ::testing::Test {
 protected:
-    void TearDown() override { SetSystemColorResolver({}); }
+    ScopedProcessWideState state_;
 };
 
 TEST_F(ColorsTest, DarkenAndLightenMoveEveryChannelWithinRange)

@@ -1,4 +1,5 @@
 #include "core/HelperThreads.h"
+#include "tests/support/lib/ScopedProcessWideState.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ TEST(HelperThreads, AJobWhileAnotherHasTheHelpersGetsNone)
 
 TEST(HelperThreads, ATaskIsDoneOnceByAHelperOrByItsWaiter)
 {
-    const int helpers = THelperJob::MaxHelpers();
+    const ScopedProcessWideState state;
     for (int maxHelpers : {0, 3}) {
         SCOPED_TRACE(maxHelpers);
         THelperJob::SetMaxHelpers(maxHelpers);
@@ -88,7 +89,6 @@ TEST(HelperThreads, ATaskIsDoneOnceByAHelperOrByItsWaiter)
         { THelperTask task([&] { ++runs; }); }
         EXPECT_EQ(runs.load(), 1);
     }
-    THelperJob::SetMaxHelpers(helpers);
 }
 
 TEST(HelperThreads, ATasksFailureComesOutOfItsWait)

@@ -11,6 +11,7 @@
 #include "core/UserInfo.h"
 #include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/ScopedCurrentFolder.h"
+#include "tests/support/lib/ScopedProcessWideState.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QStringList>
@@ -64,8 +65,6 @@ inline TUserInfo Profile(std::initializer_list<std::pair<int, const char*>> toke
 
 class HistoryTest : public testing::Test {
 protected:
-    ~HistoryTest() override { FixInvalidGpsCoordinates = savedSwitch_; }
-
     TBulkEventsStructure Interpret(const QStringList& lines, const TUserInfo& profile,
                                    const TDriversRemoteList& drivers = {}, int kind = 1)
     {
@@ -84,7 +83,7 @@ protected:
 
 private:
     ScopedCurrentFolder current_{folder_.Path()};
-    bool savedSwitch_ = FixInvalidGpsCoordinates;
+    ScopedProcessWideState state_;
 };
 
 }  // namespace history_test

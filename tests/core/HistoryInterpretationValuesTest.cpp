@@ -8,6 +8,7 @@
 #include "core/uLabels.h"
 #include "platform/Numbers.h"
 #include "tests/support/lib/QtPrinters.h"
+#include "tests/support/lib/ScopedProcessWideState.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +116,7 @@ TEST(ValueNumbers, EqualTheNumbersTheShownTextsBeginWith)
         {"fuel", FormatFuelValue, FuelValueNumber, &TCarEvent::analog},
         {"second input fuel", FormatAnalog2FuelValue, Analog2FuelValueNumber, &TCarEvent::temp},
     };
-    ApplicationTexts().InitVars();
+    const ScopedProcessWideState state;
     const std::vector<QString> readings = Readings();
     for (const ProfileCase& pc : Profiles()) {
         SCOPED_TRACE(pc.name);

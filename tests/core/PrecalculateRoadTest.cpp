@@ -18,6 +18,7 @@
 #include "tests/support/core/TripReportRun.h"
 #include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/ScopedCurrentFolder.h"
+#include "tests/support/lib/ScopedProcessWideState.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -474,6 +475,7 @@ TEST(PrecalculateRoad, TheSecondPassWorkedOutAheadIsTheSecondPass)
 // out afresh; so do the steps its helper threads work out ahead.
 TEST(PrecalculateRoad, StepDistancesKeptFromAnotherPassChangeNothing)
 {
+    const ScopedProcessWideState state;
     ScratchFolder scratch;
     ScopedCurrentFolder folder(scratch.Path());
     const TDemoHistoryPlan plan = Plan(kPlans[0].end, kPlans[0].variant, kPlans[0].twoChambers);
@@ -512,7 +514,6 @@ TEST(PrecalculateRoad, StepDistancesKeptFromAnotherPassChangeNothing)
     // by the helper threads and by the pass's own thread alone.
     std::array<TBulkEventsStructure, 2> whole{fresh.bulk, fresh.bulk};
     std::array<double, 2> wholeDistSum{};
-    const int helpers = THelperJob::MaxHelpers();
     for (std::size_t run = 0; run < whole.size(); ++run) {
         THelperJob::SetMaxHelpers(run == 0 ? 3 : 0);
         TPrecalculate search;
@@ -521,7 +522,6 @@ TEST(PrecalculateRoad, StepDistancesKeptFromAnotherPassChangeNothing)
         search.CalcForRegeon(whole[run], fresh.ui, 1, static_cast<int>(whole[run].bss.size()));
         wholeDistSum[run] = search.DistSum;
     }
-    THelperJob::SetMaxHelpers(helpers);
     ASSERT_GT(fresh.bulk.gps.size(), 1024u);  // shares for more than one thread
     EXPECT_EQ(std::bit_cast<std::uint64_t>(wholeDistSum[0]), std::bit_cast<std::uint64_t>(wholeDistSum[1]));
     EXPECT_EQ(wholeDistSum[0], fresh.passes.firstPassDistSum);

@@ -46,6 +46,8 @@ QString SeedsFolder()
 }
 
 constexpr int kHistoryDays = 3;
+// The differing fields a failing event shows at most.
+constexpr int kShownFields = 12;
 
 QString StartName(size_t index)
 {
@@ -333,11 +335,13 @@ TEST(RecordParserEvents, MatchTheStoredEvents)
                 expected = fresh;
             ASSERT_TRUE(ApplyCarEventLine(step.fields, expected));
             const auto& [label, event] = replay.steps[k];
-            const std::string difference = FirstDifference(expected, CarEventFields(event));
+            const std::string difference =
+                Differences(expected, CarEventFields(event), kShownFields);
             if (label != step.label || !difference.empty()) {
                 ++inputFaults;
                 ADD_FAILURE() << "event " << k << " (" << label.toStdString() << ", stored "
-                              << step.label.toStdString() << "): " << difference;
+                              << step.label.toStdString() << "):\n"
+                              << difference;
                 break;
             }
         }

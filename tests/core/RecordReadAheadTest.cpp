@@ -288,10 +288,8 @@ TEST_F(RecordReadAheadInterpretation, AStandingVehicleKeepsItsPositionTextsOnce)
     QStringList lines;
     for (int i = 0; i < 1000; ++i)
         lines << Record(i * 60).Position(42.6959, 23.3232).Course(123).Speed(0).Text();
-    const int helpers = THelperJob::MaxHelpers();
     THelperJob::SetMaxHelpers(0);
     const TBulkEventsStructure bulk = Interpret(lines, Profile());
-    THelperJob::SetMaxHelpers(helpers);
 
     ASSERT_EQ(bulk.bss.size(), 1000u);
     std::set<const QChar*> lat, lon, course;
@@ -311,12 +309,10 @@ TEST_F(RecordReadAheadInterpretation, WithHelpersEqualsTheOneWithout)
     const QStringList lines = MixedHistory(4000);
     const TUserInfo profile = Profile();
     FixInvalidGpsCoordinates = true;
-    const int helpers = THelperJob::MaxHelpers();
     THelperJob::SetMaxHelpers(0);
     const TBulkEventsStructure alone = Interpret(lines, profile);
     THelperJob::SetMaxHelpers(3);
     const TBulkEventsStructure helped = Interpret(lines, profile);
-    THelperJob::SetMaxHelpers(helpers);
 
     ASSERT_GT(alone.bss.size(), 3900u);
     ASSERT_EQ(helped.bss.size(), alone.bss.size());

@@ -11,6 +11,10 @@
 // tokens of the line above, unchanged; lines starting with "#" are comments.
 // After a deliberate change of the parser, HALVETORN_TEST_REWRITE_GOLDEN=1
 // rewrites the hashes in place; the diff then shows which lines changed.
+// A hash keeps the file small but cannot tell what a field was: a failure
+// shows the first lines that changed, each with the fields of its dump that
+// differ from the dump of the line above it that still parses as stored
+// (lines are stored next to the variants they were made from).
 #include "core/UserInfo.h"
 
 #include "platform/Clock.h"
@@ -263,6 +267,23 @@ QString GoldenHash(const QString& line)
     return QString::fromLatin1(hash.result().toHex().left(kHashDigits));
 }
 
+// The lines of dump `now` that `before` lacks, at most `limit` of them.
+QString DumpDifference(const QString& before, const QString& now, int limit)
+{
+    const QStringList old = before.split(u'\n');
+    QStringList shown;
+    for (const QString& line : now.split(u'\n', Qt::SkipEmptyParts)) {
+        if (old.contains(line))
+            continue;
+        if (shown.size() == limit) {
+            shown << QStringLiteral("...");
+            break;
+        }
+        shown << QStringLiteral("  ") + line;
+    }
+    return shown.join(u'\n');
+}
+
 struct GoldenLine {
     QString hash;
     QString escaped;
@@ -322,18 +343,35 @@ TEST(VehicleProfileGolden, EveryStoredLineParsesToItsStoredProfile)
         GTEST_SKIP() << "rewrote " << kGoldenFile.toStdString();
     }
 
+    // A failure shows at most this many lines, each with at most this many fields.
+    constexpr int kShownLines = 5;
+    constexpr int kShownFields = 20;
     int checked = 0;
-    for (const GoldenLine& g : lines) {
+    int failed = 0;
+    QString lastGood = ProfileDump(TUserInfo());
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const GoldenLine& g = lines[n];
         if (g.hash.isEmpty())
             continue;
         ++checked;
-        const QString hash = GoldenHash(g.line);
-        if (hash == g.hash)
+        if (GoldenHash(g.line) == g.hash) {
+            ScopedTestClock clock(kGoldenDays[0]);
+            lastGood = ProfileDump(ParseUserInfoLine(g.line));
+            continue;
+        }
+        if (++failed > kShownLines)
             continue;
         ScopedTestClock clock(kGoldenDays[0]);
-        ADD_FAILURE() << "line " << g.escaped.toStdString() << "\nparses to\n"
-                      << ProfileDump(ParseUserInfoLine(g.line)).toStdString();
+        ADD_FAILURE() << "line " << n + 1 << " of the golden file, "
+                      << g.escaped.left(200).toStdString()
+                      << "\nparses to a profile whose fields differ from the last line parsing as "
+                         "stored in:\n"
+                      << DumpDifference(lastGood, ProfileDump(ParseUserInfoLine(g.line)),
+                                        kShownFields)
+                             .toStdString();
     }
+    EXPECT_LE(failed, kShownLines)
+        << failed << " lines parse differently; the first ones are shown above";
     EXPECT_GT(checked, 0);
 }
 

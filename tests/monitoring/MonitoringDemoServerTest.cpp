@@ -63,7 +63,6 @@ protected:
         ScopedProcessState::UseServer(QStringLiteral("http"), server_.Port());
         SetGlobalProgress(&progress_);
     }
-    void TearDown() override { SetGlobalProgress(nullptr); }
 
     // The parameters of the logged requests of `action`, in order.
     QList<QJsonObject> Logged(const QString& action) const

@@ -251,9 +251,6 @@ TEST_F(ListCommands, ControlPanelOpensTheTrackerWindowOfTheCurrentObject)
     RequestContext.LoginRecord = {QStringLiteral("demo"), QStringLiteral("demo"), QStringLiteral("bg")};
     ScopedProcessState::UseServer(QStringLiteral("http"), responder.Port());
     SetGlobalProgress(&progress);
-    struct Unregister {
-        ~Unregister() { SetGlobalProgress(nullptr); }
-    } unregister;
 
     QPointer<TVT310CommandForm> form = actions_.mnuVT310ControlPanelClick();
     ASSERT_NE(form, nullptr);

@@ -164,5 +164,4 @@ TEST(TableForm, ButtonsUseTheRunsActionModuleOrTheirOwn)
     ActM = &run;
     TTableForm form;
     EXPECT_EQ(form.Actions(), &run);
-    ActM = nullptr;
 }

@@ -116,11 +116,7 @@ protected:
         ASSERT_EQ(dm_->dbUsers->RecordCount(), kFleetSize);
     }
 
-    void TearDown() override
-    {
-        dm_.reset();
-        SetGlobalProgress(nullptr);
-    }
+    void TearDown() override { dm_.reset(); }
 
     // A shown window after its start-up, on the run's host.
     std::unique_ptr<TUsersForm> Started()

@@ -220,7 +220,6 @@ TEST_F(UsersWindow, AConfirmedDropMovesTheObjectOnTheServerAndInTheList)
     ASSERT_TRUE(dm_.dbUsers->Locate(QStringLiteral("id"), 1));
     EXPECT_EQ(dm_.dbUsers->FieldByName(QStringLiteral("category")).AsInteger(), 2);
     EXPECT_EQ(Ids(*form), (QList<int>{1, 3, 6}));
-    SetGlobalProgress(nullptr);
 }
 
 TEST_F(UsersWindow, AnUnconfirmedMoveLeavesTheTableAlone)

@@ -108,11 +108,7 @@ protected:
         };
         form_->Links.ShowStandardPage = [this] { calls_ << QStringLiteral("standard page"); };
     }
-    ~SearchWindow() override
-    {
-        delete form_.data();
-        SetGlobalProgress(nullptr);
-    }
+    ~SearchWindow() override { delete form_.data(); }
 
     void WaitFilled() { QTRY_COMPARE(form_->memUsers->rowCount(), 3); }
 

@@ -62,6 +62,7 @@ TEST(ZelkNetLibTest, AddressesKeepPrintableAsciiAndEncodeTheRest)
 
 class BuildRequestUrlTest : public testing::Test {
 protected:
+    ScopedProcessState state_;  // before the clock, which it would set back to the system's time
     ScopedTestClock clock_{EncodeDateTime(2025, 3, 7, 9, 5, 0, 0)};
     const TLoginRecord login_{QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("bg")};
     const QString remote_ = QStringLiteral("http://example.test/cgi-bin/s.cgi");
@@ -137,7 +138,6 @@ TEST_F(BuildRequestUrlTest, AddressRulesWithoutLogin)
 
 TEST_F(BuildRequestUrlTest, ProcessWideFormReadsTheGlobals)
 {
-    ScopedProcessState state;
     RequestContext.LoginRecord = login_;
     RequestContext.MyProxy.remote_url = remote_;
     EXPECT_EQ(BuildRequestUrl(QStringLiteral("?a=1"), {}, {}, true, false),

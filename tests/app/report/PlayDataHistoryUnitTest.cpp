@@ -139,19 +139,11 @@ protected:
         QDir(scratch_.Path()).mkpath(QStringLiteral("data"));
         Process.DataFolder = scratch_.PathOf(QStringLiteral("data")) + u'/';
         Process.SettingsStem = Process.DataFolder + QStringLiteral("halvetorn");
-        savedAdmin_ = MainState.AdminOptions;
-        savedLogin_ = RequestContext.LoginRecord.username;
         MainState.AdminOptions.adminOBJ1 = kDepot;
         MainState.AdminOptions.adminOBJ2 = kShop;
         RequestContext.LoginRecord.username = QStringLiteral("Demo");
     }
-    ~TripReportWindow() override
-    {
-        delete form_.data();
-        SetGlobalProgress(nullptr);
-        MainState.AdminOptions = savedAdmin_;
-        RequestContext.LoginRecord.username = savedLogin_;
-    }
+    ~TripReportWindow() override { delete form_.data(); }
 
     // A window fed with the demo history; our server answers the route list
     // with `routes` and every other request with "".
@@ -221,8 +213,6 @@ protected:
     TUserInfo ui_ = DemoProfile();
     QPointer<TDataHistoryForm> form_;
     QStringList requests;
-    TAdminOptions savedAdmin_;
-    QString savedLogin_;
     std::unique_ptr<TripReportRun> reference_;
     TBulkEventsStructure referenceBulk_;
     std::unique_ptr<TMyTrackChecker> referenceChecker_;

@@ -543,7 +543,6 @@ TEST_F(SettingsPassesTest, SecondPassTellsOfTheModemsThroughTheProgressWindow)
     TProgressForm form;
     ProgressForm = &form;
     ReadAdvancedIni();
-    ProgressForm = nullptr;
     EXPECT_EQ(form.MessageText->text(), ApplicationTexts().label_MainUnit_ModemInit());
     EXPECT_FALSE(form.isVisible());
 }

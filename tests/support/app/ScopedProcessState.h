@@ -1,10 +1,9 @@
 #pragma once
-// Every process-wide setting of the client, saved for one test, set to what a
-// fresh process has, and put back afterwards: the paths and command line, the
-// login state, the request context and wait hook, the file cipher key, the
-// dialog and GPS-correction flags, the exception handler, the progress window,
-// the options-window hook and the default history period. A test that changes
-// any of them holds one.
+// The process-wide state guard (ScopedProcessWideState: every process-wide
+// value saved for one test, set to what a fresh process has, and put back
+// afterwards) with what the client's suites set up under it: their scratch
+// folders, a server on this machine, the run's exception log. The headers of
+// the values the client's tests set come with it.
 
 #include "app/data/HistoryDownload.h"
 #include "app/login/LoginBox.h"
@@ -15,37 +14,14 @@
 #include "app/state/IProgress.h"
 #include "core/GpsCorrection.h"
 #include "core/GuardedDialogFlag.h"
+#include "tests/support/lib/ScopedProcessWideState.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QDir>
 
-class ScopedProcessState {
+class ScopedProcessState : public ScopedProcessWideState {
 public:
-    ScopedProcessState()
-        : process_(Process),
-          main_(MainState),
-          request_(RequestContext),
-          waitHook_(HttpWaitHook),
-          key_(FileCipherKey),
-          dialogShowing_(ModalDialogShowing),
-          fixGps_(FixInvalidGpsCoordinates),
-          exceptionHandler_(CurrentExceptionHandler()),
-          progress_(GlobalProgress()),
-          optionsWindow_(OpenOptionsWindow),
-          historyPeriod_(HistoryDefaultPeriod)
-    {
-        Process = TProcessState{};
-        MainState = AppState();
-        RequestContext = TRequestContext{};
-        HttpWaitHook = {};
-        FileCipherKey = DefaultCipherKey();
-        ModalDialogShowing = false;
-        FixInvalidGpsCoordinates = false;
-        SetExceptionHandler({});
-        SetGlobalProgress(nullptr);
-        OpenOptionsWindow = {};
-        HistoryDefaultPeriod = THistoryDefaultPeriod{};
-    }
+    ScopedProcessState() = default;
 
     // As above, with the data folder, the settings stem ("halvetorn") and the
     // offline folder inside `scratch`.
@@ -58,20 +34,6 @@ public:
         QDir().mkpath(Process.OfflineFolder);
     }
 
-    ~ScopedProcessState()
-    {
-        Process = process_;
-        MainState = main_;
-        RequestContext = request_;
-        HttpWaitHook = waitHook_;
-        FileCipherKey = key_;
-        ModalDialogShowing = dialogShowing_;
-        FixInvalidGpsCoordinates = fixGps_;
-        SetExceptionHandler(exceptionHandler_);
-        SetGlobalProgress(progress_);
-        OpenOptionsWindow = optionsWindow_;
-        HistoryDefaultPeriod = historyPeriod_;
-    }
     ScopedProcessState(const ScopedProcessState&) = delete;
     ScopedProcessState& operator=(const ScopedProcessState&) = delete;
 
@@ -92,17 +54,4 @@ public:
             ScratchFolder::Contents(Process.SettingsStem + QStringLiteral(".err"))
                 .value_or(QByteArray()));
     }
-
-private:
-    TProcessState process_;
-    AppState main_;
-    TRequestContext request_;
-    std::function<void()> waitHook_;
-    TCipherKey key_;
-    bool dialogShowing_;
-    bool fixGps_;
-    TExceptionHandler exceptionHandler_;
-    IProgress* progress_;
-    std::function<void(QWidget*)> optionsWindow_;
-    THistoryDefaultPeriod historyPeriod_;
 };
