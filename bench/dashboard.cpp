@@ -8,7 +8,7 @@
 //   the window's).
 #include "bench/OffscreenBenchmarks.h"
 #include "bench/RunTimesReporter.h"
-#include "monitoring/MonitoringHost.h"
+#include "monitoring/host/MonitoringHost.h"
 #include "monitoring/uProgressFrame.h"
 #include "monitoring/uTabloForm.h"
 

@@ -10,7 +10,7 @@
 #include "core/DeviceRecordBuilder.h"
 #include "core/ProfileTokens.h"
 #include "core/UserInfo.h"
-#include "monitoring/MonitoringPictures.h"
+#include "monitoring/host/MonitoringPictures.h"
 #include "monitoring/ObjectRowRenderer.h"
 #include "monitoring/map/uTextRender.h"
 

@@ -18,7 +18,7 @@
 // kMaxEventTableChars, groups past kMaxEventTableGroups and rows past
 // kMaxEventTableRows of a group are left out, and the table says so.
 
-#include "monitoring/MonitoringHost.h"
+#include "monitoring/host/MonitoringHost.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "app/data/UsersDataObject.h"
 #include "monitoring/MapMonitorWindow.h"
-#include "monitoring/MonitoringHost.h"
+#include "monitoring/host/MonitoringHost.h"
 #include "monitoring/TestScreenshot.h"
 #include "monitoring/UsersMonitorWindow.h"
 #include "monitoring/VisitedMonitorWindow.h"

@@ -4,7 +4,7 @@
 #include "app/net/ZelkNetLib.h"
 #include "app/state/IProgress.h"
 #include "core/uLabels.h"
-#include "monitoring/ServerRetry.h"
+#include "monitoring/host/ServerRetry.h"
 #include "monitoring/uVisNonVisTracks.h"
 #include "platform/Clock.h"
 #include "platform/DelphiFormat.h"

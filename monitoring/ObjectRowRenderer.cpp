@@ -3,7 +3,7 @@
 #include "app/data/uDataUnit.h"
 #include "core/ValueFormatters.h"
 #include "core/uLabels.h"
-#include "monitoring/MonitoringPictures.h"
+#include "monitoring/host/MonitoringPictures.h"
 #include "monitoring/map/MapColors.h"
 #include "monitoring/map/uTextRender.h"
 #include "platform/Numbers.h"

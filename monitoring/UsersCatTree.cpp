@@ -2,7 +2,7 @@
 
 #include "core/uLabels.h"
 #include "core/ui/Dialogs.h"
-#include "monitoring/ServerRetry.h"
+#include "monitoring/host/ServerRetry.h"
 #include "platform/Numbers.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "monitoring/VisitedMonitorWindow.h"
 
 #include "app/data/UsersDataObject.h"
-#include "monitoring/MonitoringHost.h"
+#include "monitoring/host/MonitoringHost.h"
 #include "monitoring/MonitoringServices.h"
 #include "monitoring/TestScreenshot.h"
 #include "monitoring/uVisNonVisTracks.h"

@@ -5,7 +5,7 @@
 #include "app/state/IProgress.h"
 #include "core/uLabels.h"
 #include "core/ui/Dialogs.h"
-#include "monitoring/ServerRetry.h"
+#include "monitoring/host/ServerRetry.h"
 #include "platform/DelphiFormat.h"
 #include "platform/Numbers.h"
 

@@ -10,7 +10,7 @@
 // while the server answers.
 
 #include "monitoring/EventTable.h"
-#include "monitoring/MonitoringHost.h"
+#include "monitoring/host/MonitoringHost.h"
 
 #include <QFrame>
 #include <QStyledItemDelegate>

@@ -1,7 +1,7 @@
 #include "monitoring/uTabloForm.h"
 
 #include "monitoring/AMHLEDBMP.h"
-#include "monitoring/MonitoringPictures.h"
+#include "monitoring/host/MonitoringPictures.h"
 #include "monitoring/uEventTableForm.h"
 #include "monitoring/uProgressFrame.h"
 #include "platform/widgets/AngularGauge.h"

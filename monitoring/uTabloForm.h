@@ -12,7 +12,7 @@
 #include "core/CarEvent.h"
 #include "core/UserInfo.h"
 #include "monitoring/DashboardState.h"
-#include "monitoring/MonitoringHost.h"
+#include "monitoring/host/MonitoringHost.h"
 #include "monitoring/uTabloInterface.h"
 
 #include <QString>

@@ -9,7 +9,7 @@
 #include "core/uLabels.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FeCapPnl.h"
-#include "monitoring/MonitoringPictures.h"
+#include "monitoring/host/MonitoringPictures.h"
 #include "monitoring/MonitoringServices.h"
 #include "monitoring/MyActions.h"
 #include "monitoring/OtherThreads.h"

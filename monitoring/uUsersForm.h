@@ -7,7 +7,7 @@
 // The tree's and the favourites groups' handlers are in uUsersFormTree.cpp.
 
 #include "monitoring/FoundUsersModel.h"
-#include "monitoring/MonitoringHost.h"
+#include "monitoring/host/MonitoringHost.h"
 #include "monitoring/UsersCatTree.h"
 #include "monitoring/UsersFavorites.h"
 #include "monitoring/UsersListRows.h"

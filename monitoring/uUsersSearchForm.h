@@ -6,7 +6,7 @@
 // list window creates it once per run inside its search page; the host keeps
 // it. Its grids are filled once, when it has been created.
 
-#include "monitoring/MonitoringHost.h"
+#include "monitoring/host/MonitoringHost.h"
 
 #include <QString>
 #include <QWidget>

@@ -3,7 +3,7 @@
 #include "app/net/ZelkNetLib.h"
 #include "app/state/IProgress.h"
 #include "core/uLabels.h"
-#include "monitoring/ServerRetry.h"
+#include "monitoring/host/ServerRetry.h"
 
 #include <QGridLayout>
 #include <QLabel>

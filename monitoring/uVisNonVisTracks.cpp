@@ -11,7 +11,7 @@
 #include "core/ValueFormatters.h"
 #include "core/ui/Dialogs.h"
 #include "core/uLabels.h"
-#include "monitoring/ServerRetry.h"
+#include "monitoring/host/ServerRetry.h"
 
 #include <QAction>
 #include <QCloseEvent>

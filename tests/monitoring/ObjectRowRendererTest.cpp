@@ -1,7 +1,7 @@
 #include "monitoring/ObjectRowRenderer.h"
 
 #include "core/uLabels.h"
-#include "monitoring/MonitoringPictures.h"
+#include "monitoring/host/MonitoringPictures.h"
 #include "tests/support/lib/ProfileEventBuilders.h"
 #include "tests/support/lib/ScopedLocale.h"
 

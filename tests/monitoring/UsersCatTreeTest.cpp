@@ -1,6 +1,6 @@
 #include "monitoring/UsersCatTree.h"
 
-#include "monitoring/ServerRetry.h"
+#include "monitoring/host/ServerRetry.h"
 #include "monitoring/UsersFavorites.h"
 #include "tests/support/lib/DialogRules.h"
 

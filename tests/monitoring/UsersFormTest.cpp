@@ -2,7 +2,7 @@
 
 #include "app/data/uDataUnit.h"
 #include "core/ui/FeCapPnl.h"
-#include "monitoring/MonitoringPictures.h"
+#include "monitoring/host/MonitoringPictures.h"
 #include "monitoring/MyActions.h"
 #include "monitoring/UsersFormMenus.h"
 #include "monitoring/UsersMonitorWindow.h"

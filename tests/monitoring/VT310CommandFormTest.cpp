@@ -1,6 +1,6 @@
 #include "monitoring/uVT310CommandForm.h"
 
-#include "monitoring/ServerRetry.h"
+#include "monitoring/host/ServerRetry.h"
 #include "monitoring/TrackerProfile.h"
 #include "tests/support/app/RecordingProgress.h"
 #include "tests/support/app/ScopedProcessState.h"

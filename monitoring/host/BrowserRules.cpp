@@ -1,4 +1,4 @@
-#include "monitoring/BrowserRules.h"
+#include "monitoring/host/BrowserRules.h"
 
 #include "core/uLabels.h"
 

@@ -1,7 +1,7 @@
 // What the browser window decides without a page: the form post's split and
 // body, the caption rule, the progress bar and the positions section.
 #include "app/forms/uDefForm.h"
-#include "monitoring/BrowserRules.h"
+#include "monitoring/host/BrowserRules.h"
 #include "platform/IniFile.h"
 
 #include "tests/support/app/ScopedProcessState.h"

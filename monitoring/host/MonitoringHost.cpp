@@ -1,4 +1,4 @@
-#include "monitoring/MonitoringHost.h"
+#include "monitoring/host/MonitoringHost.h"
 
 #include "app/data/uDataUnit.h"
 #include "app/settings/uSettings.h"

@@ -1,4 +1,4 @@
-#include "monitoring/MonitoringPictures.h"
+#include "monitoring/host/MonitoringPictures.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "monitoring/ServerRetry.h"
+#include "monitoring/host/ServerRetry.h"
 
 #include "core/ui/Dialogs.h"
 
