@@ -9,8 +9,8 @@
 #include "bench/OffscreenBenchmarks.h"
 #include "bench/RunTimesReporter.h"
 #include "monitoring/host/MonitoringHost.h"
-#include "monitoring/uProgressFrame.h"
-#include "monitoring/uTabloForm.h"
+#include "monitoring/dashboard/uProgressFrame.h"
+#include "monitoring/dashboard/uTabloForm.h"
 
 #include <benchmark/benchmark.h>
 

@@ -20,7 +20,7 @@
 #include "monitoring/map/uMapLayers.h"
 #include "monitoring/map/uMapStructure.h"
 #include "monitoring/map/uUserMapObjects.h"
-#include "monitoring/uEventTableForm.h"
+#include "monitoring/dashboard/uEventTableForm.h"
 
 #include <benchmark/benchmark.h>
 

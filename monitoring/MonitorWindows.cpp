@@ -6,9 +6,9 @@
 #include "monitoring/TestScreenshot.h"
 #include "monitoring/UsersMonitorWindow.h"
 #include "monitoring/VisitedMonitorWindow.h"
-#include "monitoring/uEventTableForm.h"
-#include "monitoring/uProgressFrame.h"
-#include "monitoring/uTabloForm.h"
+#include "monitoring/dashboard/uEventTableForm.h"
+#include "monitoring/dashboard/uProgressFrame.h"
+#include "monitoring/dashboard/uTabloForm.h"
 #include "platform/Numbers.h"
 
 #include <QPointer>

@@ -15,7 +15,7 @@
 #include "monitoring/OtherThreads.h"
 #include "monitoring/UsersFormMenus.h"
 #include "monitoring/map/uTextRender.h"
-#include "monitoring/uTabloInterface.h"
+#include "monitoring/dashboard/uTabloInterface.h"
 #include "monitoring/uUsersSearchForm.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"

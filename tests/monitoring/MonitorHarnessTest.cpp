@@ -3,9 +3,9 @@
 #include "monitoring/MonitorCommandLine.h"
 #include "monitoring/MonitorWindows.h"
 #include "monitoring/TestScreenshot.h"
-#include "monitoring/uEventTableForm.h"
-#include "monitoring/uProgressFrame.h"
-#include "monitoring/uTabloForm.h"
+#include "monitoring/dashboard/uEventTableForm.h"
+#include "monitoring/dashboard/uProgressFrame.h"
+#include "monitoring/dashboard/uTabloForm.h"
 
 #include "app/data/UsersDataObject.h"
 #include "tests/support/app/ScopedProcessState.h"

@@ -7,7 +7,7 @@
 #include "monitoring/UsersFormMenus.h"
 #include "monitoring/UsersMonitorWindow.h"
 #include "monitoring/map/uTextRender.h"
-#include "monitoring/uTabloInterface.h"
+#include "monitoring/dashboard/uTabloInterface.h"
 #include "monitoring/uUsersSearchForm.h"
 #include "tests/monitoring/UsersFormDriver.h"
 #include "tests/monitoring/UsersWindowFixture.h"

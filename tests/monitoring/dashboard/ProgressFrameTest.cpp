@@ -1,4 +1,4 @@
-#include "monitoring/uProgressFrame.h"
+#include "monitoring/dashboard/uProgressFrame.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

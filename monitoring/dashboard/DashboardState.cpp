@@ -1,4 +1,4 @@
-#include "monitoring/DashboardState.h"
+#include "monitoring/dashboard/DashboardState.h"
 
 #include "core/ValueFormatters.h"
 #include "core/uLabels.h"

@@ -1,4 +1,4 @@
-#include "monitoring/EventTable.h"
+#include "monitoring/dashboard/EventTable.h"
 
 #include "platform/Numbers.h"
 

@@ -1,4 +1,4 @@
-#include "monitoring/uEventTableForm.h"
+#include "monitoring/dashboard/uEventTableForm.h"
 
 #include "core/ui/FeCapPnl.h"
 #include "tests/support/app/ScopedProcessState.h"

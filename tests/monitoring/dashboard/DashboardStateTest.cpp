@@ -2,7 +2,7 @@
 // speedometer, odometer and engine-speed dial, the driver line, the lights and
 // lamps, the tank and temperature panels with their values, and the
 // clipboard texts.
-#include "monitoring/DashboardState.h"
+#include "monitoring/dashboard/DashboardState.h"
 
 #include "platform/TDateTime.h"
 

@@ -9,7 +9,7 @@
 #include "core/AdminOptions.h"
 #include "core/CarEvent.h"
 #include "core/UserInfo.h"
-#include "monitoring/uTabloInterface.h"
+#include "monitoring/dashboard/uTabloInterface.h"
 
 #include <QColor>
 #include <QString>

@@ -5,15 +5,15 @@
 // its table view, the server's description of the event (TeventTableForm).
 // Language files know the window as "TTabloForm".
 //
-// What it shows is worked out by ComputeDashboard (monitoring/DashboardState.h);
+// What it shows is worked out by ComputeDashboard (monitoring/dashboard/DashboardState.h);
 // the window applies it. It registers itself with the host as the open
 // dashboard and unregisters when destroyed.
 
 #include "core/CarEvent.h"
 #include "core/UserInfo.h"
-#include "monitoring/DashboardState.h"
+#include "monitoring/dashboard/DashboardState.h"
 #include "monitoring/host/MonitoringHost.h"
-#include "monitoring/uTabloInterface.h"
+#include "monitoring/dashboard/uTabloInterface.h"
 
 #include <QString>
 #include <array>

@@ -1,4 +1,4 @@
-#include "monitoring/uTabloInterface.h"
+#include "monitoring/dashboard/uTabloInterface.h"
 
 TTabloInterface::TTabloInterface(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {}
 

@@ -2,12 +2,12 @@
 // an event shows to its dials, lights, lamps and bars, switches mode and
 // view (the table view loads the object's event table in SMS mode), copies
 // to the clipboard and only hides when closed.
-#include "monitoring/uTabloForm.h"
+#include "monitoring/dashboard/uTabloForm.h"
 
 #include "core/ui/FeCapPnl.h"
-#include "monitoring/AMHLEDBMP.h"
-#include "monitoring/uEventTableForm.h"
-#include "monitoring/uProgressFrame.h"
+#include "monitoring/dashboard/AMHLEDBMP.h"
+#include "monitoring/dashboard/uEventTableForm.h"
+#include "monitoring/dashboard/uProgressFrame.h"
 #include "platform/widgets/AngularGauge.h"
 #include "platform/widgets/RoundLed.h"
 #include "platform/widgets/SegmentDisplay.h"

@@ -1,4 +1,4 @@
-#include "monitoring/AMHLEDBMP.h"
+#include "monitoring/dashboard/AMHLEDBMP.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "monitoring/uEventTableForm.h"
+#include "monitoring/dashboard/uEventTableForm.h"
 
 #include "app/forms/uDefForm.h"
 #include "app/net/ZelkNetLib.h"

@@ -1,9 +1,9 @@
-#include "monitoring/uTabloForm.h"
+#include "monitoring/dashboard/uTabloForm.h"
 
-#include "monitoring/AMHLEDBMP.h"
+#include "monitoring/dashboard/AMHLEDBMP.h"
 #include "monitoring/host/MonitoringPictures.h"
-#include "monitoring/uEventTableForm.h"
-#include "monitoring/uProgressFrame.h"
+#include "monitoring/dashboard/uEventTableForm.h"
+#include "monitoring/dashboard/uProgressFrame.h"
 #include "platform/widgets/AngularGauge.h"
 #include "platform/widgets/RoundLed.h"
 #include "platform/widgets/SegmentDisplay.h"

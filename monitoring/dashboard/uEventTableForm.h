@@ -9,7 +9,7 @@
 // StartLoading(); the load runs on the GUI thread 100 ms later and blocks it
 // while the server answers.
 
-#include "monitoring/EventTable.h"
+#include "monitoring/dashboard/EventTable.h"
 #include "monitoring/host/MonitoringHost.h"
 
 #include <QFrame>
