@@ -13,7 +13,7 @@
 #include "bench/RunTimesReporter.h"
 #include "core/DialogTestHook.h"
 #include "monitoring/TileDownloader.h"
-#include "monitoring/VisitedObjects.h"
+#include "monitoring/visited/VisitedObjects.h"
 #include "monitoring/map/GpxImport.h"
 #include "monitoring/map/GpxTracks.h"
 #include "monitoring/map/MapPixels.h"

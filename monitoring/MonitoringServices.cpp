@@ -5,7 +5,7 @@
 #include "app/state/IProgress.h"
 #include "core/uLabels.h"
 #include "monitoring/host/ServerRetry.h"
-#include "monitoring/uVisNonVisTracks.h"
+#include "monitoring/visited/uVisNonVisTracks.h"
 #include "platform/Clock.h"
 #include "platform/DelphiFormat.h"
 

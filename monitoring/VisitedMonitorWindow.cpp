@@ -4,7 +4,7 @@
 #include "monitoring/host/MonitoringHost.h"
 #include "monitoring/MonitoringServices.h"
 #include "monitoring/TestScreenshot.h"
-#include "monitoring/uVisNonVisTracks.h"
+#include "monitoring/visited/uVisNonVisTracks.h"
 
 #include <QTimer>
 

@@ -8,7 +8,7 @@
 #include "monitoring/MonitoringServices.h"
 #include "monitoring/uCustomFieldEditForm.h"
 #include "monitoring/uVT310CommandForm.h"
-#include "monitoring/uVisNonVisTracks.h"
+#include "monitoring/visited/uVisNonVisTracks.h"
 #include "platform/Clock.h"
 #include "platform/TDateTime.h"
 #include "tests/support/app/RecordingProgress.h"

@@ -1,7 +1,7 @@
 #include "monitoring/MonitoringServices.h"
 
 #include "app/data/HistoryDownload.h"
-#include "monitoring/uVisNonVisTracks.h"
+#include "monitoring/visited/uVisNonVisTracks.h"
 #include "platform/Clock.h"
 #include "tests/monitoring/ScriptedActionServer.h"
 #include "tests/support/lib/DialogRules.h"

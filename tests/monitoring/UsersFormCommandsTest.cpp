@@ -9,7 +9,7 @@
 #include "monitoring/uUsersForm.h"
 #include "monitoring/uUsersSearchForm.h"
 #include "monitoring/uVT310CommandForm.h"
-#include "monitoring/uVisNonVisTracks.h"
+#include "monitoring/visited/uVisNonVisTracks.h"
 #include "platform/Clock.h"
 #include "tests/monitoring/MenuDriver.h"
 #include "tests/monitoring/ScriptedActionServer.h"

@@ -1,10 +1,10 @@
-#include "monitoring/uVisNonVisTracks.h"
+#include "monitoring/visited/uVisNonVisTracks.h"
 
 #include "app/report/ActM.h"
 #include "core/TrackChecker.h"
 #include "monitoring/MonitorWindows.h"
 #include "monitoring/TestScreenshot.h"
-#include "monitoring/VisitedObjects.h"
+#include "monitoring/visited/VisitedObjects.h"
 #include "platform/Clock.h"
 #include "platform/widgets/GridPreview.h"
 #include "tests/monitoring/MenuDriver.h"

@@ -9,7 +9,7 @@
 // A window on top of the others; closing it (Esc or "Затвори") destroys it.
 // FillData asks the server on the GUI thread and blocks it while it waits.
 
-#include "monitoring/VisitedObjects.h"
+#include "monitoring/visited/VisitedObjects.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "monitoring/VisitedObjects.h"
+#include "monitoring/visited/VisitedObjects.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "monitoring/uVisNonVisTracks.h"
+#include "monitoring/visited/uVisNonVisTracks.h"
 
 #include "app/forms/uDefForm.h"
 #include "app/net/ZelkNetLib.h"

@@ -1,4 +1,4 @@
-#include "monitoring/VisitedObjects.h"
+#include "monitoring/visited/VisitedObjects.h"
 
 #include "core/uLabels.h"
 #include "platform/Numbers.h"
