@@ -1,7 +1,7 @@
 #include "monitoring/MyActions.h"
 
 #include "monitoring/uTableForm.h"
-#include "monitoring/uVT310CommandForm.h"
+#include "monitoring/commands/uVT310CommandForm.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -7,7 +7,7 @@
 #include "core/DemoHistory.h"
 #include "monitoring/MonitoringServices.h"
 #include "monitoring/uCustomFieldEditForm.h"
-#include "monitoring/uVT310CommandForm.h"
+#include "monitoring/commands/uVT310CommandForm.h"
 #include "monitoring/visited/uVisNonVisTracks.h"
 #include "platform/Clock.h"
 #include "platform/TDateTime.h"

@@ -1,6 +1,6 @@
 #include "monitoring/MyActions.h"
 #include "monitoring/uTableForm.h"
-#include "monitoring/uVT310CommandForm.h"
+#include "monitoring/commands/uVT310CommandForm.h"
 #include "tests/support/app/RecordingProgress.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/ActionResponder.h"

@@ -8,7 +8,7 @@
 #include "monitoring/uTableForm.h"
 #include "monitoring/uUsersForm.h"
 #include "monitoring/uUsersSearchForm.h"
-#include "monitoring/uVT310CommandForm.h"
+#include "monitoring/commands/uVT310CommandForm.h"
 #include "monitoring/visited/uVisNonVisTracks.h"
 #include "platform/Clock.h"
 #include "tests/monitoring/MenuDriver.h"

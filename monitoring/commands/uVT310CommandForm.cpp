@@ -1,4 +1,4 @@
-#include "monitoring/uVT310CommandForm.h"
+#include "monitoring/commands/uVT310CommandForm.h"
 
 #include "app/net/ZelkNetLib.h"
 #include "app/state/IProgress.h"

@@ -4,7 +4,7 @@
 // profile change or command with each button. A small tool window on top of
 // the others; closing it destroys it.
 
-#include "monitoring/TrackerProfile.h"
+#include "monitoring/commands/TrackerProfile.h"
 
 #include <QWidget>
 #include <array>

@@ -1,7 +1,7 @@
-#include "monitoring/uVT310CommandForm.h"
+#include "monitoring/commands/uVT310CommandForm.h"
 
 #include "monitoring/host/ServerRetry.h"
-#include "monitoring/TrackerProfile.h"
+#include "monitoring/commands/TrackerProfile.h"
 #include "tests/support/app/RecordingProgress.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/ActionResponder.h"

@@ -1,4 +1,4 @@
-#include "monitoring/TrackerProfile.h"
+#include "monitoring/commands/TrackerProfile.h"
 
 #include "app/data/uDataUnit.h"
 #include "app/net/ZelkNetLib.h"
