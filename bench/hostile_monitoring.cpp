@@ -12,7 +12,7 @@
 #include "bench/OffscreenBenchmarks.h"
 #include "bench/RunTimesReporter.h"
 #include "core/DialogTestHook.h"
-#include "monitoring/TileDownloader.h"
+#include "monitoring/mapview/TileDownloader.h"
 #include "monitoring/visited/VisitedObjects.h"
 #include "monitoring/map/GpxImport.h"
 #include "monitoring/map/GpxTracks.h"

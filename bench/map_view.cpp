@@ -18,7 +18,7 @@
 #include "monitoring/map/uMapObjects.h"
 #include "monitoring/map/uMapPainters.h"
 #include "monitoring/map/uMultiMapObjects.h"
-#include "monitoring/uMapView.h"
+#include "monitoring/mapview/uMapView.h"
 #include "platform/Numbers.h"
 
 #include <benchmark/benchmark.h>

@@ -1,11 +1,11 @@
 #include "monitoring/MapMonitorWindow.h"
 
 #include "app/data/uDataUnit.h"
-#include "monitoring/MapSources.h"
+#include "monitoring/mapview/MapSources.h"
 #include "monitoring/TestScreenshot.h"
 #include "monitoring/map/uMapObjects.h"
 #include "monitoring/map/uMapPainters.h"
-#include "monitoring/uMapView.h"
+#include "monitoring/mapview/uMapView.h"
 
 #include <QDir>
 

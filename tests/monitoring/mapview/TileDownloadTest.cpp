@@ -1,5 +1,5 @@
-#include "monitoring/MapSources.h"
-#include "monitoring/TileDownloader.h"
+#include "monitoring/mapview/MapSources.h"
+#include "monitoring/mapview/TileDownloader.h"
 
 #include "app/state/AppState.h"
 #include "monitoring/map/MapPictures.h"

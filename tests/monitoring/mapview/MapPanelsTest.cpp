@@ -1,4 +1,4 @@
-#include "monitoring/MapPanels.h"
+#include "monitoring/mapview/MapPanels.h"
 
 #include "monitoring/map/uMultiMapObjects.h"
 #include "tests/support/lib/FakeMapView.h"

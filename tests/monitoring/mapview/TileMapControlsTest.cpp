@@ -1,7 +1,7 @@
-#include "monitoring/TileMapControls.h"
+#include "monitoring/mapview/TileMapControls.h"
 
 #include "monitoring/map/uMapViewInterface.h"
-#include "monitoring/uMapView.h"
+#include "monitoring/mapview/uMapView.h"
 #include "tests/support/lib/FakeMapSource.h"
 #include "tests/support/lib/ScratchFolder.h"
 

@@ -14,14 +14,14 @@
 // view moves, zooms or changes map.
 //
 // The mouse, the drawing tools, measuring, layer text and GPX import are the
-// work of TMapViewMouse (monitoring/MapViewMouse.h), which the view owns and
+// work of TMapViewMouse (monitoring/mapview/MapViewMouse.h), which the view owns and
 // forwards to. The toolbar and control panel are built by CreateToolBar
-// (monitoring/MapViewToolbar.cpp). The objects of the layers are added,
-// removed and found in monitoring/MapViewObjects.cpp; the scale, the zoom
-// and the re-centring are in monitoring/MapViewNavigation.cpp.
+// (monitoring/mapview/MapViewToolbar.cpp). The objects of the layers are added,
+// removed and found in monitoring/mapview/MapViewObjects.cpp; the scale, the zoom
+// and the re-centring are in monitoring/mapview/MapViewNavigation.cpp.
 
-#include "monitoring/MapPanels.h"
-#include "monitoring/MapViewToolbar.h"
+#include "monitoring/mapview/MapPanels.h"
+#include "monitoring/mapview/MapViewToolbar.h"
 #include "monitoring/map/uMapLayers.h"
 #include "monitoring/map/uMapStructure.h"
 #include "monitoring/map/uMapViewInterface.h"

@@ -3,9 +3,9 @@
 // most or least detailed map at a point, re-centring at once or by the
 // smooth move, and what follows a change of map (the legend, OnChange).
 
-#include "monitoring/uMapView.h"
+#include "monitoring/mapview/uMapView.h"
 
-#include "monitoring/LegendWnd.h"
+#include "monitoring/mapview/LegendWnd.h"
 #include "monitoring/map/MapPixels.h"
 #include "platform/Numbers.h"
 

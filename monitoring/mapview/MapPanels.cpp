@@ -1,4 +1,4 @@
-#include "monitoring/MapPanels.h"
+#include "monitoring/mapview/MapPanels.h"
 
 #include "app/forms/uDefForm.h"
 #include "monitoring/map/uMapViewInterface.h"

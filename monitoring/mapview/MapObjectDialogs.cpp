@@ -1,4 +1,4 @@
-#include "monitoring/MapObjectDialogs.h"
+#include "monitoring/mapview/MapObjectDialogs.h"
 
 #include "app/forms/uDefForm.h"
 #include "monitoring/map/MapColors.h"

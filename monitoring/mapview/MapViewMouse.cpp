@@ -1,7 +1,7 @@
-#include "monitoring/MapViewMouse.h"
+#include "monitoring/mapview/MapViewMouse.h"
 
 #include "core/ui/Dialogs.h"
-#include "monitoring/MapPanels.h"
+#include "monitoring/mapview/MapPanels.h"
 #include "monitoring/map/GpxImport.h"
 #include "monitoring/map/LayerObjectsText.h"
 #include "monitoring/map/ReorderObjects.h"

@@ -1,7 +1,7 @@
 // A view that moved and was drawn again shows what a view drawn afresh at
 // the same place shows: the track's picture of lines and every object's
 // pixel follow the move, at whole and uneven scales alike.
-#include "monitoring/uMapView.h"
+#include "monitoring/mapview/uMapView.h"
 
 #include "monitoring/map/uMapObjects.h"
 #include "monitoring/map/uMultiMapObjects.h"

@@ -1,12 +1,12 @@
-#include "monitoring/MapViewToolbar.h"
+#include "monitoring/mapview/MapViewToolbar.h"
 
 #include "monitoring/map/MapPictures.h"
-#include "monitoring/uMapView.h"
+#include "monitoring/mapview/uMapView.h"
 #include "platform/Numbers.h"
 
-#include "monitoring/LegendWnd.h"
-#include "monitoring/MapObjectDialogs.h"
-#include "monitoring/MapPanels.h"
+#include "monitoring/mapview/LegendWnd.h"
+#include "monitoring/mapview/MapObjectDialogs.h"
+#include "monitoring/mapview/MapPanels.h"
 
 #include <QBoxLayout>
 #include <QFrame>

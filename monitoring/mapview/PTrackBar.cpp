@@ -1,4 +1,4 @@
-#include "monitoring/PTrackBar.h"
+#include "monitoring/mapview/PTrackBar.h"
 
 #include "platform/Numbers.h"
 

@@ -1,4 +1,4 @@
-#include "monitoring/LegendWnd.h"
+#include "monitoring/mapview/LegendWnd.h"
 
 #include "monitoring/map/uFileRoutines.h"
 

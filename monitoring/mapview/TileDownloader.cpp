@@ -1,4 +1,4 @@
-#include "monitoring/TileDownloader.h"
+#include "monitoring/mapview/TileDownloader.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "monitoring/uMapView.h"
+#include "monitoring/mapview/uMapView.h"
 
 #include "monitoring/map/MapPixels.h"
 #include "monitoring/map/TileMaths.h"

@@ -1,10 +1,10 @@
-#include "monitoring/uMapView.h"
+#include "monitoring/mapview/uMapView.h"
 
 #include "app/state/AppState.h"
-#include "monitoring/LegendWnd.h"
+#include "monitoring/mapview/LegendWnd.h"
 #include "platform/Numbers.h"
 
-#include "monitoring/MapViewMouse.h"
+#include "monitoring/mapview/MapViewMouse.h"
 #include "monitoring/map/MapPixels.h"
 #include "monitoring/map/uGoogleMapStructure.h"
 

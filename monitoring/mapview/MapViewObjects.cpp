@@ -4,7 +4,7 @@
 // dialogs, which a host may answer through the view's hooks. The objects
 // themselves and their layers are the map engine's (monitoring/map/).
 
-#include "monitoring/uMapView.h"
+#include "monitoring/mapview/uMapView.h"
 
 #include "monitoring/map/uUserMapObjects.h"
 

@@ -1,4 +1,4 @@
-#include "monitoring/MapObjectDialogs.h"
+#include "monitoring/mapview/MapObjectDialogs.h"
 
 #include "monitoring/map/uUserMapObjects.h"
 #include "tests/support/lib/FakeMapView.h"

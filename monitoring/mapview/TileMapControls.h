@@ -4,7 +4,7 @@
 // map-style buttons (map, satellite, OpenStreetMap; the relief style has
 // none) with their pictures drawn at run time.
 
-#include "monitoring/PTrackBar.h"
+#include "monitoring/mapview/PTrackBar.h"
 #include "monitoring/map/uGoogleMapStructure.h"
 
 #include <QFrame>

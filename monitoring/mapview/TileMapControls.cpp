@@ -1,9 +1,9 @@
-#include "monitoring/TileMapControls.h"
+#include "monitoring/mapview/TileMapControls.h"
 
-#include "monitoring/MapViewToolbar.h"
+#include "monitoring/mapview/MapViewToolbar.h"
 #include "monitoring/map/MapPictures.h"
 #include "monitoring/map/uMapViewInterface.h"
-#include "monitoring/uMapView.h"
+#include "monitoring/mapview/uMapView.h"
 
 #include <QButtonGroup>
 #include <QEvent>

@@ -1,9 +1,9 @@
-#include "monitoring/MapSources.h"
+#include "monitoring/mapview/MapSources.h"
 
 #include "app/settings/uSettings.h"
 #include "app/settings/uSettingsKeys.h"
-#include "monitoring/TileDownloader.h"
-#include "monitoring/TileMapControls.h"
+#include "monitoring/mapview/TileDownloader.h"
+#include "monitoring/mapview/TileMapControls.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,7 +11,7 @@
 
 #include "core/Geo.h"
 #include "monitoring/map/MapMeasuring.h"
-#include "monitoring/uMapView.h"
+#include "monitoring/mapview/uMapView.h"
 
 #include <QPoint>
 #include <QString>
