@@ -11,7 +11,7 @@
 #include "core/ProfileTokens.h"
 #include "core/UserInfo.h"
 #include "monitoring/host/MonitoringPictures.h"
-#include "monitoring/ObjectRowRenderer.h"
+#include "monitoring/objectlist/ObjectRowRenderer.h"
 #include "monitoring/map/uTextRender.h"
 
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 
 #include "app/data/uDataUnit.h"
 #include "monitoring/TestScreenshot.h"
-#include "monitoring/uUsersForm.h"
+#include "monitoring/objectlist/uUsersForm.h"
 
 #include <QApplication>
 #include <QCoreApplication>

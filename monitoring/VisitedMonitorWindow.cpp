@@ -2,7 +2,7 @@
 
 #include "app/data/UsersDataObject.h"
 #include "monitoring/host/MonitoringHost.h"
-#include "monitoring/MonitoringServices.h"
+#include "monitoring/objectlist/MonitoringServices.h"
 #include "monitoring/TestScreenshot.h"
 #include "monitoring/visited/uVisNonVisTracks.h"
 
