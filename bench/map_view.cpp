@@ -12,7 +12,7 @@
 // as the window adds them: a repaint needs 50 ms at most.
 #include "bench/OffscreenBenchmarks.h"
 #include "bench/RunTimesReporter.h"
-#include "monitoring/MapMonitorWindow.h"
+#include "monitoring/harness/MapMonitorWindow.h"
 #include "monitoring/map/TileMaths.h"
 #include "monitoring/map/uGoogleMapStructure.h"
 #include "monitoring/map/uMapObjects.h"

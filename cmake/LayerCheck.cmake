@@ -28,14 +28,15 @@ set(deps_monitoring/commands monitoring/host)
 set(deps_monitoring/mapview app monitoring/map)
 set(deps_monitoring/objectlist monitoring/dashboard monitoring/visited monitoring/commands monitoring/map)
 set(deps_monitoring/harness monitoring/objectlist monitoring/mapview)
-set(deps_monitoring monitoring/harness)
+set(deps_monitoring/web monitoring/harness)
+set(deps_monitoring monitoring/web)
 set(deps_server/store core)
 set(deps_server server/store)
 # Longest first, so a file is given its innermost layer.
 set(layers platform/widgets core/ui app/state app/net app/settings app/data app/forms app/login
            app/update app/report app/shell monitoring/map monitoring/host monitoring/dashboard
            monitoring/visited monitoring/commands monitoring/mapview monitoring/objectlist
-           monitoring/harness server/store platform core app monitoring server)
+           monitoring/harness monitoring/web server/store platform core app monitoring server)
 
 if(NOT ROOT)
   message(FATAL_ERROR "LayerCheck: ROOT is not set")

@@ -5,7 +5,7 @@
 #include "monitoring/host/MonitoringPictures.h"
 #include "monitoring/objectlist/MyActions.h"
 #include "monitoring/objectlist/UsersFormMenus.h"
-#include "monitoring/UsersMonitorWindow.h"
+#include "monitoring/harness/UsersMonitorWindow.h"
 #include "monitoring/map/uTextRender.h"
 #include "monitoring/dashboard/uTabloInterface.h"
 #include "monitoring/objectlist/uUsersSearchForm.h"

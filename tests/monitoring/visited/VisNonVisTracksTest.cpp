@@ -2,8 +2,8 @@
 
 #include "app/report/ActM.h"
 #include "core/TrackChecker.h"
-#include "monitoring/MonitorWindows.h"
-#include "monitoring/TestScreenshot.h"
+#include "monitoring/harness/MonitorWindows.h"
+#include "monitoring/harness/TestScreenshot.h"
 #include "monitoring/visited/VisitedObjects.h"
 #include "platform/Clock.h"
 #include "platform/widgets/GridPreview.h"

@@ -4,7 +4,7 @@
 // has run, the main group is clicked as a user clicks it, and
 // HALVETORN_TEST_SCREENSHOT pictures the window after that first listing.
 
-#include "monitoring/MonitorCommandLine.h"
+#include "monitoring/harness/MonitorCommandLine.h"
 
 #include <QString>
 #include <QWidget>

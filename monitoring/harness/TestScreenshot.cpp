@@ -1,4 +1,4 @@
-#include "monitoring/TestScreenshot.h"
+#include "monitoring/harness/TestScreenshot.h"
 
 #include "platform/SafeFile.h"
 

@@ -1,4 +1,4 @@
-#include "monitoring/MonitorCommandLine.h"
+#include "monitoring/harness/MonitorCommandLine.h"
 
 #include "app/shell/MainUnit.h"
 #include "platform/Numbers.h"

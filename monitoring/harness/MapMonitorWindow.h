@@ -5,7 +5,7 @@
 // given. The map view starts at its own start point at scale 1.
 
 #include "core/Geo.h"
-#include "monitoring/MonitorCommandLine.h"
+#include "monitoring/harness/MonitorCommandLine.h"
 
 #include <QString>
 #include <QWidget>

@@ -2,7 +2,7 @@
 // The monitoring windows halvetorn-monitor opens by name (`--window NAME`)
 // once the client's start-up has logged in and built the objects cache.
 
-#include "monitoring/MonitorCommandLine.h"
+#include "monitoring/harness/MonitorCommandLine.h"
 
 #include <QString>
 #include <QWidget>
@@ -21,7 +21,7 @@ inline constexpr int kMonitorOpenFailedExitCode = 1;
 
 // Makes and fills one window; null, with `error` set, when it cannot. The
 // harness shows the window and runs until it is closed. An opener calls
-// SaveTestScreenshotAndQuit (monitoring/TestScreenshot.h) once its window is
+// SaveTestScreenshotAndQuit (monitoring/harness/TestScreenshot.h) once its window is
 // idle, so HALVETORN_TEST_SCREENSHOT pictures it.
 using TMonitorWindowOpener =
     std::function<std::unique_ptr<QWidget>(const TMonitorCommandLine& options, QString* error)>;

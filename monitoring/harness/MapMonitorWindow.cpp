@@ -1,8 +1,8 @@
-#include "monitoring/MapMonitorWindow.h"
+#include "monitoring/harness/MapMonitorWindow.h"
 
 #include "app/data/uDataUnit.h"
 #include "monitoring/mapview/MapSources.h"
-#include "monitoring/TestScreenshot.h"
+#include "monitoring/harness/TestScreenshot.h"
 #include "monitoring/map/uMapObjects.h"
 #include "monitoring/map/uMapPainters.h"
 #include "monitoring/mapview/uMapView.h"

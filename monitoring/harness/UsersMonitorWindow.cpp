@@ -1,7 +1,7 @@
-#include "monitoring/UsersMonitorWindow.h"
+#include "monitoring/harness/UsersMonitorWindow.h"
 
 #include "app/data/uDataUnit.h"
-#include "monitoring/TestScreenshot.h"
+#include "monitoring/harness/TestScreenshot.h"
 #include "monitoring/objectlist/uUsersForm.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
-#include "monitoring/VisitedMonitorWindow.h"
+#include "monitoring/harness/VisitedMonitorWindow.h"
 
 #include "app/data/UsersDataObject.h"
 #include "monitoring/host/MonitoringHost.h"
 #include "monitoring/objectlist/MonitoringServices.h"
-#include "monitoring/TestScreenshot.h"
+#include "monitoring/harness/TestScreenshot.h"
 #include "monitoring/visited/uVisNonVisTracks.h"
 
 #include <QTimer>

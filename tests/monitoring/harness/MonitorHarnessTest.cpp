@@ -1,8 +1,8 @@
 // The monitoring harness's own parts: its command line beside the client's,
 // the window table, and the screenshot hook every window opener calls.
-#include "monitoring/MonitorCommandLine.h"
-#include "monitoring/MonitorWindows.h"
-#include "monitoring/TestScreenshot.h"
+#include "monitoring/harness/MonitorCommandLine.h"
+#include "monitoring/harness/MonitorWindows.h"
+#include "monitoring/harness/TestScreenshot.h"
 #include "monitoring/dashboard/uEventTableForm.h"
 #include "monitoring/dashboard/uProgressFrame.h"
 #include "monitoring/dashboard/uTabloForm.h"

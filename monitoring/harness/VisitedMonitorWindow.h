@@ -4,7 +4,7 @@
 // its plate (else its model), for the week up to yesterday;
 // HALVETORN_TEST_SCREENSHOT pictures it once filled.
 
-#include "monitoring/MonitorCommandLine.h"
+#include "monitoring/harness/MonitorCommandLine.h"
 
 #include <QString>
 #include <QWidget>
