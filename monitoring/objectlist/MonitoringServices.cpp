@@ -9,7 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/DelphiFormat.h"
 
-#include <QDateEdit>
+#include <QDate>
 
 #include <array>
 
@@ -111,9 +111,8 @@ TVisNonVisTracks* CreateVisitedObjectsReport(int id, const QString& caption, QWi
     auto* report = new TVisNonVisTracks(nullptr, owner);
     report->setWindowTitle(report->windowTitle() + u' ' + caption);
     const QDate today = CalendarDateOf(Now());
-    report->StartDate->setDate(today.addDays(kReportFirstDay));
-    report->EndDate->setDate(today.addDays(kReportLastDay));
-    report->userID = id;
+    report->SetPeriod(today.addDays(kReportFirstDay), today.addDays(kReportLastDay));
+    report->setUserID(id);
     report->FillData();
     return report;
 }

@@ -381,6 +381,12 @@ void TVisNonVisTracks::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
+void TVisNonVisTracks::SetPeriod(const QDate& first, const QDate& last)
+{
+    StartDate->setDate(first);
+    EndDate->setDate(last);
+}
+
 bool TVisNonVisTracks::FillData()
 {
     if (busy_)
@@ -406,13 +412,13 @@ bool TVisNonVisTracks::FillData()
         QString refusal;
         bool tooLong = false;
         std::optional<std::vector<TVisit>> visits =
-            ParseTrackHistoryReply(Send(TrackHistoryRequest(userID, start, end)), &refusal, &tooLong);
+            ParseTrackHistoryReply(Send(TrackHistoryRequest(FuserID, start, end)), &refusal, &tooLong);
         std::optional<std::vector<TScheduleObject>> schedule;
         if (tooLong) {
             message = QStringLiteral("Посещенията за избрания период са повече от %1. Изберете по-кратък период.")
                           .arg(kMaxVisits);
         } else if (visits) {
-            schedule = ParseScheduleObjectsReply(Send(ScheduleObjectsRequest(userID)), &refusal, &tooLong);
+            schedule = ParseScheduleObjectsReply(Send(ScheduleObjectsRequest(FuserID)), &refusal, &tooLong);
             if (tooLong)
                 message = QStringLiteral("Графикът на обекта съдържа повече от %1 точки и не може да бъде показан.")
                               .arg(kMaxScheduleObjects);
@@ -426,7 +432,7 @@ bool TVisNonVisTracks::FillData()
                 schedule_.clear();
                 message = QStringLiteral("Справката за избрания период е твърде голяма. Изберете по-кратък период.");
             } else {
-                TrackChecker_ = LoadUserTracks(QString::number(userID), true, 0, 0);
+                TrackChecker_ = LoadUserTracks(QString::number(FuserID), true, 0, 0);
             }
         } else if (message.isEmpty()) {
             const QString label = ApplicationTexts().label_IncorrectInformationFromServer();

@@ -17,6 +17,7 @@
 #include <memory>
 
 class QAction;
+class QDate;
 class QDateEdit;
 class QGroupBox;
 class QMenu;
@@ -87,9 +88,40 @@ public:
     // The action module the buttons use.
     TActM* Actions();
 
-    int userID = 0;
+    // The object the report is of.
+    int userID() const { return FuserID; }
+    void setUserID(int id) { FuserID = id; }
+    // The period FillData loads, as shown in the two date boxes.
+    void SetPeriod(const QDate& first, const QDate& last);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Clear();
+    void ShowReport();
+    void UpdateOutputButtons();
+    void UpdateMapAction(QTreeView* list, QAction* action);
+    void ShowListMenu(QTreeView* list, QMenu* menu, const QPoint& at);
+
+    QStandardItemModel* visitedModel_;
+    QStandardItemModel* nonVisitedModel_;
+    QStandardItemModel* dayModel_;
+    QStandardItemModel* dayTableModel_;
+    QStandardItemModel* scheduleModel_;
+    QStandardItemModel* visitsModel_;
+    TVisitedReport report_;
+    std::vector<TVisit> visits_;
+    std::vector<TScheduleObject> schedule_;
+    std::unique_ptr<TMyTrackChecker> TrackChecker_;
+    QPointer<TActM> actions_;
+    bool busy_ = false;
+
+    int FuserID = 0;
     QString objectsLayerName = kObjectsLayerName;
 
+    // The controls, by the names language files know them by; tests reach
+    // them by these names too.
     QDateEdit* StartDate;
     QDateEdit* EndDate;
     QPushButton* btnShowData;
@@ -119,27 +151,4 @@ public:
     QTableView* DBGridEh2;  // the visits as loaded
     QPushButton* Button1;
     TDefForm* DefForm;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    void Clear();
-    void ShowReport();
-    void UpdateOutputButtons();
-    void UpdateMapAction(QTreeView* list, QAction* action);
-    void ShowListMenu(QTreeView* list, QMenu* menu, const QPoint& at);
-
-    QStandardItemModel* visitedModel_;
-    QStandardItemModel* nonVisitedModel_;
-    QStandardItemModel* dayModel_;
-    QStandardItemModel* dayTableModel_;
-    QStandardItemModel* scheduleModel_;
-    QStandardItemModel* visitsModel_;
-    TVisitedReport report_;
-    std::vector<TVisit> visits_;
-    std::vector<TScheduleObject> schedule_;
-    std::unique_ptr<TMyTrackChecker> TrackChecker_;
-    QPointer<TActM> actions_;
-    bool busy_ = false;
 };

@@ -215,10 +215,9 @@ TDemoHistory TruckHistoryFrom(TDateTime first)
 TEST_F(MonitoringDemoServer, TheVisitedReportOverTheSeededDaysFollowsTheTripsAndTheWeeklySchedule)
 {
     TVisNonVisTracks report;
-    report.userID = kTruck;
+    report.setUserID(kTruck);
     const QDate today = CalendarDate(Now());
-    report.StartDate->setDate(today.addDays(-4));
-    report.EndDate->setDate(today);
+    report.SetPeriod(today.addDays(-4), today);
     ASSERT_TRUE(report.FillData()) << rules_.Log().toStdString();
     EXPECT_EQ(rules_.Log(), QString());
 
@@ -294,10 +293,9 @@ TEST_F(MonitoringDemoServer, TheVisitedReportOverTheSeededDaysFollowsTheTripsAnd
 TEST_F(MonitoringDemoServer, AVisitedReportOverALongerPeriodThanTheServerAllowsShowsItsRefusal)
 {
     TVisNonVisTracks report;
-    report.userID = kTruck;
+    report.setUserID(kTruck);
     const QDate today = CalendarDate(Now());
-    report.StartDate->setDate(today.addDays(-40));
-    report.EndDate->setDate(today);
+    report.SetPeriod(today.addDays(-40), today);
     EXPECT_FALSE(report.FillData());
     const QString log = rules_.Log();
     EXPECT_TRUE(log.contains(QStringLiteral("Некоректно получена информация"))) << log.toStdString();

@@ -3,6 +3,7 @@
 #include "app/data/HistoryDownload.h"
 #include "monitoring/visited/uVisNonVisTracks.h"
 #include "platform/Clock.h"
+#include "tests/monitoring/NamedChild.h"
 #include "tests/monitoring/ScriptedActionServer.h"
 #include "tests/support/lib/DialogRules.h"
 
@@ -122,9 +123,9 @@ TEST_F(TrackerCommands, TheVisitedReportOpensForTheWeekUpToYesterday)
     ASSERT_FALSE(report.isNull());
     EXPECT_TRUE(report->isVisible());
     EXPECT_EQ(report->windowTitle(), QStringLiteral("Справка посетени/непосетени обекти CA1234"));
-    EXPECT_EQ(report->userID, 42);
-    EXPECT_EQ(report->StartDate->date(), QDate(2024, 1, 1));
-    EXPECT_EQ(report->EndDate->date(), QDate(2024, 1, 7));
+    EXPECT_EQ(report->userID(), 42);
+    EXPECT_EQ(Named<QDateEdit>(report, "StartDate")->date(), QDate(2024, 1, 1));
+    EXPECT_EQ(Named<QDateEdit>(report, "EndDate")->date(), QDate(2024, 1, 7));
     const QStringList queries = SentQueries();
     ASSERT_EQ(queries.size(), 3);
     EXPECT_TRUE(queries[0].startsWith(QStringLiteral(

@@ -203,7 +203,7 @@ const TMenuRow kObjectMenuRows[] = {
      [](UsersWindowCommands& f, TUsersForm& form) {
          auto* report = f.OnlyShown<TVisNonVisTracks>();
          ASSERT_NE(report, nullptr);
-         EXPECT_EQ(report->userID, 6);
+         EXPECT_EQ(report->userID(), 6);
          EXPECT_EQ(report->windowTitle(), QStringLiteral("Справка посетени/непосетени обекти ") +
                                               form.getSelUserCaption(-1, false));
          ASSERT_FALSE(f.server_.SentQueries().isEmpty());

@@ -7,6 +7,7 @@
 #include "monitoring/visited/VisitedObjects.h"
 #include "platform/Clock.h"
 #include "platform/widgets/GridPreview.h"
+#include "tests/monitoring/NamedChild.h"
 #include "tests/monitoring/MenuDriver.h"
 #include "tests/monitoring/ScriptedActionServer.h"
 #include "tests/support/lib/DialogRules.h"
@@ -72,16 +73,16 @@ protected:
     {
         actm_.ShowGridPrintSetupHook = nullptr;
         form_ = new TVisNonVisTracks(&actm_);
-        form_->userID = 42;
-        form_->StartDate->setDate(QDate(2024, 1, 5));
-        form_->EndDate->setDate(QDate(2024, 1, 7));
+        form_->setUserID(42);
+        form_->SetPeriod(QDate(2024, 1, 5), QDate(2024, 1, 7));
     }
     ~VisitedReport() override { delete form_.data(); }
 
     void ClickTab(QWidget* page)
     {
-        QTabBar* bar = form_->PageControl->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(form_->PageControl->indexOf(page)).center());
+        auto* pages = Named<QTabWidget>(form_, "PageControl");
+        QTabBar* bar = pages->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(pages->indexOf(page)).center());
     }
 
     TActM actm_;
@@ -94,7 +95,7 @@ TEST_F(VisitedReport, ShowAsksForTheVisitsTheScheduleAndTheRoutesAndBuildsBothPa
 {
     Script(Answers({kVisits, kSchedule, QString()}));
     form_->show();
-    QTest::mouseClick(form_->btnShowData, Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(form_, "btnShowData"), Qt::LeftButton);
 
     EXPECT_EQ(SentQueries().mid(0, 3).join(u'\n').count(QStringLiteral("&username=demo&")), 3);
     const std::vector<TActionRequest> sent = Sent();
@@ -110,29 +111,31 @@ TEST_F(VisitedReport, ShowAsksForTheVisitsTheScheduleAndTheRoutesAndBuildsBothPa
     EXPECT_EQ(progress_.calls, (QStringList{QStringLiteral("show Изпращане на команда към сървъра. 0..0"),
                                             QStringLiteral("finish")}));
 
-    EXPECT_EQ(GridTexts(form_->VisitedGrid), (QStringList{QStringLiteral("R: P ; Q")}));
-    EXPECT_EQ(GridTexts(form_->NonVisitedGrid), (QStringList{QStringLiteral("T: S")}));
-    EXPECT_EQ(GridTexts(form_->VisInvisGrid), (QStringList{
+    EXPECT_EQ(GridTexts(Named<QTreeView>(form_, "VisitedGrid")), (QStringList{QStringLiteral("R: P ; Q")}));
+    EXPECT_EQ(GridTexts(Named<QTreeView>(form_, "NonVisitedGrid")), (QStringList{QStringLiteral("T: S")}));
+    EXPECT_EQ(GridTexts(Named<QTreeView>(form_, "VisInvisGrid")), (QStringList{
                                                   QStringLiteral("Петък: 05.01.2024,P/Q,,"),
                                                   QStringLiteral("Събота: 06.01.2024,,P,Z"),
                                                   QStringLiteral("Неделя: 07.01.2024,,S,"),
                                               }));
     // The day table as printed: the day in the first column.
-    const QAbstractItemModel* table = form_->VisInvisTable->model();
+    const QAbstractItemModel* table = Named<QTableView>(form_, "VisInvisTable")->model();
     ASSERT_EQ(table->rowCount(), 3);
     EXPECT_EQ(table->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Ден"));
     EXPECT_EQ(table->index(2, 0).data().toString(), QStringLiteral("7-Неделя"));
     // The debug tables as loaded.
-    EXPECT_EQ(form_->DBGridEh1->model()->rowCount(), 3);
-    EXPECT_EQ(form_->DBGridEh2->model()->rowCount(), 3);
-    EXPECT_EQ(form_->DBGridEh2->model()->index(2, 0).data().toString(), QStringLiteral("2024-01-06 10:00:00"));
+    EXPECT_EQ(Named<QTableView>(form_, "DBGridEh1")->model()->rowCount(), 3);
+    EXPECT_EQ(Named<QTableView>(form_, "DBGridEh2")->model()->rowCount(), 3);
+    EXPECT_EQ(Named<QTableView>(form_, "DBGridEh2")->model()->index(2, 0).data().toString(),
+              QStringLiteral("2024-01-06 10:00:00"));
 
     // A cell of two lines is drawn two lines high.
-    ClickTab(form_->pgByDays);
-    const QModelIndex friday = form_->VisInvisGrid->model()->index(0, 0);
-    const QModelIndex saturday = form_->VisInvisGrid->model()->index(1, 0);
-    EXPECT_GT(form_->VisInvisGrid->visualRect(form_->VisInvisGrid->model()->index(0, 1, friday)).height(),
-              form_->VisInvisGrid->visualRect(form_->VisInvisGrid->model()->index(0, 1, saturday)).height());
+    ClickTab(Named<QWidget>(form_, "pgByDays"));
+    const QTreeView* days = Named<QTreeView>(form_, "VisInvisGrid");
+    const QModelIndex friday = days->model()->index(0, 0);
+    const QModelIndex saturday = days->model()->index(1, 0);
+    EXPECT_GT(days->visualRect(days->model()->index(0, 1, friday)).height(),
+              days->visualRect(days->model()->index(0, 1, saturday)).height());
 }
 
 TEST_F(VisitedReport, TheDayGridShowsItsTitlesWholeAndCentresTheDatesAtTheWindowsSize)
@@ -140,10 +143,11 @@ TEST_F(VisitedReport, TheDayGridShowsItsTitlesWholeAndCentresTheDatesAtTheWindow
     Script(Answers({kVisits, kSchedule, QString()}));
     form_->show();
     ASSERT_TRUE(form_->FillData());
-    ClickTab(form_->pgByDays);
+    ClickTab(Named<QWidget>(form_, "pgByDays"));
     ASSERT_EQ(form_->size(), QSize(TVisNonVisTracks::kWidth, TVisNonVisTracks::kHeight));
 
-    const QHeaderView* header = form_->VisInvisGrid->header();
+    const QTreeView* days = Named<QTreeView>(form_, "VisInvisGrid");
+    const QHeaderView* header = days->header();
     const QFontMetrics metrics(header->font());
     int right = 0;
     for (int column = 0; column < header->count(); ++column) {
@@ -153,11 +157,11 @@ TEST_F(VisitedReport, TheDayGridShowsItsTitlesWholeAndCentresTheDatesAtTheWindow
         right = header->sectionViewportPosition(column) + header->sectionSize(column);
     }
     // The columns fill the grid, none beyond it.
-    EXPECT_LE(right, form_->VisInvisGrid->viewport()->width());
-    EXPECT_GE(right, form_->VisInvisGrid->viewport()->width() - 2);
+    EXPECT_LE(right, days->viewport()->width());
+    EXPECT_GE(right, days->viewport()->width() - 2);
 
-    const QModelIndex friday = form_->VisInvisGrid->model()->index(0, 0);
-    EXPECT_EQ(form_->VisInvisGrid->model()->index(0, 0, friday).data(Qt::TextAlignmentRole).toInt(),
+    const QModelIndex friday = days->model()->index(0, 0);
+    EXPECT_EQ(days->model()->index(0, 0, friday).data(Qt::TextAlignmentRole).toInt(),
               int(Qt::AlignCenter));
 }
 
@@ -201,8 +205,9 @@ TEST_F(VisitedReport, AFailedOrRefusedReplyIsToldAndLeavesEveryTableEmpty)
         EXPECT_TRUE(rules.Log().contains(c.shown));
         EXPECT_EQ(progress_.calls.last(), QStringLiteral("finish"));
         for (const QAbstractItemView* grid : std::initializer_list<const QAbstractItemView*>{
-                 form_->VisitedGrid, form_->NonVisitedGrid, form_->VisInvisGrid, form_->VisInvisTable,
-                 form_->DBGridEh1, form_->DBGridEh2}) {
+                 Named<QTreeView>(form_, "VisitedGrid"), Named<QTreeView>(form_, "NonVisitedGrid"),
+                 Named<QTreeView>(form_, "VisInvisGrid"), Named<QTableView>(form_, "VisInvisTable"),
+                 Named<QTableView>(form_, "DBGridEh1"), Named<QTableView>(form_, "DBGridEh2")}) {
             SCOPED_TRACE(grid->objectName().toStdString());
             EXPECT_EQ(grid->model()->rowCount(), 0);
         }
@@ -225,7 +230,7 @@ TEST_F(VisitedReport, WhileTheServerIsAskedTheReportNeitherStartsAgainNorCloses)
         if (waited)
             return;
         waited = true;
-        enabled = form_->btnShowData->isEnabled();
+        enabled = Named<QPushButton>(form_, "btnShowData")->isEnabled();
         nested = form_->FillData();
         form_->close();
     };
@@ -235,11 +240,11 @@ TEST_F(VisitedReport, WhileTheServerIsAskedTheReportNeitherStartsAgainNorCloses)
     EXPECT_FALSE(enabled);
     EXPECT_FALSE(nested);
     EXPECT_EQ(Sent().size(), 3u);
-    EXPECT_EQ(GridTexts(form_->VisitedGrid), (QStringList{QStringLiteral("R: P ; Q")}));
+    EXPECT_EQ(GridTexts(Named<QTreeView>(form_, "VisitedGrid")), (QStringList{QStringLiteral("R: P ; Q")}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(form_.isNull());
     EXPECT_TRUE(form_->isVisible());
-    EXPECT_TRUE(form_->btnShowData->isEnabled());
+    EXPECT_TRUE(Named<QPushButton>(form_, "btnShowData")->isEnabled());
 }
 
 TEST_F(VisitedReport, SaveAndPrintWorkOnlyOnTheDayPage)
@@ -249,16 +254,18 @@ TEST_F(VisitedReport, SaveAndPrintWorkOnlyOnTheDayPage)
         QWidget* page;
         bool enabled;
     } pages[] = {
-        {form_->pgPeriod, false}, {form_->pgByDays, true}, {form_->pgPeriod, false}};
-    EXPECT_FALSE(form_->btnSave->isEnabled());
-    EXPECT_FALSE(form_->btnPrint->isEnabled());
+        {Named<QWidget>(form_, "pgPeriod"), false},
+        {Named<QWidget>(form_, "pgByDays"), true},
+        {Named<QWidget>(form_, "pgPeriod"), false}};
+    EXPECT_FALSE(Named<QPushButton>(form_, "btnSave")->isEnabled());
+    EXPECT_FALSE(Named<QPushButton>(form_, "btnPrint")->isEnabled());
     for (const auto& p : pages) {
         SCOPED_TRACE(p.page->objectName().toStdString());
         ClickTab(p.page);
-        EXPECT_EQ(form_->PageControl->currentWidget(), p.page);
-        EXPECT_EQ(form_->btnSave->isEnabled(), p.enabled);
-        EXPECT_EQ(form_->btnPrint->isEnabled(), p.enabled);
-        EXPECT_TRUE(form_->btnOpenExcel->isEnabled());
+        EXPECT_EQ(Named<QTabWidget>(form_, "PageControl")->currentWidget(), p.page);
+        EXPECT_EQ(Named<QPushButton>(form_, "btnSave")->isEnabled(), p.enabled);
+        EXPECT_EQ(Named<QPushButton>(form_, "btnPrint")->isEnabled(), p.enabled);
+        EXPECT_TRUE(Named<QPushButton>(form_, "btnOpenExcel")->isEnabled());
     }
 }
 
@@ -272,8 +279,9 @@ TEST_F(VisitedReport, TheDebugPageIsOnlyForTheServicesLogins)
         SCOPED_TRACE(c.login);
         RequestContext.LoginRecord.username = QString::fromUtf8(c.login);
         TVisNonVisTracks form(&actm_);
-        EXPECT_EQ(form.PageControl->isTabVisible(form.PageControl->indexOf(form.dbgPage)), c.shown);
-        EXPECT_EQ(form.PageControl->currentWidget(), form.pgPeriod);
+        auto* pages = Named<QTabWidget>(form, "PageControl");
+        EXPECT_EQ(pages->isTabVisible(pages->indexOf(Named<QWidget>(form, "dbgPage"))), c.shown);
+        EXPECT_EQ(pages->currentWidget(), Named<QWidget>(form, "pgPeriod"));
     }
 }
 
@@ -282,21 +290,21 @@ TEST_F(VisitedReport, ShowOnTheMapIsOfferedOnlyForAnObjectRow)
     Script(Answers({kVisits, kSchedule, QString()}));
     ASSERT_TRUE(form_->FillData());
     form_->show();
-    QTreeView* list = form_->VisitedGrid;
-    EXPECT_FALSE(form_->N1->isEnabled());
+    QTreeView* list = Named<QTreeView>(form_, "VisitedGrid");
+    EXPECT_FALSE(Named<QAction>(form_, "N1")->isEnabled());
     EXPECT_EQ(form_->showObjectOnMap(list), QString());
 
     const QModelIndex group = list->model()->index(0, 0);
     list->setCurrentIndex(group);
-    EXPECT_FALSE(form_->N1->isEnabled());
+    EXPECT_FALSE(Named<QAction>(form_, "N1")->isEnabled());
     EXPECT_EQ(form_->showObjectOnMap(list), QString());
 
     list->setCurrentIndex(list->model()->index(1, 0, group));
-    EXPECT_TRUE(form_->N1->isEnabled());
+    EXPECT_TRUE(Named<QAction>(form_, "N1")->isEnabled());
     EXPECT_EQ(form_->showObjectOnMap(list), QStringLiteral("R|Q"));
-    EXPECT_FALSE(form_->N2->isEnabled());
+    EXPECT_FALSE(Named<QAction>(form_, "N2")->isEnabled());
     // Nothing to show it on: the menu item and a double click do nothing.
-    form_->N1->trigger();
+    Named<QAction>(form_, "N1")->trigger();
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->currentIndex()).center());
     EXPECT_TRUE(form_);
 }
@@ -306,12 +314,12 @@ TEST_F(VisitedReport, PrintAndSaveTheDayGridUnderTheReportsNameAndPeriod)
     Script(Answers({kVisits, kSchedule, QString()}));
     ASSERT_TRUE(form_->FillData());
     form_->show();
-    ClickTab(form_->pgByDays);
+    ClickTab(Named<QWidget>(form_, "pgByDays"));
 
     ScratchFolder scratch;
     const QString file = scratch.PathOf(QStringLiteral("days.xls"));
     actm_.ChooseSaveFile = [&](const QString&, const QString&) { return file; };
-    QTest::mouseClick(form_->btnSave, Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(form_, "btnSave"), Qt::LeftButton);
     const QString html = QString::fromUtf8(ScratchFolder::Contents(file).value_or(QByteArray()));
     for (const char* text : {"Ден", "Посетени извън графика", "6-Събота", "06.01.2024"})
         EXPECT_TRUE(html.contains(QString::fromUtf8(text))) << text;
@@ -331,7 +339,7 @@ TEST_F(VisitedReport, PrintAndSaveTheDayGridUnderTheReportsNameAndPeriod)
     };
     constexpr int kTurns = 1000;
     QTimer::singleShot(0, [&] { whenShown(kTurns); });
-    QTest::mouseClick(form_->btnPrint, Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(form_, "btnPrint"), Qt::LeftButton);
     EXPECT_EQ(reportName, QStringLiteral("uVisNonVisTracks"));
     EXPECT_EQ(header, QStringLiteral("Справка посетени/непосетени обекти\rот 05-01-2024 до 07-01-2024"));
 }
@@ -360,23 +368,23 @@ TEST_F(VisitedReport, EveryButtonAndListMenuOfTheReportIsReachedThroughTheWindow
         std::function<void()> before;
         std::function<void()> check;  // null: there and disabled in this edition
     } rows[] = {
-        {"btnShowData", form_->pgPeriod, [this] { Script(Answers({kVisits, kSchedule, QString()})); },
+        {"btnShowData", Named<QWidget>(form_, "pgPeriod"), [this] { Script(Answers({kVisits, kSchedule, QString()})); },
          [this] {
              EXPECT_EQ(Sent().size(), 3u);
-             EXPECT_EQ(GridTexts(form_->VisitedGrid), (QStringList{QStringLiteral("R: P ; Q")}));
+             EXPECT_EQ(GridTexts(Named<QTreeView>(form_, "VisitedGrid")), (QStringList{QStringLiteral("R: P ; Q")}));
          }},
-        {"btnSave", form_->pgByDays, nullptr,
+        {"btnSave", Named<QWidget>(form_, "pgByDays"), nullptr,
          [&] {
              EXPECT_TRUE(QString::fromUtf8(ScratchFolder::Contents(saved).value_or(QByteArray()))
                              .contains(u"6-Събота"));
          }},
-        {"btnPrint", form_->pgByDays, closePreviewWhenShown, [&] { EXPECT_TRUE(previewed); }},
-        {"btnOpenExcel", form_->pgByDays, nullptr,
+        {"btnPrint", Named<QWidget>(form_, "pgByDays"), closePreviewWhenShown, [&] { EXPECT_TRUE(previewed); }},
+        {"btnOpenExcel", Named<QWidget>(form_, "pgByDays"), nullptr,
          [&] {
              ASSERT_EQ(opened.size(), 1);
              EXPECT_TRUE(QFile::remove(opened[0].toLocalFile()));
          }},
-        {"BitBtn3", form_->pgByDays, nullptr, nullptr},
+        {"BitBtn3", Named<QWidget>(form_, "pgByDays"), nullptr, nullptr},
     };
     std::set<QString> named = {QStringLiteral("Button1")};
     for (const auto& row : rows) {
@@ -401,13 +409,13 @@ TEST_F(VisitedReport, EveryButtonAndListMenuOfTheReportIsReachedThroughTheWindow
 
     // "Покажи върху картата" of either list, over an object row: there is no
     // map to show it on, so it asks nothing and the report stays.
-    ClickTab(form_->pgPeriod);
+    ClickTab(Named<QWidget>(form_, "pgPeriod"));
     const struct {
         QTreeView* list;
         QMenu* menu;
         const char* item;
-    } menus[] = {{form_->VisitedGrid, form_->VisRouteMenu, "N1"},
-                 {form_->NonVisitedGrid, form_->NotVisRouteMenu, "N2"}};
+    } menus[] = {{Named<QTreeView>(form_, "VisitedGrid"), Named<QMenu>(form_, "VisRouteMenu"), "N1"},
+                 {Named<QTreeView>(form_, "NonVisitedGrid"), Named<QMenu>(form_, "NotVisRouteMenu"), "N2"}};
     for (const auto& m : menus) {
         SCOPED_TRACE(m.item);
         const QModelIndex group = m.list->model()->index(0, 0);
@@ -433,7 +441,7 @@ TEST_F(VisitedReport, EscapeClosesAndDestroysTheWindow)
     form_->show();
     form_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form_));
-    QTest::keyClick(form_->VisInvisGrid, Qt::Key_Escape);
+    QTest::keyClick(Named<QTreeView>(form_, "VisInvisGrid"), Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form_.isNull());
 }
@@ -453,10 +461,10 @@ TEST_F(VisitedReport, TheHarnessOpensTheReportOfTheNamedObjectAndPicturesItOnceF
     auto* report = qobject_cast<TVisNonVisTracks*>(opening.window.get());
     ASSERT_NE(report, nullptr);
     EXPECT_FALSE(report->testAttribute(Qt::WA_DeleteOnClose));  // the harness owns it
-    EXPECT_EQ(report->userID, 42);
+    EXPECT_EQ(report->userID(), 42);
     EXPECT_EQ(report->windowTitle(), QStringLiteral("Справка посетени/непосетени обекти 42"));
-    EXPECT_EQ(report->StartDate->date(), QDate(2024, 1, 1));
-    EXPECT_EQ(report->EndDate->date(), QDate(2024, 1, 7));
+    EXPECT_EQ(Named<QDateEdit>(report, "StartDate")->date(), QDate(2024, 1, 1));
+    EXPECT_EQ(Named<QDateEdit>(report, "EndDate")->date(), QDate(2024, 1, 7));
     EXPECT_EQ(Sent().size(), 3u);
     // As in the harness: the window is shown and the application runs until
     // the picture ends the run.
