@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -183,8 +184,59 @@ TTabloForm::TTabloForm(QWidget* parent, TMonitoringHost& host)
     smallWidth = width();
     smallHeight = height();
     StartupTimer->start();
+    NameControls();
 
     host_.setTabloForm(this);
+}
+
+void TTabloForm::NameControls()
+{
+    const std::pair<QObject*, const char*> controls[] = {
+        {CarPanel, "CarPanel"},
+        {speedMeter, "speedMeter"},
+        {kilometrajLabel, "kilometrajLabel"},
+        {Panel1, "Panel1"},
+        {DateLabel, "DateLabel"},
+        {OborotomerPanel, "OborotomerPanel"},
+        {Oborotomer, "Oborotomer"},
+        {ILGlassPanel1, "ILGlassPanel1"},
+        {ignitionLED, "ignitionLED"},
+        {engineLED, "engineLED"},
+        {gpsLED, "gpsLED"},
+        {accLED, "accLED"},
+        {batLED, "batLED"},
+        {smsLED, "smsLED"},
+        {gprsLED, "gprsLED"},
+        {ledPanel, "ledPanel"},
+        {rightPanel, "rightPanel"},
+        {temperaturePanel, "temperaturePanel"},
+        {tempLabel, "tempLabel"},
+        {top_minus, "top_minus"},
+        {Themperature, "Themperature"},
+        {reservoarPanel, "reservoarPanel"},
+        {reservoarPanel2, "reservoarPanel2"},
+        {fuelLbl, "fuelLbl"},
+        {fuelLbl2, "fuelLbl2"},
+        {resMax, "resMax"},
+        {resMax2, "resMax2"},
+        {rezMidd, "rezMidd"},
+        {rezMidd2, "rezMidd2"},
+        {resMin, "resMin"},
+        {resMin2, "resMin2"},
+        {Fuel, "Fuel"},
+        {fuel2, "fuel2"},
+        {src, "src"},
+        {driverLabel, "driverLabel"},
+        {StartupTimer, "StartupTimer"},
+    };
+    for (const auto& [control, name] : controls)
+        control->setObjectName(QLatin1String(name));
+    for (std::size_t i = 0; i < pans.size(); ++i) {
+        pans[i]->setObjectName(QStringLiteral("pan%1").arg(i + 1));
+        digs[i]->setObjectName(QStringLiteral("dig%1").arg(i + 1));
+    }
+    for (std::size_t i = 0; i < tmps.size(); ++i)
+        tmps[i]->setObjectName(QStringLiteral("tmp%1").arg(i + 1));
 }
 
 TTabloForm::~TTabloForm()

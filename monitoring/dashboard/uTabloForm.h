@@ -15,6 +15,7 @@
 #include "monitoring/host/MonitoringHost.h"
 #include "monitoring/dashboard/uTabloInterface.h"
 
+#include <QSize>
 #include <QString>
 #include <array>
 #include <functional>
@@ -72,6 +73,58 @@ public:
     // Called with the dashboard when its window closes (it is only hidden).
     std::function<void(TTabloForm*)> OnFormCloseCallBack;
 
+    // The dashboard's size, which the window takes back when the table view
+    // closes: its size StartupTimer after creation.
+    QSize DashboardSize() const { return QSize(smallWidth, smallHeight); }
+    // The table view: the server's description of the event.
+    TeventTableForm* EventTableForm() const { return eventTableForm; }
+
+signals:
+    // A paint of the window has ended.
+    void painted();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // One tank panel's widgets.
+    struct TTankWidgets {
+        QWidget* panel;
+        QLabel* caption;
+        QLabel* top;
+        QLabel* middle;
+        QLabel* bottom;
+        TProgressFrame* bar;
+    };
+
+    void BuildCarPanel();
+    QWidget* BuildTankPanel(int width, int barWidth, const QString& top, TTankWidgets& out);
+    TTankWidgets Tank(int index) const;
+
+    void SetVisibleLeds();
+    void changeLedsColors(const TDashboardState& s);
+    void setTemperatureTablo(const TTemperatureScale& scale);
+    void showFuelInPanel(int index, const TDashboardTank& tank);
+    // Temperature, second tank, first tank from the left, each when visible,
+    // right of the engine-speed dial.
+    void ArrangeRightPanel();
+    // The window's size from its content while the dashboard is shown.
+    void FitToContent();
+
+    // The controls carry their member's name as object name (the lamps of
+    // the strip pan1..pan3 and dig1..dig3, the scale's labels tmp1..tmp5);
+    // tests reach them by these names.
+    void NameControls();
+
+    TMonitoringHost& host_;
+    TShowMode FShowMode = TShowMode::smGPRS;
+    bool FEnableSMSview = false;
+    bool tableView_ = false;
+    bool autoSize_ = true;
+    TDashboardState state_;
+
     QString oldUID;  // the uid whose lamp colours are shown
     int smallWidth = 0;
     int smallHeight = 0;
@@ -123,45 +176,4 @@ public:
     QAction* mnuCopyGPS = nullptr;
     QAction* mnuCopyEvent = nullptr;
     TeventTableForm* eventTableForm = nullptr;
-
-signals:
-    // A paint of the window has ended.
-    void painted();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    // One tank panel's widgets.
-    struct TTankWidgets {
-        QWidget* panel;
-        QLabel* caption;
-        QLabel* top;
-        QLabel* middle;
-        QLabel* bottom;
-        TProgressFrame* bar;
-    };
-
-    void BuildCarPanel();
-    QWidget* BuildTankPanel(int width, int barWidth, const QString& top, TTankWidgets& out);
-    TTankWidgets Tank(int index) const;
-
-    void SetVisibleLeds();
-    void changeLedsColors(const TDashboardState& s);
-    void setTemperatureTablo(const TTemperatureScale& scale);
-    void showFuelInPanel(int index, const TDashboardTank& tank);
-    // Temperature, second tank, first tank from the left, each when visible,
-    // right of the engine-speed dial.
-    void ArrangeRightPanel();
-    // The window's size from its content while the dashboard is shown.
-    void FitToContent();
-
-    TMonitoringHost& host_;
-    TShowMode FShowMode = TShowMode::smGPRS;
-    bool FEnableSMSview = false;
-    bool tableView_ = false;
-    bool autoSize_ = true;
-    TDashboardState state_;
 };

@@ -104,7 +104,7 @@ std::unique_ptr<QWidget> OpenDashboardWindow(const TMonitorCommandLine& options,
         };
         if (options.tableView) {
             // Once the table is built and its rows laid out.
-            TeventTableForm* table = tablo->eventTableForm;
+            TeventTableForm* table = tablo->EventTableForm();
             QObject::connect(table, &TeventTableForm::loaded, tablo, [table, take] {
                 if (table->AlignTimer->isActive())
                     QObject::connect(table->AlignTimer, &QTimer::timeout, table, take, Qt::SingleShotConnection);

@@ -12,6 +12,7 @@
 #include "platform/widgets/RoundLed.h"
 #include "platform/widgets/SegmentDisplay.h"
 #include "tests/monitoring/MenuDriver.h"
+#include "tests/monitoring/NamedChild.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/ActionResponder.h"
 #include "tests/support/lib/DialogRules.h"
@@ -117,14 +118,14 @@ TEST_F(TabloForm, RegistersWithTheHostWhileItLivesAndStartsAsAFramelessDashboard
             EXPECT_EQ(form.size(), QSize(TTabloForm::kStartWidth, TTabloForm::kDesignHeight));
             EXPECT_EQ(form.ShowMode(), TShowMode::smGPRS);
             EXPECT_FALSE(form.TableView());
-            EXPECT_TRUE(form.src->isVisibleTo(&form) == c.sourceShown);
-            EXPECT_TRUE(form.gprsLED->isVisibleTo(&form));
-            EXPECT_FALSE(form.smsLED->isVisibleTo(&form));
-            EXPECT_FALSE(form.OborotomerPanel->isVisibleTo(&form));
-            EXPECT_FALSE(form.kilometrajLabel->isVisibleTo(&form));
-            EXPECT_FALSE(form.TableViewBTN->isVisibleTo(&form));
-            EXPECT_FALSE(form.TabloViewBTN->isVisibleTo(&form));
-            EXPECT_FALSE(form.eventTableForm->isVisibleTo(&form));
+            EXPECT_TRUE(Named<QLabel>(form, "src")->isVisibleTo(&form) == c.sourceShown);
+            EXPECT_TRUE(Named<TAMHLEDBMP>(form, "gprsLED")->isVisibleTo(&form));
+            EXPECT_FALSE(Named<TAMHLEDBMP>(form, "smsLED")->isVisibleTo(&form));
+            EXPECT_FALSE(Named<QWidget>(form, "OborotomerPanel")->isVisibleTo(&form));
+            EXPECT_FALSE(Named<SegmentDisplay>(form, "kilometrajLabel")->isVisibleTo(&form));
+            EXPECT_FALSE(Named<QPushButton>(form, "TableViewBTN")->isVisibleTo(&form));
+            EXPECT_FALSE(Named<QPushButton>(form, "TabloViewBTN")->isVisibleTo(&form));
+            EXPECT_FALSE(form.EventTableForm()->isVisibleTo(&form));
         }
         EXPECT_EQ(host_.TabloForm(), nullptr);
     }
@@ -134,13 +135,13 @@ TEST_F(TabloForm, StartupTimerKeepsTheSizeItFindsAsTheDashboardSize)
 {
     TTabloForm form(nullptr, host_);
     // Before the timer the size at creation counts.
-    EXPECT_EQ(form.smallWidth, TTabloForm::kStartWidth);
-    EXPECT_EQ(form.smallHeight, TTabloForm::kDesignHeight);
+    EXPECT_EQ(form.DashboardSize().width(), TTabloForm::kStartWidth);
+    EXPECT_EQ(form.DashboardSize().height(), TTabloForm::kDesignHeight);
     form.resize(290, 180);
-    QSignalSpy fired(form.StartupTimer, &QTimer::timeout);
+    QSignalSpy fired(Named<QTimer>(form, "StartupTimer"), &QTimer::timeout);
     ASSERT_TRUE(fired.wait(5000));
-    EXPECT_EQ(form.smallWidth, 290);
-    EXPECT_EQ(form.smallHeight, 180);
+    EXPECT_EQ(form.DashboardSize().width(), 290);
+    EXPECT_EQ(form.DashboardSize().height(), 180);
 }
 
 TEST_F(TabloForm, ShowEventPutsTheEventOnTheDialsLightsLampsAndBars)
@@ -152,81 +153,81 @@ TEST_F(TabloForm, ShowEventPutsTheEventOnTheDialsLightsLampsAndBars)
     form.ShowEvent(Truck(), Moving(), false, QString(), false, false);
 
     EXPECT_EQ(form.windowTitle(), QStringLiteral(" Iveco CA1234AB"));
-    EXPECT_EQ(form.speedMeter->max(), 180);
-    EXPECT_EQ(form.speedMeter->scale().majorTicks, 7);
-    EXPECT_EQ(form.speedMeter->value(), 62);
-    EXPECT_EQ(form.speedMeter->caption(), QStringLiteral("km/h"));
-    EXPECT_TRUE(form.kilometrajLabel->isVisible());
-    EXPECT_EQ(form.kilometrajLabel->text(), QStringLiteral("001234"));
-    EXPECT_TRUE(form.OborotomerPanel->isVisible());
-    EXPECT_TRUE(form.Oborotomer->isVisible());
-    EXPECT_EQ(form.Oborotomer->value(), 26);
+    EXPECT_EQ(Named<AngularGauge>(form, "speedMeter")->max(), 180);
+    EXPECT_EQ(Named<AngularGauge>(form, "speedMeter")->scale().majorTicks, 7);
+    EXPECT_EQ(Named<AngularGauge>(form, "speedMeter")->value(), 62);
+    EXPECT_EQ(Named<AngularGauge>(form, "speedMeter")->caption(), QStringLiteral("km/h"));
+    EXPECT_TRUE(Named<SegmentDisplay>(form, "kilometrajLabel")->isVisible());
+    EXPECT_EQ(Named<SegmentDisplay>(form, "kilometrajLabel")->text(), QStringLiteral("001234"));
+    EXPECT_TRUE(Named<QWidget>(form, "OborotomerPanel")->isVisible());
+    EXPECT_TRUE(Named<AngularGauge>(form, "Oborotomer")->isVisible());
+    EXPECT_EQ(Named<AngularGauge>(form, "Oborotomer")->value(), 26);
 
-    EXPECT_TRUE(form.ignitionLED->LEDActive());
-    EXPECT_TRUE(form.engineLED->LEDActive());
-    EXPECT_TRUE(form.gpsLED->LEDActive());
-    EXPECT_FALSE(form.batLED->LEDActive());
-    EXPECT_EQ(form.ignitionLED->toolTip(), QStringLiteral("Вкл."));
+    EXPECT_TRUE(Named<TAMHLEDBMP>(form, "ignitionLED")->LEDActive());
+    EXPECT_TRUE(Named<TAMHLEDBMP>(form, "engineLED")->LEDActive());
+    EXPECT_TRUE(Named<TAMHLEDBMP>(form, "gpsLED")->LEDActive());
+    EXPECT_FALSE(Named<TAMHLEDBMP>(form, "batLED")->LEDActive());
+    EXPECT_EQ(Named<TAMHLEDBMP>(form, "ignitionLED")->toolTip(), QStringLiteral("Вкл."));
 
     // Lamps 1 and 3 are on the dashboard, packed from the left, in their colours.
-    EXPECT_TRUE(form.pans[0]->isVisible());
-    EXPECT_FALSE(form.pans[1]->isVisible());
-    EXPECT_TRUE(form.pans[2]->isVisible());
-    EXPECT_EQ(form.pans[2]->x(), kLampPanelWidth);
-    EXPECT_TRUE(form.digs[0]->isActive());
-    EXPECT_EQ(form.digs[0]->activeColor(), QColor(255, 0, 0, 0xA0));
-    EXPECT_EQ(form.digs[2]->inactiveColor(), QColor(0, 0, 0x40, 0xA0));
-    EXPECT_EQ(form.digs[2]->toolTip(), QStringLiteral("Работи"));
+    EXPECT_TRUE(Named<QWidget>(form, "pan1")->isVisible());
+    EXPECT_FALSE(Named<QWidget>(form, "pan2")->isVisible());
+    EXPECT_TRUE(Named<QWidget>(form, "pan3")->isVisible());
+    EXPECT_EQ(Named<QWidget>(form, "pan3")->x(), kLampPanelWidth);
+    EXPECT_TRUE(Named<RoundLed>(form, "dig1")->isActive());
+    EXPECT_EQ(Named<RoundLed>(form, "dig1")->activeColor(), QColor(255, 0, 0, 0xA0));
+    EXPECT_EQ(Named<RoundLed>(form, "dig3")->inactiveColor(), QColor(0, 0, 0x40, 0xA0));
+    EXPECT_EQ(Named<RoundLed>(form, "dig3")->toolTip(), QStringLiteral("Работи"));
 
-    EXPECT_TRUE(form.driverLabel->isVisible());
-    EXPECT_EQ(form.driverLabel->text(), QStringLiteral("  Водач: Иван (1234)"));
+    EXPECT_TRUE(Named<QLabel>(form, "driverLabel")->isVisible());
+    EXPECT_EQ(Named<QLabel>(form, "driverLabel")->text(), QStringLiteral("  Водач: Иван (1234)"));
 
     // The CAN tank and the CAN thermometer; no second tank.
-    EXPECT_TRUE(form.reservoarPanel->isVisible());
-    EXPECT_FALSE(form.reservoarPanel2->isVisible());
-    EXPECT_TRUE(form.temperaturePanel->isVisible());
-    EXPECT_EQ(form.resMax->text(), QStringLiteral("1"));
-    EXPECT_EQ(form.rezMidd->text(), QStringLiteral("1/2"));
-    EXPECT_EQ(form.fuelLbl->text(), QStringLiteral("200 л."));
-    EXPECT_EQ(form.Fuel->Max(), 400);
-    EXPECT_EQ(form.Fuel->Value(), 200);
-    EXPECT_EQ(form.tempLabel->text(), QStringLiteral("5°C"));
-    EXPECT_EQ(form.Themperature->Min(), -40);
-    EXPECT_EQ(form.Themperature->Max(), 120);
-    EXPECT_EQ(form.Themperature->Value(), 5);
-    EXPECT_EQ(form.tmps[0]->text(), QStringLiteral("120"));
-    EXPECT_FALSE(form.top_minus->isVisible());
+    EXPECT_TRUE(Named<QWidget>(form, "reservoarPanel")->isVisible());
+    EXPECT_FALSE(Named<QWidget>(form, "reservoarPanel2")->isVisible());
+    EXPECT_TRUE(Named<QWidget>(form, "temperaturePanel")->isVisible());
+    EXPECT_EQ(Named<QLabel>(form, "resMax")->text(), QStringLiteral("1"));
+    EXPECT_EQ(Named<QLabel>(form, "rezMidd")->text(), QStringLiteral("1/2"));
+    EXPECT_EQ(Named<QLabel>(form, "fuelLbl")->text(), QStringLiteral("200 л."));
+    EXPECT_EQ(Named<TProgressFrame>(form, "Fuel")->Max(), 400);
+    EXPECT_EQ(Named<TProgressFrame>(form, "Fuel")->Value(), 200);
+    EXPECT_EQ(Named<QLabel>(form, "tempLabel")->text(), QStringLiteral("5°C"));
+    EXPECT_EQ(Named<TProgressFrame>(form, "Themperature")->Min(), -40);
+    EXPECT_EQ(Named<TProgressFrame>(form, "Themperature")->Max(), 120);
+    EXPECT_EQ(Named<TProgressFrame>(form, "Themperature")->Value(), 5);
+    EXPECT_EQ(Named<QLabel>(form, "tmp1")->text(), QStringLiteral("120"));
+    EXPECT_FALSE(Named<QLabel>(form, "top_minus")->isVisible());
     // The temperature panel stands left of the tank, both right of the dial.
-    EXPECT_LT(form.temperaturePanel->x(), form.reservoarPanel->x());
-    EXPECT_GE(form.rightPanel->x(), form.OborotomerPanel->geometry().right());
+    EXPECT_LT(Named<QWidget>(form, "temperaturePanel")->x(), Named<QWidget>(form, "reservoarPanel")->x());
+    EXPECT_GE(Named<QWidget>(form, "rightPanel")->x(), Named<QWidget>(form, "OborotomerPanel")->geometry().right());
     // The window holds its content.
-    EXPECT_GE(form.width(), form.rightPanel->geometry().right() + 1);
+    EXPECT_GE(form.width(), Named<QWidget>(form, "rightPanel")->geometry().right() + 1);
 
     // The bars walk to their values tick by tick.
-    for (int i = 0; i < TProgressFrame::kSteps && form.Fuel->Running(); ++i)
-        form.Fuel->Tick();
-    EXPECT_FALSE(form.Fuel->Running());
-    EXPECT_EQ(form.Fuel->ProgressBar->value(), 200);
+    for (int i = 0; i < TProgressFrame::kSteps && Named<TProgressFrame>(form, "Fuel")->Running(); ++i)
+        Named<TProgressFrame>(form, "Fuel")->Tick();
+    EXPECT_FALSE(Named<TProgressFrame>(form, "Fuel")->Running());
+    EXPECT_EQ(Named<TProgressFrame>(form, "Fuel")->ProgressBar->value(), 200);
 
     // The same object again keeps its lamp colours; another object gets its own.
     TUserInfo recoloured = Truck();
     recoloured.digIN[0].on_color = QStringLiteral("FFFF00");
     form.ShowEvent(recoloured, Moving(), false, QString(), false, false);
-    EXPECT_EQ(form.digs[0]->activeColor(), QColor(255, 0, 0, 0xA0));
+    EXPECT_EQ(Named<RoundLed>(form, "dig1")->activeColor(), QColor(255, 0, 0, 0xA0));
     recoloured.uid = QStringLiteral("358480000000002");
     form.ShowEvent(recoloured, Moving(), false, QStringLiteral("12"), false, false);
-    EXPECT_EQ(form.digs[0]->activeColor(), QColor(255, 255, 0, 0xA0));
-    EXPECT_EQ(form.speedMeter->caption(), QStringLiteral("12 km"));
+    EXPECT_EQ(Named<RoundLed>(form, "dig1")->activeColor(), QColor(255, 255, 0, 0xA0));
+    EXPECT_EQ(Named<AngularGauge>(form, "speedMeter")->caption(), QStringLiteral("12 km"));
 
     // A parked object with the engine off and without CAN values.
     TCarEvent parked = EventBuilder().Battery(3.2);
     form.ShowEvent(Truck(), parked, false, QString(), false, false);
-    EXPECT_FALSE(form.engineLED->LEDActive());
-    EXPECT_TRUE(form.batLED->LEDActive());
-    EXPECT_FALSE(form.OborotomerPanel->isVisible());
-    EXPECT_FALSE(form.kilometrajLabel->isVisible());
-    EXPECT_FALSE(form.driverLabel->isVisible());
-    EXPECT_EQ(form.speedMeter->value(), 0);
+    EXPECT_FALSE(Named<TAMHLEDBMP>(form, "engineLED")->LEDActive());
+    EXPECT_TRUE(Named<TAMHLEDBMP>(form, "batLED")->LEDActive());
+    EXPECT_FALSE(Named<QWidget>(form, "OborotomerPanel")->isVisible());
+    EXPECT_FALSE(Named<SegmentDisplay>(form, "kilometrajLabel")->isVisible());
+    EXPECT_FALSE(Named<QLabel>(form, "driverLabel")->isVisible());
+    EXPECT_EQ(Named<AngularGauge>(form, "speedMeter")->value(), 0);
 }
 
 TEST_F(TabloForm, ModesSwapTheLinkLightsAndTheLampsAndSmsModeHidesTheCanDials)
@@ -235,27 +236,27 @@ TEST_F(TabloForm, ModesSwapTheLinkLightsAndTheLampsAndSmsModeHidesTheCanDials)
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.ShowEvent(Truck(), Moving(), false, QString(), false, false);
-    ASSERT_TRUE(form.OborotomerPanel->isVisible());
+    ASSERT_TRUE(Named<QWidget>(form, "OborotomerPanel")->isVisible());
 
     form.SetShowMode(TShowMode::smSMS);
     EXPECT_EQ(form.ShowMode(), TShowMode::smSMS);
-    EXPECT_FALSE(form.gprsLED->isVisible());
-    EXPECT_TRUE(form.smsLED->isVisible());
-    EXPECT_FALSE(form.OborotomerPanel->isVisible());
-    EXPECT_FALSE(form.kilometrajLabel->isVisible());
-    for (QWidget* pan : form.pans)
-        EXPECT_FALSE(pan->isVisible());
+    EXPECT_FALSE(Named<TAMHLEDBMP>(form, "gprsLED")->isVisible());
+    EXPECT_TRUE(Named<TAMHLEDBMP>(form, "smsLED")->isVisible());
+    EXPECT_FALSE(Named<QWidget>(form, "OborotomerPanel")->isVisible());
+    EXPECT_FALSE(Named<SegmentDisplay>(form, "kilometrajLabel")->isVisible());
+    for (const char* pan : {"pan1", "pan2", "pan3"})
+        EXPECT_FALSE(Named<QWidget>(form, pan)->isVisible()) << pan;
 
     form.btnSmsGprsModeClick();
     EXPECT_EQ(form.ShowMode(), TShowMode::smGPRS);
-    EXPECT_TRUE(form.gprsLED->isVisible());
-    EXPECT_FALSE(form.smsLED->isVisible());
-    EXPECT_TRUE(form.pans[0]->isVisible());
-    EXPECT_FALSE(form.pans[1]->isVisible());
-    EXPECT_FALSE(form.eventTableForm->isVisible());
+    EXPECT_TRUE(Named<TAMHLEDBMP>(form, "gprsLED")->isVisible());
+    EXPECT_FALSE(Named<TAMHLEDBMP>(form, "smsLED")->isVisible());
+    EXPECT_TRUE(Named<QWidget>(form, "pan1")->isVisible());
+    EXPECT_FALSE(Named<QWidget>(form, "pan2")->isVisible());
+    EXPECT_FALSE(form.EventTableForm()->isVisible());
 
     form.SetLED(TLed::ledGPRS, true);
-    EXPECT_TRUE(form.gprsLED->LEDActive());
+    EXPECT_TRUE(Named<TAMHLEDBMP>(form, "gprsLED")->LEDActive());
     form.SetEnableSMSview(true);
     EXPECT_TRUE(form.EnableSMSview());
 }
@@ -266,50 +267,51 @@ TEST_F(TabloForm, TheTableViewInSmsModeLoadsTheObjectsEventTableAndTheDashboardV
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.ShowEvent(Truck(), Moving(), false, QString(), false, false);
-    const QSize dashboard(form.smallWidth, form.smallHeight);
+    const QSize dashboard(form.DashboardSize().width(), form.DashboardSize().height());
 
     form.SetShowMode(TShowMode::smSMS);
-    QSignalSpy loaded(form.eventTableForm, &TeventTableForm::loaded);
+    QSignalSpy loaded(form.EventTableForm(), &TeventTableForm::loaded);
     form.TableViewBTNClick();
     EXPECT_TRUE(form.TableView());
     EXPECT_EQ(form.size(), QSize(dashboard.width(), TTabloForm::kTableViewHeight));
-    EXPECT_FALSE(form.CarPanel->isVisible());
-    EXPECT_TRUE(form.eventTableForm->isVisible());
-    EXPECT_TRUE(form.eventTableForm->LoadingPanel->isVisible());
-    EXPECT_TRUE(form.TabloViewBTN->isVisible());
-    EXPECT_FALSE(form.TableViewBTN->isVisible());
+    EXPECT_FALSE(Named<QWidget>(form, "CarPanel")->isVisible());
+    EXPECT_TRUE(form.EventTableForm()->isVisible());
+    EXPECT_TRUE(form.EventTableForm()->LoadingPanel->isVisible());
+    EXPECT_TRUE(Named<QPushButton>(form, "TabloViewBTN")->isVisible());
+    EXPECT_FALSE(Named<QPushButton>(form, "TableViewBTN")->isVisible());
     ASSERT_TRUE(loaded.wait(10000));
-    EXPECT_EQ(form.eventTableForm->geometry(), form.rect());
-    EXPECT_EQ(form.eventTableForm->Panels().size(), 1);
+    EXPECT_EQ(form.EventTableForm()->geometry(), form.rect());
+    EXPECT_EQ(form.EventTableForm()->Panels().size(), 1);
     const std::vector<TActionRequest> requests = responder_.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Action(), QStringLiteral("ab_get_event_table"));
     EXPECT_EQ(requests[0].Param(QStringLiteral("id")), QStringLiteral("17"));
     // The way back to the dashboard leaves the first group's collapse button free.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    TFECaptionPanel* first = form.eventTableForm->Panels().front();
+    TFECaptionPanel* first = form.EventTableForm()->Panels().front();
     first->grab();  // paints the strip and its button at the panel's width
     const TFERect b = first->BtnRect();
     ASSERT_GE(b.left, first->width() / 2);
     const QRect collapse(first->mapTo(&form, QPoint(b.left, b.top)), QSize(b.Width(), b.Height()));
-    EXPECT_FALSE(QRect(form.TabloViewBTN->mapTo(&form, QPoint(0, 0)), form.TabloViewBTN->size()).intersects(collapse));
+    const QPushButton* back = Named<QPushButton>(form, "TabloViewBTN");
+    EXPECT_FALSE(QRect(back->mapTo(&form, QPoint(0, 0)), back->size()).intersects(collapse));
 
     // The button in the table brings the dashboard back at its size.
-    QTest::mouseClick(form.TabloViewBTN, Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(form, "TabloViewBTN"), Qt::LeftButton);
     EXPECT_FALSE(form.TableView());
-    EXPECT_TRUE(form.CarPanel->isVisible());
-    EXPECT_FALSE(form.eventTableForm->isVisible());
-    EXPECT_FALSE(form.TabloViewBTN->isVisible());
-    EXPECT_FALSE(form.TableViewBTN->isVisible());
+    EXPECT_TRUE(Named<QWidget>(form, "CarPanel")->isVisible());
+    EXPECT_FALSE(form.EventTableForm()->isVisible());
+    EXPECT_FALSE(Named<QPushButton>(form, "TabloViewBTN")->isVisible());
+    EXPECT_FALSE(Named<QPushButton>(form, "TableViewBTN")->isVisible());
     EXPECT_EQ(form.height(), dashboard.height());
 
     // In GPRS mode the table view shows no table and loads nothing.
     form.SetShowMode(TShowMode::smGPRS);
     form.TableViewBTNClick();
     EXPECT_TRUE(form.TableView());
-    EXPECT_FALSE(form.eventTableForm->isVisible());
-    EXPECT_FALSE(form.TableViewBTN->isVisible());
-    EXPECT_FALSE(form.eventTableForm->LoadEventTimer->isActive());
+    EXPECT_FALSE(form.EventTableForm()->isVisible());
+    EXPECT_FALSE(Named<QPushButton>(form, "TableViewBTN")->isVisible());
+    EXPECT_FALSE(form.EventTableForm()->LoadEventTimer->isActive());
     EXPECT_EQ(responder_.Requests().size(), 1u);
 }
 
@@ -339,13 +341,13 @@ TEST_F(TabloForm, TheOdometerCoversNothingOfTheSpeedometersScale)
         // Half the scale points the needle straight up, away from the read-out.
         TCarEvent event = Moving();
         form.ShowEvent(truck, event, false, QString(), false, false);
-        event.r_speed = form.speedMeter->max() / 2;
+        event.r_speed = Named<AngularGauge>(form, "speedMeter")->max() / 2;
         form.ShowEvent(truck, event, false, QString(), false, false);
-        ASSERT_TRUE(form.kilometrajLabel->isVisible());
-        const QRect odometer = form.kilometrajLabel->geometry();
-        form.kilometrajLabel->hide();
-        const QImage dial = form.speedMeter->grab().toImage();
-        form.kilometrajLabel->show();
+        ASSERT_TRUE(Named<SegmentDisplay>(form, "kilometrajLabel")->isVisible());
+        const QRect odometer = Named<SegmentDisplay>(form, "kilometrajLabel")->geometry();
+        Named<SegmentDisplay>(form, "kilometrajLabel")->hide();
+        const QImage dial = Named<AngularGauge>(form, "speedMeter")->grab().toImage();
+        Named<SegmentDisplay>(form, "kilometrajLabel")->show();
         int covered = 0;
         for (int y = odometer.top(); y <= odometer.bottom(); ++y)
             for (int x = odometer.left(); x <= odometer.right(); ++x)
@@ -368,13 +370,14 @@ TEST_F(TabloForm, ALongDriverLineWidensTheWindowToShowItWhole)
         TCarEvent event = Moving();
         event.driverNAME = name;
         form.ShowEvent(Truck(), event, false, QString(), false, false);
-        ASSERT_TRUE(form.driverLabel->isVisible());
-        EXPECT_TRUE(form.driverLabel->text().contains(name));
-        EXPECT_GE(form.driverLabel->width(), form.driverLabel->sizeHint().width());
-        EXPECT_LE(form.driverLabel->geometry().right(), form.CarPanel->width() - 1);
-        EXPECT_LE(form.CarPanel->width(), form.width());
+        const QLabel* driver = Named<QLabel>(form, "driverLabel");
+        ASSERT_TRUE(driver->isVisible());
+        EXPECT_TRUE(driver->text().contains(name));
+        EXPECT_GE(driver->width(), driver->sizeHint().width());
+        EXPECT_LE(driver->geometry().right(), Named<QWidget>(form, "CarPanel")->width() - 1);
+        EXPECT_LE(Named<QWidget>(form, "CarPanel")->width(), form.width());
         // The tanks stay where they were.
-        EXPECT_GE(form.width(), form.rightPanel->geometry().right() + 1);
+        EXPECT_GE(form.width(), Named<QWidget>(form, "rightPanel")->geometry().right() + 1);
     }
 }
 
@@ -383,12 +386,12 @@ TEST_F(TabloForm, TheLampStripsMenuCopiesThePositionAndTheEventWithCrLineEnds)
     TTabloForm form(nullptr, host_);
     TCarEvent ev = Moving();
     form.ShowEvent(Truck(), ev, false, QString(), false, false);
-    EXPECT_TRUE(form.mnuCopyGPS->isVisible());
-    EXPECT_FALSE(form.mnuCopyEvent->isVisible());
+    EXPECT_TRUE(Named<QAction>(form, "mnuCopyGPS")->isVisible());
+    EXPECT_FALSE(Named<QAction>(form, "mnuCopyEvent")->isVisible());
 
-    form.mnuCopyGPS->trigger();
+    Named<QAction>(form, "mnuCopyGPS")->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), ev.gps.lat + QStringLiteral(", ") + ev.gps.lon);
-    form.mnuCopyEvent->trigger();
+    Named<QAction>(form, "mnuCopyEvent")->trigger();
     const QString text = QGuiApplication::clipboard()->text();
     EXPECT_EQ(text, DashboardEventClipboardText(ev, QStringLiteral("200 л."), QStringLiteral("5°C")));
     EXPECT_FALSE(text.endsWith(QLatin1Char('\r')));
@@ -417,38 +420,40 @@ TEST_F(TabloForm, EveryButtonAndMenuItemOfTheDashboardAndItsEventTableDoesWhatIt
         SCOPED_TRACE(row.item);
         named.insert(QLatin1String(row.item));
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-        RequestContextMenu(form.ILGlassPanel1, form.ILGlassPanel1->rect().center());
-        ASSERT_TRUE(form.ledsPOPUP->isVisible());
+        QWidget* strip = Named<QWidget>(form, "ILGlassPanel1");
+        RequestContextMenu(strip, strip->rect().center());
+        ASSERT_TRUE(Named<QMenu>(form, "ledsPOPUP")->isVisible());
         if (row.clipboard.isEmpty()) {
-            const std::vector<QAction*> path = MenuPathTo(*form.ledsPOPUP, QLatin1String(row.item));
+            const std::vector<QAction*> path = MenuPathTo(*Named<QMenu>(form, "ledsPOPUP"), QLatin1String(row.item));
             ASSERT_EQ(path.size(), 1u);
             EXPECT_FALSE(path[0]->isVisible());
-            form.ledsPOPUP->close();
+            Named<QMenu>(form, "ledsPOPUP")->close();
             continue;
         }
-        ASSERT_TRUE(ChooseMenuItem(*form.ledsPOPUP, QLatin1String(row.item)));
+        ASSERT_TRUE(ChooseMenuItem(*Named<QMenu>(form, "ledsPOPUP"), QLatin1String(row.item)));
         EXPECT_EQ(QGuiApplication::clipboard()->text(), row.clipboard);
     }
-    for (const QAction* item : form.ledsPOPUP->actions())
+    for (const QAction* item : Named<QMenu>(form, "ledsPOPUP")->actions())
         EXPECT_TRUE(named.count(item->objectName()))
             << "no row for " << item->objectName().toStdString();
 
     // The buttons: the table view's is never shown; the dashboard view's
     // brings the dashboard back from the table the host switched to.
-    EXPECT_TRUE(form.TableViewBTN->isHidden());
+    EXPECT_TRUE(Named<QPushButton>(form, "TableViewBTN")->isHidden());
     form.SetShowMode(TShowMode::smSMS);
-    QSignalSpy loaded(form.eventTableForm, &TeventTableForm::loaded);
+    QSignalSpy loaded(form.EventTableForm(), &TeventTableForm::loaded);
     form.TableViewBTNClick();
     ASSERT_TRUE(loaded.wait(10000));
     EXPECT_TRUE(form.TableView());
     for (QAbstractButton* button : WindowButtons(form))
-        EXPECT_TRUE(button == form.TableViewBTN || button == form.TabloViewBTN)
+        EXPECT_TRUE(button == Named<QPushButton>(form, "TableViewBTN") ||
+                    button == Named<QPushButton>(form, "TabloViewBTN"))
             << "no row for the button " << button->objectName().toStdString();
 
     // The event table's group panel folds under its caption and opens again.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    ASSERT_EQ(form.eventTableForm->Panels().size(), 1);
-    TFECaptionPanel* group = form.eventTableForm->Panels().front();
+    ASSERT_EQ(form.EventTableForm()->Panels().size(), 1);
+    TFECaptionPanel* group = form.EventTableForm()->Panels().front();
     group->grab();  // paints the strip and its button
     const int open = group->height();
     QTest::mouseClick(group, Qt::LeftButton, Qt::NoModifier, group->BtnRect().ToQRect().center());
@@ -461,7 +466,7 @@ TEST_F(TabloForm, EveryButtonAndMenuItemOfTheDashboardAndItsEventTableDoesWhatIt
 
     ASSERT_TRUE(ClickButton(form, QStringLiteral("TabloViewBTN")));
     EXPECT_FALSE(form.TableView());
-    EXPECT_TRUE(form.CarPanel->isVisible());
+    EXPECT_TRUE(Named<QWidget>(form, "CarPanel")->isVisible());
 }
 
 TEST_F(TabloForm, ClosingOnlyHidesTheWindowAndTellsTheCallback)

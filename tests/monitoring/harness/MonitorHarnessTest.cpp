@@ -259,10 +259,10 @@ TEST(MonitorWindows, TheDashboardShowsTheNamedObjectOrTheFirstOfTheCache)
     tablo = qobject_cast<TTabloForm*>(window.get());
     EXPECT_EQ(tablo->ShowMode(), TShowMode::smSMS);
     EXPECT_TRUE(tablo->TableView());
-    EXPECT_EQ(tablo->eventTableForm->lastEvent, 22);
-    EXPECT_TRUE(tablo->eventTableForm->LoadEventTimer->isActive());
+    EXPECT_EQ(tablo->EventTableForm()->lastEvent, 22);
+    EXPECT_TRUE(tablo->EventTableForm()->LoadEventTimer->isActive());
     // No server here: the load is the next test's.
-    tablo->eventTableForm->LoadEventTimer->stop();
+    tablo->EventTableForm()->LoadEventTimer->stop();
 
     options.objectId = 5;
     EXPECT_EQ(OpenDashboardWindow(options, &error, host), nullptr);
@@ -336,7 +336,7 @@ TEST(MonitorWindows, TheDashboardsTableViewIsPicturedOnceItsTableIsLoaded)
     ASSERT_TRUE(WaitForFile(file, std::chrono::seconds(10)));
     EXPECT_EQ(exitCode, 0);
     // The picture was taken with the table built.
-    EXPECT_EQ(tablo->eventTableForm->Panels().size(), 1);
+    EXPECT_EQ(tablo->EventTableForm()->Panels().size(), 1);
     const std::vector<TActionRequest> requests = responder.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Action(), QStringLiteral("ab_get_event_table"));
