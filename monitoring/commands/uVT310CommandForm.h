@@ -40,6 +40,16 @@ public:
 
     std::array<QPushButton*, kButtonCount> Buttons() const;
 
+private:
+    bool LoadProfile();
+    // The button's tag (1 to 6), 0 for anything else.
+    int TagOf(const QObject* sender) const;
+
+    int FuserID = 0;
+    bool busy_ = false;
+
+    // The controls, by the names language files know them by; tests reach
+    // them by these names too.
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
     QPushButton* BitBtn3;
@@ -53,12 +63,4 @@ public:
     QSpinBox* edTimeout;
     QLabel* Panel6;
     QLabel* Panel7;
-
-private:
-    bool LoadProfile();
-    // The button's tag (1 to 6), 0 for anything else.
-    int TagOf(const QObject* sender) const;
-
-    int FuserID = 0;
-    bool busy_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "monitoring/host/ServerRetry.h"
 #include "monitoring/commands/TrackerProfile.h"
+#include "tests/monitoring/NamedChild.h"
 #include "tests/support/app/RecordingProgress.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/ActionResponder.h"
@@ -222,8 +223,8 @@ TEST(VT310CommandForm, ShowsTheButtonsEditsAndLimitsOfTheTracker)
     EXPECT_TRUE(form.windowFlags().testFlag(Qt::Tool));
     EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(form.testAttribute(Qt::WA_DeleteOnClose));
-    EXPECT_EQ(form.Panel6->text(), QStringLiteral("Стойности"));
-    EXPECT_EQ(form.Panel7->text(), QStringLiteral("Изпрати команда"));
+    EXPECT_EQ(Named<QLabel>(form, "Panel6")->text(), QStringLiteral("Стойности"));
+    EXPECT_EQ(Named<QLabel>(form, "Panel7")->text(), QStringLiteral("Изпрати команда"));
     const struct {
         QPushButton* button;
         QString caption;
@@ -231,17 +232,17 @@ TEST(VT310CommandForm, ShowsTheButtonsEditsAndLimitsOfTheTracker)
         QString unit;
         int min, max, step;
     } rows[] = {
-        {form.BitBtn1, QStringLiteral("Интервал за доклади"), form.edInterval,
-         QStringLiteral("секунди"), 0, 2147483647, 10},
-        {form.BitBtn2, QStringLiteral("Доклад промяна на ъгъл"), form.edAngle,
-         QStringLiteral("градуса"), 0, 359, 1},
-        {form.BitBtn3, QStringLiteral("Заспиване"), form.edSleep, QStringLiteral("минути"), 0,
-         2147483647, 10},
-        {form.BitBtn4, QStringLiteral("Ping-Pong"), form.edPingPong, QStringLiteral("минути"), 0,
-         2147483647, 10},
-        {form.BitBtn5, QStringLiteral("Server Timeout"), form.edTimeout, QStringLiteral("минути"),
-         0, 360, 5},
-        {form.BitBtn6, QStringLiteral("GPS Reset"), nullptr, QString(), 0, 0, 0},
+        {Named<QPushButton>(form, "BitBtn1"), QStringLiteral("Интервал за доклади"),
+         Named<QSpinBox>(form, "edInterval"), QStringLiteral("секунди"), 0, 2147483647, 10},
+        {Named<QPushButton>(form, "BitBtn2"), QStringLiteral("Доклад промяна на ъгъл"),
+         Named<QSpinBox>(form, "edAngle"), QStringLiteral("градуса"), 0, 359, 1},
+        {Named<QPushButton>(form, "BitBtn3"), QStringLiteral("Заспиване"), Named<QSpinBox>(form, "edSleep"),
+         QStringLiteral("минути"), 0, 2147483647, 10},
+        {Named<QPushButton>(form, "BitBtn4"), QStringLiteral("Ping-Pong"), Named<QSpinBox>(form, "edPingPong"),
+         QStringLiteral("минути"), 0, 2147483647, 10},
+        {Named<QPushButton>(form, "BitBtn5"), QStringLiteral("Server Timeout"), Named<QSpinBox>(form, "edTimeout"),
+         QStringLiteral("минути"), 0, 360, 5},
+        {Named<QPushButton>(form, "BitBtn6"), QStringLiteral("GPS Reset"), nullptr, QString(), 0, 0, 0},
     };
     int line = 0;
     for (const auto& row : rows) {
@@ -329,22 +330,22 @@ TEST_F(TrackerServer, ProfileIsAskedAgainOnRetryAndTheWindowGoesWhenTheUserGives
 TEST_F(TrackerServer, ButtonsSendTheirCommandWithTheEditsValues)
 {
     TVT310CommandForm* form = LoadedForm(7);
-    form->edInterval->setValue(35);
-    form->edAngle->setValue(90);
-    form->edSleep->setValue(20);
-    form->edPingPong->setValue(30);
-    form->edTimeout->setValue(15);
+    Named<QSpinBox>(form, "edInterval")->setValue(35);
+    Named<QSpinBox>(form, "edAngle")->setValue(90);
+    Named<QSpinBox>(form, "edSleep")->setValue(20);
+    Named<QSpinBox>(form, "edPingPong")->setValue(30);
+    Named<QSpinBox>(form, "edTimeout")->setValue(15);
     const struct {
         QPushButton* button;
         const char* field;
         const char* value;
         const char* cmd;
     } cases[] = {
-        {form->BitBtn1, "gprs_time", "3", "report_time"},
-        {form->BitBtn2, "gprs_stat", "90", "angle_change"},
-        {form->BitBtn3, "stack_size", "20", "sleep_time"},
-        {form->BitBtn4, "gprs_confirm", "30", "heart_beat"},
-        {form->BitBtn5, "gprs_timeout", "15", ""},
+        {Named<QPushButton>(form, "BitBtn1"), "gprs_time", "3", "report_time"},
+        {Named<QPushButton>(form, "BitBtn2"), "gprs_stat", "90", "angle_change"},
+        {Named<QPushButton>(form, "BitBtn3"), "stack_size", "20", "sleep_time"},
+        {Named<QPushButton>(form, "BitBtn4"), "gprs_confirm", "30", "heart_beat"},
+        {Named<QPushButton>(form, "BitBtn5"), "gprs_timeout", "15", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
@@ -367,9 +368,9 @@ TEST_F(TrackerServer, ButtonsSendTheirCommandWithTheEditsValues)
 
     // GPS Reset and anything that is not a button send nothing.
     Script(Answers({"ok Done"}));
-    QTest::mouseClick(form->BitBtn6, Qt::LeftButton);
-    EXPECT_FALSE(form->CommandButtonClick(form->BitBtn6));
-    EXPECT_FALSE(form->CommandButtonClick(form->edInterval));
+    QTest::mouseClick(Named<QPushButton>(form, "BitBtn6"), Qt::LeftButton);
+    EXPECT_FALSE(form->CommandButtonClick(Named<QPushButton>(form, "BitBtn6")));
+    EXPECT_FALSE(form->CommandButtonClick(Named<QSpinBox>(form, "edInterval")));
     EXPECT_FALSE(form->CommandButtonClick(nullptr));
     EXPECT_TRUE(Sent().empty());
 }
@@ -396,7 +397,7 @@ TEST_F(TrackerServer, CommandIsSentAgainUntilTheReplyHoldsDone)
         SCOPED_TRACE(c.name);
         ScopedDialogRules rules(c.rules);
         Script(c.answers);
-        EXPECT_EQ(form->CommandButtonClick(form->BitBtn2), c.confirmed);
+        EXPECT_EQ(form->CommandButtonClick(Named<QPushButton>(form, "BitBtn2")), c.confirmed);
         EXPECT_EQ(Sent().size(), c.requests);
         EXPECT_TRUE(form_);  // the command window stays
     }
@@ -413,9 +414,9 @@ TEST_F(TrackerServer, ClickWhileACommandIsRunningSendsNothing)
         if (clicked)
             return;
         clicked = true;
-        nested = form->CommandButtonClick(form->BitBtn3);
+        nested = form->CommandButtonClick(Named<QPushButton>(form, "BitBtn3"));
     };
-    EXPECT_TRUE(form->CommandButtonClick(form->BitBtn2));
+    EXPECT_TRUE(form->CommandButtonClick(Named<QPushButton>(form, "BitBtn2")));
     EXPECT_TRUE(clicked);
     EXPECT_FALSE(nested);
     EXPECT_EQ(Sent().size(), 1u);

@@ -11,6 +11,7 @@
 #include "monitoring/visited/uVisNonVisTracks.h"
 #include "platform/Clock.h"
 #include "platform/TDateTime.h"
+#include "tests/monitoring/NamedChild.h"
 #include "tests/support/app/RecordingProgress.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/DemoServer.h"
@@ -97,16 +98,19 @@ TEST_F(MonitoringDemoServer, TheTrackerWindowReadsTheStoredProfileAndEachButtonC
         QSpinBox* edit;
         int value;
     } rows[] = {
-        {"interval 90 s goes as 9", form->BitBtn1, form->edInterval, 90},
-        {"angle", form->BitBtn2, form->edAngle, 90},
-        {"sleep", form->BitBtn3, form->edSleep, 30},
-        {"ping-pong", form->BitBtn4, form->edPingPong, 25},
-        {"server timeout", form->BitBtn5, form->edTimeout, 120},
+        {"interval 90 s goes as 9", Named<QPushButton>(form, "BitBtn1"), Named<QSpinBox>(form, "edInterval"), 90},
+        {"angle", Named<QPushButton>(form, "BitBtn2"), Named<QSpinBox>(form, "edAngle"), 90},
+        {"sleep", Named<QPushButton>(form, "BitBtn3"), Named<QSpinBox>(form, "edSleep"), 30},
+        {"ping-pong", Named<QPushButton>(form, "BitBtn4"), Named<QSpinBox>(form, "edPingPong"), 25},
+        {"server timeout", Named<QPushButton>(form, "BitBtn5"), Named<QSpinBox>(form, "edTimeout"), 120},
         // The edits without limits: counts beyond a day are the user's to choose.
-        {"sleep of several days", form->BitBtn3, form->edSleep, 5000},
-        {"interval of more than a day", form->BitBtn1, form->edInterval, 100000},
-        {"the largest interval the edit takes", form->BitBtn1, form->edInterval, 2147483647},
-        {"the largest ping-pong", form->BitBtn4, form->edPingPong, 2147483647},
+        {"sleep of several days", Named<QPushButton>(form, "BitBtn3"), Named<QSpinBox>(form, "edSleep"), 5000},
+        {"interval of more than a day", Named<QPushButton>(form, "BitBtn1"), Named<QSpinBox>(form, "edInterval"),
+         100000},
+        {"the largest interval the edit takes", Named<QPushButton>(form, "BitBtn1"),
+         Named<QSpinBox>(form, "edInterval"), 2147483647},
+        {"the largest ping-pong", Named<QPushButton>(form, "BitBtn4"), Named<QSpinBox>(form, "edPingPong"),
+         2147483647},
     };
     TTrackerEdits expected = kSeededTrackerEdits;
     for (const auto& row : rows) {
@@ -140,7 +144,7 @@ TEST_F(MonitoringDemoServer, TheTrackerWindowReadsTheStoredProfileAndEachButtonC
 
     // "GPS Reset" sends nothing from this window.
     const qsizetype before = server_.LoggedRequests().size();
-    QTest::mouseClick(form->BitBtn6, Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(form, "BitBtn6"), Qt::LeftButton);
     EXPECT_EQ(server_.LoggedRequests().size(), before);
     delete form.data();
 }

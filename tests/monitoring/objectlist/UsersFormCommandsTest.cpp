@@ -12,6 +12,7 @@
 #include "monitoring/visited/uVisNonVisTracks.h"
 #include "platform/Clock.h"
 #include "tests/monitoring/MenuDriver.h"
+#include "tests/monitoring/NamedChild.h"
 #include "tests/monitoring/ScriptedActionServer.h"
 #include "tests/monitoring/objectlist/UsersWindowFixture.h"
 #include "tests/support/lib/DialogRules.h"
@@ -242,8 +243,8 @@ const TMenuRow kObjectMenuRows[] = {
          ASSERT_EQ(f.server_.SentQueries().size(), 1);
          EXPECT_TRUE(f.server_.SentQueries()[0].startsWith(
              QStringLiteral("action=vt_gprs_profile&user_id=3&")));
-         EXPECT_EQ(panel->edSleep->value(), 7);
-         EXPECT_EQ(panel->edInterval->value(), 30);
+         EXPECT_EQ(Named<QSpinBox>(panel, "edSleep")->value(), 7);
+         EXPECT_EQ(Named<QSpinBox>(panel, "edInterval")->value(), 30);
      },
      "7\t3\t45\t10\t20"},
     {"mnuSendProfile", 6, nullptr},
