@@ -8,9 +8,9 @@
 //   the window's).
 #include "bench/OffscreenBenchmarks.h"
 #include "bench/RunTimesReporter.h"
-#include "monitoring/MonitoringHost.h"
-#include "monitoring/uProgressFrame.h"
-#include "monitoring/uTabloForm.h"
+#include "monitoring/host/MonitoringHost.h"
+#include "monitoring/dashboard/uProgressFrame.h"
+#include "monitoring/dashboard/uTabloForm.h"
 
 #include <benchmark/benchmark.h>
 
@@ -95,14 +95,18 @@ struct Dashboard {
     // Every bar at its target at once.
     void Settle()
     {
-        for (TProgressFrame* bar : {form.Fuel, form.fuel2, form.Themperature}) {
+        for (TProgressFrame* bar : {Bar("Fuel"), Bar("fuel2"), Bar("Themperature")}) {
             while (bar->Running())
                 bar->Tick();
         }
         QCoreApplication::processEvents();
     }
 
+    // One of the dashboard's bars, by its name.
+    TProgressFrame* Bar(const char* name) const { return form.findChild<TProgressFrame*>(QLatin1String(name)); }
+
     TTabloForm form{nullptr, MonitoringHost()};
+    TProgressFrame* fuel = Bar("Fuel");
     TUserInfo ui = Truck();
     TCarEvent ev = Moving();
     QImage picture;
@@ -156,13 +160,13 @@ void BM_TankBarTick(benchmark::State& state)
     Dashboard d;
     bool up = false;
     for (auto _ : ProcessCpu(state)) {
-        if (!Walking(d.form.Fuel)) {
+        if (!Walking(d.fuel)) {
             up = !up;
-            d.form.Fuel->SetValue(up ? 300 : 100);
-            d.form.Fuel->ValuesTimer->stop();
+            d.fuel->SetValue(up ? 300 : 100);
+            d.fuel->ValuesTimer->stop();
         }
-        d.form.Fuel->Tick();
-        d.form.Fuel->ValuesTimer->stop();
+        d.fuel->Tick();
+        d.fuel->ValuesTimer->stop();
         QCoreApplication::processEvents();
     }
 }
@@ -211,11 +215,11 @@ struct TTickArea {
 TTickArea MeasureTickArea()
 {
     Dashboard d;
-    d.form.Fuel->SetValue(300);
-    d.form.Fuel->ValuesTimer->stop();
+    d.fuel->SetValue(300);
+    d.fuel->ValuesTimer->stop();
     PaintCounter counter(d.form);
-    d.form.Fuel->Tick();
-    d.form.Fuel->ValuesTimer->stop();
+    d.fuel->Tick();
+    d.fuel->ValuesTimer->stop();
     QCoreApplication::processEvents();
     return {Area(counter.painted), qint64(d.form.width()) * d.form.height()};
 }

@@ -12,15 +12,15 @@
 #include "bench/OffscreenBenchmarks.h"
 #include "bench/RunTimesReporter.h"
 #include "core/DialogTestHook.h"
-#include "monitoring/TileDownloader.h"
-#include "monitoring/VisitedObjects.h"
+#include "monitoring/mapview/TileDownloader.h"
+#include "monitoring/visited/VisitedObjects.h"
 #include "monitoring/map/GpxImport.h"
 #include "monitoring/map/GpxTracks.h"
 #include "monitoring/map/MapPixels.h"
 #include "monitoring/map/uMapLayers.h"
 #include "monitoring/map/uMapStructure.h"
 #include "monitoring/map/uUserMapObjects.h"
-#include "monitoring/uEventTableForm.h"
+#include "monitoring/dashboard/uEventTableForm.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,13 +12,13 @@
 // as the window adds them: a repaint needs 50 ms at most.
 #include "bench/OffscreenBenchmarks.h"
 #include "bench/RunTimesReporter.h"
-#include "monitoring/MapMonitorWindow.h"
+#include "monitoring/harness/MapMonitorWindow.h"
 #include "monitoring/map/TileMaths.h"
 #include "monitoring/map/uGoogleMapStructure.h"
 #include "monitoring/map/uMapObjects.h"
 #include "monitoring/map/uMapPainters.h"
 #include "monitoring/map/uMultiMapObjects.h"
-#include "monitoring/uMapView.h"
+#include "monitoring/mapview/uMapView.h"
 #include "platform/Numbers.h"
 
 #include <benchmark/benchmark.h>

@@ -8,7 +8,7 @@
 #include "app/data/uDataUnit.h"
 #include "bench/OffscreenBenchmarks.h"
 #include "bench/RunTimesReporter.h"
-#include "monitoring/uUsersForm.h"
+#include "monitoring/objectlist/uUsersForm.h"
 #include "tests/support/lib/RecordingMonitoringHost.h"
 
 #include <QApplication>

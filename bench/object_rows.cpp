@@ -10,8 +10,8 @@
 #include "core/DeviceRecordBuilder.h"
 #include "core/ProfileTokens.h"
 #include "core/UserInfo.h"
-#include "monitoring/MonitoringPictures.h"
-#include "monitoring/ObjectRowRenderer.h"
+#include "monitoring/host/MonitoringPictures.h"
+#include "monitoring/objectlist/ObjectRowRenderer.h"
 #include "monitoring/map/uTextRender.h"
 
 #include <QGuiApplication>

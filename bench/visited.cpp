@@ -4,7 +4,7 @@
 // its floor. The goal is a report in 50 ms at most.
 #include "bench/RunTimesReporter.h"
 #include "core/uLabels.h"
-#include "monitoring/VisitedObjects.h"
+#include "monitoring/visited/VisitedObjects.h"
 
 #include <QStringView>
 

@@ -21,12 +21,22 @@ set(deps_app/report app/forms app/data)
 set(deps_app/shell app/login app/update app/report)
 set(deps_app app/shell)
 set(deps_monitoring/map core)
-set(deps_monitoring app monitoring/map)
+set(deps_monitoring/host app)
+set(deps_monitoring/dashboard monitoring/host)
+set(deps_monitoring/visited monitoring/host)
+set(deps_monitoring/commands monitoring/host)
+set(deps_monitoring/mapview app monitoring/map)
+set(deps_monitoring/objectlist monitoring/dashboard monitoring/visited monitoring/commands monitoring/map)
+set(deps_monitoring/harness monitoring/objectlist monitoring/mapview)
+set(deps_monitoring/web monitoring/harness)
+set(deps_monitoring monitoring/web)
 set(deps_server/store core)
 set(deps_server server/store)
 # Longest first, so a file is given its innermost layer.
 set(layers platform/widgets core/ui app/state app/net app/settings app/data app/forms app/login
-           app/update app/report app/shell monitoring/map server/store platform core app monitoring server)
+           app/update app/report app/shell monitoring/map monitoring/host monitoring/dashboard
+           monitoring/visited monitoring/commands monitoring/mapview monitoring/objectlist
+           monitoring/harness monitoring/web server/store platform core app monitoring server)
 
 if(NOT ROOT)
   message(FATAL_ERROR "LayerCheck: ROOT is not set")

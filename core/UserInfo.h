@@ -6,7 +6,7 @@
 // of the device formats that go with it.
 
 #include "core/Colors.h"
-#include "platform/Numbers.h"  // HexToIntDef and HexToInt64Def read device values everywhere
+#include "platform/Numbers.h"
 #include "platform/TDateTime.h"
 
 #include <QString>

@@ -12,7 +12,7 @@
 #include "core/AdminOptions.h"
 #include "core/CarEvent.h"
 #include "core/EhPrintTextElement.h"
-#include "core/UserInfo.h"  // GetDig1Caption, GetDig2Caption, GetDig3Caption
+#include "core/UserInfo.h"
 #include "platform/TDateTime.h"
 
 #include <QString>

@@ -4,7 +4,7 @@
 // gives finite degrees; no more groups and rows are kept than the limits.
 #include "FuzzSupport.h"
 
-#include "monitoring/EventTable.h"
+#include "monitoring/dashboard/EventTable.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

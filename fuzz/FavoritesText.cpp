@@ -4,7 +4,7 @@
 // groups. The same holds for a text made from arbitrary settings keys.
 #include "FuzzSupport.h"
 
-#include "monitoring/UsersFavorites.h"
+#include "monitoring/objectlist/UsersFavorites.h"
 #include "platform/Numbers.h"
 
 #include <QMap>

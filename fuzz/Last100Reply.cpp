@@ -4,7 +4,7 @@
 // no problem.
 #include "FuzzSupport.h"
 
-#include "monitoring/Last100Reply.h"
+#include "monitoring/objectlist/Last100Reply.h"
 #include "platform/TDateTime.h"
 
 #include <cmath>

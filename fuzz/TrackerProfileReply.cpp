@@ -3,7 +3,7 @@
 // a reply it refuses says why.
 #include "FuzzSupport.h"
 
-#include "monitoring/TrackerProfile.h"
+#include "monitoring/commands/TrackerProfile.h"
 #include "platform/Numbers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -8,7 +8,7 @@
 // is refused, and so is a report larger than its limit.
 #include "FuzzSupport.h"
 
-#include "monitoring/VisitedObjects.h"
+#include "monitoring/visited/VisitedObjects.h"
 
 #include <QSet>
 

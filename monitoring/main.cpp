@@ -3,10 +3,10 @@
 // settings, data folder, language files and login dialog): the start-up from
 // the basic settings to the objects cache, without the updater, the
 // single-instance lock or the main window, then the window the command line
-// names (monitoring/MonitorCommandLine.h). The client's test hooks
+// names (monitoring/harness/MonitorCommandLine.h). The client's test hooks
 // HALVETORN_TEST_AUTOLOGIN, HALVETORN_TEST_LOGIN_RETRY and
 // HALVETORN_TEST_DIALOGS work here too; HALVETORN_TEST_SCREENSHOT pictures the
-// opened window (monitoring/TestScreenshot.h).
+// opened window (monitoring/harness/TestScreenshot.h).
 #include "app/data/uDataUnit.h"
 #include "app/forms/uProgressForm.h"
 #include "app/login/LoginBox.h"
@@ -18,8 +18,8 @@
 #include "app/shell/TestHooks.h"
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
-#include "monitoring/MonitorCommandLine.h"
-#include "monitoring/MonitorWindows.h"
+#include "monitoring/harness/MonitorCommandLine.h"
+#include "monitoring/harness/MonitorWindows.h"
 #include "monitoring/web/BrowserMonitorWindow.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "monitoring/web/BrowserMonitorWindow.h"
 
-#include "monitoring/TestScreenshot.h"
+#include "monitoring/harness/TestScreenshot.h"
 #include "monitoring/web/browserUnit.h"
 
 #include <QTimer>

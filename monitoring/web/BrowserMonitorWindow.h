@@ -3,7 +3,7 @@
 // window opening the address by GET. HALVETORN_TEST_SCREENSHOT pictures it
 // once the loaded page is drawn.
 
-#include "monitoring/MonitorCommandLine.h"
+#include "monitoring/harness/MonitorCommandLine.h"
 
 #include <QString>
 #include <QWidget>

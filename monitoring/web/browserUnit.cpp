@@ -4,7 +4,7 @@
 #include "app/net/ZelkNetLib.h"
 #include "app/report/uPrintForm.h"
 #include "core/ui/Dialogs.h"
-#include "monitoring/BrowserRules.h"
+#include "monitoring/host/BrowserRules.h"
 
 #include <QEvent>
 #include <QFileDialog>

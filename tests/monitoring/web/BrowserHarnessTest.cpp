@@ -1,7 +1,7 @@
 // The harness's browser window: its --url, and the picture of the loaded page
 // the screenshot hook takes.
-#include "monitoring/MonitorCommandLine.h"
-#include "monitoring/TestScreenshot.h"
+#include "monitoring/harness/MonitorCommandLine.h"
+#include "monitoring/harness/TestScreenshot.h"
 #include "monitoring/web/BrowserMonitorWindow.h"
 
 #include "tests/support/lib/LoopbackHttpServer.h"

@@ -3,7 +3,7 @@
 // plain fields a test sets, the settings are an in-memory map, and what the
 // windows hand the main window is recorded.
 
-#include "monitoring/MonitoringHost.h"
+#include "monitoring/host/MonitoringHost.h"
 
 #include <QMap>
 #include <QPair>
