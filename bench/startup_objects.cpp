@@ -213,11 +213,12 @@ bool MeasureMemory(int objects, TMemoryReport& report, int argc, char** argv)
             // The empty client, before the reply exists: the reply is gone
             // again when the full one is measured.
             const TMemory empty = MemoryNow();
-            const QByteArray& bytes = ReplyBytes(objects);
+            QByteArray& bytes = ReplyBytes(objects);
             r.listed = client.Start(bytes);
-            // The reply is the request layer's, gone once the load is done.
-            ReplyBytes(objects).clear();
-            ReplyBytes(objects).squeeze();
+            // The reply is the request layer's, gone once the load is done
+            // (asking ReplyBytes again would make it anew).
+            bytes.clear();
+            bytes.squeeze();
             const TMemory full = MemoryNow();
             r.resident = (full.resident - empty.resident) / objects;
             r.heap = (full.heap - empty.heap) / objects;
