@@ -93,6 +93,17 @@ bool Utf8Equals(const char* bytes, size_t count, QStringView text)
     return at == count;
 }
 
+// Fresh bytes, none for 0; throws as operator new does.
+void* AllocateBytes(size_t bytes)
+{
+    if (bytes == 0)
+        return nullptr;
+    void* out = std::malloc(bytes);
+    if (out == nullptr)
+        throw std::bad_alloc();
+    return out;
+}
+
 // The bytes the UTF-8 encoder may write past a text's end.
 constexpr size_t kEncoderSlack = 16;
 
@@ -124,9 +135,7 @@ TKeptText::TKeptText(const QString& text)
     if (text.isEmpty())
         return;
     const size_t bytes = static_cast<size_t>(text.size()) * sizeof(char16_t);
-    void* copy = std::malloc(bytes);
-    if (copy == nullptr)
-        throw std::bad_alloc();
+    void* copy = AllocateBytes(bytes);
     std::memcpy(copy, text.constData(), bytes);
     try {
         run_ = std::make_shared<const TCharRun>(copy, bytes);
@@ -273,9 +282,7 @@ void TMemTableColumn::Grow(size_t more)
     }
     if (RunShared()) {
         // Kept texts read the bytes as they are: the field goes on in new ones.
-        void* chars = std::malloc(capacity);
-        if (chars == nullptr)
-            throw std::bad_alloc();
+        void* chars = AllocateBytes(capacity);
         if (used_ > 0)
             std::memcpy(chars, chars_, used_);
         Adopt(chars);
@@ -300,15 +307,13 @@ void TMemTableColumn::ToUtf8()
     const auto* latin1 = static_cast<const unsigned char*>(chars_);
     size_t bytes = 0;
     for (const TSpan& span : spans_)
-        if (span.length != kNullLength && span.length != kLongLength)
+        if (InRun(span))
             for (size_t i = span.start; i < span.start + span.length; ++i)
                 bytes += latin1[i] < kFirstTwoByteUtf8 ? 1 : 2;
-    auto* out = bytes == 0 ? nullptr : static_cast<unsigned char*>(std::malloc(bytes));
-    if (bytes != 0 && out == nullptr)
-        throw std::bad_alloc();
+    auto* out = static_cast<unsigned char*>(AllocateBytes(bytes));
     size_t at = 0;
     for (TSpan& span : spans_) {
-        if (span.length == kNullLength || span.length == kLongLength || span.length == 0)
+        if (!InRun(span))
             continue;
         const size_t start = at;
         for (size_t i = span.start; i < span.start + span.length; ++i)
@@ -429,13 +434,10 @@ void TMemTableColumn::EndBlanks()
 
 void TMemTableColumn::Compact()
 {
-    size_t live = used_ - dropped_;
-    void* chars = live == 0 ? nullptr : std::malloc(live);
-    if (live != 0 && chars == nullptr)
-        throw std::bad_alloc();
+    void* chars = AllocateBytes(used_ - dropped_);
     size_t at = 0;
     for (TSpan& span : spans_) {
-        if (span.length == kNullLength || span.length == kLongLength || span.length == 0)
+        if (!InRun(span))
             continue;
         std::memcpy(static_cast<char*>(chars) + at, Bytes(span), span.length);
         span.start = at;

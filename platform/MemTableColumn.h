@@ -72,6 +72,8 @@ private:
 
     TSpan Place(const TFieldValue& value);
     TSpan SpanOf(size_t record) const { return record < blanks_ ? blank_ : spans_[record]; }
+    // Whether the span's text lies in the field's bytes.
+    static bool InRun(TSpan span) { return span.length != 0 && span.length != kNullLength && span.length != kLongLength; }
     // Before the first span is kept: the leading run of blanks gets its spans.
     void EndBlanks();
     const char* Bytes(TSpan span) const { return static_cast<const char*>(chars_) + span.start; }
