@@ -134,10 +134,15 @@ void BM_ObjectsCache(benchmark::State& state)
     if (dm.UsersCache->getCarEvent(kObjects).tip != QLatin1String("gps"))
         state.SkipWithError("the last records were not accepted");
     // The heap the cache holds per object: its arrays and every text of its entries.
+    // Blocks the heap maps apart count as well.
+    const auto heapInUse = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return static_cast<double>(m.uordblks) + static_cast<double>(m.hblkhd);
+    };
     dm.UsersCache.reset();
-    const double before = static_cast<double>(mallinfo2().uordblks);
+    const double before = heapInUse();
     dm.doCreateUserCache();
-    state.counters["cache_bytes_per_object"] = (static_cast<double>(mallinfo2().uordblks) - before) / kObjects;
+    state.counters["cache_bytes_per_object"] = (heapInUse() - before) / kObjects;
     Report(state);
 }
 BENCHMARK(BM_ObjectsCache)->Unit(benchmark::kMillisecond);

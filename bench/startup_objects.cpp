@@ -5,8 +5,10 @@
 // the same bytes cutting every line into its values (TAB, the profile's
 // backslash-t, the record's ";") and reading each as a number by
 // std::from_chars, nothing kept. The memory each object costs is measured in
-// a fresh child process per size: the resident set and the heap in use once
-// the list is shown, above the same window with an empty list.
+// a fresh child process per size, with the heap set as the client sets it:
+// the resident set and the heap in use (its own chunks and its mapped
+// blocks) once the list is shown and the reply is gone, above the same
+// client with an empty list before the reply arrived.
 #include "app/data/uDataUnit.h"
 #include "app/net/ZelkNetLib.h"
 #include "app/shell/MainUnit.h"
@@ -14,6 +16,7 @@
 #include "bench/ObjectsReply.h"
 #include "bench/OffscreenBenchmarks.h"
 #include "bench/RunTimesReporter.h"
+#include "platform/HeapSettings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -174,7 +177,9 @@ TMemory MemoryNow()
         std::fclose(statm);
     }
     m.resident = static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-    m.heap = static_cast<double>(mallinfo2().uordblks);
+    // Blocks the heap maps apart (a large table column or reply) count too.
+    const struct mallinfo2 heap = mallinfo2();
+    m.heap = static_cast<double>(heap.uordblks) + static_cast<double>(heap.hblkhd);
     return m;
 }
 
@@ -198,16 +203,22 @@ bool MeasureMemory(int objects, TMemoryReport& report, int argc, char** argv)
         return false;
     if (child == 0) {
         ::close(ends[0]);
+        // As the client's main does first: which blocks the heap maps apart
+        // and what it gives back change what a start-up holds.
+        KeepFreedHeapMemoryForReuse();
         TMemoryReport r;
         {
             QApplication app(argc, argv);
-            const QByteArray& bytes = ReplyBytes(objects);
             TStartupClient client;
+            // The empty client, before the reply exists: the reply is gone
+            // again when the full one is measured.
             const TMemory empty = MemoryNow();
+            QByteArray& bytes = ReplyBytes(objects);
             r.listed = client.Start(bytes);
-            // The reply is the request layer's, gone once the load is done.
-            ReplyBytes(objects).clear();
-            ReplyBytes(objects).squeeze();
+            // The reply is the request layer's, gone once the load is done
+            // (asking ReplyBytes again would make it anew).
+            bytes.clear();
+            bytes.squeeze();
             const TMemory full = MemoryNow();
             r.resident = (full.resident - empty.resident) / objects;
             r.heap = (full.heap - empty.heap) / objects;

@@ -446,8 +446,18 @@ void MemTable::LayOutCells()
 
 void MemTable::ResetBuffer()
 {
-    for (size_t f = 0; f < slots_.size(); ++f)
-        buffer_[f] = TFieldValue::Null(slots_[f].type);
+    for (size_t f = 0; f < slots_.size(); ++f) {
+        const TFieldType type = slots_[f].type;
+        TFieldValue& cell = buffer_[f];
+        // A text the buffer alone holds keeps its room for the next one.
+        if (TFieldValue::HoldsText(type) && TFieldValue::HoldsText(cell.type_) && cell.text_.isDetached()) {
+            cell.type_ = type;
+            cell.null_ = true;
+            cell.text_.truncate(0);
+        } else {
+            cell = TFieldValue::Null(type);
+        }
+    }
 }
 
 TField* MemTable::FindField(const QString& name) const
@@ -534,6 +544,23 @@ bool MemTable::ConvertCurrentValue(int field, TFieldValue&& value)
     return true;
 }
 
+bool MemTable::SetFieldText(int field, QStringView text)
+{
+    if (field < 0 || field >= FieldCount())
+        return false;
+    const TFieldSlot& slot = slots_[static_cast<size_t>(field)];
+    TFieldValue& cell = buffer_[static_cast<size_t>(field)];
+    if (state_ != TDataSetState::Insert || slot.Linked() || !TFieldValue::HoldsText(slot.type)
+        || !TFieldValue::HoldsText(cell.type_))
+        return SetCurrentValue(field, TFieldValue(text.toString()));
+    cell.type_ = slot.type;
+    cell.null_ = false;
+    // Writing the units in place: the text is the buffer's alone after resize.
+    cell.text_.resize(text.size());
+    std::copy(text.begin(), text.end(), cell.text_.data());
+    return true;
+}
+
 TFieldValue MemTable::Value(int record, int field) const
 {
     if (record < 0 || record >= recordCount_ || field < 0 || field >= FieldCount())
@@ -542,6 +569,17 @@ TFieldValue MemTable::Value(int record, int field) const
     if (slot.Linked())
         return SourceValue(links_[static_cast<size_t>(record)], slot);
     return columns_[static_cast<size_t>(slot.cell)].Get(static_cast<size_t>(record));
+}
+
+TKeptText MemTable::KeepText(int record, int field) const
+{
+    if (record < 0 || record >= recordCount_ || field < 0 || field >= FieldCount())
+        return TKeptText();
+    const TFieldSlot& slot = slots_[static_cast<size_t>(field)];
+    if (slot.Linked())
+        return source_ != nullptr ? source_->KeepText(links_[static_cast<size_t>(record)], slot.sourceField)
+                                  : TKeptText();
+    return columns_[static_cast<size_t>(slot.cell)].Keep(static_cast<size_t>(record));
 }
 
 bool MemTable::Holds(int record, int field, const TFieldValue& key) const
@@ -821,6 +859,9 @@ void MemTable::EnableControls()
         return;
     if (--disableCount_ == 0 && changedWhileDisabled_) {
         changedWhileDisabled_ = false;
+        // A batch is mostly a load: its fields hold no more room than it took.
+        for (TMemTableColumn& column : columns_)
+            column.TrimRoom();
         emit recordsReset();
     }
 }

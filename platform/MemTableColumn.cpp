@@ -1,5 +1,7 @@
 #include "platform/MemTableColumn.h"
 
+#include <QStringEncoder>
+
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -19,10 +21,101 @@ bool IsReal(TFieldType type)
     return type == TFieldType::Float || type == TFieldType::DateTime;
 }
 
+constexpr char16_t kFirstNonLatin1 = 0x100;
+constexpr char16_t kFirstTwoByteUtf8 = 0x80;
+constexpr char16_t kFirstThreeByteUtf8 = 0x800;
+constexpr char16_t kFirstSurrogate = 0xD800;
+constexpr char16_t kSurrogateCount = 0x800;
+
 bool AllLatin1(QStringView text)
 {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < kFirstNonLatin1; });
 }
+
+bool IsSurrogate(char16_t unit)
+{
+    return static_cast<char16_t>(unit - kFirstSurrogate) < kSurrogateCount;
+}
+
+// The text's length in UTF-8, or false when it holds a surrogate.
+bool Utf8Length(QStringView text, size_t& bytes)
+{
+    size_t extra = 0;
+    bool surrogate = false;
+    // Without branches, so that the compiler can take many units at a time.
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        extra += static_cast<size_t>(u >= kFirstTwoByteUtf8) + static_cast<size_t>(u >= kFirstThreeByteUtf8);
+        surrogate |= IsSurrogate(u);
+    }
+    bytes = static_cast<size_t>(text.size()) + extra;
+    return !surrogate;
+}
+
+// One unit, not a surrogate, in UTF-8; the number of bytes written.
+int EncodeUnit(char16_t u, unsigned char* out)
+{
+    constexpr unsigned kTwoByteLead = 0xC0;
+    constexpr unsigned kThreeByteLead = 0xE0;
+    constexpr unsigned kFollowing = 0x80;
+    constexpr unsigned kSixBits = 0x3F;
+    if (u < kFirstTwoByteUtf8) {
+        out[0] = static_cast<unsigned char>(u);
+        return 1;
+    }
+    if (u < kFirstThreeByteUtf8) {
+        out[0] = static_cast<unsigned char>(kTwoByteLead | (u >> 6));
+        out[1] = static_cast<unsigned char>(kFollowing | (u & kSixBits));
+        return 2;
+    }
+    out[0] = static_cast<unsigned char>(kThreeByteLead | (u >> 12));
+    out[1] = static_cast<unsigned char>(kFollowing | ((u >> 6) & kSixBits));
+    out[2] = static_cast<unsigned char>(kFollowing | (u & kSixBits));
+    return 3;
+}
+
+// Whether `count` bytes of UTF-8 spell `text`, which is compared unit by
+// unit as it would be written; a text with a surrogate is never kept so.
+bool Utf8Equals(const char* bytes, size_t count, QStringView text)
+{
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+    size_t at = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (IsSurrogate(u))
+            return false;
+        unsigned char unit[3];
+        const int n = EncodeUnit(u, unit);
+        if (at + static_cast<size_t>(n) > count || std::memcmp(in + at, unit, static_cast<size_t>(n)) != 0)
+            return false;
+        at += static_cast<size_t>(n);
+    }
+    return at == count;
+}
+
+// Fresh bytes, none for 0; throws as operator new does.
+void* AllocateBytes(size_t bytes)
+{
+    if (bytes == 0)
+        return nullptr;
+    void* out = std::malloc(bytes);
+    if (out == nullptr)
+        throw std::bad_alloc();
+    return out;
+}
+
+// The bytes the UTF-8 encoder may write past a text's end.
+constexpr size_t kEncoderSlack = 16;
+
+// A field's room is estimated from this many records on, with this part of
+// the estimate more.
+constexpr size_t kRecordsBeforeEstimate = 64;
+constexpr size_t kEstimateMarginDivisor = 16;
+
+// Spare room a field gives back at the end of a batch, at least.
+constexpr size_t kTrimmedRoom = 4096;
+
+static_assert(sizeof(void*) != 8 || sizeof(TKeptText) == 24, "a kept text is its run and 8 bytes");
 
 // Overwritten texts are moved out once they are this many characters and
 // more than the live ones, so editing costs no more than twice the room.
@@ -32,51 +125,93 @@ constexpr size_t kCompactAfter = 64 * 1024;
 
 TMemTableColumn::TMemTableColumn(TFieldType type) : type_(type), text_(IsText(type)) {}
 
-TMemTableColumn::~TMemTableColumn()
+TCharRun::~TCharRun()
 {
-    std::free(chars_);
+    std::free(bytes);
+}
+
+TKeptText::TKeptText(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    const size_t bytes = static_cast<size_t>(text.size()) * sizeof(char16_t);
+    void* copy = AllocateBytes(bytes);
+    std::memcpy(copy, text.constData(), bytes);
+    try {
+        run_ = std::make_shared<const TCharRun>(copy, bytes);
+    } catch (...) {
+        std::free(copy);
+        throw;
+    }
+    coding_ = Utf16;
+}
+
+QString TKeptText::ToString() const
+{
+    if (run_ == nullptr)
+        return QString();
+    const char* bytes = static_cast<const char*>(run_->bytes) + start_;
+    switch (coding_) {
+    case Latin1:
+        return QString::fromLatin1(bytes, static_cast<qsizetype>(length_));
+    case Utf8:
+        return QString::fromUtf8(bytes, static_cast<qsizetype>(length_));
+    case Utf16:
+        break;
+    }
+    return QString(reinterpret_cast<const QChar*>(run_->bytes), static_cast<qsizetype>(run_->size / sizeof(char16_t)));
+}
+
+TMemTableColumn::~TMemTableColumn() = default;
+
+void TMemTableColumn::Adopt(void* bytes)
+{
+    if (bytes == nullptr) {
+        run_.reset();
+    } else {
+        try {
+            run_ = std::make_shared<TCharRun>(bytes);
+        } catch (...) {
+            std::free(bytes);
+            throw;
+        }
+    }
+    chars_ = bytes;
 }
 
 TMemTableColumn::TMemTableColumn(TMemTableColumn&& other) noexcept
     : type_(other.type_), text_(other.text_), numbers_(std::move(other.numbers_)),
+      ints_(std::move(other.ints_)),
       nulls_(std::move(other.nulls_)), spans_(std::move(other.spans_)),
       blanks_(std::exchange(other.blanks_, 0)), blank_(other.blank_),
-      reserved_(std::exchange(other.reserved_, 0)), chars_(std::exchange(other.chars_, nullptr)), used_(std::exchange(other.used_, 0)),
+      reserved_(std::exchange(other.reserved_, 0)), run_(std::move(other.run_)),
+      chars_(std::exchange(other.chars_, nullptr)), used_(std::exchange(other.used_, 0)),
       capacity_(std::exchange(other.capacity_, 0)), dropped_(std::exchange(other.dropped_, 0)),
-      wide_(std::exchange(other.wide_, false)), long_(std::move(other.long_))
+      utf8_(std::exchange(other.utf8_, false)), long_(std::move(other.long_))
 {
 }
 
 TMemTableColumn& TMemTableColumn::operator=(TMemTableColumn&& other) noexcept
 {
     if (this != &other) {
-        std::free(chars_);
         type_ = other.type_;
         text_ = other.text_;
         numbers_ = std::move(other.numbers_);
+        ints_ = std::move(other.ints_);
         nulls_ = std::move(other.nulls_);
         spans_ = std::move(other.spans_);
         blanks_ = std::exchange(other.blanks_, 0);
         blank_ = other.blank_;
         reserved_ = std::exchange(other.reserved_, 0);
+        run_ = std::move(other.run_);
         chars_ = std::exchange(other.chars_, nullptr);
         used_ = std::exchange(other.used_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
         dropped_ = std::exchange(other.dropped_, 0);
-        wide_ = std::exchange(other.wide_, false);
+        utf8_ = std::exchange(other.utf8_, false);
         long_ = std::move(other.long_);
     }
     return *this;
-}
-
-QStringView TMemTableColumn::Text(TSpan span) const
-{
-    if (span.length == kLongLength)
-        return long_[span.start];
-    if (span.length == 0)
-        return {};
-    // Only for a long text or a wide run: a Latin-1 run is no QStringView.
-    return QStringView(static_cast<const char16_t*>(chars_) + span.start, static_cast<qsizetype>(span.length));
 }
 
 TFieldValue TMemTableColumn::Get(size_t record) const
@@ -88,7 +223,7 @@ TFieldValue TMemTableColumn::Get(size_t record) const
         if (IsReal(type_))
             value.float_ = std::bit_cast<double>(numbers_[record]);
         else
-            value.int_ = numbers_[record];
+            value.int_ = Number(record);
         return value;
     }
     const TSpan span = SpanOf(record);
@@ -99,11 +234,10 @@ TFieldValue TMemTableColumn::Get(size_t record) const
         value.text_ = long_[span.start];
     else if (span.length == 0)
         return value;
-    else if (wide_)
-        value.text_ = Text(span).toString();
+    else if (utf8_)
+        value.text_ = QString::fromUtf8(Bytes(span), static_cast<qsizetype>(span.length));
     else
-        value.text_ = QString::fromLatin1(static_cast<const char*>(chars_) + span.start,
-                                          static_cast<qsizetype>(span.length));
+        value.text_ = QString::fromLatin1(Bytes(span), static_cast<qsizetype>(span.length));
     return value;
 }
 
@@ -116,15 +250,16 @@ bool TMemTableColumn::Holds(size_t record, const TFieldValue& key) const
             return nulls_[record] && key.null_;
         if (IsReal(type_))
             return std::bit_cast<double>(numbers_[record]) == key.float_;
-        return numbers_[record] == key.int_;
+        return Number(record) == key.int_;
     }
     const TSpan span = SpanOf(record);
     if (span.length == kNullLength || key.null_)
         return span.length == kNullLength && key.null_;
-    if (span.length == kLongLength || wide_)
-        return Text(span) == QStringView(key.text_);
-    return QLatin1StringView(static_cast<const char*>(chars_) + span.start, static_cast<qsizetype>(span.length))
-           == key.text_;
+    if (span.length == kLongLength)
+        return long_[span.start] == key.text_;
+    if (utf8_)
+        return Utf8Equals(Bytes(span), span.length, key.text_);
+    return QLatin1StringView(Bytes(span), static_cast<qsizetype>(span.length)) == key.text_;
 }
 
 void TMemTableColumn::Grow(size_t more)
@@ -132,29 +267,72 @@ void TMemTableColumn::Grow(size_t more)
     if (used_ + more <= capacity_)
         return;
     constexpr size_t kFirstRoom = 256;
-    const size_t capacity = std::max({kFirstRoom, capacity_ * 2, used_ + more});
-    // realloc: a large run grows in place or is remapped, never held twice.
-    void* chars = std::realloc(chars_, capacity * (wide_ ? 2 : 1));
-    if (chars == nullptr)
-        throw std::bad_alloc();
-    chars_ = chars;
+    size_t capacity = std::max({kFirstRoom, capacity_ * 2, used_ + more});
+    // A field that knows how many records come (room reserved for them) and
+    // has seen enough of them takes room for the rest at their length so
+    // far, and a little more, instead of doubling: a loaded table then holds
+    // little spare room, and the run is moved far fewer times.
+    const size_t records = Size();
+    const size_t expected = std::max(spans_.capacity(), reserved_);
+    if (records >= kRecordsBeforeEstimate && expected > records) {
+        const size_t rest = used_ / records * (expected - records);
+        const size_t estimate = used_ + more + rest + rest / kEstimateMarginDivisor;
+        // Texts longer than those before them grow it by a quarter at least.
+        capacity = std::max({estimate, capacity_ + capacity_ / 4, used_ + more});
+    }
+    if (RunShared()) {
+        // Kept texts read the bytes as they are: the field goes on in new ones.
+        void* chars = AllocateBytes(capacity);
+        if (used_ > 0)
+            std::memcpy(chars, chars_, used_);
+        Adopt(chars);
+    } else {
+        // realloc: a large run grows in place or is remapped, never held twice.
+        void* chars = std::realloc(chars_, capacity);
+        if (chars == nullptr)
+            throw std::bad_alloc();
+        if (run_ != nullptr)
+            run_->bytes = chars;
+        else
+            Adopt(chars);
+        chars_ = chars;
+    }
     capacity_ = capacity;
 }
 
-void TMemTableColumn::Widen()
+void TMemTableColumn::ToUtf8()
 {
-    if (capacity_ > 0) {
-        void* chars = std::realloc(chars_, capacity_ * 2);
-        if (chars == nullptr)
-            throw std::bad_alloc();
-        chars_ = chars;
+    // The live texts, each a character a byte, written again in UTF-8 into
+    // room of their new size; overwritten ones are left behind.
+    const auto* latin1 = static_cast<const unsigned char*>(chars_);
+    size_t bytes = 0;
+    for (const TSpan& span : spans_)
+        if (InRun(span))
+            for (size_t i = span.start; i < span.start + span.length; ++i)
+                bytes += latin1[i] < kFirstTwoByteUtf8 ? 1 : 2;
+    auto* out = static_cast<unsigned char*>(AllocateBytes(bytes));
+    size_t at = 0;
+    for (TSpan& span : spans_) {
+        if (!InRun(span))
+            continue;
+        const size_t start = at;
+        for (size_t i = span.start; i < span.start + span.length; ++i)
+            at += static_cast<size_t>(EncodeUnit(latin1[i], out + at));
+        if (at - start >= kLongLength) {
+            // Too long to say in UTF-8: kept whole instead.
+            long_.push_back(QString::fromLatin1(reinterpret_cast<const char*>(latin1) + span.start,
+                                                static_cast<qsizetype>(span.length)));
+            span = TSpan{long_.size() - 1, kLongLength};
+            at = start;
+            continue;
+        }
+        span.start = start;
+        span.length = at - start;
     }
-    // From the last character back, so none is overwritten before it is read.
-    const auto* narrow = static_cast<const unsigned char*>(chars_);
-    auto* wide = static_cast<char16_t*>(chars_);
-    for (size_t i = used_; i-- > 0;)
-        wide[i] = narrow[i];
-    wide_ = true;
+    Adopt(out);
+    used_ = capacity_ = at;
+    dropped_ = 0;
+    utf8_ = true;
 }
 
 TMemTableColumn::TSpan TMemTableColumn::Place(const TFieldValue& value)
@@ -162,27 +340,33 @@ TMemTableColumn::TSpan TMemTableColumn::Place(const TFieldValue& value)
     if (value.null_)
         return TSpan{0, kNullLength};
     const QString& text = value.text_;
-    const size_t length = static_cast<size_t>(text.size());
-    if (length >= kLongLength) {
+    if (text.isEmpty())
+        return TSpan{0, 0};
+    const auto keepWhole = [this, &text] {
         long_.push_back(text);
         return TSpan{long_.size() - 1, kLongLength};
-    }
-    if (length == 0)
-        return TSpan{0, 0};
-    if (!wide_ && !AllLatin1(text))
-        Widen();
-    Grow(length);
+    };
+    if (static_cast<size_t>(text.size()) >= kLongLength)
+        return keepWhole();
+    if (!utf8_ && !AllLatin1(text))
+        ToUtf8();
+    size_t bytes = static_cast<size_t>(text.size());
+    if (utf8_ && (!Utf8Length(text, bytes) || bytes >= kLongLength))
+        return keepWhole();
+    // The encoder may store a vector's width at a time: room past the end.
+    Grow(bytes + (utf8_ ? kEncoderSlack : 0));
     const size_t start = used_;
-    if (wide_) {
-        std::memcpy(static_cast<char16_t*>(chars_) + start, text.constData(), length * sizeof(char16_t));
+    auto* out = static_cast<unsigned char*>(chars_) + start;
+    if (utf8_) {
+        QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+        encoder.appendToBuffer(reinterpret_cast<char*>(out), text);
     } else {
-        auto* out = static_cast<unsigned char*>(chars_) + start;
         const QChar* in = text.constData();
-        for (size_t i = 0; i < length; ++i)
+        for (size_t i = 0; i < bytes; ++i)
             out[i] = static_cast<unsigned char>(in[i].unicode());
     }
-    used_ += length;
-    return TSpan{start, length};
+    used_ += bytes;
+    return TSpan{start, bytes};
 }
 
 void TMemTableColumn::Forget(TSpan span)
@@ -208,21 +392,35 @@ void TMemTableColumn::Append(TFieldValue&& value)
         return;
     }
     nulls_.push_back(value.null_);
-    numbers_.push_back(value.null_ ? 0 : (IsReal(type_) ? std::bit_cast<std::int64_t>(value.float_) : value.int_));
+    if (NarrowNumbers())
+        ints_.push_back(0);
+    else
+        numbers_.push_back(0);
+    SetNumber(nulls_.size() - 1, value);
 }
 
 void TMemTableColumn::Set(size_t record, TFieldValue&& value)
 {
     if (!text_) {
         nulls_[record] = value.null_;
-        numbers_[record] = value.null_ ? 0 : (IsReal(type_) ? std::bit_cast<std::int64_t>(value.float_) : value.int_);
+        SetNumber(record, value);
         return;
     }
     EndBlanks();
     Forget(spans_[record]);
+    // Null while the new text is placed: its old bytes are no live text.
+    spans_[record] = TSpan{0, kNullLength};
     spans_[record] = Place(value);
     if (dropped_ >= kCompactAfter && dropped_ * 2 > used_)
         Compact();
+}
+
+void TMemTableColumn::SetNumber(size_t record, const TFieldValue& value)
+{
+    if (NarrowNumbers())
+        ints_[record] = value.null_ ? 0 : static_cast<std::int32_t>(value.int_);
+    else
+        numbers_[record] = value.null_ ? 0 : (IsReal(type_) ? std::bit_cast<std::int64_t>(value.float_) : value.int_);
 }
 
 void TMemTableColumn::EndBlanks()
@@ -236,22 +434,16 @@ void TMemTableColumn::EndBlanks()
 
 void TMemTableColumn::Compact()
 {
-    const size_t width = wide_ ? 2 : 1;
-    size_t live = used_ - dropped_;
-    void* chars = live == 0 ? nullptr : std::malloc(live * width);
-    if (live != 0 && chars == nullptr)
-        throw std::bad_alloc();
+    void* chars = AllocateBytes(used_ - dropped_);
     size_t at = 0;
     for (TSpan& span : spans_) {
-        if (span.length == kNullLength || span.length == kLongLength || span.length == 0)
+        if (!InRun(span))
             continue;
-        std::memcpy(static_cast<char*>(chars) + at * width, static_cast<const char*>(chars_) + span.start * width,
-                    span.length * width);
+        std::memcpy(static_cast<char*>(chars) + at, Bytes(span), span.length);
         span.start = at;
         at += span.length;
     }
-    std::free(chars_);
-    chars_ = chars;
+    Adopt(chars);
     used_ = capacity_ = at;
     dropped_ = 0;
 }
@@ -265,15 +457,55 @@ void TMemTableColumn::Reserve(size_t records)
         else
             spans_.reserve(records);
     } else {
-        numbers_.reserve(records);
+        if (NarrowNumbers())
+            ints_.reserve(records);
+        else
+            numbers_.reserve(records);
         nulls_.reserve(records);
     }
 }
 
+void TMemTableColumn::TrimRoom()
+{
+    const size_t spare = capacity_ - used_;
+    if (used_ == 0 || RunShared() || spare < kTrimmedRoom)
+        return;
+    // Shrinking in place: nothing is moved.
+    void* chars = std::realloc(chars_, used_);
+    if (chars == nullptr)
+        return;  // the room stays
+    run_->bytes = chars;
+    chars_ = chars;
+    capacity_ = used_;
+}
+
+TKeptText TMemTableColumn::Keep(size_t record) const
+{
+    if (!text_)
+        return TKeptText(Get(record).AsString());
+    const TSpan span = SpanOf(record);
+    if (span.length == kNullLength || span.length == 0)
+        return TKeptText();
+    if (span.length == kLongLength)
+        return TKeptText(long_[span.start]);
+    TKeptText kept;
+    kept.run_ = run_;
+    kept.start_ = span.start;
+    kept.length_ = span.length;
+    kept.coding_ = utf8_ ? TKeptText::Utf8 : TKeptText::Latin1;
+    return kept;
+}
+
 void TMemTableColumn::Clear()
 {
+    // Bytes kept texts share are left to them.
+    if (RunShared()) {
+        Adopt(nullptr);
+        capacity_ = 0;
+    }
     // The room stays, as a table emptied is mostly filled again.
     numbers_.clear();
+    ints_.clear();
     nulls_.clear();
     spans_.clear();
     blanks_ = 0;

@@ -1,8 +1,10 @@
 #pragma once
 // The values of one field of an in-memory table, record after record, kept
-// compact: a number in 8 bytes, a text as 8 bytes of place and length into
-// one run of characters that the whole field shares, one byte a character
-// while every character of the field is Latin-1. An empty cell costs its 8
+// compact: a number in 8 bytes (an integer in 4), a text as 8 bytes of place and length into
+// one run of bytes that the whole field shares, one byte a character while
+// every character of the field is Latin-1, and UTF-8 from the first one that
+// is not (a profile line of mostly Latin letters with a few Cyrillic words
+// then costs little more than a byte a character). An empty cell costs its 8
 // bytes and nothing more, and a field that has held only empty texts (or
 // only nulls) so far keeps just their count, so a wide sheet of mostly blank
 // columns stays small.
@@ -12,7 +14,19 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+// The bytes a field keeps its texts in, freed when neither the field nor a
+// kept text needs them.
+struct TCharRun {
+    explicit TCharRun(void* bytes_, size_t size_ = 0) : bytes(bytes_), size(size_) {}
+    ~TCharRun();
+    TCharRun(const TCharRun&) = delete;
+    TCharRun& operator=(const TCharRun&) = delete;
+    void* bytes;
+    size_t size;  // bytes, for a run of one kept text only
+};
 
 class TMemTableColumn {
 public:
@@ -24,7 +38,7 @@ public:
     TMemTableColumn& operator=(const TMemTableColumn&) = delete;
 
     TFieldType Type() const { return type_; }
-    size_t Size() const { return text_ ? blanks_ + spans_.size() : numbers_.size(); }
+    size_t Size() const { return text_ ? blanks_ + spans_.size() : nulls_.size(); }
 
     // The value of a record, of the field's type (null when it holds none).
     TFieldValue Get(size_t record) const;
@@ -35,15 +49,20 @@ public:
     // record at the end, or in place of a record's value.
     void Append(TFieldValue&& value);
     void Set(size_t record, TFieldValue&& value);
+    // The record's value as text, sharing the field's bytes.
+    TKeptText Keep(size_t record) const;
 
     void Reserve(size_t records);
+    // Gives back the room past the texts kept, once a batch of records is in.
+    void TrimRoom();
     // Drops every value; their room stays for the next ones.
     void Clear();
 
 private:
-    // Where a record's text lies in the characters. A length of kNullLength
-    // stands for null; kLongLength for a text too long to say in 24 bits,
-    // kept whole in `long_` at index `start`.
+    // Where a record's text lies in the bytes. A length of kNullLength
+    // stands for null; kLongLength for a text kept whole in `long_` at index
+    // `start`: one too long to say in 24 bits, or one holding a surrogate
+    // (UTF-8 says a lone one not at all, and such texts are rare).
     struct TSpan {
         std::uint64_t start : 40;
         std::uint64_t length : 24;
@@ -53,33 +72,46 @@ private:
 
     TSpan Place(const TFieldValue& value);
     TSpan SpanOf(size_t record) const { return record < blanks_ ? blank_ : spans_[record]; }
+    // Whether the span's text lies in the field's bytes.
+    static bool InRun(TSpan span) { return span.length != 0 && span.length != kNullLength && span.length != kLongLength; }
     // Before the first span is kept: the leading run of blanks gets its spans.
     void EndBlanks();
-    QStringView Text(TSpan span) const;
+    const char* Bytes(TSpan span) const { return static_cast<const char*>(chars_) + span.start; }
     void Forget(TSpan span);
-    // Room for `more` characters past the used ones.
+    // Room for `more` bytes past the used ones.
     void Grow(size_t more);
-    // Every character kept two bytes wide from now on.
-    void Widen();
+    // Every text kept in UTF-8 from now on.
+    void ToUtf8();
     // Moves the texts of the records together, dropping those overwritten.
     void Compact();
+    // Takes `bytes` (malloc'd, or null) as the field's bytes; a kept text
+    // keeps the bytes it shares.
+    void Adopt(void* bytes);
+    // Whether a kept text shares the bytes: then nothing in them may change.
+    bool RunShared() const { return run_ != nullptr && run_.use_count() > 1; }
 
     TFieldType type_;
     bool text_;
     // Numbers: integers as they are, reals by their bits; which are null.
     std::vector<std::int64_t> numbers_;
+    // Integers and Booleans fit 4 bytes (the table refuses any other value).
+    std::vector<std::int32_t> ints_;
+    bool NarrowNumbers() const { return type_ == TFieldType::Integer || type_ == TFieldType::Boolean; }
+    std::int64_t Number(size_t record) const { return NarrowNumbers() ? ints_[record] : numbers_[record]; }
+    void SetNumber(size_t record, const TFieldValue& value);
     std::vector<bool> nulls_;
-    // Texts: one span per record into `chars_` (char or char16_t by `wide_`).
+    // Texts: one span per record into `chars_` (Latin-1, or UTF-8 by `utf8_`).
     std::vector<TSpan> spans_;
     // The first `blanks_` records hold `blank_` (an empty text or null) and
     // have no span; while there are any, `spans_` is empty.
     size_t blanks_ = 0;
     TSpan blank_{0, 0};
     size_t reserved_ = 0;  // records asked for while in the run of blanks
-    void* chars_ = nullptr;
-    size_t used_ = 0;      // characters, live or overwritten
-    size_t capacity_ = 0;  // characters
-    size_t dropped_ = 0;   // characters of overwritten texts
-    bool wide_ = false;
+    std::shared_ptr<TCharRun> run_;
+    void* chars_ = nullptr;  // run_'s bytes
+    size_t used_ = 0;      // bytes, live or overwritten
+    size_t capacity_ = 0;  // bytes
+    size_t dropped_ = 0;   // bytes of overwritten texts
+    bool utf8_ = false;
     std::vector<QString> long_;
 };

@@ -21,6 +21,16 @@ const TField* Field(const MemTable& table, const char* name)
     return &table.FieldByName(QLatin1String(name));
 }
 
+// The field's text in the table's current row, kept without a copy where
+// the row is stored; a field the table lacks reads empty.
+TKeptText KeptText(const TField& field)
+{
+    const MemTable& table = field.Table();
+    if (field.Index() < 0 || table.State() != TDataSetState::Browse)
+        return TKeptText(field.AsString());
+    return table.KeepText(table.RecIndex(), field.Index());
+}
+
 // "\t" in either letter case separates the profile's tokens in the table;
 // the parser reads TAB. One pass over the line, which is not copied when it
 // has none.
@@ -157,41 +167,50 @@ void LogEntryFailure(int number, const std::exception& e)
 
 }  // namespace
 
-TUserInfo MakeCachedUserInfo(const TUserSource& source, TDateTime today, int number)
+TUserInfo MakeCachedUserInfo(const TUserSources& sources, int number)
 {
     TUserInfo profile;
-    if (!source.filled)
+    const auto index = static_cast<size_t>(number);
+    if (!sources.filled[index])
         return profile;
+    const TUserSource& source = sources.rows[index];
+    const TDateTime today = sources.today;
     try {
-        profile = ParseUserInfoLine(WithTabs(source.spec_new), today);
+        profile = ParseUserInfoLine(WithTabs(source.spec_new.ToString()), today);
     } catch (const std::exception& e) {
         LogEntryFailure(number, e);
         return profile;
     }
     // The row's driver columns complete the last record, whose driver the
     // profile takes over; an object without a record keeps its own.
-    if (!source.c_last_gprs.isEmpty() && !source.ce_drv_name.isEmpty() && source.ce_drv_name != profile.driver &&
-        profile.HAS_DRIVERS) {
-        profile.driver = source.ce_drv_name;
-        profile.driver_phone = source.ce_drv_phone;
+    if (!source.c_last_gprs.IsEmpty() && !source.ce_drv_name.IsEmpty() && profile.HAS_DRIVERS) {
+        const QString name = source.ce_drv_name.ToString();
+        if (name != profile.driver) {
+            profile.driver = name;
+            profile.driver_phone = source.ce_drv_phone.ToString();
+        }
     }
     return profile;
 }
 
-TCarEvent MakeCachedCarEvent(const TUserSource& source, TDateTime today, int number)
+TCarEvent MakeCachedCarEvent(const TUserSources& sources, int number)
 {
-    if (!source.filled)
+    const auto index = static_cast<size_t>(number);
+    if (!sources.filled[index])
         return TCarEvent();
-    TCarEvent previous = source.previous ? *source.previous : TCarEvent();
+    const TUserSource& source = sources.rows[index];
+    const TDateTime today = sources.today;
+    const auto kept = sources.previous.find(index);
+    TCarEvent previous = kept != sources.previous.end() ? *kept->second : TCarEvent();
     previous.tip.clear();
-    if (source.c_last_gprs.isEmpty())
+    if (source.c_last_gprs.IsEmpty())
         return previous;
     TCarEvent record;
     try {
         // The record is read with the profile as the line gives it, before
         // the row's driver is taken over.
-        const TUserInfo profile = ParseUserInfoLine(WithTabs(source.spec_new), today);
-        if (!ParseCarEventRecord(QString(source.c_last_gprs).replace(u';', u'\t'), profile, previous,
+        const TUserInfo profile = ParseUserInfoLine(WithTabs(source.spec_new.ToString()), today);
+        if (!ParseCarEventRecord(source.c_last_gprs.ToString().replace(u';', u'\t'), profile, previous,
                                  kStrictRecordDate, record)) {
             QString tip = std::move(record.tip);
             record = previous;
@@ -211,9 +230,9 @@ TCarEvent MakeCachedCarEvent(const TUserSource& source, TDateTime today, int num
     record.cb_tmpr_2 = RoundToInt(source.cb_temperature_2);
     record.cb_kmmeter = source.cb_kmmeter;
     record.cb_total_time = source.cb_total_engtime;
-    record.driverREMOTE = source.ce_drv_remote;
-    record.driverNAME = source.ce_drv_name;
-    record.rare.Edit().driverPHONE = source.ce_drv_phone;
+    record.driverREMOTE = source.ce_drv_remote.ToString();
+    record.driverNAME = source.ce_drv_name.ToString();
+    record.rare.Edit().driverPHONE = source.ce_drv_phone.ToString();
     for (size_t k = 0; k < source.ce_termosensor.size(); ++k)
         record.termometer[k] = source.ce_termosensor[k];
     return record;
@@ -224,6 +243,7 @@ TUsersDataObject::TUsersDataObject(int count) : sources_(std::make_unique<TUserS
     const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
     sources_->today = Today();
     sources_->rows.resize(n);
+    sources_->filled.resize(n);
     UI.Reset(sources_.get(), n);
     CE.Reset(sources_.get(), n);
     LE.resize(n);
@@ -273,23 +293,26 @@ bool TUsersDataObject::doCreateSingleUserCache(int number, const TUsersCacheFiel
     TUserSource& source = sources_->rows[index];
     // An entry filled again keeps its record as the one the parser inherits from.
     std::shared_ptr<const TCarEvent> previous;
-    if (source.filled || CE.IsMade(index))
+    if (sources_->filled[index] || CE.IsMade(index))
         previous = std::make_shared<const TCarEvent>(CE.Peek(index));
     source = TUserSource();
-    source.previous = std::move(previous);
-    source.filled = true;
-    source.spec_new = memUsers.spec_new->AsString();
-    source.c_last_gprs = memUsers.c_last_gprs->AsString();
-    if (!source.c_last_gprs.isEmpty()) {
+    if (previous)
+        sources_->previous[index] = std::move(previous);
+    else
+        sources_->previous.erase(index);
+    sources_->filled[index] = true;
+    source.spec_new = KeptText(*memUsers.spec_new);
+    source.c_last_gprs = KeptText(*memUsers.c_last_gprs);
+    if (!source.c_last_gprs.IsEmpty()) {
         source.cb_fuel = memUsers.cb_fuel->AsFloat();
         source.cb_total_fuel = memUsers.cb_total_fuel->AsFloat();
         source.cb_temperature_1 = memUsers.cb_temperature_1->AsFloat();
         source.cb_temperature_2 = memUsers.cb_temperature_2->AsFloat();
         source.cb_kmmeter = memUsers.cb_kmmeter->AsFloat();
         source.cb_total_engtime = memUsers.cb_total_engtime->AsFloat();
-        source.ce_drv_remote = memUsers.ce_drv_remote->AsString();
-        source.ce_drv_name = memUsers.ce_drv_name->AsString();
-        source.ce_drv_phone = memUsers.ce_drv_phone->AsString();
+        source.ce_drv_remote = KeptText(*memUsers.ce_drv_remote);
+        source.ce_drv_name = KeptText(*memUsers.ce_drv_name);
+        source.ce_drv_phone = KeptText(*memUsers.ce_drv_phone);
         for (size_t k = 0; k < memUsers.ce_termosensor.size(); ++k)
             source.ce_termosensor[k] = memUsers.ce_termosensor[k]->AsFloat();
     }

@@ -7,16 +7,16 @@
 #include "core/CarEvent.h"
 #include "core/Geo.h"
 #include "core/UserInfo.h"
+#include "platform/MemTable.h"
 #include "platform/TDateTime.h"
 
 #include <QHash>
 #include <QString>
 #include <array>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
-class MemTable;
-class TField;
 
 // The fields of the objects table the cache reads, looked up by name once
 // per rebuild; each reads the table's current row. A name the table lacks
@@ -75,50 +75,52 @@ private:
     std::vector<std::unique_ptr<TUser100Coord>> records_;
 };
 
-// One object's values as its row of the objects table holds them: the texts
-// are the table's own (shared, not copied), the numbers read once. The
-// profile and the last record are made from these when they are asked for.
+// One object's values as its row of the objects table holds them: the
+// numbers read once, the texts kept without a copy of their characters
+// (TKeptText). The profile and the last record are made from these when
+// they are asked for.
 struct TUserSource {
-    bool filled = false;  // false: no row was cached here; the entries are empty
-    QString spec_new;     // the profile line as sent (backslash-t between tokens)
-    QString c_last_gprs;  // the last record as sent (";" between parts); empty: none
     double cb_fuel = 0;
     double cb_total_fuel = 0;
     double cb_temperature_1 = 0;
     double cb_temperature_2 = 0;
     double cb_kmmeter = 0;
     double cb_total_engtime = 0;
-    QString ce_drv_remote;
-    QString ce_drv_name;
-    QString ce_drv_phone;
     std::array<double, 4> ce_termosensor{};
-    // The record the entry held when it was filled again: the record parser
-    // inherits from it. Null for an entry filled once, whose previous record
-    // is an empty one.
-    std::shared_ptr<const TCarEvent> previous;
+    TKeptText spec_new;     // the profile line as sent (backslash-t between tokens)
+    TKeptText c_last_gprs;  // the last record as sent (";" between parts); empty: none
+    TKeptText ce_drv_remote;
+    TKeptText ce_drv_name;
+    TKeptText ce_drv_phone;
 };
 
 // The rows an objects cache was built from, and the day it was made.
 struct TUserSources {
     std::vector<TUserSource> rows;
+    // Which rows were cached; the entries of the others are empty.
+    std::vector<bool> filled;
+    // The record an entry held when it was filled again, by index: the
+    // record parser inherits from it. An entry filled once has none here,
+    // its previous record being an empty one. Few entries are ever refilled.
+    std::unordered_map<size_t, std::shared_ptr<const TCarEvent>> previous;
     // Every profile's seasonal fuel norms are this day's; the clock is read
     // once per cache, not per object.
     TDateTime today = 0;
 };
 
-// The profile of the source row (driver taken over from the row's driver
-// columns as the cache does); an unfilled row gives an empty profile.
-TUserInfo MakeCachedUserInfo(const TUserSource& source, TDateTime today, int number);
-// The last record of the source row, completed from its columns; an unfilled
-// row or one without a record gives an empty record.
-TCarEvent MakeCachedCarEvent(const TUserSource& source, TDateTime today, int number);
+// The profile of source row `number` (driver taken over from the row's
+// driver columns as the cache does); an unfilled row gives an empty profile.
+TUserInfo MakeCachedUserInfo(const TUserSources& sources, int number);
+// The last record of source row `number`, completed from its columns; an
+// unfilled row or one without a record gives an empty record.
+TCarEvent MakeCachedCarEvent(const TUserSources& sources, int number);
 
 // The entries of one kind (profiles or last records), each made from its row
 // the first time it is read or written through operator[] and kept from then
 // on: a profile is 2,792 bytes and a record 1,232, and most objects never
 // have theirs read whole. A kept entry is the one readers see, so a change
 // written to it stays.
-template <class T, T (*Make)(const TUserSource&, TDateTime, int)>
+template <class T, T (*Make)(const TUserSources&, int)>
 class TLazyEntries {
 public:
     size_t size() const { return slots_.size(); }
@@ -144,7 +146,7 @@ private:
     {
         if (!sources_ || index >= sources_->rows.size())
             return T();
-        return Make(sources_->rows[index], sources_->today, static_cast<int>(index));
+        return Make(*sources_, static_cast<int>(index));
     }
     T& Entry(size_t index) const
     {

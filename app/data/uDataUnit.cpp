@@ -485,7 +485,8 @@ void TDM::doCreateUserCache()
     for (dbUsers->First(); !dbUsers->Eof(); dbUsers->Next(), ++k) {
         try {
             UsersCache->doCreateSingleUserCache(k, fields);
-            if (!services.AsString().isEmpty())
+            // Read where it lies: only whether there is one counts.
+            if (!dbUsers->KeepText(k, services.Index()).IsEmpty())
                 warnings = true;
         } catch (const std::exception& e) {
             // One object that cannot be cached must not cost the others theirs.

@@ -31,26 +31,6 @@ constexpr qsizetype kLineSampleUnits = 16 * 1024;
 // When the rows run out, room for the lines left at the length of the lines
 // so far, and this part more.
 constexpr qsizetype kRegrowthMarginDivisor = 16;
-// Texts up to this long that equal the value above them in the same field
-// share its storage: flags, names and phone numbers repeat from object to
-// object, and a short text costs more in bookkeeping than in characters.
-constexpr qsizetype kSharedTextLength = 64;
-// A field whose texts differed from the one above this many times in a row
-// (ids, names of objects) stops being compared for the rest of the load.
-constexpr int kSharingGivenUpAfter = 8;
-
-// The last short text stored in a field, while sharing pays there.
-struct TSharedText {
-    QString text;
-    int missesInARow = 0;
-
-    bool Active() const { return missesInARow < kSharingGivenUpAfter; }
-    bool Matches(QStringView value) const
-    {
-        return value.size() == text.size() && std::equal(value.begin(), value.end(), text.cbegin());
-    }
-};
-
 // A value error or a missing field: a guarded error box; without show-errors
 // the report would go to the main window's log, which keeps nothing.
 void Report(const QString& message, bool showErrors)
@@ -130,42 +110,27 @@ bool StoreNumber(MemTable& table, int index, TFieldType type, QStringView value)
     }
 }
 
-// A text read from a value into a text field; `shared` as for StoreValue.
-bool StoreText(MemTable& table, int index, QStringView raw, bool mayEscape, bool transliterate, TSharedText* shared)
+// A text read from a value into a text field. A value stored as received
+// goes from the reply into the field without a text made for it.
+bool StoreText(MemTable& table, int index, QStringView raw, bool mayEscape, bool transliterate)
 {
-    if (raw.isEmpty())
-        return table.SetFieldValue(index, TFieldValue(TextOf(raw, mayEscape, transliterate)));
-    if (shared != nullptr && shared->Active() && !mayEscape && !transliterate && shared->Matches(raw)) {
-        shared->missesInARow = 0;
-        return table.SetFieldValue(index, TFieldValue(shared->text));
-    }
-    QString text = TextOf(raw, mayEscape, transliterate);
-    if (shared != nullptr && shared->Active() && text.size() <= kSharedTextLength) {
-        if (shared->Matches(text)) {
-            shared->missesInARow = 0;
-            text = shared->text;
-        } else if (++shared->missesInARow < kSharingGivenUpAfter) {
-            shared->text = text;
-        } else {
-            shared->text.clear();
-        }
-    }
-    return table.SetFieldValue(index, TFieldValue(std::move(text)));
+    if (!mayEscape && (!transliterate || !HoldsNonAscii(raw)))
+        return table.SetFieldText(index, raw);
+    return table.SetFieldValue(index, TFieldValue(TextOf(raw, mayEscape, transliterate)));
 }
 
 // Stores one value of a reply into a field of the current record by the
 // field's type: `field`, whose `index` and type in `table` the caller knows
 // (a load keeps them beside its loop). `mayEscape` is false only for a value
-// known to hold no escape. `shared`, when given, is the text stored last in
-// this field: an equal short text is stored as that same text.
+// known to hold no escape.
 void StoreValue(MemTable& table, TField& field, int index, TFieldType type, QStringView raw, bool mayEscape,
-                bool transliterate, bool showErrors, TSharedText* shared)
+                bool transliterate, bool showErrors)
 {
     bool stored = false;
     switch (type) {
     case TFieldType::String:
     case TFieldType::Memo:
-        stored = StoreText(table, index, raw, mayEscape, transliterate, shared);
+        stored = StoreText(table, index, raw, mayEscape, transliterate);
         break;
     case TFieldType::LargeInt: {
         // A text the field cannot take (a large integer that is not one)
@@ -240,8 +205,6 @@ public:
         TField* field = nullptr;
         int index = -1;
         TFieldType type = TFieldType::String;
-        // The last short text stored in the field.
-        TSharedText shared;
     };
     int Count() const { return static_cast<int>(positions_.size()); }
     TPosition& At(int position) { return positions_[static_cast<size_t>(position)]; }
@@ -295,7 +258,7 @@ void ReopenEmptyTable(MemTable& table)
 void SetFieldFromText(TField& field, const QString& text, bool showErrors)
 {
     StoreValue(field.Table(), field, field.Index(), field.DataType(), text, MayHoldReplyEscape(text),
-               TransliteratesTexts(), showErrors, nullptr);
+               TransliteratesTexts(), showErrors);
 }
 
 bool LoadTableFromText(MemTable& table, const QString& text, const QString& progressMessage,
@@ -349,7 +312,7 @@ bool LoadTableFromText(MemTable& table, const QString& text, const QString& prog
             TFieldsByPosition::TPosition& position = fields.At(n);
             if (position.field != nullptr) {
                 StoreValue(table, *position.field, position.index, position.type, value, reader.LastMayHoldEscape(),
-                           transliterate, showErrors, &position.shared);
+                           transliterate, showErrors);
             } else if (!reportedMissing.contains(names[n])) {
                 // Said once per load: a reply of thousands of rows must not
                 // bring as many message boxes.

@@ -446,6 +446,42 @@ TEST(MemTable, RoomReservedAheadKeepsEveryRecordAndTheOneBeingAppended)
     t.FieldByName(QStringLiteral("title")).SetAsString(QStringLiteral("left behind"));
 }
 
+TEST(MemTable, ATextSetFromElsewhereIsTheRecordsOwn)
+{
+    // The record buffer writes such a text into the room the previous
+    // record's text left: a value read before must keep what it read, and a
+    // new record must start without the old text.
+    MemTable t(QStringLiteral("t"), IdTitle());
+    TField& title = t.FieldByName(QStringLiteral("title"));
+    const QString reply = QStringLiteral("first\tсекунда");
+    t.Append();
+    EXPECT_TRUE(t.SetFieldText(1, QStringView(reply).first(5)));
+    const TFieldValue seen = title.Value();
+    t.Post();
+    t.Append();
+    EXPECT_TRUE(title.IsNull());
+    EXPECT_TRUE(t.SetFieldText(1, QStringView(reply).sliced(6)));
+    EXPECT_EQ(seen.AsString(), QStringLiteral("first"));
+    t.Post();
+    t.Append();
+    EXPECT_TRUE(t.SetFieldText(1, QStringView()));  // an empty text, not null
+    t.Post();
+    EXPECT_EQ(t.Value(0, 1).AsString(), QStringLiteral("first"));
+    EXPECT_EQ(t.Value(1, 1).AsString(), QStringLiteral("секунда"));
+    EXPECT_FALSE(t.Value(2, 1).IsNull());
+
+    // Outside an append it does what setting the value does.
+    EXPECT_FALSE(t.SetFieldText(1, u"browsing"));
+    t.SetRecIndex(0);
+    t.Edit();
+    EXPECT_TRUE(t.SetFieldText(1, u"edited"));
+    EXPECT_TRUE(t.SetFieldText(0, u"7"));
+    t.Post();
+    EXPECT_EQ(t.Value(0, 1).AsString(), QStringLiteral("edited"));
+    EXPECT_EQ(t.Value(0, 0).AsInteger(), 7);
+    EXPECT_FALSE(t.SetFieldText(2, u"no such field"));
+}
+
 namespace {
 
 // Objects and a list of some of them that reads their ids and titles.
@@ -612,7 +648,9 @@ TEST(MemTable, TextsReadBackAsWrittenWhateverTheirCharactersAndLength)
         {"latin-1", TFieldValue(QStringLiteral("caf\u00e9 \u00ff"))},
         {"cyrillic", TFieldValue(QStringLiteral("Христо Ботев 12"))},
         {"ascii after cyrillic", TFieldValue(QStringLiteral("abc"))},
+        {"latin-1 after cyrillic", TFieldValue(QStringLiteral("\u00e9t\u00e9"))},
         {"outside the basic plane", TFieldValue(QStringLiteral("\U0001F69A"))},
+        {"a lone surrogate", TFieldValue(QString(QChar(0xD83D)) + QStringLiteral("x"))},
         {"long", TFieldValue(longText)},
         {"after the long", TFieldValue(QStringLiteral("след"))},
     };

@@ -11,6 +11,7 @@
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -403,4 +404,42 @@ TEST_F(ObjectsCache, WholeEntriesAreKeptOnlyForTheObjectsTheyAreReadOrWrittenFor
     ASSERT_TRUE(cache.doCreateSingleUserCache(1, users_));
     EXPECT_FALSE(cache.UI.IsMade(1));
     EXPECT_EQ(cache.getUserInfoID(2).model, QStringLiteral("Bus"));
+}
+
+TEST_F(ObjectsCache, EntriesReadTheRowsOfTheirRebuildWhateverTheTableDoesAfter)
+{
+    // The cache reads its rows' texts where the objects table keeps them; a
+    // table emptied and reloaded, or edited, before the next rebuild must
+    // not change what the cache's entries are made from.
+    const QString uid = IntToStr(kOnlyId);
+    Add(kOnlyId, uid, Profile(kOnlyId, uid, QStringLiteral("Хладилен камион")), LastRecord(42.5),
+        {{"ce_drv_name", "Иван"}});
+    const TUsersDataObject& cache = Cache();
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"edited",
+         [this, &uid] {
+             users_.First();
+             users_.Edit();
+             users_.FieldByName(QStringLiteral("spec_new")).SetAsString(Profile(kOnlyId, uid, QStringLiteral("Edit")));
+             users_.FieldByName(QStringLiteral("ce_drv_name")).SetAsString(QStringLiteral("Edit"));
+             users_.Post();
+         }},
+        {"reloaded",
+         [this, &uid] {
+             users_.EmptyTable();
+             Add(kOnlyId, uid, Profile(kOnlyId, uid, QStringLiteral("Other")), LastRecord(10.5),
+                 {{"ce_drv_name", "Other"}});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_EQ(cache.getUserInfoID(kOnlyId).model, QStringLiteral("Хладилен камион"));
+        const TCarEvent record = cache.getCarEvent(kOnlyId);
+        EXPECT_EQ(record.driverNAME, QStringLiteral("Иван"));
+        EXPECT_NEAR(record.r_lat, 42.5, 1e-6);
+    }
 }
