@@ -14,7 +14,7 @@
 #include "core/HistoryInterpretation.h"
 #include "core/RecordParts.h"
 #include "core/UserInfo.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 
 #include <benchmark/benchmark.h>
 

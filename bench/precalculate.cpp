@@ -18,7 +18,7 @@
 #include "core/TrackChecker.h"
 #include "core/TripSearch.h"
 #include "core/UserInfo.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "platform/Numbers.h"
 
 #include <benchmark/benchmark.h>

@@ -12,7 +12,7 @@
 #include "core/DeviceRecordParser.h"
 #include "core/RecordParts.h"
 #include "core/UserInfo.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 
 #include <benchmark/benchmark.h>
 

@@ -19,7 +19,7 @@
 #include "bench/RunTimesReporter.h"
 #include "bench/TripHistory.h"
 #include "core/GpsCorrection.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "platform/HeapSettings.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 #include "core/InOutCityChecker.h"
 #include "core/Precalculate.h"
 #include "core/TrackChecker.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "platform/Numbers.h"
 
 #include <algorithm>

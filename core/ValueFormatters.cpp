@@ -1,7 +1,7 @@
 #include "core/ValueFormatters.h"
 
 #include "core/String_Routines.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "platform/Numbers.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "app/data/uDataUnit.h"
 #include "core/ValueFormatters.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "monitoring/MonitoringPictures.h"
 #include "monitoring/map/MapColors.h"
 #include "monitoring/map/uTextRender.h"

@@ -1,6 +1,6 @@
 #include "monitoring/UsersCatTree.h"
 
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "core/ui/Dialogs.h"
 #include "monitoring/ServerRetry.h"
 #include "platform/Numbers.h"

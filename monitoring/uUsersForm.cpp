@@ -6,7 +6,7 @@
 #include "app/shell/MainUsersList.h"
 #include "app/state/IProgress.h"
 #include "core/ValueFormatters.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FeCapPnl.h"
 #include "monitoring/MonitoringPictures.h"

@@ -10,7 +10,7 @@
 #include "core/TrackChecker.h"
 #include "core/ValueFormatters.h"
 #include "core/ui/Dialogs.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "monitoring/ServerRetry.h"
 
 #include <QAction>

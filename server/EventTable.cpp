@@ -6,7 +6,7 @@
 #include "core/String_Routines.h"
 #include "core/UserInfo.h"
 #include "core/ValueFormatters.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "platform/Numbers.h"
 
 #include <QStringList>

@@ -10,7 +10,7 @@
 #include "app/state/IProgress.h"
 #include "core/String_Routines.h"
 #include "core/ui/Dialogs.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "platform/Numbers.h"
 
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 #include "core/ReplyTable.h"
 #include "core/String_Routines.h"
 #include "core/ui/Dialogs.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "platform/Numbers.h"
 
 #include <QSet>

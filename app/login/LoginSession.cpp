@@ -6,7 +6,7 @@
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
 #include "core/EZCrypt.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/Numbers.h"

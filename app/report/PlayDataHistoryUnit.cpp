@@ -17,7 +17,7 @@
 #include "core/Precalculate.h"
 #include "core/TrackChecker.h"
 #include "core/TripSearch.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FeCapPnl.h"
 #include "platform/MemTable.h"

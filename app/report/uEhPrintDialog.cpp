@@ -6,7 +6,7 @@
 #include "app/state/AppState.h"
 #include "app/state/IProgress.h"
 #include "core/String_Routines.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "core/ui/Dialogs.h"
 #include "platform/MemTable.h"
 #include "platform/Numbers.h"

@@ -5,7 +5,7 @@
 #include "app/state/AppState.h"
 #include "app/state/IProgress.h"
 #include "core/GpsCorrection.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/Numbers.h"

@@ -15,7 +15,7 @@
 #include "app/state/ExceptionLog.h"
 #include "app/state/SingleInstance.h"
 #include "core/ui/Dialogs.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "core/ValueFormatters.h"
 #include "platform/Clock.h"
 #include "platform/SafeFile.h"

@@ -5,7 +5,7 @@
 #include "core/ProfileTokens.h"
 #include "core/UserInfo.h"
 #include "core/ValueFormatters.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "platform/Numbers.h"
 #include "tests/support/lib/QtPrinters.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/Precalculate.h"
 
-#include "../support/core/PrecalculateRecorder.h"
+#include "tests/support/core/PrecalculateRecorder.h"
 
 #include <gtest/gtest.h>
 

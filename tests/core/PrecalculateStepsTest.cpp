@@ -9,8 +9,8 @@
 #include "core/TrackChecker.h"
 #include "platform/Numbers.h"
 
-#include "../support/core/PrecalculateHistory.h"
-#include "../support/core/PrecalculateRecorder.h"
+#include "tests/support/core/PrecalculateHistory.h"
+#include "tests/support/core/PrecalculateRecorder.h"
 #include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/ScratchFolder.h"
 

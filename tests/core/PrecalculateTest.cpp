@@ -1,6 +1,6 @@
 #include "core/Precalculate.h"
 
-#include "../support/core/PrecalculateRecorder.h"
+#include "tests/support/core/PrecalculateRecorder.h"
 
 #include <gtest/gtest.h>
 

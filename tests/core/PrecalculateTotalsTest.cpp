@@ -5,8 +5,8 @@
 #include "core/Geo.h"
 #include "core/Precalculate.h"
 
-#include "../support/core/PrecalculateHistory.h"
-#include "../support/core/PrecalculateRecorder.h"
+#include "tests/support/core/PrecalculateHistory.h"
+#include "tests/support/core/PrecalculateRecorder.h"
 #include "tests/support/lib/QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // read back with LibreOffice and pdftotext.
 
 #include "core/DemoHistory.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 #include "platform/TDateTime.h"

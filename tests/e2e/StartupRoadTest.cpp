@@ -4,7 +4,7 @@
 // rules. Each test gets a program folder, home and server of its own.
 
 #include "core/RequestCodec.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "platform/Numbers.h"
 #include "server/DemoSeed.h"
 #include "tests/support/lib/ClientRoad.h"

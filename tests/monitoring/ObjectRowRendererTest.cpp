@@ -1,6 +1,6 @@
 #include "monitoring/ObjectRowRenderer.h"
 
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "monitoring/MonitoringPictures.h"
 #include "tests/support/lib/ProfileEventBuilders.h"
 #include "tests/support/lib/ScopedLocale.h"

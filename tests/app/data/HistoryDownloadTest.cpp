@@ -6,7 +6,7 @@
 #include "app/state/AppState.h"
 #include "core/RequestCodec.h"
 #include "core/String_Routines.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "platform/Clock.h"
 #include "tests/support/app/RecordingProgress.h"
 #include "tests/support/app/ScopedProcessState.h"

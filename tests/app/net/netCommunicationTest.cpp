@@ -2,7 +2,7 @@
 
 #include "app/net/ZelkNetLib.h"
 #include "core/EZCrypt.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "platform/TDateTime.h"
 #include "tests/support/app/RecordingProgress.h"
 #include "tests/support/lib/ScratchFolder.h"

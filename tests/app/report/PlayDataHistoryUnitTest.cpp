@@ -16,7 +16,7 @@
 #include "core/ProfileTokens.h"
 #include "core/TrackChecker.h"
 #include "core/UserInfo.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "core/ui/FeCapPnl.h"
 #include "platform/IniFile.h"
 #include "platform/Numbers.h"

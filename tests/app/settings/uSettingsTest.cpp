@@ -5,7 +5,7 @@
 #include "app/settings/uSettingsKeys.h"
 #include "app/state/AppState.h"
 #include "core/GpsCorrection.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "tests/support/app/ScopedProcessState.h"

@@ -11,7 +11,7 @@
 #include "app/state/ExceptionLog.h"
 #include "app/state/SingleInstance.h"
 #include "core/DialogTestHook.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "core/ui/LangForms.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"

@@ -1,4 +1,4 @@
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 
 #include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/ScopedLocale.h"

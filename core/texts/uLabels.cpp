@@ -1,4 +1,4 @@
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 
 #include <QHash>
 #include <QLocale>

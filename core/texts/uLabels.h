@@ -5,7 +5,7 @@
 // may replace any of them by property name, so the set is also readable and
 // writable by name in declaration order.
 
-#include "core/uLabelsTable.h"
+#include "core/texts/uLabelsTable.h"
 #include "platform/DelphiFormat.h"
 #include "platform/TDateTime.h"
 

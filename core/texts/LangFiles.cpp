@@ -1,6 +1,6 @@
-#include "core/LangFiles.h"
+#include "core/texts/LangFiles.h"
 
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "platform/Clock.h"
 #include "platform/DelphiFormat.h"
 #include "platform/SafeFile.h"
