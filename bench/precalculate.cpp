@@ -10,7 +10,7 @@
 #include "core/Precalculate.h"
 #include "bench/RunTimesReporter.h"
 #include "bench/TripHistory.h"
-#include "core/Geo.h"
+#include "core/base/Geo.h"
 #include "core/GpsCorrection.h"
 #include "core/HistoryFixture.h"
 #include "core/HistoryInterpretation.h"

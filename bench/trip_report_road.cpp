@@ -27,7 +27,7 @@
 #include "bench/RecordFloor.h"
 #include "bench/RunTimesReporter.h"
 #include "core/DeviceRecordBuilder.h"
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 #include "platform/Clock.h"
 #include "platform/HeapSettings.h"
 #include "platform/Numbers.h"

@@ -2,8 +2,8 @@
 
 #include "core/DeviceRecordBuilder.h"
 #include "core/DeviceRecordParser.h"
-#include "core/Geo.h"
 #include "core/ValueFormatters.h"
+#include "core/base/Geo.h"
 #include "platform/Numbers.h"
 
 #include <algorithm>

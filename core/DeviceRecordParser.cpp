@@ -1,9 +1,9 @@
 #include "core/DeviceRecordParser.h"
 
 #include "core/ExtensionDecoders.h"
-#include "core/Geo.h"
-#include "core/String_Routines.h"
 #include "core/ValueFormatters.h"
+#include "core/base/Geo.h"
+#include "core/base/String_Routines.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 

@@ -1,6 +1,6 @@
 #include "core/FuelPasses.h"
 
-#include "core/Geo.h"
+#include "core/base/Geo.h"
 #include "platform/Numbers.h"
 #include "platform/TDateTime.h"
 

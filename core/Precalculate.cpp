@@ -1,10 +1,10 @@
 #include "core/Precalculate.h"
 
-#include "core/Geo.h"
-#include "core/HelperThreads.h"
 #include "core/HistoryInterpretation.h"
 #include "core/PrecalculatePass.h"
 #include "core/TrackChecker.h"
+#include "core/base/Geo.h"
+#include "core/base/HelperThreads.h"
 #include "platform/Prefetch.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "core/PrecalculatePass.h"
 
-#include "core/Geo.h"
 #include "core/HistoryInterpretation.h"
 #include "core/TrackChecker.h"
+#include "core/base/Geo.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -9,8 +9,8 @@
 // reaches it.
 
 #include "core/DeviceRecordParser.h"
-#include "core/HelperThreads.h"
 #include "core/PackedEvents.h"
+#include "core/base/HelperThreads.h"
 
 #include <QStringList>
 #include <atomic>

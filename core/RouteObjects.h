@@ -5,7 +5,7 @@
 // geometry they are tested with. The route checker (core/TrackChecker.h)
 // owns them.
 
-#include "core/Geo.h"
+#include "core/base/Geo.h"
 #include "platform/TDateTime.h"
 
 #include <QHash>
@@ -73,7 +73,7 @@ QString ObjectTextReal(double value);
 // is kept. Every reader of a caption ("lbl.capt") goes through this.
 QString UnescapeObjectCaption(const QString& text);
 
-// ExtractToken (core/String_Routines.h) over a view: the text before the
+// ExtractToken (core/base/String_Routines.h) over a view: the text before the
 // first `sep`, which is taken off `rest` with the separator; without one the
 // whole rest. The route-list reader takes many tokens from one long line and
 // never copies its rest.

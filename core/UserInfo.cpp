@@ -1,7 +1,7 @@
 #include "core/UserInfo.h"
 
 #include "core/ProfileTokens.h"
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 

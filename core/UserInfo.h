@@ -5,7 +5,7 @@
 // colours, digital inputs, CAN factors, speed limits), and the small readers
 // of the device formats that go with it.
 
-#include "core/Colors.h"
+#include "core/base/Colors.h"
 #include "platform/Numbers.h"  // HexToIntDef and HexToInt64Def read device values everywhere
 #include "platform/TDateTime.h"
 

@@ -1,6 +1,6 @@
 #include "core/ValueFormatters.h"
 
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 #include "core/texts/uLabels.h"
 #include "platform/Numbers.h"
 

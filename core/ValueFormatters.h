@@ -9,10 +9,10 @@
 // Caption markup: "<b>" ... "</b>" bold, "<br>" line break,
 // "<#RRGGBB>" ... "</#>" coloured text; a value's colour prefix is "<fnt:RRGGBB>".
 
-#include "core/AdminOptions.h"
 #include "core/CarEvent.h"
-#include "core/EhPrintTextElement.h"
 #include "core/UserInfo.h"  // GetDig1Caption, GetDig2Caption, GetDig3Caption
+#include "core/base/AdminOptions.h"
+#include "core/base/EhPrintTextElement.h"
 #include "platform/TDateTime.h"
 
 #include <QString>

@@ -8,7 +8,7 @@
 #include "core/GpsCorrection.h"
 #include "core/HistoryInterpretation.h"
 #include "core/PackedEvents.h"
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 
 #include <QDir>
 #include <QStringList>

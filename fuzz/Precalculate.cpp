@@ -19,8 +19,8 @@
 #include "core/HistoryInterpretation.h"
 #include "core/InOutCityChecker.h"
 #include "core/Precalculate.h"
-#include "core/String_Routines.h"
 #include "core/TrackChecker.h"
+#include "core/base/String_Routines.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,8 +8,8 @@
 // rectangles come back with their hint texts, so a hover hint needs no layout.
 
 #include "core/CarEvent.h"
-#include "core/Colors.h"
 #include "core/UserInfo.h"
+#include "core/base/Colors.h"
 
 #include <QImage>
 #include <QList>

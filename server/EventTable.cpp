@@ -2,10 +2,10 @@
 
 #include "core/CarEvent.h"
 #include "core/DeviceRecordParser.h"
-#include "core/ReplyTable.h"
-#include "core/String_Routines.h"
 #include "core/UserInfo.h"
 #include "core/ValueFormatters.h"
+#include "core/base/ReplyTable.h"
+#include "core/base/String_Routines.h"
 #include "core/texts/uLabels.h"
 #include "platform/Numbers.h"
 

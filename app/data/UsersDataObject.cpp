@@ -2,7 +2,7 @@
 
 #include "app/state/ExceptionLog.h"
 #include "core/DeviceRecordParser.h"
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 #include "platform/Clock.h"
 #include "platform/MemTable.h"
 #include "platform/Numbers.h"

@@ -5,8 +5,8 @@
 // objects table after every objects load; readers copy entries out.
 
 #include "core/CarEvent.h"
-#include "core/Geo.h"
 #include "core/UserInfo.h"
+#include "core/base/Geo.h"
 #include "platform/TDateTime.h"
 
 #include <QHash>

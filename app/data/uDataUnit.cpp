@@ -8,7 +8,7 @@
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
 #include "app/state/IProgress.h"
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 #include "core/ui/Dialogs.h"
 #include "core/texts/uLabels.h"
 #include "platform/Numbers.h"

@@ -2,7 +2,7 @@
 
 #include "core/EZCrypt.h"
 #include "core/RequestCodec.h"
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 #include "platform/Clock.h"
 #include "platform/CodePage1251.h"
 #include "platform/Numbers.h"

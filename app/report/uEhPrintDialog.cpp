@@ -5,7 +5,7 @@
 #include "app/net/ZelkNetLib.h"
 #include "app/state/AppState.h"
 #include "app/state/IProgress.h"
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 #include "core/texts/uLabels.h"
 #include "core/ui/Dialogs.h"
 #include "platform/MemTable.h"

@@ -1,6 +1,6 @@
 #include "core/ui/LangForms.h"
 
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 #include "core/texts/LangFiles.h"
 #include "core/texts/uLabels.h"
 #include "core/ui/Dialogs.h"

@@ -8,8 +8,8 @@
 // The text and KML members of the painters and of TMapObject and
 // TLabeledMapObject are defined in this unit's source.
 
-#include "core/Geo.h"
 #include "core/RouteObjects.h"
+#include "core/base/Geo.h"
 #include "monitoring/map/MapMenuModel.h"
 
 #include <QString>

@@ -2,9 +2,9 @@
 
 #include "core/DeviceRecordBuilder.h"
 #include "core/DeviceRecordParser.h"
-#include "core/Geo.h"
 #include "core/UserInfo.h"
 #include "core/ValueFormatters.h"
+#include "core/base/Geo.h"
 #include "platform/Numbers.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "core/FuelPasses.h"
 
 #include "FuelPassesFixture.h"
-#include "core/Geo.h"
+#include "core/base/Geo.h"
 
 #include <gtest/gtest.h>
 

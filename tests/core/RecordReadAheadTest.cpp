@@ -2,9 +2,9 @@
 #include "HistoryInterpretationHarness.h"
 
 #include "core/DeviceRecordParser.h"
-#include "core/Geo.h"
 #include "core/PackedEvents.h"
 #include "core/RecordReadAhead.h"
+#include "core/base/Geo.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "ServerTestData.h"
 #include "core/DeviceRecordParser.h"
 #include "core/RecordParts.h"
-#include "core/String_Routines.h"
 #include "core/UserInfo.h"
 #include "core/ValueFormatters.h"
+#include "core/base/String_Routines.h"
 #include "platform/Numbers.h"
 #include "tests/support/lib/QtPrinters.h"
 

@@ -5,7 +5,7 @@
 #include "core/DeviceRecordParser.h"
 #include "core/RecordParts.h"
 #include "core/RequestCodec.h"
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 #include "platform/Numbers.h"
 #include "server/DemoSeed.h"
 #include "tests/support/lib/QtPrinters.h"

@@ -6,7 +6,7 @@
 #include "core/ProfileTokens.h"
 #include "core/RecordParts.h"
 #include "core/RequestCodec.h"
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 #include "platform/Numbers.h"
 #include "server/DemoSeed.h"
 #include "server/EventTable.h"

@@ -5,7 +5,7 @@
 #include "app/settings/uSettings.h"
 #include "app/state/AppState.h"
 #include "core/RequestCodec.h"
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 #include "core/texts/uLabels.h"
 #include "platform/Clock.h"
 #include "tests/support/app/RecordingProgress.h"

@@ -3,8 +3,8 @@
 // against what the server's demo generator says it put in.
 
 #include "core/BulkEvents.h"
-#include "core/Geo.h"
 #include "core/HistoryInterpretation.h"
+#include "core/base/Geo.h"
 #include "tests/support/app/DemoHistoryDownload.h"
 
 #include <QHash>

@@ -7,7 +7,7 @@
 
 #include "app/settings/uConnectionProfiles.h"
 #include "core/EZCrypt.h"
-#include "core/LoginReply.h"
+#include "core/base/LoginReply.h"
 #include "platform/IniFile.h"
 #include "platform/Numbers.h"
 #include "tests/support/app/ScopedProcessState.h"

@@ -2,7 +2,7 @@
 
 #include "app/login/uSharedFunctions.h"
 #include "core/EZCrypt.h"
-#include "core/LoginReply.h"
+#include "core/base/LoginReply.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/ProcessDateTime.h"

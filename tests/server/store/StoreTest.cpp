@@ -3,7 +3,7 @@
 #include "server/store/SqliteServerStore.h"
 
 #include "tests/server/ServerTestData.h"
-#include "core/ReplyTable.h"
+#include "core/base/ReplyTable.h"
 #include "core/RequestCodec.h"
 #include "platform/Clock.h"
 #include "tests/support/lib/QtPrinters.h"

@@ -10,7 +10,7 @@
 #include "app/state/AppState.h"
 #include "core/DemoHistory.h"
 #include "core/EZCrypt.h"
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 #include "platform/Clock.h"
 #include "server/DemoSeed.h"
 #include "tests/support/app/ScopedProcessState.h"

@@ -7,8 +7,8 @@
 // what its case is about.
 
 #include "core/BulkEvents.h"
-#include "core/Geo.h"
 #include "core/UserInfo.h"
+#include "core/base/Geo.h"
 #include "platform/TDateTime.h"
 
 #include <QString>

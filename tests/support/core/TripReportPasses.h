@@ -7,10 +7,10 @@
 // only the thermometer texts of the second pass).
 
 #include "core/DemoHistory.h"
-#include "core/Geo.h"
 #include "core/Precalculate.h"
 #include "core/TrackChecker.h"
 #include "core/TripSearch.h"
+#include "core/base/Geo.h"
 
 #include <QString>
 #include <array>

@@ -4,7 +4,7 @@
 // are pure; positions in texts count from 1 and upper-casing goes one UTF-16
 // unit at a time, so a text never changes its length when it is compared.
 
-#include "core/Colors.h"
+#include "core/base/Colors.h"
 #include "platform/TDateTime.h"
 
 #include <QLatin1StringView>

@@ -1,4 +1,4 @@
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 
 #include "tests/support/lib/QtPrinters.h"
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr TColor Rgb(int r, int g, int b)
+constexpr TColor RgbColor(int r, int g, int b)
 {
     return static_cast<TColor>(r) | static_cast<TColor>(g) << 8 | static_cast<TColor>(b) << 16;
 }
@@ -22,7 +22,7 @@ TEST(ColorText, ReadsWordsAndRrggbbTextsAndFallsBackToButtonFace)
     const Case cases[] = {
         {QStringLiteral("#FF0000"), clRed},
         {QStringLiteral("FF0000"), clRed},
-        {QStringLiteral("123456"), Rgb(0x12, 0x34, 0x56)},
+        {QStringLiteral("123456"), RgbColor(0x12, 0x34, 0x56)},
         {QStringLiteral("#0000ff"), clBlue},
         {QStringLiteral("red"), clRed},
         {QStringLiteral("Red"), clRed},
@@ -38,8 +38,8 @@ TEST(ColorText, ReadsWordsAndRrggbbTextsAndFallsBackToButtonFace)
         {QStringLiteral("-10000"), clBtnFace},
         {QStringLiteral("##FF0000"), clBtnFace},
         // Only the first six characters count.
-        {QStringLiteral("00FF00AA"), Rgb(0, 0xFF, 0)},
-        {QStringLiteral("00FF00GG"), Rgb(0, 0xFF, 0)},
+        {QStringLiteral("00FF00AA"), RgbColor(0, 0xFF, 0)},
+        {QStringLiteral("00FF00GG"), RgbColor(0, 0xFF, 0)},
         // A short text gives short pieces: "ABC" reads as "C" then "AB".
         {QStringLiteral("ABC"), 0x00000CAB},
         {QStringLiteral("FF"), clRed},

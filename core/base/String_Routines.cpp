@@ -1,4 +1,4 @@
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 
 #include "platform/DelphiFormat.h"
 #include "platform/Numbers.h"

@@ -1,4 +1,4 @@
-#include "core/Geo.h"
+#include "core/base/Geo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/HelperThreads.h"
+#include "core/base/HelperThreads.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/Colors.h"
+#include "core/base/Colors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "core/ReplyTable.h"
+#include "core/base/ReplyTable.h"
 
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 #include "platform/Numbers.h"
 #include "tests/support/lib/QtPrinters.h"
 

@@ -1,6 +1,6 @@
-#include "core/LoginReply.h"
+#include "core/base/LoginReply.h"
 
-#include "core/ReplyTable.h"
+#include "core/base/ReplyTable.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "core/Geo.h"
+#include "core/base/Geo.h"
 
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 #include "platform/Numbers.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "core/LoginReply.h"
+#include "core/base/LoginReply.h"
 
 #include "tests/support/lib/QtPrinters.h"
 
