@@ -6,7 +6,7 @@
 // straight from SQLite and joined.
 #include "bench/ProcessCpu.h"
 #include "core/DeviceRecordBuilder.h"
-#include "core/RequestCodec.h"
+#include "core/cipher/RequestCodec.h"
 #include "platform/Numbers.h"
 #include "server/RequestHandler.h"
 #include "server/store/SqliteServerStore.h"

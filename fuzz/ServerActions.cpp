@@ -6,7 +6,7 @@
 // own format; writes by the clerk change nothing.
 #include "FuzzSupport.h"
 
-#include "core/RequestCodec.h"
+#include "core/cipher/RequestCodec.h"
 #include "server/DemoSeed.h"
 #include "server/MonitoringActions.h"
 #include "server/store/SqliteServerStore.h"

@@ -5,7 +5,7 @@
 #include "app/net/ZelkNetLib.h"
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
-#include "core/EZCrypt.h"
+#include "core/cipher/EZCrypt.h"
 #include "core/texts/uLabels.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"

@@ -1,7 +1,7 @@
 #include "app/net/netCommunication.h"
 
 #include "app/net/ZelkNetLib.h"
-#include "core/EZCrypt.h"
+#include "core/cipher/EZCrypt.h"
 #include "core/texts/uLabels.h"
 #include "platform/TDateTime.h"
 #include "tests/support/app/RecordingProgress.h"

@@ -4,7 +4,7 @@
 
 #include "tests/server/ServerTestData.h"
 #include "core/base/ReplyTable.h"
-#include "core/RequestCodec.h"
+#include "core/cipher/RequestCodec.h"
 #include "platform/Clock.h"
 #include "tests/support/lib/QtPrinters.h"
 

@@ -1,4 +1,4 @@
-#include "core/EZCrypt.h"
+#include "core/cipher/EZCrypt.h"
 
 #include "tests/support/lib/ScratchFolder.h"
 

@@ -1,4 +1,4 @@
-#include "core/RequestCodec.h"
+#include "core/cipher/RequestCodec.h"
 
 #include "tests/support/lib/QtPrinters.h"
 

@@ -1,4 +1,4 @@
-#include "core/EZCrypt.h"
+#include "core/cipher/EZCrypt.h"
 
 #include "platform/SafeFile.h"
 

@@ -1,6 +1,6 @@
-#include "core/RequestCodec.h"
+#include "core/cipher/RequestCodec.h"
 
-#include "core/EZCrypt.h"
+#include "core/cipher/EZCrypt.h"
 
 #include "platform/Numbers.h"
 
