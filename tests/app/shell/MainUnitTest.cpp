@@ -10,7 +10,7 @@
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
 #include "app/state/SingleInstance.h"
-#include "core/DialogTestHook.h"
+#include "core/dialogs/DialogTestHook.h"
 #include "core/texts/uLabels.h"
 #include "core/ui/LangForms.h"
 #include "platform/Clock.h"

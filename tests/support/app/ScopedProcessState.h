@@ -14,7 +14,7 @@
 #include "app/state/ExceptionLog.h"
 #include "app/state/IProgress.h"
 #include "core/GpsCorrection.h"
-#include "core/GuardedDialogFlag.h"
+#include "core/dialogs/GuardedDialogFlag.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QDir>

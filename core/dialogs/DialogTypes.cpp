@@ -1,4 +1,4 @@
-#include "core/DialogTypes.h"
+#include "core/dialogs/DialogTypes.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "core/DialogTestHook.h"
+#include "core/dialogs/DialogTestHook.h"
 
-#include "core/DialogTypes.h"
+#include "core/dialogs/DialogTypes.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,3 +1,0 @@
-#include "core/GuardedDialogFlag.h"
-
-bool ModalDialogShowing = false;

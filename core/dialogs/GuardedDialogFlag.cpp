@@ -1,0 +1,3 @@
+#include "core/dialogs/GuardedDialogFlag.h"
+
+bool ModalDialogShowing = false;
