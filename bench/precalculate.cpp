@@ -14,10 +14,10 @@
 #include "core/GpsCorrection.h"
 #include "core/HistoryFixture.h"
 #include "core/HistoryInterpretation.h"
-#include "core/ProfileTokens.h"
+#include "core/records/ProfileTokens.h"
 #include "core/TrackChecker.h"
 #include "core/TripSearch.h"
-#include "core/UserInfo.h"
+#include "core/records/UserInfo.h"
 #include "core/texts/uLabels.h"
 #include "platform/Numbers.h"
 

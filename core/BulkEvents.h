@@ -5,7 +5,7 @@
 // at the start of the history. The history interpretation fills it, the fuel
 // passes and the trip calculation work on it in place.
 
-#include "core/CarEvent.h"
+#include "core/records/CarEvent.h"
 #include "platform/LargeBlockAllocator.h"
 #include "platform/TDateTime.h"
 

@@ -6,7 +6,7 @@
 // with the odometer and engine hours it carries. Works in place on bss.
 
 #include "core/BulkEvents.h"
-#include "core/UserInfo.h"
+#include "core/records/UserInfo.h"
 
 // Runs the passes the profile asks for, in this order: the analog fuel level
 // (unless `_fuel_type` is 0 or 2), the second analog input (`analog2_type` 1),

@@ -1,6 +1,6 @@
 #include "core/HistoryFixture.h"
 
-#include "core/ProfileTokens.h"
+#include "core/records/ProfileTokens.h"
 #include "platform/Numbers.h"
 
 #include <cmath>

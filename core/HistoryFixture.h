@@ -8,7 +8,7 @@
 // interpretation with known values.
 
 #include "core/BulkEvents.h"
-#include "core/DeviceRecordBuilder.h"
+#include "core/records/DeviceRecordBuilder.h"
 #include "platform/TDateTime.h"
 
 #include <QStringList>

@@ -1,10 +1,10 @@
 #include "core/HistoryInterpretation.h"
 
-#include "core/DeviceRecordParser.h"
 #include "core/FuelPasses.h"
 #include "core/GpsCorrection.h"
 #include "core/RecordReadAhead.h"
-#include "core/ValueFormatters.h"
+#include "core/records/DeviceRecordParser.h"
+#include "core/records/ValueFormatters.h"
 #include "platform/Numbers.h"
 #include "platform/Prefetch.h"
 #include "platform/SafeFile.h"

@@ -11,9 +11,9 @@
 // the end the engine changes are flagged and the fuel passes run.
 
 #include "core/BulkEvents.h"
-#include "core/CarEvent.h"
 #include "core/PackedEvents.h"
-#include "core/UserInfo.h"
+#include "core/records/CarEvent.h"
+#include "core/records/UserInfo.h"
 #include "platform/TDateTime.h"
 
 #include <QByteArray>

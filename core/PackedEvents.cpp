@@ -1,6 +1,6 @@
 #include "core/PackedEvents.h"
 
-#include "core/DeviceRecordParser.h"
+#include "core/records/DeviceRecordParser.h"
 #include "platform/Numbers.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 // more track points as 16-bit deltas from it, in millionths of a degree.
 // Their points belong to the track only; they are no events of their own.
 
-#include "core/CarEvent.h"
-#include "core/UserInfo.h"
+#include "core/records/CarEvent.h"
+#include "core/records/UserInfo.h"
 #include "platform/TDateTime.h"
 
 #include <QStringView>

@@ -6,7 +6,7 @@
 // its OnPBEvent; this unit holds the row and tracker records, the step's
 // arguments and the working-hours test.
 
-#include "core/UserInfo.h"
+#include "core/records/UserInfo.h"
 #include "platform/TDateTime.h"
 
 #include <QString>

@@ -12,9 +12,9 @@
 // few texts.
 
 #include "core/BulkEvents.h"
-#include "core/CarEvent.h"
 #include "core/PathBook.h"
-#include "core/UserInfo.h"
+#include "core/records/CarEvent.h"
+#include "core/records/UserInfo.h"
 #include "platform/TDateTime.h"
 
 #include <QString>

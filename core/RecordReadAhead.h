@@ -8,9 +8,9 @@
 // is still reading. With no helpers it reads every block itself, as it
 // reaches it.
 
-#include "core/DeviceRecordParser.h"
 #include "core/PackedEvents.h"
 #include "core/base/HelperThreads.h"
+#include "core/records/DeviceRecordParser.h"
 
 #include <QStringList>
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "core/RouteObjects.h"
 
-#include "core/DeviceRecordParser.h"
 #include "core/base/String_Routines.h"
+#include "core/records/DeviceRecordParser.h"
 #include "platform/Numbers.h"
 
 #include <algorithm>

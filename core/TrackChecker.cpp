@@ -1,7 +1,7 @@
 #include "core/TrackChecker.h"
 
-#include "core/UserInfo.h"
 #include "core/base/String_Routines.h"
+#include "core/records/UserInfo.h"
 #include "platform/Numbers.h"
 
 #include <algorithm>

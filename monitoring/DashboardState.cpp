@@ -1,6 +1,6 @@
 #include "monitoring/DashboardState.h"
 
-#include "core/ValueFormatters.h"
+#include "core/records/ValueFormatters.h"
 #include "core/texts/uLabels.h"
 #include "platform/Numbers.h"
 #include "platform/ProcessDateTime.h"

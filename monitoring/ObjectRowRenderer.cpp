@@ -1,7 +1,7 @@
 #include "monitoring/ObjectRowRenderer.h"
 
 #include "app/data/uDataUnit.h"
-#include "core/ValueFormatters.h"
+#include "core/records/ValueFormatters.h"
 #include "core/texts/uLabels.h"
 #include "monitoring/MonitoringPictures.h"
 #include "monitoring/map/MapColors.h"

@@ -9,8 +9,8 @@
 // the window applies it. It registers itself with the host as the open
 // dashboard and unregisters when destroyed.
 
-#include "core/CarEvent.h"
-#include "core/UserInfo.h"
+#include "core/records/CarEvent.h"
+#include "core/records/UserInfo.h"
 #include "monitoring/DashboardState.h"
 #include "monitoring/MonitoringHost.h"
 #include "monitoring/uTabloInterface.h"

@@ -5,7 +5,7 @@
 #include "app/net/ZelkNetLib.h"
 #include "app/shell/MainUsersList.h"
 #include "app/state/IProgress.h"
-#include "core/ValueFormatters.h"
+#include "core/records/ValueFormatters.h"
 #include "core/texts/uLabels.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FeCapPnl.h"

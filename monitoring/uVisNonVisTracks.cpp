@@ -8,7 +8,7 @@
 #include "core/base/EhPrintTextElement.h"
 #include "core/base/String_Routines.h"
 #include "core/TrackChecker.h"
-#include "core/ValueFormatters.h"
+#include "core/records/ValueFormatters.h"
 #include "core/ui/Dialogs.h"
 #include "core/texts/uLabels.h"
 #include "monitoring/ServerRetry.h"

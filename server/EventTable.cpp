@@ -1,11 +1,11 @@
 #include "server/EventTable.h"
 
-#include "core/CarEvent.h"
-#include "core/DeviceRecordParser.h"
-#include "core/UserInfo.h"
-#include "core/ValueFormatters.h"
 #include "core/base/ReplyTable.h"
 #include "core/base/String_Routines.h"
+#include "core/records/CarEvent.h"
+#include "core/records/DeviceRecordParser.h"
+#include "core/records/UserInfo.h"
+#include "core/records/ValueFormatters.h"
 #include "core/texts/uLabels.h"
 #include "platform/Numbers.h"
 

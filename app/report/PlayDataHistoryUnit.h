@@ -10,7 +10,7 @@
 // window is busy: a close request waits for the pass to end.
 
 #include "core/BulkEvents.h"
-#include "core/UserInfo.h"
+#include "core/records/UserInfo.h"
 #include "platform/TDateTime.h"
 
 #include <QStringList>

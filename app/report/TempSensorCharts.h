@@ -3,7 +3,7 @@
 // texts, put onto the report's temperature chart and its four sensor charts.
 
 #include "core/BulkEvents.h"
-#include "core/UserInfo.h"
+#include "core/records/UserInfo.h"
 #include "platform/widgets/ChartModel.h"
 
 #include <QString>

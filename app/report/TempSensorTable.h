@@ -6,8 +6,8 @@
 // them, and the marks of the departure and arrival on the interval strip.
 
 #include "core/BulkEvents.h"
-#include "core/UserInfo.h"
 #include "core/base/AdminOptions.h"
+#include "core/records/UserInfo.h"
 #include "platform/MemTable.h"
 #include "platform/TDateTime.h"
 #include "platform/widgets/ChartModel.h"

@@ -5,8 +5,8 @@
 // interval. No window is needed to build them.
 
 #include "core/BulkEvents.h"
-#include "core/UserInfo.h"
 #include "core/base/AdminOptions.h"
+#include "core/records/UserInfo.h"
 #include "platform/TDateTime.h"
 
 #include <QString>

@@ -16,7 +16,7 @@
 #include "app/state/SingleInstance.h"
 #include "core/ui/Dialogs.h"
 #include "core/texts/uLabels.h"
-#include "core/ValueFormatters.h"
+#include "core/records/ValueFormatters.h"
 #include "platform/Clock.h"
 #include "platform/SafeFile.h"
 #include "platform/Text.h"

@@ -4,7 +4,7 @@
 // "hhmmss" texts as the parser makes them, the engine running.
 
 #include "core/BulkEvents.h"
-#include "core/DeviceRecordParser.h"
+#include "core/records/DeviceRecordParser.h"
 
 #include <QString>
 #include <initializer_list>

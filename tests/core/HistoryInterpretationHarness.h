@@ -3,12 +3,12 @@
 // for the timer-rule log, the GPS-correction switch put back after each test,
 // the fixture's profile with changes, and records of a drive near Sofia.
 
-#include "core/DeviceRecordBuilder.h"
 #include "core/GpsCorrection.h"
 #include "core/HistoryFixture.h"
 #include "core/HistoryInterpretation.h"
-#include "core/ProfileTokens.h"
-#include "core/UserInfo.h"
+#include "core/records/DeviceRecordBuilder.h"
+#include "core/records/ProfileTokens.h"
+#include "core/records/UserInfo.h"
 #include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/ScopedCurrentFolder.h"
 #include "tests/support/lib/ScratchFolder.h"

@@ -2,8 +2,8 @@
 // interpreted history.
 #include "HistoryInterpretationHarness.h"
 
-#include "core/DeviceRecordParser.h"
 #include "core/PackedEvents.h"
+#include "core/records/DeviceRecordParser.h"
 
 #include <gtest/gtest.h>
 

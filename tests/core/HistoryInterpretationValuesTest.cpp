@@ -1,10 +1,10 @@
 // The history interpretation stores the numbers the shown value texts begin
 // with, computed without building the texts. These tests hold the two roads
 // to the same bits over the profile settings that shape the texts.
-#include "core/DeviceRecordBuilder.h"
-#include "core/ProfileTokens.h"
-#include "core/UserInfo.h"
-#include "core/ValueFormatters.h"
+#include "core/records/DeviceRecordBuilder.h"
+#include "core/records/ProfileTokens.h"
+#include "core/records/UserInfo.h"
+#include "core/records/ValueFormatters.h"
 #include "core/texts/uLabels.h"
 #include "platform/Numbers.h"
 #include "tests/support/lib/QtPrinters.h"

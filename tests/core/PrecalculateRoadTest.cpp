@@ -2,16 +2,16 @@
 // the trip search over the whole history, then the calculation over the trip
 // found, held against what the demo generator put in.
 
-#include "core/DemoHistory.h"
-#include "core/DeviceRecordBuilder.h"
 #include "core/HistoryInterpretation.h"
 #include "core/Precalculate.h"
-#include "core/ProfileTokens.h"
 #include "core/TrackChecker.h"
-#include "core/UserInfo.h"
 #include "core/base/Geo.h"
 #include "core/base/HelperThreads.h"
 #include "core/base/String_Routines.h"
+#include "core/records/DemoHistory.h"
+#include "core/records/DeviceRecordBuilder.h"
+#include "core/records/ProfileTokens.h"
+#include "core/records/UserInfo.h"
 #include "platform/Numbers.h"
 #include "tests/support/core/DemoTripPlaces.h"
 #include "tests/support/core/TripReportPasses.h"

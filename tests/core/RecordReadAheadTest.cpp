@@ -1,10 +1,10 @@
-#include "CarEventDump.h"
 #include "HistoryInterpretationHarness.h"
+#include "tests/support/core/CarEventDump.h"
 
-#include "core/DeviceRecordParser.h"
 #include "core/PackedEvents.h"
 #include "core/RecordReadAhead.h"
 #include "core/base/Geo.h"
+#include "core/records/DeviceRecordParser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/RouteObjects.h"
 
-#include "core/DeviceRecordBuilder.h"
+#include "core/records/DeviceRecordBuilder.h"
 #include "platform/Numbers.h"
 
 #include "tests/support/lib/QtPrinters.h"

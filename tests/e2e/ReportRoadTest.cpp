@@ -4,7 +4,7 @@
 // demo generator's history of that object, and its exports and print are
 // read back with LibreOffice and pdftotext.
 
-#include "core/DemoHistory.h"
+#include "core/records/DemoHistory.h"
 #include "core/texts/uLabels.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"

@@ -4,7 +4,7 @@
 // schedule, and the save of custom fields. Needs the server built.
 
 #include "app/net/ZelkNetLib.h"
-#include "core/DemoHistory.h"
+#include "core/records/DemoHistory.h"
 #include "monitoring/MonitoringServices.h"
 #include "monitoring/uCustomFieldEditForm.h"
 #include "monitoring/uVT310CommandForm.h"

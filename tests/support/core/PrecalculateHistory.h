@@ -7,8 +7,8 @@
 // what its case is about.
 
 #include "core/BulkEvents.h"
-#include "core/UserInfo.h"
 #include "core/base/Geo.h"
+#include "core/records/UserInfo.h"
 #include "platform/TDateTime.h"
 
 #include <QString>

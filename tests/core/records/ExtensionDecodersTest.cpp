@@ -1,6 +1,6 @@
-#include "core/ExtensionDecoders.h"
+#include "core/records/ExtensionDecoders.h"
 
-#include "core/DeviceRecordBuilder.h"
+#include "core/records/DeviceRecordBuilder.h"
 #include "tests/support/lib/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@ namespace {
 using B = FullRecordBuilder;
 
 // A profile as an empty profile line gives it, with the CAN factors neutral.
-TUserInfo Profile()
+TUserInfo NeutralProfile()
 {
     TUserInfo u = ParseUserInfoLine(QString());
     u.kmmeter_delta = 0;
@@ -68,7 +68,7 @@ TEST(ExtensionDecoders, CanFuelTotalAndTemperatures)
         B b;
         b.Extension(30);
         c.payload(b);
-        const Decoded d = Decode(30, b, p, Profile());
+        const Decoded d = Decode(30, b, p, NeutralProfile());
         ASSERT_TRUE(d.ok);
         EXPECT_EQ(d.reasons, TSetLogreason{evr_mk2_CANBUS_FUEL});
         EXPECT_EQ(d.event.cb_fuel, c.fuel);
@@ -107,7 +107,7 @@ TEST(ExtensionDecoders, EngineSpeedByCanVersion)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "version " << c.version << " status " << c.status
                                         << " step " << c.step);
-        TUserInfo u = Profile();
+        TUserInfo u = NeutralProfile();
         u.canbus_ver = c.version;
         u.inplace_obo_value = c.inplace;
         u.oboroti_step = c.step;
@@ -141,7 +141,7 @@ TEST(ExtensionDecoders, TankLevelByPrecalculation)
     p.cb_tank_liters = 77;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.precalc << " " << c.percent);
-        TUserInfo u = Profile();
+        TUserInfo u = NeutralProfile();
         u.cb_tank_max = 400;
         u.cb_fuel_graph_precalc = c.precalc;
         B b;
@@ -189,7 +189,7 @@ TEST(ExtensionDecoders, CanOdometerFloorsAndWrap)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TUserInfo u = Profile();
+        TUserInfo u = NeutralProfile();
         u.engine_field = c.engineField;
         u.can_distance_factor = c.factor;
         u.kmmeter_delta = c.delta;
@@ -218,14 +218,14 @@ TEST(ExtensionDecoders, OdometerTextIsTheDecodedHex)
 {
     B b;
     b.CanOdometer(1000, 100);
-    const Decoded d = Decode(31, b, TCarEvent{}, Profile());
+    const Decoded d = Decode(31, b, TCarEvent{}, NeutralProfile());
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.event.cb_kmmeter_str, QStringLiteral("00030D40"));  // 200000
 }
 
 TEST(ExtensionDecoders, Thermometers)
 {
-    TUserInfo u = Profile();
+    TUserInfo u = NeutralProfile();
     u.termoSensorsCount = 3;
     u.termoSensor[0].ids = QStringLiteral(",28A1,");
     u.termoSensor[1].ids = QStringLiteral(",28A2,28A3,");
@@ -269,7 +269,7 @@ TEST(ExtensionDecoders, Thermometers)
 
 TEST(ExtensionDecoders, ThermometerSlotFindsWholeIds)
 {
-    TUserInfo u = Profile();
+    TUserInfo u = NeutralProfile();
     u.termoSensor[1].ids = QStringLiteral(",28AA,28AB,");
     u.termoSensor[3].ids = QStringLiteral(",28A,");
     EXPECT_EQ(ThermometerSlot(u, QStringLiteral("28ab")), 2);
@@ -312,7 +312,7 @@ TEST(ExtensionDecoders, DriverCodes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TUserInfo u = Profile();
+        TUserInfo u = NeutralProfile();
         u.HAS_DRIVERS = c.drivers;
         B b;
         c.record(b);
@@ -357,7 +357,7 @@ TEST(ExtensionDecoders, FlowMeter)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TUserInfo u = Profile();
+        TUserInfo u = NeutralProfile();
         u.HAS_DEBITOMER = c.hasFlowMeter;
         u.debitomer_who_inout = c.whoInOut;
         B b;
@@ -377,7 +377,7 @@ TEST(ExtensionDecoders, FlowMeter)
 // the part as sent; at the outlet such a value becomes 1.
 TEST(ExtensionDecoders, FlowMeterTemperaturesBelowZero)
 {
-    TUserInfo u = Profile();
+    TUserInfo u = NeutralProfile();
     u.HAS_DEBITOMER = true;
     u.debitomer_who_inout = 1;
     B b;
@@ -431,7 +431,7 @@ TEST(ExtensionDecoders, Diagnostics)
         p.cb_kmmeter = c.previousKm;
         B b;
         c.record(b);
-        const Decoded d = Decode(33, b, p, Profile());
+        const Decoded d = Decode(33, b, p, NeutralProfile());
         EXPECT_EQ(d.ok, c.ok);
         EXPECT_EQ(d.reasons, (TSetLogreason{evr_mk2_CANBUS_FUEL, evr_mk2_CANBUS_KILOMETERS,
                                             evr_mk2_ODB2}));
@@ -450,7 +450,7 @@ TEST(ExtensionDecoders, Diagnostics)
     // "FF" readings take the previous tank and engine values.
     B b;
     payload(0xFFFFFF, 0xFF, 0x00, 0xFF, 0xFF)(b);
-    const Decoded d = Decode(33, b, p, Profile());
+    const Decoded d = Decode(33, b, p, NeutralProfile());
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.event.cb_tank, 41);
     EXPECT_EQ(d.event.cb_tank_liters, 42);
@@ -465,14 +465,14 @@ TEST(ExtensionDecoders, Diagnostics)
     // An engine byte of 0 is step -1: the division toward zero gives 300 rpm.
     B zero;
     payload(0xFFFFFF, 0x64, 0x64, 0x32, 0x00)(zero);
-    const Decoded z = Decode(33, zero, p, Profile());
+    const Decoded z = Decode(33, zero, p, NeutralProfile());
     EXPECT_EQ(z.event.cb_oboroti, -1);
     EXPECT_EQ(z.event.cb_oboroti_calc, 300);
 }
 
 TEST(ExtensionDecoders, DiagnosticsTemperatureFilter)
 {
-    TUserInfo u = Profile();
+    TUserInfo u = NeutralProfile();
     u.can_temperature_0_filter = true;
     B b;
     b.Extension(33).PayloadBytes(11, 0xFFFFFF, 3).PayloadByte(14, 0x64).PayloadByte(15, 0xFF);
@@ -493,7 +493,7 @@ TEST(ExtensionDecoders, CanFuelOfTheSecondKind)
     B b;
     b.Extension(35).PayloadBytes(10, 0x80000000u | 800, 4).PayloadByte(15, 100)
         .PayloadByte(16, 90).PayloadByte(17, 0x05);
-    const Decoded d = Decode(35, b, p, Profile());
+    const Decoded d = Decode(35, b, p, NeutralProfile());
     ASSERT_TRUE(d.ok);
     EXPECT_DOUBLE_EQ(d.event.cb_fuel, 378.4);  // 800 / 8 x 3.784, 23 bits
     EXPECT_DOUBLE_EQ(d.event.cb_tank, 50);
@@ -502,7 +502,7 @@ TEST(ExtensionDecoders, CanFuelOfTheSecondKind)
     EXPECT_EQ(d.event.cb_oboroti_calc, 2700);
 
     b.PayloadByte(16, 0).PayloadBytes(10, 100, 4);
-    const Decoded e = Decode(35, b, p, Profile());
+    const Decoded e = Decode(35, b, p, NeutralProfile());
     EXPECT_EQ(e.event.cb_tmpr_1, 33);
     EXPECT_EQ(e.event.cb_fuel, 999);
 }
@@ -513,7 +513,7 @@ TEST(ExtensionDecoders, TypesWithoutDecoderFail)
         SCOPED_TRACE(type);
         B b;
         b.Extension(type);
-        EXPECT_FALSE(Decode(type, b, TCarEvent{}, Profile()).ok);
+        EXPECT_FALSE(Decode(type, b, TCarEvent{}, NeutralProfile()).ok);
     }
     for (int type : {1, 10, 11, 12, 16, 18, 20, 21, 30, 31, 33, 35, 36})
         EXPECT_TRUE(IsRefillType(type)) << type;
@@ -546,7 +546,7 @@ TEST(CanTemperature, ReadingOrPrevious)
         TCarEvent p;
         p.cb_tmpr_1 = c.previous;
         p.cb_tmpr_2 = c.previous;
-        EXPECT_EQ(CanTemperature(c.slot, n, p, QString::fromLatin1(c.text), Profile()), c.result);
+        EXPECT_EQ(CanTemperature(c.slot, n, p, QString::fromLatin1(c.text), NeutralProfile()), c.result);
         EXPECT_EQ(c.slot == 1 ? n.cb_tmpr_1 : n.cb_tmpr_2, c.value);
         EXPECT_EQ(c.slot == 1 ? n.cb_tmpr_1_str : n.cb_tmpr_2_str, QString::fromLatin1(c.text));
     }

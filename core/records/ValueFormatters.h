@@ -9,10 +9,10 @@
 // Caption markup: "<b>" ... "</b>" bold, "<br>" line break,
 // "<#RRGGBB>" ... "</#>" coloured text; a value's colour prefix is "<fnt:RRGGBB>".
 
-#include "core/CarEvent.h"
-#include "core/UserInfo.h"  // GetDig1Caption, GetDig2Caption, GetDig3Caption
 #include "core/base/AdminOptions.h"
 #include "core/base/EhPrintTextElement.h"
+#include "core/records/CarEvent.h"
+#include "core/records/UserInfo.h"  // GetDig1Caption, GetDig2Caption, GetDig3Caption
 #include "platform/TDateTime.h"
 
 #include <QString>

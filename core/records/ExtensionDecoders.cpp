@@ -1,4 +1,4 @@
-#include "core/ExtensionDecoders.h"
+#include "core/records/ExtensionDecoders.h"
 
 #include "platform/Numbers.h"
 

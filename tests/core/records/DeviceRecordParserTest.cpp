@@ -1,8 +1,8 @@
-#include "core/DeviceRecordParser.h"
+#include "core/records/DeviceRecordParser.h"
 
-#include "core/DeviceRecordBuilder.h"
-#include "core/ValueFormatters.h"
 #include "core/base/Geo.h"
+#include "core/records/DeviceRecordBuilder.h"
+#include "core/records/ValueFormatters.h"
 #include "platform/Numbers.h"
 #include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/ScopedLocale.h"

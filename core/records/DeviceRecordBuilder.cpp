@@ -1,4 +1,4 @@
-#include "core/DeviceRecordBuilder.h"
+#include "core/records/DeviceRecordBuilder.h"
 
 #include "platform/Numbers.h"
 

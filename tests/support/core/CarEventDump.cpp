@@ -1,4 +1,4 @@
-#include "tests/core/CarEventDump.h"
+#include "tests/support/core/CarEventDump.h"
 
 #include <QStringList>
 #include <charconv>

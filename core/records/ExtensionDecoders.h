@@ -5,9 +5,9 @@
 // CAN bus, on-board diagnostics). Payload bytes travel inverted: byte = 255 -
 // the part read as hex, and a payload byte is numbered by its part.
 
-#include "core/CarEvent.h"
-#include "core/RecordParts.h"
-#include "core/UserInfo.h"
+#include "core/records/CarEvent.h"
+#include "core/records/RecordParts.h"
+#include "core/records/UserInfo.h"
 
 #include <QString>
 #include <QStringList>

@@ -13,12 +13,12 @@
 // HALVETORN_TEST_RECORD_EVENTS_CORPUS=<folder> writes the file afresh from
 // the current parser: the seeds of fuzz/seeds/<target> and the inputs of
 // <folder>/<target> (a fuzz corpus folder, such as build/fuzz/fuzz/corpus).
-#include "core/DeviceRecordBuilder.h"
-#include "core/DeviceRecordParser.h"
 #include "core/PackedEvents.h"
-#include "core/UserInfo.h"
+#include "core/records/DeviceRecordBuilder.h"
+#include "core/records/DeviceRecordParser.h"
+#include "core/records/UserInfo.h"
 #include "fuzz/FuzzSupport.h"
-#include "tests/core/CarEventDump.h"
+#include "tests/support/core/CarEventDump.h"
 #include "tests/support/lib/TreePaths.h"
 
 #include <gtest/gtest.h>
@@ -251,7 +251,7 @@ void WriteStoredEvents(const QString& corpusFolder)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text))
         << file.errorString().toStdString();
     QTextStream out(&file);
-    out << "# Expected events of the record parsers; see tests/core/RecordParserEventsTest.cpp.\n";
+    out << "# Expected events of the record parsers; see tests/core/records/RecordParserEventsTest.cpp.\n";
     const std::vector<TCarEvent>& previousEvents = FuzzPreviousEvents();
     for (size_t i = 0; i < previousEvents.size(); ++i)
         out << "start " << StartName(i) << '\t' << CarEventLine(previousEvents[i]) << '\n';

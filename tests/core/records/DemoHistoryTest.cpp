@@ -1,10 +1,10 @@
-#include "core/DemoHistory.h"
+#include "core/records/DemoHistory.h"
 
-#include "core/DeviceRecordBuilder.h"
-#include "core/DeviceRecordParser.h"
-#include "core/UserInfo.h"
-#include "core/ValueFormatters.h"
 #include "core/base/Geo.h"
+#include "core/records/DeviceRecordBuilder.h"
+#include "core/records/DeviceRecordParser.h"
+#include "core/records/UserInfo.h"
+#include "core/records/ValueFormatters.h"
 #include "platform/Numbers.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "core/UserInfo.h"
+#include "core/records/UserInfo.h"
 
-#include "core/DeviceRecordBuilder.h"
-#include "core/ProfileTokens.h"
+#include "core/records/DeviceRecordBuilder.h"
+#include "core/records/ProfileTokens.h"
 #include "platform/Clock.h"
 #include "tests/support/lib/QtPrinters.h"
 

@@ -1,4 +1,4 @@
-#include "core/ValueFormatters.h"
+#include "core/records/ValueFormatters.h"
 
 #include "core/base/String_Routines.h"
 #include "core/texts/uLabels.h"

@@ -1,4 +1,4 @@
-#include "core/ValueFormatters.h"
+#include "core/records/ValueFormatters.h"
 
 #include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/ScopedLocale.h"

@@ -1,4 +1,4 @@
-#include "core/CarEvent.h"
+#include "core/records/CarEvent.h"
 
 #include "platform/Numbers.h"
 #include "tests/support/lib/QtPrinters.h"

@@ -1,7 +1,7 @@
-#include "core/UserInfo.h"
+#include "core/records/UserInfo.h"
 
-#include "core/ProfileTokens.h"
 #include "core/base/String_Routines.h"
+#include "core/records/ProfileTokens.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 

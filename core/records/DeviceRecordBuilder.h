@@ -5,8 +5,8 @@
 // server's demo data build their records here, so no record text is written
 // by hand.
 
-#include "core/ProfileTokens.h"
-#include "core/RecordParts.h"
+#include "core/records/ProfileTokens.h"
+#include "core/records/RecordParts.h"
 #include "platform/TDateTime.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
-#include "core/DeviceRecordBuilder.h"
+#include "core/records/DeviceRecordBuilder.h"
 
-#include "core/DeviceRecordParser.h"
-#include "core/UserInfo.h"
+#include "core/records/DeviceRecordParser.h"
+#include "core/records/UserInfo.h"
 #include "tests/support/lib/QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "core/DeviceRecordParser.h"
+#include "core/records/DeviceRecordParser.h"
 
-#include "core/ExtensionDecoders.h"
-#include "core/ValueFormatters.h"
 #include "core/base/Geo.h"
 #include "core/base/String_Routines.h"
+#include "core/records/ExtensionDecoders.h"
+#include "core/records/ValueFormatters.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 

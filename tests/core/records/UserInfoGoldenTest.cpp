@@ -11,7 +11,7 @@
 // tokens of the line above, unchanged; lines starting with "#" are comments.
 // After a deliberate change of the parser, HALVETORN_TEST_REWRITE_GOLDEN=1
 // rewrites the hashes in place; the diff then shows which lines changed.
-#include "core/UserInfo.h"
+#include "core/records/UserInfo.h"
 
 #include "platform/Clock.h"
 #include "tests/support/lib/TreePaths.h"

@@ -5,7 +5,7 @@
 // text ("-0" for negative zero, NaN with its bits). Two events give the same
 // fields exactly when they are equal field for field, reals bit for bit.
 
-#include "core/CarEvent.h"
+#include "core/records/CarEvent.h"
 
 #include <QString>
 #include <string>

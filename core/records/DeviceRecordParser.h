@@ -5,9 +5,9 @@
 // the coordinate and time helpers of the record format and the digital-input
 // rules. Every routine is reentrant and never reads past its input.
 
-#include "core/CarEvent.h"
-#include "core/RecordParts.h"
-#include "core/UserInfo.h"
+#include "core/records/CarEvent.h"
+#include "core/records/RecordParts.h"
+#include "core/records/UserInfo.h"
 #include "platform/TDateTime.h"
 
 #include <QString>
