@@ -15,7 +15,7 @@
 #include "core/HistoryFixture.h"
 #include "core/HistoryInterpretation.h"
 #include "core/records/ProfileTokens.h"
-#include "core/TrackChecker.h"
+#include "core/routes/TrackChecker.h"
 #include "core/TripSearch.h"
 #include "core/records/UserInfo.h"
 #include "core/texts/uLabels.h"

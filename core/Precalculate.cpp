@@ -2,9 +2,9 @@
 
 #include "core/HistoryInterpretation.h"
 #include "core/PrecalculatePass.h"
-#include "core/TrackChecker.h"
 #include "core/base/Geo.h"
 #include "core/base/HelperThreads.h"
+#include "core/routes/TrackChecker.h"
 #include "platform/Prefetch.h"
 
 #include <algorithm>

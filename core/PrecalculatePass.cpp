@@ -1,8 +1,8 @@
 #include "core/PrecalculatePass.h"
 
 #include "core/HistoryInterpretation.h"
-#include "core/TrackChecker.h"
 #include "core/base/Geo.h"
+#include "core/routes/TrackChecker.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,9 +2,9 @@
 // The state of one main pass of the trip calculator between its points, and
 // the per-point steps. Used only by TPrecalculate.
 
-#include "core/InOutCityChecker.h"
 #include "core/Precalculate.h"
-#include "core/TrackChecker.h"
+#include "core/routes/InOutCityChecker.h"
+#include "core/routes/TrackChecker.h"
 #include "core/texts/uLabels.h"
 #include "platform/Numbers.h"
 

@@ -17,10 +17,10 @@
 #include "core/GpsCorrection.h"
 #include "core/HistoryFixture.h"
 #include "core/HistoryInterpretation.h"
-#include "core/InOutCityChecker.h"
 #include "core/Precalculate.h"
-#include "core/TrackChecker.h"
 #include "core/base/String_Routines.h"
+#include "core/routes/InOutCityChecker.h"
+#include "core/routes/TrackChecker.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "app/state/IProgress.h"
 #include "core/base/EhPrintTextElement.h"
 #include "core/base/String_Routines.h"
-#include "core/TrackChecker.h"
+#include "core/routes/TrackChecker.h"
 #include "core/records/ValueFormatters.h"
 #include "core/ui/Dialogs.h"
 #include "core/texts/uLabels.h"

@@ -1,12 +1,12 @@
 #include "server/MonitoringActions.h"
 
-#include "core/RouteObjects.h"
 #include "core/base/ReplyTable.h"
 #include "core/base/String_Routines.h"
 #include "core/records/DeviceRecordBuilder.h"
 #include "core/records/DeviceRecordParser.h"
 #include "core/records/ProfileTokens.h"
 #include "core/records/UserInfo.h"
+#include "core/routes/RouteObjects.h"
 #include "platform/Numbers.h"
 #include "server/EventTable.h"
 #include "server/HistoryActions.h"

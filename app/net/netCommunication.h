@@ -17,7 +17,7 @@
 #include "platform/TDateTime.h"
 
 #include <QLatin1StringView>
-#include "core/TrackChecker.h"
+#include "core/routes/TrackChecker.h"
 
 #include <QString>
 #include <QStringView>

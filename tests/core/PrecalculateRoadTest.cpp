@@ -4,7 +4,6 @@
 
 #include "core/HistoryInterpretation.h"
 #include "core/Precalculate.h"
-#include "core/TrackChecker.h"
 #include "core/base/Geo.h"
 #include "core/base/HelperThreads.h"
 #include "core/base/String_Routines.h"
@@ -12,6 +11,7 @@
 #include "core/records/DeviceRecordBuilder.h"
 #include "core/records/ProfileTokens.h"
 #include "core/records/UserInfo.h"
+#include "core/routes/TrackChecker.h"
 #include "platform/Numbers.h"
 #include "tests/support/core/DemoTripPlaces.h"
 #include "tests/support/core/TripReportPasses.h"

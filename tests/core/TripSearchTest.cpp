@@ -1,6 +1,6 @@
 #include "core/TripSearch.h"
 
-#include "core/TrackChecker.h"
+#include "core/routes/TrackChecker.h"
 #include "tests/support/lib/QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "monitoring/uVisNonVisTracks.h"
 
 #include "app/report/ActM.h"
-#include "core/TrackChecker.h"
+#include "core/routes/TrackChecker.h"
 #include "monitoring/MonitorWindows.h"
 #include "monitoring/TestScreenshot.h"
 #include "monitoring/VisitedObjects.h"

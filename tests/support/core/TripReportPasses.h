@@ -7,10 +7,10 @@
 // only the thermometer texts of the second pass).
 
 #include "core/Precalculate.h"
-#include "core/TrackChecker.h"
 #include "core/TripSearch.h"
 #include "core/base/Geo.h"
 #include "core/records/DemoHistory.h"
+#include "core/routes/TrackChecker.h"
 
 #include <QString>
 #include <array>

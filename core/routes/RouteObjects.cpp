@@ -1,4 +1,4 @@
-#include "core/RouteObjects.h"
+#include "core/routes/RouteObjects.h"
 
 #include "core/base/String_Routines.h"
 #include "core/records/DeviceRecordParser.h"

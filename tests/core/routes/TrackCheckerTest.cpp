@@ -1,4 +1,4 @@
-#include "core/TrackChecker.h"
+#include "core/routes/TrackChecker.h"
 
 #include "core/records/DeviceRecordBuilder.h"
 #include "core/records/UserInfo.h"

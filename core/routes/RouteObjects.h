@@ -2,7 +2,7 @@
 // The route objects of an account's routes (geofences): circular points,
 // polygons, corridors along a line, rectangles and a moving vehicle, read
 // from the items of the server's route-list reply, and the whole-number
-// geometry they are tested with. The route checker (core/TrackChecker.h)
+// geometry they are tested with. The route checker (core/routes/TrackChecker.h)
 // owns them.
 
 #include "core/base/Geo.h"

@@ -1,4 +1,4 @@
-#include "core/TrackChecker.h"
+#include "core/routes/TrackChecker.h"
 
 #include "core/base/String_Routines.h"
 #include "core/records/UserInfo.h"

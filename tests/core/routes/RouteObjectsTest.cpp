@@ -1,4 +1,4 @@
-#include "core/RouteObjects.h"
+#include "core/routes/RouteObjects.h"
 
 #include "core/records/DeviceRecordBuilder.h"
 #include "platform/Numbers.h"

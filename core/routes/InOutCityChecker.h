@@ -8,7 +8,7 @@
 // degrees with "."; each line of its body is "name|lat,lon|lat,lon|..." in
 // degrees, UTF-8.
 
-#include "core/RouteObjects.h"
+#include "core/routes/RouteObjects.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -7,9 +7,9 @@
 // Route-list reply: one route per line,
 //   route_id TAB report mode TAB title TAB min speed TAB max speed TAB
 //   speed alert "::" item TAB item ...
-// each item "pnt_id|class|data" (core/RouteObjects.h).
+// each item "pnt_id|class|data" (core/routes/RouteObjects.h).
 
-#include "core/RouteObjects.h"
+#include "core/routes/RouteObjects.h"
 #include "platform/TDateTime.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "core/InOutCityChecker.h"
+#include "core/routes/InOutCityChecker.h"
 
 #include "platform/Numbers.h"
 
