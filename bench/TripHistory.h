@@ -7,7 +7,7 @@
 // hour before its end.
 
 #include "core/HistoryFixture.h"
-#include "core/HistoryInterpretation.h"
+#include "core/history/HistoryInterpretation.h"
 #include "core/records/DeviceRecordBuilder.h"
 #include "core/records/ProfileTokens.h"
 #include "core/records/UserInfo.h"

@@ -18,7 +18,7 @@
 #include "bench/ClientSandbox.h"
 #include "bench/RunTimesReporter.h"
 #include "bench/TripHistory.h"
-#include "core/GpsCorrection.h"
+#include "core/history/GpsCorrection.h"
 #include "core/texts/uLabels.h"
 #include "platform/HeapSettings.h"
 

@@ -7,7 +7,7 @@
 // without timer records), and what was put in, so a test compares the
 // interpretation with known values.
 
-#include "core/BulkEvents.h"
+#include "core/history/BulkEvents.h"
 #include "core/records/DeviceRecordBuilder.h"
 #include "platform/TDateTime.h"
 

@@ -1,9 +1,9 @@
 #include "core/Precalculate.h"
 
-#include "core/HistoryInterpretation.h"
 #include "core/PrecalculatePass.h"
 #include "core/base/Geo.h"
 #include "core/base/HelperThreads.h"
+#include "core/history/HistoryInterpretation.h"
 #include "core/routes/TrackChecker.h"
 #include "platform/Prefetch.h"
 

@@ -11,8 +11,8 @@
 // only composed when it is assigned, so a pass with few listeners allocates
 // few texts.
 
-#include "core/BulkEvents.h"
 #include "core/PathBook.h"
+#include "core/history/BulkEvents.h"
 #include "core/records/CarEvent.h"
 #include "core/records/UserInfo.h"
 #include "platform/TDateTime.h"

@@ -1,7 +1,7 @@
 #include "core/PrecalculatePass.h"
 
-#include "core/HistoryInterpretation.h"
 #include "core/base/Geo.h"
+#include "core/history/HistoryInterpretation.h"
 #include "core/routes/TrackChecker.h"
 
 #include <algorithm>

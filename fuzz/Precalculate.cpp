@@ -14,11 +14,11 @@
 // its body.
 #include "FuzzSupport.h"
 
-#include "core/GpsCorrection.h"
 #include "core/HistoryFixture.h"
-#include "core/HistoryInterpretation.h"
 #include "core/Precalculate.h"
 #include "core/base/String_Routines.h"
+#include "core/history/GpsCorrection.h"
+#include "core/history/HistoryInterpretation.h"
 #include "core/routes/InOutCityChecker.h"
 #include "core/routes/TrackChecker.h"
 

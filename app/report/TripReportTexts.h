@@ -4,8 +4,8 @@
 // report, the message when no trip was found, and the date-time texts of an
 // interval. No window is needed to build them.
 
-#include "core/BulkEvents.h"
 #include "core/base/AdminOptions.h"
+#include "core/history/BulkEvents.h"
 #include "core/records/UserInfo.h"
 #include "platform/TDateTime.h"
 

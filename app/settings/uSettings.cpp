@@ -4,7 +4,7 @@
 #include "app/settings/uSettingsKeys.h"
 #include "app/state/AppState.h"
 #include "app/state/IProgress.h"
-#include "core/GpsCorrection.h"
+#include "core/history/GpsCorrection.h"
 #include "core/texts/uLabels.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"

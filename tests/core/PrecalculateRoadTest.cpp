@@ -2,11 +2,11 @@
 // the trip search over the whole history, then the calculation over the trip
 // found, held against what the demo generator put in.
 
-#include "core/HistoryInterpretation.h"
 #include "core/Precalculate.h"
 #include "core/base/Geo.h"
 #include "core/base/HelperThreads.h"
 #include "core/base/String_Routines.h"
+#include "core/history/HistoryInterpretation.h"
 #include "core/records/DemoHistory.h"
 #include "core/records/DeviceRecordBuilder.h"
 #include "core/records/ProfileTokens.h"

@@ -6,7 +6,7 @@
 #include "app/login/LoginSession.h"
 #include "app/login/uSharedFunctions.h"
 #include "app/net/netCommunication.h"
-#include "core/HistoryInterpretation.h"
+#include "core/history/HistoryInterpretation.h"
 #include "core/routes/RouteObjects.h"
 #include "core/routes/TrackChecker.h"
 #include "tests/support/app/DemoHistoryDownload.h"

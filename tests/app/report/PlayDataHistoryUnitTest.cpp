@@ -10,7 +10,7 @@
 #include "app/settings/uSettings.h"
 #include "app/state/AppState.h"
 #include "app/state/IProgress.h"
-#include "core/HistoryInterpretation.h"
+#include "core/history/HistoryInterpretation.h"
 #include "core/records/DemoHistory.h"
 #include "core/records/DeviceRecordBuilder.h"
 #include "core/records/ProfileTokens.h"

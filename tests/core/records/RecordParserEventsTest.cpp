@@ -13,7 +13,7 @@
 // HALVETORN_TEST_RECORD_EVENTS_CORPUS=<folder> writes the file afresh from
 // the current parser: the seeds of fuzz/seeds/<target> and the inputs of
 // <folder>/<target> (a fuzz corpus folder, such as build/fuzz/fuzz/corpus).
-#include "core/PackedEvents.h"
+#include "core/history/PackedEvents.h"
 #include "core/records/DeviceRecordBuilder.h"
 #include "core/records/DeviceRecordParser.h"
 #include "core/records/UserInfo.h"

@@ -13,8 +13,8 @@
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
 #include "app/state/IProgress.h"
-#include "core/GpsCorrection.h"
 #include "core/dialogs/GuardedDialogFlag.h"
+#include "core/history/GpsCorrection.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "core/FuelPasses.h"
+#include "core/history/FuelPasses.h"
 
-#include "FuelPassesFixture.h"
 #include "core/base/Geo.h"
+#include "tests/core/history/FuelPassesFixture.h"
 
 #include <gtest/gtest.h>
 

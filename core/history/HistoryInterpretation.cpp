@@ -1,8 +1,8 @@
-#include "core/HistoryInterpretation.h"
+#include "core/history/HistoryInterpretation.h"
 
-#include "core/FuelPasses.h"
-#include "core/GpsCorrection.h"
-#include "core/RecordReadAhead.h"
+#include "core/history/FuelPasses.h"
+#include "core/history/GpsCorrection.h"
+#include "core/history/RecordReadAhead.h"
 #include "core/records/DeviceRecordParser.h"
 #include "core/records/ValueFormatters.h"
 #include "platform/Numbers.h"

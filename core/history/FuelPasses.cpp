@@ -1,4 +1,4 @@
-#include "core/FuelPasses.h"
+#include "core/history/FuelPasses.h"
 
 #include "core/base/Geo.h"
 #include "platform/Numbers.h"

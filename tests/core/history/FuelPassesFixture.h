@@ -3,7 +3,7 @@
 // 10:00:00 on 15 March 2024, times made from the record's own "yymmdd" and
 // "hhmmss" texts as the parser makes them, the engine running.
 
-#include "core/BulkEvents.h"
+#include "core/history/BulkEvents.h"
 #include "core/records/DeviceRecordParser.h"
 
 #include <QString>

@@ -8,8 +8,8 @@
 // is still reading. With no helpers it reads every block itself, as it
 // reaches it.
 
-#include "core/PackedEvents.h"
 #include "core/base/HelperThreads.h"
+#include "core/history/PackedEvents.h"
 #include "core/records/DeviceRecordParser.h"
 
 #include <QStringList>

@@ -10,8 +10,8 @@
 // is on, temperature gaps are filled and the shown values are computed; at
 // the end the engine changes are flagged and the fuel passes run.
 
-#include "core/BulkEvents.h"
-#include "core/PackedEvents.h"
+#include "core/history/BulkEvents.h"
+#include "core/history/PackedEvents.h"
 #include "core/records/CarEvent.h"
 #include "core/records/UserInfo.h"
 #include "platform/TDateTime.h"

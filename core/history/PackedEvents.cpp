@@ -1,4 +1,4 @@
-#include "core/PackedEvents.h"
+#include "core/history/PackedEvents.h"
 
 #include "core/records/DeviceRecordParser.h"
 #include "platform/Numbers.h"

@@ -1,6 +1,6 @@
-#include "core/FuelPasses.h"
+#include "core/history/FuelPasses.h"
 
-#include "FuelPassesFixture.h"
+#include "tests/core/history/FuelPassesFixture.h"
 
 #include <gtest/gtest.h>
 

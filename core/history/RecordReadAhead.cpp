@@ -1,6 +1,6 @@
-#include "core/RecordReadAhead.h"
+#include "core/history/RecordReadAhead.h"
 
-#include "core/PackedEvents.h"
+#include "core/history/PackedEvents.h"
 #include "platform/Prefetch.h"
 
 #include <algorithm>

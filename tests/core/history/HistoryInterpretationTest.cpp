@@ -1,4 +1,4 @@
-#include "HistoryInterpretationHarness.h"
+#include "tests/core/history/HistoryInterpretationHarness.h"
 
 #include "platform/Numbers.h"
 

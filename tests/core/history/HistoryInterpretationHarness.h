@@ -3,9 +3,9 @@
 // for the timer-rule log, the GPS-correction switch put back after each test,
 // the fixture's profile with changes, and records of a drive near Sofia.
 
-#include "core/GpsCorrection.h"
 #include "core/HistoryFixture.h"
-#include "core/HistoryInterpretation.h"
+#include "core/history/GpsCorrection.h"
+#include "core/history/HistoryInterpretation.h"
 #include "core/records/DeviceRecordBuilder.h"
 #include "core/records/ProfileTokens.h"
 #include "core/records/UserInfo.h"

@@ -1,3 +1,3 @@
-#include "core/GpsCorrection.h"
+#include "core/history/GpsCorrection.h"
 
 bool FixInvalidGpsCoordinates = false;

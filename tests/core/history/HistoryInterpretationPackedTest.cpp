@@ -1,8 +1,8 @@
 // Packed lines: their reader, and the track points they add to an
 // interpreted history.
-#include "HistoryInterpretationHarness.h"
+#include "tests/core/history/HistoryInterpretationHarness.h"
 
-#include "core/PackedEvents.h"
+#include "core/history/PackedEvents.h"
 #include "core/records/DeviceRecordParser.h"
 
 #include <gtest/gtest.h>

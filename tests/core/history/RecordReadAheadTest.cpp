@@ -1,9 +1,9 @@
-#include "HistoryInterpretationHarness.h"
+#include "tests/core/history/HistoryInterpretationHarness.h"
 #include "tests/support/core/CarEventDump.h"
 
-#include "core/PackedEvents.h"
-#include "core/RecordReadAhead.h"
 #include "core/base/Geo.h"
+#include "core/history/PackedEvents.h"
+#include "core/history/RecordReadAhead.h"
 #include "core/records/DeviceRecordParser.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +58,7 @@ const TUserInfo& ReadProfile()
     return profile;
 }
 
-std::uint64_t Bits(double value)
+std::uint64_t DoubleBits(double value)
 {
     return std::bit_cast<std::uint64_t>(value);
 }
@@ -76,7 +76,7 @@ void ExpectSameOwnParts(const TFullRecordOwnParts& got, const QString& line)
     if (want.count < rp_ExtensionFlags)
         return;
     EXPECT_EQ(got.firstOf2000, want.firstOf2000);
-    EXPECT_EQ(Bits(got.moment), Bits(want.moment));
+    EXPECT_EQ(DoubleBits(got.moment), DoubleBits(want.moment));
     EXPECT_EQ(got.reason, want.reason);
     EXPECT_EQ(got.type, want.type);
     EXPECT_EQ(got.flags, want.flags);
@@ -88,10 +88,10 @@ void ExpectSameOwnParts(const TFullRecordOwnParts& got, const QString& line)
     EXPECT_EQ(got.lat, want.lat);
     EXPECT_EQ(got.speed, want.speed);
     EXPECT_EQ(got.course, want.course);
-    EXPECT_EQ(Bits(got.r_lon), Bits(want.r_lon));
-    EXPECT_EQ(Bits(got.r_lat), Bits(want.r_lat));
-    EXPECT_EQ(Bits(got.speedNumber), Bits(want.speedNumber));
-    EXPECT_EQ(Bits(got.courseNumber), Bits(want.courseNumber));
+    EXPECT_EQ(DoubleBits(got.r_lon), DoubleBits(want.r_lon));
+    EXPECT_EQ(DoubleBits(got.r_lat), DoubleBits(want.r_lat));
+    EXPECT_EQ(DoubleBits(got.speedNumber), DoubleBits(want.speedNumber));
+    EXPECT_EQ(DoubleBits(got.courseNumber), DoubleBits(want.courseNumber));
 }
 
 // Takes every record of `lines` in order, as the interpretation does, and
@@ -107,11 +107,11 @@ void ExpectEveryRecordAsReadDirectly(TRecordReadAhead& ahead, const QStringList&
         const TFullRecordOwnParts& own = ahead.Take(i);
         ExpectSameOwnParts(own, lines[i]);
         if (before && before->r_lat != 0 && before->r_lon != 0 && own.r_lat != 0 && own.r_lon != 0) {
-            EXPECT_EQ(Bits(own.KmFrom(before->r_lat, before->r_lon)),
-                      Bits(DistanceKm(before->r_lat, before->r_lon, own.r_lat, own.r_lon)));
+            EXPECT_EQ(DoubleBits(own.KmFrom(before->r_lat, before->r_lon)),
+                      DoubleBits(DistanceKm(before->r_lat, before->r_lon, own.r_lat, own.r_lon)));
         }
         // Another position than the one before is measured afresh.
-        EXPECT_EQ(Bits(own.KmFrom(42.5, 23.5)), Bits(DistanceKm(42.5, 23.5, own.r_lat, own.r_lon)));
+        EXPECT_EQ(DoubleBits(own.KmFrom(42.5, 23.5)), DoubleBits(DistanceKm(42.5, 23.5, own.r_lat, own.r_lon)));
         before = own;
     }
 }
@@ -136,17 +136,17 @@ void ExpectEveryLineAsReadDirectly(TRecordReadAhead& ahead, const QStringList& l
         ASSERT_EQ(got.read, ReadPackedLine(lines[i], profile, want));
         if (got.read != TPackedResult::Read)
             continue;
-        EXPECT_EQ(Bits(got.line.lat), Bits(want.lat));
-        EXPECT_EQ(Bits(got.line.lon), Bits(want.lon));
+        EXPECT_EQ(DoubleBits(got.line.lat), DoubleBits(want.lat));
+        EXPECT_EQ(DoubleBits(got.line.lon), DoubleBits(want.lon));
         EXPECT_EQ(got.line.count, want.count);
         ASSERT_EQ(got.line.stored, want.stored);
         for (int k = 0; k < want.stored; ++k) {
             const TPackedPoint& g = got.line.points[static_cast<size_t>(k)];
             const TPackedPoint& w = want.points[static_cast<size_t>(k)];
             EXPECT_EQ(g.reasons, w.reasons);
-            EXPECT_EQ(Bits(g.time), Bits(w.time));
-            EXPECT_EQ(Bits(g.dlat), Bits(w.dlat));
-            EXPECT_EQ(Bits(g.dlon), Bits(w.dlon));
+            EXPECT_EQ(DoubleBits(g.time), DoubleBits(w.time));
+            EXPECT_EQ(DoubleBits(g.dlat), DoubleBits(w.dlat));
+            EXPECT_EQ(DoubleBits(g.dlon), DoubleBits(w.dlon));
             EXPECT_EQ(g.latText, w.latText);
             EXPECT_EQ(g.lonText, w.lonText);
         }
@@ -334,8 +334,8 @@ TEST_F(RecordReadAheadInterpretation, WithHelpersEqualsTheOneWithout)
     for (size_t i = 0; i < alone.gps.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(helped.gps[i].ce_index, alone.gps[i].ce_index);
-        EXPECT_EQ(Bits(helped.gps[i].r_lat), Bits(alone.gps[i].r_lat));
-        EXPECT_EQ(Bits(helped.gps[i].r_lon), Bits(alone.gps[i].r_lon));
+        EXPECT_EQ(DoubleBits(helped.gps[i].r_lat), DoubleBits(alone.gps[i].r_lat));
+        EXPECT_EQ(DoubleBits(helped.gps[i].r_lon), DoubleBits(alone.gps[i].r_lon));
     }
 }
 

@@ -5,7 +5,7 @@
 // into litres, flows and temperature corrections, and the CAN bus tank level
 // with the odometer and engine hours it carries. Works in place on bss.
 
-#include "core/BulkEvents.h"
+#include "core/history/BulkEvents.h"
 #include "core/records/UserInfo.h"
 
 // Runs the passes the profile asks for, in this order: the analog fuel level
