@@ -7,7 +7,7 @@
 // the report attaches: a chart handler that keeps only the thermometer texts.
 // The floor: a plain C++ walk over the same points that sums their distances
 // and reads the values the passes chart, without making a text.
-#include "core/Precalculate.h"
+#include "core/trip/Precalculate.h"
 #include "bench/RunTimesReporter.h"
 #include "bench/TripHistory.h"
 #include "core/base/Geo.h"
@@ -16,7 +16,7 @@
 #include "core/history/HistoryInterpretation.h"
 #include "core/records/ProfileTokens.h"
 #include "core/routes/TrackChecker.h"
-#include "core/TripSearch.h"
+#include "core/trip/TripSearch.h"
 #include "core/records/UserInfo.h"
 #include "core/texts/uLabels.h"
 #include "platform/Numbers.h"

@@ -15,7 +15,8 @@ set(deps_core/dialogs platform)
 set(deps_core/records core/base core/texts)
 set(deps_core/routes core/records)
 set(deps_core/history core/records)
-set(deps_core core/history core/routes core/records core/dialogs core/cipher core/base core/texts platform)
+set(deps_core/trip core/routes core/history)
+set(deps_core core/trip core/history core/routes core/records core/dialogs core/cipher core/base core/texts platform)
 set(deps_core/ui core platform/widgets)
 set(deps_app/state core/ui)
 set(deps_app/net app/state)
@@ -32,7 +33,7 @@ set(deps_monitoring app monitoring/map)
 set(deps_server/store core)
 set(deps_server server/store)
 # Longest first, so a file is given its innermost layer.
-set(layers platform/widgets core/ui core/history core/routes core/records core/dialogs core/cipher core/base core/texts app/state app/net app/settings app/data app/forms app/login
+set(layers platform/widgets core/ui core/trip core/history core/routes core/records core/dialogs core/cipher core/base core/texts app/state app/net app/settings app/data app/forms app/login
            app/update app/report app/shell monitoring/map server/store platform core app monitoring server)
 
 if(NOT ROOT)

@@ -15,12 +15,12 @@
 #include "FuzzSupport.h"
 
 #include "core/HistoryFixture.h"
-#include "core/Precalculate.h"
 #include "core/base/String_Routines.h"
 #include "core/history/GpsCorrection.h"
 #include "core/history/HistoryInterpretation.h"
 #include "core/routes/InOutCityChecker.h"
 #include "core/routes/TrackChecker.h"
+#include "core/trip/Precalculate.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,11 +6,11 @@
 // problem of each pass is kept for the test to read (the report itself keeps
 // only the thermometer texts of the second pass).
 
-#include "core/Precalculate.h"
-#include "core/TripSearch.h"
 #include "core/base/Geo.h"
 #include "core/records/DemoHistory.h"
 #include "core/routes/TrackChecker.h"
+#include "core/trip/Precalculate.h"
+#include "core/trip/TripSearch.h"
 
 #include <QString>
 #include <array>

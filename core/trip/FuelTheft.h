@@ -2,10 +2,10 @@
 // Sudden fuel drops: before its points the trip calculation scans the level
 // of every fuel source the vehicle has and reports each drop larger than the
 // profile's alarm_min as a problem and a chart interval. The scans are
-// members of TPrecalculate (core/Precalculate.h); this unit holds the
+// members of TPrecalculate (core/trip/Precalculate.h); this unit holds the
 // sources they take, in the order they are scanned.
 
-#include "core/Precalculate.h"
+#include "core/trip/Precalculate.h"
 
 #include <array>
 

@@ -2,10 +2,10 @@
 // The state of one main pass of the trip calculator between its points, and
 // the per-point steps. Used only by TPrecalculate.
 
-#include "core/Precalculate.h"
 #include "core/routes/InOutCityChecker.h"
 #include "core/routes/TrackChecker.h"
 #include "core/texts/uLabels.h"
+#include "core/trip/Precalculate.h"
 #include "platform/Numbers.h"
 
 #include <algorithm>

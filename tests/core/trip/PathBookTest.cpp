@@ -1,6 +1,6 @@
-#include "core/PathBook.h"
+#include "core/trip/PathBook.h"
 
-#include "core/Precalculate.h"
+#include "core/trip/Precalculate.h"
 
 #include "tests/support/core/PrecalculateRecorder.h"
 
@@ -9,11 +9,11 @@
 namespace {
 
 // 2024-05-06 00:00, a Monday.
-constexpr TDateTime kMonday = 45418;
+constexpr TDateTime kPathBookMonday = 45418;
 
 TDateTime At(int day, int hour, int minute = 0)
 {
-    return kMonday + day + (hour * 60 + minute) / 1440.0;
+    return kPathBookMonday + day + (hour * 60 + minute) / 1440.0;
 }
 
 struct Ev {

@@ -3,10 +3,10 @@
 // charts, driver and refuel reports it sends, and what it writes back into
 // the history. Every expected value is worked out from the rules beside it.
 
-#include "core/Precalculate.h"
 #include "core/base/Geo.h"
 #include "core/routes/InOutCityChecker.h"
 #include "core/routes/TrackChecker.h"
+#include "core/trip/Precalculate.h"
 #include "platform/Numbers.h"
 
 #include "tests/support/core/PrecalculateHistory.h"

@@ -11,10 +11,10 @@
 // only composed when it is assigned, so a pass with few listeners allocates
 // few texts.
 
-#include "core/PathBook.h"
 #include "core/history/BulkEvents.h"
 #include "core/records/CarEvent.h"
 #include "core/records/UserInfo.h"
+#include "core/trip/PathBook.h"
 #include "platform/TDateTime.h"
 
 #include <QString>
@@ -150,7 +150,7 @@ public:
     // (1 r_fuel, 2 r_fuel_AN2, 3 cb_tank_liters, other 0) added.
     static double getFuel3forEvent(const TUserInfo& ui, const TCarEvent& ce);
 
-    // Sudden fuel drops of every fuel source the profile has (core/FuelTheft.cpp).
+    // Sudden fuel drops of every fuel source the profile has (core/trip/FuelTheft.cpp).
     bool DoAllFuelThieft(const TBulkEventsStructure& bulk, const TUserInfo& ui, int Y1, int Y2);
     // Step drops of one series over events Y1 .. Y2 - 1.
     bool FuelTheft(const TBulkEventsStructure& bulk, const TUserInfo& ui, int Y1, int Y2,
@@ -161,7 +161,7 @@ public:
                       TProblem prbl, TWhichChart cha, const TFuelArrData& ft,
                       int fuelProblemMaxCounter);
 
-    // One path-book step at event `index` (core/PathBook.cpp); true when a
+    // One path-book step at event `index` (core/trip/PathBook.cpp); true when a
     // row was written. May set ui.fuel_in_place_factor 0 to 1.
     bool ParseForPathBook(const TBulkEventsStructure& bulk, TUserInfo& ui, int index,
                           TPathBookArgs& args);
@@ -233,7 +233,7 @@ public:
     TMyTrackChecker* TrackChecker = nullptr;          // not owned
     TInOutCityChecker* InOutCityChecker = nullptr;    // not owned
 
-    // The current path-book row (core/PathBook.cpp).
+    // The current path-book row (core/trip/PathBook.cpp).
     TDateTime _pb_startDT = 0, _pb_lastAddedDT = 0;
     double _speed_min = 0, _speed_max = 0, _speed_ave = 0, _speed_max_in_city = 0;
     double _temperature_min = 0, _temperature_max = 0;

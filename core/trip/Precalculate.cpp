@@ -1,10 +1,10 @@
-#include "core/Precalculate.h"
+#include "core/trip/Precalculate.h"
 
-#include "core/PrecalculatePass.h"
 #include "core/base/Geo.h"
 #include "core/base/HelperThreads.h"
 #include "core/history/HistoryInterpretation.h"
 #include "core/routes/TrackChecker.h"
+#include "core/trip/PrecalculatePass.h"
 #include "platform/Prefetch.h"
 
 #include <algorithm>

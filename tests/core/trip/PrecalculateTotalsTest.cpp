@@ -2,8 +2,8 @@
 // hand from one small history, what a second pass on the same calculator
 // leaves, and that no result or sink ever holds a number that is not finite.
 
-#include "core/Precalculate.h"
 #include "core/base/Geo.h"
+#include "core/trip/Precalculate.h"
 
 #include "tests/support/core/PrecalculateHistory.h"
 #include "tests/support/core/PrecalculateRecorder.h"

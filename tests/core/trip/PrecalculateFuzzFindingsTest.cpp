@@ -1,6 +1,6 @@
 // Faults the trip calculation's fuzz target found, each on the smallest
 // history that shows it.
-#include "core/Precalculate.h"
+#include "core/trip/Precalculate.h"
 
 #include "tests/support/core/PrecalculateRecorder.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The path book: a history cut into rows, one per engine run and day part,
 // each summing distance, times, fuel by every source, speeds and
-// temperatures. The trip calculator (core/Precalculate.h) keeps the running
+// temperatures. The trip calculator (core/trip/Precalculate.h) keeps the running
 // row in its fields whose names begin with "_" and writes the rows through
 // its OnPBEvent; this unit holds the row and tracker records, the step's
 // arguments and the working-hours test.

@@ -1,4 +1,4 @@
-#include "core/PrecalculatePass.h"
+#include "core/trip/PrecalculatePass.h"
 
 #include "core/base/Geo.h"
 #include "core/history/HistoryInterpretation.h"

@@ -1,4 +1,4 @@
-#include "core/FuelTheft.h"
+#include "core/trip/FuelTheft.h"
 
 #include "core/base/String_Routines.h"
 #include "core/texts/uLabels.h"

@@ -2,7 +2,6 @@
 // the trip search over the whole history, then the calculation over the trip
 // found, held against what the demo generator put in.
 
-#include "core/Precalculate.h"
 #include "core/base/Geo.h"
 #include "core/base/HelperThreads.h"
 #include "core/base/String_Routines.h"
@@ -12,6 +11,7 @@
 #include "core/records/ProfileTokens.h"
 #include "core/records/UserInfo.h"
 #include "core/routes/TrackChecker.h"
+#include "core/trip/Precalculate.h"
 #include "platform/Numbers.h"
 #include "tests/support/core/DemoTripPlaces.h"
 #include "tests/support/core/TripReportPasses.h"

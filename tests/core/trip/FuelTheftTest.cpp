@@ -1,4 +1,4 @@
-#include "core/FuelTheft.h"
+#include "core/trip/FuelTheft.h"
 
 #include "tests/support/core/PrecalculateRecorder.h"
 

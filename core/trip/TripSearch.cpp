@@ -1,4 +1,4 @@
-#include "core/TripSearch.h"
+#include "core/trip/TripSearch.h"
 
 #include "core/routes/TrackChecker.h"
 

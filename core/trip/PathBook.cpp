@@ -1,7 +1,7 @@
-#include "core/PathBook.h"
+#include "core/trip/PathBook.h"
 
-#include "core/Precalculate.h"
-#include "core/PrecalculatePass.h"
+#include "core/trip/Precalculate.h"
+#include "core/trip/PrecalculatePass.h"
 #include "platform/Numbers.h"
 
 #include <cmath>

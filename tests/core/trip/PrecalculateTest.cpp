@@ -1,4 +1,4 @@
-#include "core/Precalculate.h"
+#include "core/trip/Precalculate.h"
 
 #include "tests/support/core/PrecalculateRecorder.h"
 
@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr TDateTime kMonday10 = 45418 + 10.0 / 24;
+constexpr TDateTime kMondayAtTen = 45418 + 10.0 / 24;
 
 TBulkEventsStructure Track(const std::vector<std::pair<double, int>>& latAndSecond)
 {
@@ -14,7 +14,7 @@ TBulkEventsStructure Track(const std::vector<std::pair<double, int>>& latAndSeco
     for (std::size_t i = 0; i < latAndSecond.size(); ++i) {
         TBulkSubStructure e;
         e.EngineStatus = true;
-        e.CarEvents.addedDT = kMonday10 + latAndSecond[i].second / kSecondsPerDay;
+        e.CarEvents.addedDT = kMondayAtTen + latAndSecond[i].second / kSecondsPerDay;
         e.CarEvents.generated_by = {evr_Position};
         e.CarEvents.gps.valid = QStringLiteral("A");
         e.CarEvents.r_lat = latAndSecond[i].first;
