@@ -6,7 +6,7 @@
 // departure where the history starts, the arrival where the vehicle is an
 // hour before its end.
 
-#include "core/HistoryFixture.h"
+#include "core/fixtures/HistoryFixture.h"
 #include "core/history/HistoryInterpretation.h"
 #include "core/records/DeviceRecordBuilder.h"
 #include "core/records/ProfileTokens.h"

@@ -8,7 +8,7 @@
 #include "app/net/ZelkNetLib.h"
 #include "bench/RecordFloor.h"
 #include "bench/RunTimesReporter.h"
-#include "core/HistoryFixture.h"
+#include "core/fixtures/HistoryFixture.h"
 #include "core/history/GpsCorrection.h"
 #include "core/history/HistoryInterpretation.h"
 #include "core/records/DeviceRecordParser.h"

@@ -12,7 +12,7 @@
 #include "bench/TripHistory.h"
 #include "core/base/Geo.h"
 #include "core/history/GpsCorrection.h"
-#include "core/HistoryFixture.h"
+#include "core/fixtures/HistoryFixture.h"
 #include "core/history/HistoryInterpretation.h"
 #include "core/records/ProfileTokens.h"
 #include "core/routes/TrackChecker.h"

@@ -16,7 +16,8 @@ set(deps_core/records core/base core/texts)
 set(deps_core/routes core/records)
 set(deps_core/history core/records)
 set(deps_core/trip core/routes core/history)
-set(deps_core core/trip core/history core/routes core/records core/dialogs core/cipher core/base core/texts platform)
+set(deps_core core/trip core/cipher core/dialogs)
+set(deps_core/fixtures core/history)
 set(deps_core/ui core platform/widgets)
 set(deps_app/state core/ui)
 set(deps_app/net app/state)
@@ -33,7 +34,8 @@ set(deps_monitoring app monitoring/map)
 set(deps_server/store core)
 set(deps_server server/store)
 # Longest first, so a file is given its innermost layer.
-set(layers platform/widgets core/ui core/trip core/history core/routes core/records core/dialogs core/cipher core/base core/texts app/state app/net app/settings app/data app/forms app/login
+set(layers platform/widgets core/ui core/texts core/base core/cipher core/dialogs core/records core/routes
+           core/history core/trip core/fixtures app/state app/net app/settings app/data app/forms app/login
            app/update app/report app/shell monitoring/map server/store platform core app monitoring server)
 
 if(NOT ROOT)

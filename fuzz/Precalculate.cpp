@@ -14,8 +14,8 @@
 // its body.
 #include "FuzzSupport.h"
 
-#include "core/HistoryFixture.h"
 #include "core/base/String_Routines.h"
+#include "core/fixtures/HistoryFixture.h"
 #include "core/history/GpsCorrection.h"
 #include "core/history/HistoryInterpretation.h"
 #include "core/routes/InOutCityChecker.h"

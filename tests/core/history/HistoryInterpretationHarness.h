@@ -3,7 +3,7 @@
 // for the timer-rule log, the GPS-correction switch put back after each test,
 // the fixture's profile with changes, and records of a drive near Sofia.
 
-#include "core/HistoryFixture.h"
+#include "core/fixtures/HistoryFixture.h"
 #include "core/history/GpsCorrection.h"
 #include "core/history/HistoryInterpretation.h"
 #include "core/records/DeviceRecordBuilder.h"
