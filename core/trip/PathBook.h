@@ -3,8 +3,8 @@
 // each summing distance, times, fuel by every source, speeds and
 // temperatures. The trip calculator (core/trip/Precalculate.h) keeps the running
 // row in its fields whose names begin with "_" and writes the rows through
-// its OnPBEvent; this unit holds the row and tracker records, the step's
-// arguments and the working-hours test.
+// its OnPBEvent (core/trip/PrecalculatePathBook.cpp); this unit holds the
+// row and tracker records, the step's arguments and the working-hours test.
 
 #include "core/records/UserInfo.h"
 #include "platform/TDateTime.h"

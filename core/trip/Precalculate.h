@@ -161,7 +161,7 @@ public:
                       TProblem prbl, TWhichChart cha, const TFuelArrData& ft,
                       int fuelProblemMaxCounter);
 
-    // One path-book step at event `index` (core/trip/PathBook.cpp); true when a
+    // One path-book step at event `index` (core/trip/PrecalculatePathBook.cpp); true when a
     // row was written. May set ui.fuel_in_place_factor 0 to 1.
     bool ParseForPathBook(const TBulkEventsStructure& bulk, TUserInfo& ui, int index,
                           TPathBookArgs& args);
@@ -233,7 +233,7 @@ public:
     TMyTrackChecker* TrackChecker = nullptr;          // not owned
     TInOutCityChecker* InOutCityChecker = nullptr;    // not owned
 
-    // The current path-book row (core/trip/PathBook.cpp).
+    // The current path-book row (core/trip/PrecalculatePathBook.cpp).
     TDateTime _pb_startDT = 0, _pb_lastAddedDT = 0;
     double _speed_min = 0, _speed_max = 0, _speed_ave = 0, _speed_max_in_city = 0;
     double _temperature_min = 0, _temperature_max = 0;

@@ -1,6 +1,8 @@
 #pragma once
 // The state of one main pass of the trip calculator between its points, and
-// the per-point steps. Used only by TPrecalculate.
+// the per-point steps. Used only by TPrecalculate, whose two passes over a
+// window (CalcForRegeon, CalcForRegeonOnlyTrack) are written beside them in
+// PrecalculatePass.cpp.
 
 #include "core/routes/InOutCityChecker.h"
 #include "core/routes/TrackChecker.h"
