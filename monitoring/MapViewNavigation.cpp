@@ -6,6 +6,7 @@
 #include "monitoring/uMapView.h"
 
 #include "monitoring/LegendWnd.h"
+#include "monitoring/MapViewToolbar.h"
 #include "monitoring/map/MapPixels.h"
 #include "platform/Numbers.h"
 

@@ -15,13 +15,13 @@
 //
 // The mouse, the drawing tools, measuring, layer text and GPX import are the
 // work of TMapViewMouse (monitoring/MapViewMouse.h), which the view owns and
-// forwards to. The toolbar and control panel are built by CreateToolBar
+// forwards to (the forwarding members are written in MapViewMouse.cpp). The toolbar and control panel are built by CreateToolBar
 // (monitoring/MapViewToolbar.cpp). The objects of the layers are added,
 // removed and found in monitoring/MapViewObjects.cpp; the scale, the zoom
 // and the re-centring are in monitoring/MapViewNavigation.cpp.
 
+#include "monitoring/MapButtons.h"
 #include "monitoring/MapPanels.h"
-#include "monitoring/MapViewToolbar.h"
 #include "monitoring/map/uMapLayers.h"
 #include "monitoring/map/uMapStructure.h"
 #include "monitoring/map/uMapViewInterface.h"
@@ -490,3 +490,9 @@ private:
     // Views whose repaint has waited this many ticks (shared by all views).
     static int repaintWaits_;
 };
+
+// The view's mouse handling, made and freed where it is written
+// (monitoring/MapViewMouse.cpp), beside the view's members that hand it their
+// events.
+TMapViewMouse* NewMapViewMouse(TMapView& view);
+void DeleteMapViewMouse(TMapViewMouse* mouse);
