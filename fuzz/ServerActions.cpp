@@ -9,6 +9,7 @@
 #include "core/cipher/RequestCodec.h"
 #include "server/DemoSeed.h"
 #include "server/MonitoringActions.h"
+#include "server/RequestHandler.h"
 #include "server/store/SqliteServerStore.h"
 
 #include <QFile>
