@@ -3,7 +3,7 @@
 // folder, the data folder and the settings lie in a temporary folder, and a
 // message box nobody expects ends the run instead of waiting.
 
-#include "core/DialogTestHook.h"
+#include "core/dialogs/DialogTestHook.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 // own profile line (backslash and "t" between tokens) and last record (";"
 // between parts).
 
-#include "core/DeviceRecordBuilder.h"
-#include "core/DeviceRecordParser.h"
+#include "core/records/DeviceRecordBuilder.h"
+#include "core/records/DeviceRecordParser.h"
 #include "platform/Numbers.h"
 
 #include <QString>

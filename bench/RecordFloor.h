@@ -3,7 +3,7 @@
 // into records at "||" and into parts at TAB and line breaks, every numeric
 // part read with std::from_chars. No text is made.
 
-#include "core/RecordParts.h"
+#include "core/records/RecordParts.h"
 
 #include <array>
 #include <charconv>

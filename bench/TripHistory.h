@@ -6,11 +6,11 @@
 // departure where the history starts, the arrival where the vehicle is an
 // hour before its end.
 
-#include "core/DeviceRecordBuilder.h"
-#include "core/HistoryFixture.h"
-#include "core/HistoryInterpretation.h"
-#include "core/ProfileTokens.h"
-#include "core/UserInfo.h"
+#include "core/fixtures/HistoryFixture.h"
+#include "core/history/HistoryInterpretation.h"
+#include "core/records/DeviceRecordBuilder.h"
+#include "core/records/ProfileTokens.h"
+#include "core/records/UserInfo.h"
 #include "platform/Numbers.h"
 #include "platform/TDateTime.h"
 

@@ -2,8 +2,8 @@
 // about the size of a large history reply.
 #include "app/net/ZelkNetLib.h"
 #include "bench/ProcessCpu.h"
-#include "core/EZCrypt.h"
-#include "core/RequestCodec.h"
+#include "core/cipher/EZCrypt.h"
+#include "core/cipher/RequestCodec.h"
 
 #include <benchmark/benchmark.h>
 

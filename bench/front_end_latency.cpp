@@ -6,7 +6,7 @@
 // are workers. Both print their goal beside the mean and the process CPU
 // (all threads) of the whole run.
 #include "bench/ProcessCpu.h"
-#include "core/RequestCodec.h"
+#include "core/cipher/RequestCodec.h"
 #include "server/HttpFrontEnd.h"
 #include "server/RequestHandler.h"
 #include "server/store/SqliteServerStore.h"

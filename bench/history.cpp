@@ -8,13 +8,13 @@
 #include "app/net/ZelkNetLib.h"
 #include "bench/RecordFloor.h"
 #include "bench/RunTimesReporter.h"
-#include "core/DeviceRecordParser.h"
-#include "core/GpsCorrection.h"
-#include "core/HistoryFixture.h"
-#include "core/HistoryInterpretation.h"
-#include "core/RecordParts.h"
-#include "core/UserInfo.h"
-#include "core/uLabels.h"
+#include "core/fixtures/HistoryFixture.h"
+#include "core/history/GpsCorrection.h"
+#include "core/history/HistoryInterpretation.h"
+#include "core/records/DeviceRecordParser.h"
+#include "core/records/RecordParts.h"
+#include "core/records/UserInfo.h"
+#include "core/texts/uLabels.h"
 
 #include <benchmark/benchmark.h>
 

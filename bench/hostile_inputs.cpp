@@ -20,7 +20,7 @@
 #include "app/data/SheetImport.h"
 #include "app/net/ZelkNetLib.h"
 #include "app/net/netCommunication.h"
-#include "core/DeviceRecordBuilder.h"
+#include "core/records/DeviceRecordBuilder.h"
 #include "platform/SheetFile.h"
 #include "tests/support/lib/XlsxFixture.h"
 

@@ -11,7 +11,7 @@
 // its points on the picture and nothing else.
 #include "bench/OffscreenBenchmarks.h"
 #include "bench/RunTimesReporter.h"
-#include "core/DialogTestHook.h"
+#include "core/dialogs/DialogTestHook.h"
 #include "monitoring/mapview/TileDownloader.h"
 #include "monitoring/visited/VisitedObjects.h"
 #include "monitoring/map/GpxImport.h"

@@ -7,9 +7,9 @@
 // twenty cards are measured too. The ratio is read off one run.
 #include "bench/OffscreenBenchmarks.h"
 #include "bench/RunTimesReporter.h"
-#include "core/DeviceRecordBuilder.h"
-#include "core/ProfileTokens.h"
-#include "core/UserInfo.h"
+#include "core/records/DeviceRecordBuilder.h"
+#include "core/records/ProfileTokens.h"
+#include "core/records/UserInfo.h"
 #include "monitoring/host/MonitoringPictures.h"
 #include "monitoring/objectlist/ObjectRowRenderer.h"
 #include "monitoring/map/uTextRender.h"

@@ -7,18 +7,18 @@
 // the report attaches: a chart handler that keeps only the thermometer texts.
 // The floor: a plain C++ walk over the same points that sums their distances
 // and reads the values the passes chart, without making a text.
-#include "core/Precalculate.h"
+#include "core/trip/Precalculate.h"
 #include "bench/RunTimesReporter.h"
 #include "bench/TripHistory.h"
-#include "core/Geo.h"
-#include "core/GpsCorrection.h"
-#include "core/HistoryFixture.h"
-#include "core/HistoryInterpretation.h"
-#include "core/ProfileTokens.h"
-#include "core/TrackChecker.h"
-#include "core/TripSearch.h"
-#include "core/UserInfo.h"
-#include "core/uLabels.h"
+#include "core/base/Geo.h"
+#include "core/history/GpsCorrection.h"
+#include "core/fixtures/HistoryFixture.h"
+#include "core/history/HistoryInterpretation.h"
+#include "core/records/ProfileTokens.h"
+#include "core/routes/TrackChecker.h"
+#include "core/trip/TripSearch.h"
+#include "core/records/UserInfo.h"
+#include "core/texts/uLabels.h"
 #include "platform/Numbers.h"
 
 #include <benchmark/benchmark.h>

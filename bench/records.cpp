@@ -8,11 +8,11 @@
 #include "app/net/ZelkNetLib.h"
 #include "bench/RecordFloor.h"
 #include "bench/RunTimesReporter.h"
-#include "core/DeviceRecordBuilder.h"
-#include "core/DeviceRecordParser.h"
-#include "core/RecordParts.h"
-#include "core/UserInfo.h"
-#include "core/uLabels.h"
+#include "core/records/DeviceRecordBuilder.h"
+#include "core/records/DeviceRecordParser.h"
+#include "core/records/RecordParts.h"
+#include "core/records/UserInfo.h"
+#include "core/texts/uLabels.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 // process through the handler, beside its floor: the same rows' texts read
 // straight from SQLite and joined.
 #include "bench/ProcessCpu.h"
-#include "core/DeviceRecordBuilder.h"
-#include "core/RequestCodec.h"
+#include "core/cipher/RequestCodec.h"
+#include "core/records/DeviceRecordBuilder.h"
 #include "platform/Numbers.h"
 #include "server/RequestHandler.h"
 #include "server/store/SqliteServerStore.h"

@@ -1,7 +1,7 @@
 // Splitting a long table reply: 2,000 lines of TAB-separated values, some of
 // them carrying "|" inside.
 #include "bench/ProcessCpu.h"
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 
 #include <benchmark/benchmark.h>
 

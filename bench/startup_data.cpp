@@ -10,8 +10,8 @@
 #include "app/net/ZelkNetLib.h"
 #include "bench/ObjectsReply.h"
 #include "bench/ProcessCpu.h"
-#include "core/DeviceRecordBuilder.h"
-#include "core/DeviceRecordParser.h"
+#include "core/records/DeviceRecordBuilder.h"
+#include "core/records/DeviceRecordParser.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 

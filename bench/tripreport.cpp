@@ -18,8 +18,8 @@
 #include "bench/ClientSandbox.h"
 #include "bench/RunTimesReporter.h"
 #include "bench/TripHistory.h"
-#include "core/GpsCorrection.h"
-#include "core/uLabels.h"
+#include "core/history/GpsCorrection.h"
+#include "core/texts/uLabels.h"
 #include "platform/HeapSettings.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // period and per day, beside a bare pass over the same lines and fields as
 // its floor. The goal is a report in 50 ms at most.
 #include "bench/RunTimesReporter.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "monitoring/visited/VisitedObjects.h"
 
 #include <QStringView>

@@ -8,7 +8,16 @@ cmake_minimum_required(VERSION 3.25)
 
 set(deps_platform "")
 set(deps_platform/widgets platform)
-set(deps_core platform)
+set(deps_core/texts platform)
+set(deps_core/base platform)
+set(deps_core/cipher platform)
+set(deps_core/dialogs platform)
+set(deps_core/records core/base core/texts)
+set(deps_core/routes core/records)
+set(deps_core/history core/records)
+set(deps_core/trip core/routes core/history)
+set(deps_core core/trip core/cipher core/dialogs)
+set(deps_core/fixtures core/history)
 set(deps_core/ui core platform/widgets)
 set(deps_app/state core/ui)
 set(deps_app/net app/state)
@@ -33,7 +42,8 @@ set(deps_monitoring monitoring/web)
 set(deps_server/store core)
 set(deps_server server/store)
 # Longest first, so a file is given its innermost layer.
-set(layers platform/widgets core/ui app/state app/net app/settings app/data app/forms app/login
+set(layers platform/widgets core/ui core/texts core/base core/cipher core/dialogs core/records core/routes
+           core/history core/trip core/fixtures app/state app/net app/settings app/data app/forms app/login
            app/update app/report app/shell monitoring/map monitoring/host monitoring/dashboard
            monitoring/visited monitoring/commands monitoring/mapview monitoring/objectlist
            monitoring/harness monitoring/web server/store platform core app monitoring server)

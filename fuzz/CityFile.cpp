@@ -5,7 +5,7 @@
 // checker's answer is the one its polygons give.
 #include "FuzzSupport.h"
 
-#include "core/InOutCityChecker.h"
+#include "core/routes/InOutCityChecker.h"
 
 #include <QFile>
 #include <QFileInfo>

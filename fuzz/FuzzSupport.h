@@ -3,9 +3,9 @@
 // previous event with values to inherit, and the parsers' contract checks.
 // A broken contract stops the run like a crash does.
 
-#include "core/DeviceRecordBuilder.h"
-#include "core/DeviceRecordParser.h"
-#include "core/UserInfo.h"
+#include "core/records/DeviceRecordBuilder.h"
+#include "core/records/DeviceRecordParser.h"
+#include "core/records/UserInfo.h"
 
 #include <QString>
 #include <cmath>

@@ -5,10 +5,10 @@
 // lines, every track point belonging to an event, in order.
 #include "FuzzSupport.h"
 
-#include "core/GpsCorrection.h"
-#include "core/HistoryInterpretation.h"
-#include "core/PackedEvents.h"
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
+#include "core/history/GpsCorrection.h"
+#include "core/history/HistoryInterpretation.h"
+#include "core/history/PackedEvents.h"
 
 #include <QDir>
 #include <QStringList>

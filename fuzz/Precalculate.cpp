@@ -14,13 +14,13 @@
 // its body.
 #include "FuzzSupport.h"
 
-#include "core/GpsCorrection.h"
-#include "core/HistoryFixture.h"
-#include "core/HistoryInterpretation.h"
-#include "core/InOutCityChecker.h"
-#include "core/Precalculate.h"
-#include "core/String_Routines.h"
-#include "core/TrackChecker.h"
+#include "core/base/String_Routines.h"
+#include "core/fixtures/HistoryFixture.h"
+#include "core/history/GpsCorrection.h"
+#include "core/history/HistoryInterpretation.h"
+#include "core/routes/InOutCityChecker.h"
+#include "core/routes/TrackChecker.h"
+#include "core/trip/Precalculate.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // from the text, and the map-object key reader against its plain definition.
 #include "FuzzSupport.h"
 
-#include "core/TrackChecker.h"
+#include "core/routes/TrackChecker.h"
 #include "platform/Numbers.h"
 
 #include <algorithm>

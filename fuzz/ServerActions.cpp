@@ -6,9 +6,10 @@
 // own format; writes by the clerk change nothing.
 #include "FuzzSupport.h"
 
-#include "core/RequestCodec.h"
+#include "core/cipher/RequestCodec.h"
 #include "server/DemoSeed.h"
 #include "server/MonitoringActions.h"
+#include "server/RequestHandler.h"
 #include "server/store/SqliteServerStore.h"
 
 #include <QFile>

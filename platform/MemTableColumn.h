@@ -9,7 +9,7 @@
 // only nulls) so far keeps just their count, so a wide sheet of mostly blank
 // columns stays small.
 
-#include "platform/MemTable.h"
+#include "platform/FieldValue.h"
 
 #include <QString>
 #include <cstddef>

@@ -1,8 +1,8 @@
 #include "server/DemoSeed.h"
 
-#include "core/DemoHistory.h"
-#include "core/DeviceRecordBuilder.h"
-#include "core/ProfileTokens.h"
+#include "core/records/DemoHistory.h"
+#include "core/records/DeviceRecordBuilder.h"
+#include "core/records/ProfileTokens.h"
 #include "platform/Numbers.h"
 
 #include <QHash>

@@ -18,7 +18,7 @@
 // vehicles of a grown account have no records, so seeding 10,000 objects
 // stays quick, and their histories are empty.
 
-#include "core/DemoHistory.h"
+#include "core/records/DemoHistory.h"
 #include "server/store/ServerStore.h"
 
 #include <QList>

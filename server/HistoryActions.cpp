@@ -1,11 +1,11 @@
 #include "server/HistoryActions.h"
 
-#include "core/CarEvent.h"
-#include "core/DeviceRecordParser.h"
-#include "core/ReplyTable.h"
-#include "core/String_Routines.h"
-#include "core/UserInfo.h"
-#include "core/ValueFormatters.h"
+#include "core/base/ReplyTable.h"
+#include "core/base/String_Routines.h"
+#include "core/records/CarEvent.h"
+#include "core/records/DeviceRecordParser.h"
+#include "core/records/UserInfo.h"
+#include "core/records/ValueFormatters.h"
 #include "platform/Numbers.h"
 
 #include <cstdio>

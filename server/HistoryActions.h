@@ -27,10 +27,17 @@
 // history). A history reply is written while it is sent, record by record:
 // it is never held whole.
 
-#include "server/RequestHandler.h"
+#include "platform/TDateTime.h"
+#include "server/HttpReply.h"
+#include "server/RequestQuery.h"
+#include "server/store/ServerStore.h"
+#include "server/store/StorePool.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringView>
+#include <cstdint>
 #include <memory>
 
 class IDeviceRecordRows;

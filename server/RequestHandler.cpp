@@ -1,7 +1,7 @@
 #include "server/RequestHandler.h"
 
-#include "core/LoginReply.h"
-#include "core/ReplyTable.h"
+#include "core/base/LoginReply.h"
+#include "core/base/ReplyTable.h"
 #include "platform/Clock.h"
 #include "server/HistoryActions.h"
 #include "server/MonitoringActions.h"

@@ -1,6 +1,6 @@
 #include "server/RequestLog.h"
 
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 #include "platform/Clock.h"
 #include "platform/SafeFile.h"
 

@@ -5,7 +5,7 @@
 // "&user_agent=" (it may hold "&" and "="), the user name as the value before
 // it; every other parameter is cut at "&" and "=".
 
-#include "core/RequestCodec.h"
+#include "core/cipher/RequestCodec.h"
 
 #include <QList>
 #include <QMap>

@@ -1,10 +1,10 @@
 #include "server/TrackVisits.h"
 
-#include "core/DeviceRecordParser.h"
-#include "core/Geo.h"
-#include "core/ReplyTable.h"
-#include "core/String_Routines.h"
-#include "core/TrackChecker.h"
+#include "core/base/Geo.h"
+#include "core/base/ReplyTable.h"
+#include "core/base/String_Routines.h"
+#include "core/records/DeviceRecordParser.h"
+#include "core/routes/TrackChecker.h"
 #include "platform/Numbers.h"
 #include "server/HistoryActions.h"
 

@@ -4,8 +4,8 @@
 // first position inside a point object and ends at the last one inside it.
 // Only records with a valid fix and a position count.
 
-#include "core/CarEvent.h"
-#include "core/UserInfo.h"
+#include "core/records/CarEvent.h"
+#include "core/records/UserInfo.h"
 #include "server/store/ServerStore.h"
 
 #include <QHash>

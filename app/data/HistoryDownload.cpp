@@ -5,7 +5,7 @@
 #include "app/settings/MakerDomain.h"
 #include "app/settings/uSettings.h"
 #include "app/state/AppState.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "core/ui/Dialogs.h"
 #include "platform/Clock.h"
 #include "platform/MemTable.h"

@@ -5,7 +5,7 @@
 // table; and the default history period of the monitoring windows.
 
 #include "app/net/netCommunication.h"
-#include "core/UserInfo.h"
+#include "core/records/UserInfo.h"
 #include "platform/TDateTime.h"
 
 #include <QLatin1StringView>

@@ -1,8 +1,8 @@
 #include "app/data/UsersDataObject.h"
 
 #include "app/state/ExceptionLog.h"
-#include "core/DeviceRecordParser.h"
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
+#include "core/records/DeviceRecordParser.h"
 #include "platform/Clock.h"
 #include "platform/MemTable.h"
 #include "platform/Numbers.h"

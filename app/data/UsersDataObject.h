@@ -4,9 +4,9 @@
 // the device uid or by the object's id. The data module rebuilds it from its
 // objects table after every objects load; readers copy entries out.
 
-#include "core/CarEvent.h"
-#include "core/Geo.h"
-#include "core/UserInfo.h"
+#include "core/base/Geo.h"
+#include "core/records/CarEvent.h"
+#include "core/records/UserInfo.h"
 #include "platform/MemTable.h"
 #include "platform/TDateTime.h"
 

@@ -8,9 +8,9 @@
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
 #include "app/state/IProgress.h"
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 #include "core/ui/Dialogs.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "platform/Numbers.h"
 #include "platform/ProcessWide.h"
 

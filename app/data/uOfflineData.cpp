@@ -4,7 +4,7 @@
 #include "app/settings/uSettings.h"
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
-#include "core/EZCrypt.h"
+#include "core/cipher/EZCrypt.h"
 #include "platform/CodePage1251.h"
 #include "platform/SafeFile.h"
 

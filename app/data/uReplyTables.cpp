@@ -2,10 +2,10 @@
 
 #include "app/net/ZelkNetLib.h"
 #include "app/state/IProgress.h"
-#include "core/ReplyTable.h"
-#include "core/String_Routines.h"
+#include "core/base/ReplyTable.h"
+#include "core/base/String_Routines.h"
 #include "core/ui/Dialogs.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "platform/Numbers.h"
 
 #include <QSet>

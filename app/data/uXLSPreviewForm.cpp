@@ -1,8 +1,8 @@
 #include "app/data/uXLSPreviewForm.h"
 
 #include "app/state/IProgress.h"
-#include "core/Colors.h"
-#include "core/String_Routines.h"
+#include "core/base/Colors.h"
+#include "core/base/String_Routines.h"
 #include "core/ui/Dialogs.h"
 #include "platform/CodePage1251.h"
 #include "platform/CsvText.h"

@@ -4,7 +4,7 @@
 // columns marked light green and the chosen columns in their colours.
 
 #include "app/data/SheetImport.h"
-#include "core/Colors.h"
+#include "core/base/Colors.h"
 
 #include <QDialog>
 #include <QString>

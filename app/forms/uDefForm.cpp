@@ -3,7 +3,7 @@
 #include "app/net/ZelkNetLib.h"
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
-#include "core/LangFiles.h"
+#include "core/texts/LangFiles.h"
 #include "core/ui/LangForms.h"
 #include "platform/IniFile.h"
 

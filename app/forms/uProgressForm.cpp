@@ -2,7 +2,7 @@
 
 #include "app/forms/uAboutForm.h"
 #include "app/forms/uDefForm.h"
-#include "core/GuardedDialogFlag.h"
+#include "core/dialogs/GuardedDialogFlag.h"
 #include "platform/ProcessWide.h"
 #include "platform/widgets/FlatProgressBar.h"
 

@@ -9,7 +9,7 @@
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
 #include "core/ui/Dialogs.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "platform/ProcessWide.h"
 
 #include <QApplication>

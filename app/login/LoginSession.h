@@ -4,7 +4,7 @@
 // successful login in force. The login dialog (app/login/LoginBox.h) shows and
 // routes; everything here runs without widgets.
 
-#include "core/AdminOptions.h"
+#include "core/base/AdminOptions.h"
 
 #include <QString>
 #include <functional>

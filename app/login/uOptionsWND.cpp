@@ -6,7 +6,7 @@
 #include "app/settings/uSettings.h"
 #include "app/state/AppState.h"
 #include "core/ui/Dialogs.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 #include "platform/widgets/MemTableModel.h"

@@ -1,6 +1,6 @@
 #include "app/login/uSharedFunctions.h"
 
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 

@@ -2,7 +2,7 @@
 // Reading the server's login reply into the administrator record, and the
 // key test of the rights text it carries.
 
-#include "core/AdminOptions.h"
+#include "core/base/AdminOptions.h"
 
 #include <QString>
 

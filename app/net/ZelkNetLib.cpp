@@ -1,8 +1,8 @@
 #include "app/net/ZelkNetLib.h"
 
-#include "core/EZCrypt.h"
-#include "core/RequestCodec.h"
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
+#include "core/cipher/EZCrypt.h"
+#include "core/cipher/RequestCodec.h"
 #include "platform/Clock.h"
 #include "platform/CodePage1251.h"
 #include "platform/Numbers.h"

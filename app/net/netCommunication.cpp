@@ -2,8 +2,8 @@
 
 #include "app/net/ZelkNetLib.h"
 #include "app/state/IProgress.h"
-#include "core/String_Routines.h"
-#include "core/uLabels.h"
+#include "core/base/String_Routines.h"
+#include "core/texts/uLabels.h"
 #include "platform/SafeFile.h"
 
 #include <QCryptographicHash>

@@ -13,11 +13,11 @@
 // This layer does not read the settings: its callers hand it the folder, the
 // key, the switches and whether the server is one of the maker's.
 
-#include "core/EZCrypt.h"
+#include "core/cipher/EZCrypt.h"
 #include "platform/TDateTime.h"
 
 #include <QLatin1StringView>
-#include "core/TrackChecker.h"
+#include "core/routes/TrackChecker.h"
 
 #include <QString>
 #include <QStringView>

@@ -4,7 +4,7 @@
 // stored report properties of its report, and handing it to the desktop's
 // spreadsheet program. The module owns one grid printer for all grids.
 
-#include "core/EhPrintTextElement.h"
+#include "core/base/EhPrintTextElement.h"
 #include "platform/widgets/GridPrinter.h"
 
 #include <QObject>

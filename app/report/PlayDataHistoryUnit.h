@@ -9,8 +9,8 @@
 // calculation passes (the second 50 ms after the first). While a pass runs the
 // window is busy: a close request waits for the pass to end.
 
-#include "core/BulkEvents.h"
-#include "core/UserInfo.h"
+#include "core/history/BulkEvents.h"
+#include "core/records/UserInfo.h"
 #include "platform/TDateTime.h"
 
 #include <QStringList>

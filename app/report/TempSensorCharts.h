@@ -2,8 +2,8 @@
 // The thermometer readings the trip calculation hands the report as chart
 // texts, put onto the report's temperature chart and its four sensor charts.
 
-#include "core/BulkEvents.h"
-#include "core/UserInfo.h"
+#include "core/history/BulkEvents.h"
+#include "core/records/UserInfo.h"
 #include "platform/widgets/ChartModel.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "app/report/TempSensorTable.h"
 
 #include "app/report/TripReportTexts.h"
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 #include "platform/DelphiFormat.h"
 #include "platform/Numbers.h"
 

@@ -5,9 +5,9 @@
 // and highest reading of each thermometer, the column footers written from
 // them, and the marks of the departure and arrival on the interval strip.
 
-#include "core/AdminOptions.h"
-#include "core/BulkEvents.h"
-#include "core/UserInfo.h"
+#include "core/base/AdminOptions.h"
+#include "core/history/BulkEvents.h"
+#include "core/records/UserInfo.h"
 #include "platform/MemTable.h"
 #include "platform/TDateTime.h"
 #include "platform/widgets/ChartModel.h"

@@ -1,6 +1,6 @@
 #include "app/report/TripReportTexts.h"
 
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 
 namespace {
 

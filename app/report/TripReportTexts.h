@@ -4,9 +4,9 @@
 // report, the message when no trip was found, and the date-time texts of an
 // interval. No window is needed to build them.
 
-#include "core/AdminOptions.h"
-#include "core/BulkEvents.h"
-#include "core/UserInfo.h"
+#include "core/base/AdminOptions.h"
+#include "core/history/BulkEvents.h"
+#include "core/records/UserInfo.h"
 #include "platform/TDateTime.h"
 
 #include <QString>

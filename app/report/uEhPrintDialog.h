@@ -12,7 +12,7 @@
 //   column widths and optimal column widths.
 // Example: "10|10|15|15|Verdana|0|1|1|1|0|0|".
 
-#include "core/EhPrintTextElement.h"
+#include "core/base/EhPrintTextElement.h"
 #include "platform/widgets/GridPrinter.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "app/report/uPrintForm.h"
 
 #include "app/forms/uDefForm.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "core/ui/Dialogs.h"
 #include "platform/Numbers.h"
 #include "platform/ProcessWide.h"

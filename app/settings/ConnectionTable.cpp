@@ -4,7 +4,7 @@
 #include "app/settings/uSettings.h"
 #include "app/settings/uSettingsKeys.h"
 #include "app/state/AppState.h"
-#include "core/GpsCorrection.h"
+#include "core/history/GpsCorrection.h"
 #include "platform/DelphiFormat.h"
 #include "platform/Numbers.h"
 

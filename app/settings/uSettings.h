@@ -8,7 +8,7 @@
 // file anew; every write replaces it whole (mode 0600 for a new file).
 
 #include "app/settings/uConnectionProfiles.h"
-#include "core/EZCrypt.h"
+#include "core/cipher/EZCrypt.h"
 #include "platform/TDateTime.h"
 
 #include <QString>

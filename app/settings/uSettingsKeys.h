@@ -3,7 +3,7 @@
 // on when its text is "YES" in any letter case; numbers are decimal.
 
 #include "app/net/HttpTransport.h"
-#include "core/EZCrypt.h"
+#include "core/cipher/EZCrypt.h"
 
 #include <QLatin1StringView>
 

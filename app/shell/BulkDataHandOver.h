@@ -6,7 +6,7 @@
 // downloadAndPlayBulkData_Limited (app/shell/MainUnit.h) runs the steps and
 // shows their messages.
 
-#include "core/UserInfo.h"
+#include "core/records/UserInfo.h"
 #include "platform/TDateTime.h"
 
 #include <QString>

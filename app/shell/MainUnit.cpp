@@ -14,9 +14,10 @@
 #include "app/shell/StartupSequence.h"
 #include "app/state/ExceptionLog.h"
 #include "app/state/SingleInstance.h"
+#include "app/update/SoftwareUpdaterUnit.h"
 #include "core/ui/Dialogs.h"
-#include "core/uLabels.h"
-#include "core/ValueFormatters.h"
+#include "core/texts/uLabels.h"
+#include "core/records/ValueFormatters.h"
 #include "platform/Clock.h"
 #include "platform/ProcessWide.h"
 #include "platform/SafeFile.h"
@@ -754,4 +755,41 @@ void TMainForm::LoadHTMLFunctions()
     exchange.timeouts = RequestContext.HttpTimeouts;
     exchange.timeouts.deadlineMs = kFunctionsPageDeadlineMs;
     PerformHttpExchange(exchange, HttpWaitHook);
+}
+
+TStartupSteps DefaultStartupSteps(TMainForm& form)
+{
+    TStartupSteps s = WindowlessStartupSteps();
+    s.readParams = [&form] { form.ReadParams(); };
+    s.runUpdater = [&form] { return UpdaterLetsRunGoOn(RunSoftwareUpdater(&form)); };
+    s.login = [&form] {
+        return RunLoginDialog(&form, [&form](const QString& limitedText) {
+            form.LimitedText->setText(limitedText);
+        });
+    };
+    s.showSplash = [&form] {
+        // No owner: the splash is a window of its own; the main window is only
+        // the one its double click enables again.
+        form.AboutForm = new TAboutForm(&form);
+        form.AboutForm->show();
+        form.TopLabel->setText(MainState.AdminOptions.adminNAME);
+    };
+    s.freeSplash = [&form] {
+        delete form.AboutForm.data();
+        form.AboutForm = nullptr;
+    };
+    s.restoreBounds = [&form] { form.RestoreMainBounds(); };
+    s.loadHTMLFunctions = [&form] { form.LoadHTMLFunctions(); };
+    s.showMainWindow = [&form] { form.show(); };
+    s.startListTimer = [&form] { form.CopyUsersTimer->start(); };
+    s.endRun = [&form](int exitCode) { form.EndRun(exitCode); };
+    return s;
+}
+
+void StartupSequence(TMainForm& form)
+{
+    form.StartupTimer->stop();
+    form.AboutForm = nullptr;
+    form.hide();
+    RunStartupSequence(form.StartupSteps);
 }

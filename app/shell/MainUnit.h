@@ -224,5 +224,13 @@ private:
     bool requestRunning_ = false;
 };
 
+// The steps of the program: the windowless ones (WindowlessStartupSteps) with
+// the main window's own, the updater, and the login dialog over the window.
+TStartupSteps DefaultStartupSteps(TMainForm& form);
+
+// The timer's handler: switches the start-up timer off, forgets the splash,
+// hides the window, then runs the window's StartupSteps.
+void StartupSequence(TMainForm& form);
+
 // The main window of the run.
 extern TMainForm* MainForm;

@@ -1,7 +1,7 @@
 #include "app/shell/MainUsersList.h"
 
-#include "core/String_Routines.h"
-#include "core/ValueFormatters.h"
+#include "core/base/String_Routines.h"
+#include "core/records/ValueFormatters.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 

@@ -4,8 +4,8 @@
 // under the search text, the title of a list row, the keys the list hands to
 // the search box, and the trip-report request a double click builds.
 
-#include "core/AdminOptions.h"
-#include "core/UserInfo.h"
+#include "core/base/AdminOptions.h"
+#include "core/records/UserInfo.h"
 #include "platform/MemTable.h"
 #include "platform/TDateTime.h"
 

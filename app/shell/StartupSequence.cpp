@@ -1,19 +1,15 @@
 #include "app/shell/StartupSequence.h"
 
 #include "app/data/uDataUnit.h"
-#include "app/forms/uAboutForm.h"
 #include "app/login/LoginBox.h"
 #include "app/net/netCommunication.h"
 #include "app/settings/uSettings.h"
-#include "app/shell/MainUnit.h"
+#include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
-#include "app/update/SoftwareUpdaterUnit.h"
 #include "core/ui/Dialogs.h"
 #include "platform/Clock.h"
 
 #include <QCoreApplication>
-#include <QLabel>
-#include <QTimer>
 #include <exception>
 
 namespace {
@@ -152,41 +148,4 @@ TStartupSteps WindowlessStartupSteps()
         MessageDlg(message, mtError, {mbOK});
     };
     return s;
-}
-
-TStartupSteps DefaultStartupSteps(TMainForm& form)
-{
-    TStartupSteps s = WindowlessStartupSteps();
-    s.readParams = [&form] { form.ReadParams(); };
-    s.runUpdater = [&form] { return UpdaterLetsRunGoOn(RunSoftwareUpdater(&form)); };
-    s.login = [&form] {
-        return RunLoginDialog(&form, [&form](const QString& limitedText) {
-            form.LimitedText->setText(limitedText);
-        });
-    };
-    s.showSplash = [&form] {
-        // No owner: the splash is a window of its own; the main window is only
-        // the one its double click enables again.
-        form.AboutForm = new TAboutForm(&form);
-        form.AboutForm->show();
-        form.TopLabel->setText(MainState.AdminOptions.adminNAME);
-    };
-    s.freeSplash = [&form] {
-        delete form.AboutForm.data();
-        form.AboutForm = nullptr;
-    };
-    s.restoreBounds = [&form] { form.RestoreMainBounds(); };
-    s.loadHTMLFunctions = [&form] { form.LoadHTMLFunctions(); };
-    s.showMainWindow = [&form] { form.show(); };
-    s.startListTimer = [&form] { form.CopyUsersTimer->start(); };
-    s.endRun = [&form](int exitCode) { form.EndRun(exitCode); };
-    return s;
-}
-
-void StartupSequence(TMainForm& form)
-{
-    form.StartupTimer->stop();
-    form.AboutForm = nullptr;
-    form.hide();
-    RunStartupSequence(form.StartupSteps);
 }

@@ -10,8 +10,6 @@
 #include <QString>
 #include <functional>
 
-class TMainForm;
-
 // Exit code of a run that a failure inside the start-up ended.
 constexpr int kStartupFailedExitCode = 1;
 
@@ -59,10 +57,6 @@ struct TStartupSteps {
 // updater, the splash, the window's steps and endRun are left empty.
 TStartupSteps WindowlessStartupSteps();
 
-// The steps of the program: the windowless ones with the main window's own,
-// the updater, and the login dialog over the window.
-TStartupSteps DefaultStartupSteps(TMainForm& form);
-
 // How a start-up ended.
 enum class TStartupOutcome {
     Loaded,   // the window is shown and its list timer runs
@@ -77,7 +71,3 @@ enum class TStartupOutcome {
 // Sets the login state's inReLoadUsersProcedure around the loads and loaded
 // once the window is shown.
 TStartupOutcome RunStartupSequence(const TStartupSteps& steps);
-
-// The timer's handler: switches the start-up timer off, forgets the splash,
-// hides the window, then runs the window's StartupSteps.
-void StartupSequence(TMainForm& form);

@@ -55,7 +55,7 @@
 //   HALVETORN_TEST_SCREENSHOT=<file>    saves a picture of the main window
 //                                       1.5 s after the start and ends the run
 //
-// Messages boxes are answered by HALVETORN_TEST_DIALOGS (core/DialogTestHook.h).
+// Messages boxes are answered by HALVETORN_TEST_DIALOGS (core/dialogs/DialogTestHook.h).
 
 #include <QString>
 

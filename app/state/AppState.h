@@ -4,7 +4,7 @@
 // values without widgets, so the data layer and its tests need no window.
 // The request layer's own state is app/net/ZelkNetLib.h's RequestContext.
 
-#include "core/AdminOptions.h"
+#include "core/base/AdminOptions.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 // Every message box and input box of the program opens here, so the dialog
-// test hook (core/DialogTestHook.h) sees them all.
+// test hook (core/dialogs/DialogTestHook.h) sees them all.
 //
 // MessageDlg, ShowMessage and InputQuery are the platform dialogs the shell's
 // own windows call directly. The Guarded* wrappers are the ones the data
@@ -8,7 +8,7 @@
 // ModalDialogShowing raised while their dialog is open, so the progress window
 // leaves the focus to it.
 
-#include "core/DialogTypes.h"
+#include "core/dialogs/DialogTypes.h"
 
 #include <QString>
 

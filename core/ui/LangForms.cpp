@@ -1,8 +1,8 @@
 #include "core/ui/LangForms.h"
 
-#include "core/LangFiles.h"
-#include "core/String_Routines.h"
-#include "core/uLabels.h"
+#include "core/base/String_Routines.h"
+#include "core/texts/LangFiles.h"
+#include "core/texts/uLabels.h"
 #include "core/ui/Dialogs.h"
 
 #include <QAbstractButton>

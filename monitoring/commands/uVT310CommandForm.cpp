@@ -2,7 +2,7 @@
 
 #include "app/net/ZelkNetLib.h"
 #include "app/state/IProgress.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "monitoring/host/ServerRetry.h"
 
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "monitoring/dashboard/DashboardState.h"
 
-#include "core/ValueFormatters.h"
-#include "core/uLabels.h"
+#include "core/records/ValueFormatters.h"
+#include "core/texts/uLabels.h"
 #include "platform/Numbers.h"
 #include "platform/ProcessDateTime.h"
 

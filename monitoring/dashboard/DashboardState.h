@@ -6,9 +6,9 @@
 // dashboard window (TTabloForm) only applies a TDashboardState to its
 // widgets; the clipboard texts are built here too.
 
-#include "core/AdminOptions.h"
-#include "core/CarEvent.h"
-#include "core/UserInfo.h"
+#include "core/base/AdminOptions.h"
+#include "core/records/CarEvent.h"
+#include "core/records/UserInfo.h"
 #include "monitoring/dashboard/uTabloInterface.h"
 
 #include <QColor>

@@ -9,11 +9,11 @@
 // the window applies it. It registers itself with the host as the open
 // dashboard and unregisters when destroyed.
 
-#include "core/CarEvent.h"
-#include "core/UserInfo.h"
+#include "core/records/CarEvent.h"
+#include "core/records/UserInfo.h"
 #include "monitoring/dashboard/DashboardState.h"
-#include "monitoring/host/MonitoringHost.h"
 #include "monitoring/dashboard/uTabloInterface.h"
+#include "monitoring/host/MonitoringHost.h"
 
 #include <QSize>
 #include <QString>

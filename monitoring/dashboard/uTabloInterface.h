@@ -3,8 +3,8 @@
 // operations, all doing nothing here, that a dashboard overrides. The main
 // window keeps the open one through its host (TMonitoringHost::TabloForm).
 
-#include "core/CarEvent.h"
-#include "core/UserInfo.h"
+#include "core/records/CarEvent.h"
+#include "core/records/UserInfo.h"
 
 #include <QString>
 #include <QWidget>

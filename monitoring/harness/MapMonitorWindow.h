@@ -4,7 +4,7 @@
 // `--maps DIR`, or over the web tiles the settings name when no folder is
 // given. The map view starts at its own start point at scale 1.
 
-#include "core/Geo.h"
+#include "core/base/Geo.h"
 #include "monitoring/harness/MonitorCommandLine.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "monitoring/host/BrowserRules.h"
 
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 
 namespace {
 

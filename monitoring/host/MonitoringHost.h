@@ -5,7 +5,7 @@
 // these windows; they reach it only through a TMonitoringHost, which tests
 // replace with a recording fake.
 
-#include "core/AdminOptions.h"
+#include "core/base/AdminOptions.h"
 
 #include <QString>
 

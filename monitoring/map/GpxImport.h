@@ -2,8 +2,8 @@
 // The tracks of a GPX file as drawn objects of the map view: each track a
 // closed polygon the user can edit like one drawn by hand.
 
-#include "core/Colors.h"
-#include "core/Geo.h"
+#include "core/base/Colors.h"
+#include "core/base/Geo.h"
 #include "monitoring/map/LayerObjectsText.h"
 
 #include <QByteArray>

@@ -1,12 +1,12 @@
 #pragma once
 // The three forms a colour takes in the map engine:
-// - TColor (core/Colors.h): 0x00BBGGRR, or a system colour with high byte 0xFF;
+// - TColor (core/base/Colors.h): 0x00BBGGRR, or a system colour with high byte 0xFF;
 //   what objects store and the property dialogs hand over;
 // - TColor32: 0xAARRGGBB, what the drawing routines take (QRgb's layout);
 // - the object-text number: R * 65536 + G * 256 + B as a decimal text, what
 //   stored map-object texts and the server's layer texts hold.
 
-#include "core/Colors.h"
+#include "core/base/Colors.h"
 
 #include <QColor>
 #include <QString>

@@ -3,8 +3,8 @@
 // clicks point by point in the layer "$$$_distance", their totals and the
 // texts the measuring panel shows.
 
-#include "core/Colors.h"
-#include "core/Geo.h"
+#include "core/base/Colors.h"
+#include "core/base/Geo.h"
 #include "monitoring/map/LayerObjectsText.h"
 #include "monitoring/map/uMultiMapObjects.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Pixel arithmetic and one-pixel lines shared by the map objects.
 
-#include "core/Geo.h"
+#include "core/base/Geo.h"
 
 #include <QPoint>
 #include <QPointF>

@@ -1,6 +1,6 @@
 #include "monitoring/map/MapSetTexts.h"
 
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 #include "monitoring/map/TileMaths.h"
 #include "monitoring/map/uSplittedParts.h"
 #include "platform/Numbers.h"

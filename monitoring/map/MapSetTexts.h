@@ -4,7 +4,7 @@
 // and the rectangles of a set placed by its outer corners. The catalogue's
 // reader feeds them what it reads from the set's folder.
 
-#include "core/Geo.h"
+#include "core/base/Geo.h"
 #include "monitoring/map/uMapPart.h"
 #include "monitoring/map/uMapRect.h"
 

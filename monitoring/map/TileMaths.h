@@ -4,7 +4,7 @@
 // images are named after tiles and the web-tile source both place their
 // images with it.
 
-#include "core/Geo.h"
+#include "core/base/Geo.h"
 #include "monitoring/map/uMapRect.h"
 
 // A tile column and row.

@@ -11,7 +11,7 @@
 // call; the source's destruction cancels the downloads still running and
 // waits for them, and a queued call to a destroyed source is dropped.
 
-#include "core/Geo.h"
+#include "core/base/Geo.h"
 #include "monitoring/map/uMapStructure.h"
 #include "platform/TDateTime.h"
 

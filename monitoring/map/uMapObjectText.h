@@ -3,13 +3,13 @@
 // "<POBJ>" section, the popup menu in a "<MENU>" section) and the pieces of
 // the KML placemark a captioned object writes. The same text travels between
 // sessions and, as layer texts, to and from the server, whose route and
-// geofence readers (core/RouteObjects.h) read the same keys: the field
+// geofence readers (core/routes/RouteObjects.h) read the same keys: the field
 // reader, the real-number writer and the caption unescaping are core's.
 // The text and KML members of the painters and of TMapObject and
 // TLabeledMapObject are defined in this unit's source.
 
-#include "core/Geo.h"
-#include "core/RouteObjects.h"
+#include "core/base/Geo.h"
+#include "core/routes/RouteObjects.h"
 #include "monitoring/map/MapMenuModel.h"
 
 #include <QString>

@@ -5,7 +5,7 @@
 // that make objects from the class names stored in object texts, and the
 // shared drawing constants.
 
-#include "core/Geo.h"
+#include "core/base/Geo.h"
 #include "monitoring/map/MapMenuModel.h"
 #include "monitoring/map/uMapPainters.h"
 #include "monitoring/map/uMapRect.h"

@@ -3,7 +3,7 @@
 // a GPS position with its course arrow, and a radio-cell sector. A painter
 // draws at a pixel it is given; the map object decides where.
 
-#include "core/Colors.h"
+#include "core/base/Colors.h"
 
 #include <QBrush>
 #include <QImage>

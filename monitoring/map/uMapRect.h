@@ -4,7 +4,7 @@
 // conversions between coordinates and pixels the map view and the map objects
 // use.
 
-#include "core/Geo.h"
+#include "core/base/Geo.h"
 
 #include <QPoint>
 #include <QString>

@@ -5,8 +5,8 @@
 // that shows a map implements it; the engine itself has no widgets.
 // TMainIdleHandler hands the application's idle time to the registered views.
 
-#include "core/Colors.h"
-#include "core/Geo.h"
+#include "core/base/Colors.h"
+#include "core/base/Geo.h"
 #include "monitoring/map/MapMenuModel.h"
 #include "monitoring/map/uMapLabels.h"
 #include "monitoring/map/uMapRect.h"

@@ -4,7 +4,7 @@
 // the multi-point objects draw with: the runs of a track and the corridor
 // quadrangle of one line segment.
 
-#include "core/Colors.h"
+#include "core/base/Colors.h"
 #include "monitoring/map/uMapObjects.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "monitoring/map/uSplittedParts.h"
 
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 
 #include <algorithm>
 #include <climits>

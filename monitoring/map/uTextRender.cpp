@@ -1,6 +1,6 @@
 #include "monitoring/map/uTextRender.h"
 
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 #include "monitoring/map/MapColors.h"
 
 #include <QFontMetrics>

@@ -4,7 +4,7 @@
 // "</#>" returns to the window-text colour. Captions are measured and drawn
 // through small interfaces, so wrapping is pure and drawing can be recorded.
 
-#include "core/Colors.h"
+#include "core/base/Colors.h"
 
 #include <QFont>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #include "monitoring/map/uUserMapObjects.h"
 
-#include "core/RouteObjects.h"
+#include "core/routes/RouteObjects.h"
 #include "monitoring/map/MapColors.h"
 #include "monitoring/map/MapPixels.h"
 #include "monitoring/map/uMapObjectText.h"

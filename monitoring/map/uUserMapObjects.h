@@ -4,7 +4,7 @@
 // and texts; and the helpers that turn their metres into degrees and their
 // points into a length caption.
 
-#include "core/Geo.h"
+#include "core/base/Geo.h"
 #include "monitoring/map/uMapObjects.h"
 #include "monitoring/map/uMapRect.h"
 #include "monitoring/map/uMapViewInterface.h"

@@ -3,7 +3,7 @@
 // colour and, for a point or a line, its radius or width in metres. The map
 // view answers the objects' dialog requests with EditMapObjectProperties.
 
-#include "core/Colors.h"
+#include "core/base/Colors.h"
 #include "monitoring/map/uMapLabels.h"
 #include "monitoring/map/uMapViewInterface.h"
 

@@ -667,3 +667,106 @@ void TMapViewMouse::ReorderObjects(const QString& layer)
     v_.layers().resetVisibleObjects();
     v_.AskRepaint();
 }
+
+// --- the view's members that hand the mouse their events ----------------------
+
+TMapViewMouse* NewMapViewMouse(TMapView& view)
+{
+    return new TMapViewMouse(view);
+}
+
+void DeleteMapViewMouse(TMapViewMouse* mouse)
+{
+    delete mouse;
+}
+
+void TMapView::mousePressEvent(QMouseEvent* event)
+{
+    mouse_->MouseDown(event);
+}
+
+void TMapView::mouseMoveEvent(QMouseEvent* event)
+{
+    mouse_->MouseMove(event);
+}
+
+void TMapView::mouseReleaseEvent(QMouseEvent* event)
+{
+    mouse_->MouseUp(event);
+}
+
+void TMapView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    mouse_->DblClick(event);
+}
+
+void TMapView::DistanceModeClick(bool fromButton)
+{
+    mouse_->DistanceModeClick(fromButton);
+}
+
+void TMapView::DrawModeClick(bool fromButton)
+{
+    mouse_->DrawModeClick(fromButton);
+}
+
+void TMapView::StartDistanceObject()
+{
+    mouse_->StartDistanceObject();
+}
+
+void TMapView::AddDistancePoint(int x, int y)
+{
+    mouse_->AddDistancePoint(x, y);
+}
+
+void TMapView::UpdateDistanceTotals()
+{
+    mouse_->UpdateDistanceTotals();
+}
+
+QString TMapView::FormatDistanceArea(bool isArea, double value) const
+{
+    return mouse_->FormatDistanceArea(isArea, value);
+}
+
+TDistanceMode TMapView::DistanceMode() const
+{
+    return mouse_->DistanceMode();
+}
+
+void TMapView::SetDistanceMode(TDistanceMode mode)
+{
+    mouse_->SetDistanceMode(mode);
+}
+
+QString TMapView::LayerObjectsToString(const QString& layer) const
+{
+    return mouse_->LayerObjectsToString(layer);
+}
+
+QStringList TMapView::NLayerObjectsToString(const QString& layer, int count) const
+{
+    return mouse_->NLayerObjectsToString(layer, count);
+}
+
+bool TMapView::StringToLayerObjects(const QString& layer, const QString& objects, bool edit_visible)
+{
+    return mouse_->StringToLayerObjects(layer, objects, edit_visible);
+}
+
+bool TMapView::ImportGPX(const QString& fn, const QString& layer)
+{
+    return mouse_->ImportGPX(fn, layer);
+}
+
+void TMapView::ReorderObjects(const QString& layer)
+{
+    mouse_->ReorderObjects(layer);
+}
+
+TUserPointMapObject* TMapView::DrawingAddCircleObject(const TMapPoint& currLL, const QString& txt,
+                                                      const QString& objName, bool dlg)
+{
+    return mouse_->DrawingAddCircleObject(currLL, txt, objName, dlg);
+}

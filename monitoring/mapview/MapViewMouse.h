@@ -10,7 +10,7 @@
 // double-click event stands in place of the second press, so it never runs
 // the press logic, and the release after it finds no button held.
 
-#include "core/Geo.h"
+#include "core/base/Geo.h"
 #include "monitoring/map/MapMeasuring.h"
 #include "monitoring/mapview/uMapView.h"
 

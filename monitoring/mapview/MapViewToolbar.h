@@ -5,33 +5,9 @@
 // functions so they can be checked without a window; the view builds the
 // widgets (TMapView::CreateToolBar) and wires them to these rules.
 
-#include <QFlags>
+#include "monitoring/mapview/MapButtons.h"
+
 #include <QString>
-
-#include <cstdint>
-
-// The buttons a host may show on the toolbar. The legend button follows the
-// current map's legend instead of mb_Legend.
-enum TAMapButton : std::uint16_t {
-    mb_SetupBtn = 1 << 0,
-    mb_Zoom = 1 << 1,
-    mb_Trash = 1 << 2,
-    mb_Distance = 1 << 3,
-    mb_ZoomIn = 1 << 4,
-    mb_ZoomOut = 1 << 5,
-    mb_ZoomMax = 1 << 6,
-    mb_ZoomMin = 1 << 7,
-    mb_Legend = 1 << 8,
-    mb_AddObject = 1 << 9,
-};
-Q_DECLARE_FLAGS(TMapButtons, TAMapButton)
-Q_DECLARE_OPERATORS_FOR_FLAGS(TMapButtons)
-
-// What a new view shows: the clean-up and the measuring button.
-inline constexpr TMapButtons kDefaultMapButtons = TMapButtons(mb_Trash) | mb_Distance;
-
-// How a toolbar button behaves.
-enum class TToolButtonStyle { tbsButton, tbsCheck, tbsSeparator };
 
 // The scale slider: positions 5 (scale 4) to 40 (scale 0.5); 35 is scale 1.
 constexpr int kScaleSliderMin = 5;

@@ -5,7 +5,6 @@
 #include "platform/Numbers.h"
 #include "platform/ProcessWide.h"
 
-#include "monitoring/mapview/MapViewMouse.h"
 #include "monitoring/map/MapPixels.h"
 #include "monitoring/map/uGoogleMapStructure.h"
 
@@ -78,7 +77,7 @@ TMapView::TMapView(QWidget* parent, TMainIdleHandler* ih) : QWidget(parent), idl
         obj_layers.MouseStop(mousePnt.x(), mousePnt.y());
         AskRepaint();
     });
-    mouse_ = new TMapViewMouse(*this);
+    mouse_ = NewMapViewMouse(*this);
 }
 
 TMapView::~TMapView()
@@ -97,7 +96,7 @@ TMapView::~TMapView()
     // The panels are children; they go before the view's fields.
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         delete child;
-    delete mouse_;
+    DeleteMapViewMouse(mouse_);
     mouse_ = nullptr;
     currentMarr.clear();
     currentMap.reset();
@@ -642,97 +641,4 @@ void TMapView::ZoomTimerFired()
     must_search = false;
     zoomIOcounter = 0;
     AskRepaint();
-}
-
-// --- the mouse and what it drives (TMapViewMouse) -------------------------------
-
-void TMapView::mousePressEvent(QMouseEvent* event)
-{
-    mouse_->MouseDown(event);
-}
-
-void TMapView::mouseMoveEvent(QMouseEvent* event)
-{
-    mouse_->MouseMove(event);
-}
-
-void TMapView::mouseReleaseEvent(QMouseEvent* event)
-{
-    mouse_->MouseUp(event);
-}
-
-void TMapView::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    mouse_->DblClick(event);
-}
-
-void TMapView::DistanceModeClick(bool fromButton)
-{
-    mouse_->DistanceModeClick(fromButton);
-}
-
-void TMapView::DrawModeClick(bool fromButton)
-{
-    mouse_->DrawModeClick(fromButton);
-}
-
-void TMapView::StartDistanceObject()
-{
-    mouse_->StartDistanceObject();
-}
-
-void TMapView::AddDistancePoint(int x, int y)
-{
-    mouse_->AddDistancePoint(x, y);
-}
-
-void TMapView::UpdateDistanceTotals()
-{
-    mouse_->UpdateDistanceTotals();
-}
-
-QString TMapView::FormatDistanceArea(bool isArea, double value) const
-{
-    return mouse_->FormatDistanceArea(isArea, value);
-}
-
-TDistanceMode TMapView::DistanceMode() const
-{
-    return mouse_->DistanceMode();
-}
-
-void TMapView::SetDistanceMode(TDistanceMode mode)
-{
-    mouse_->SetDistanceMode(mode);
-}
-
-QString TMapView::LayerObjectsToString(const QString& layer) const
-{
-    return mouse_->LayerObjectsToString(layer);
-}
-
-QStringList TMapView::NLayerObjectsToString(const QString& layer, int count) const
-{
-    return mouse_->NLayerObjectsToString(layer, count);
-}
-
-bool TMapView::StringToLayerObjects(const QString& layer, const QString& objects, bool edit_visible)
-{
-    return mouse_->StringToLayerObjects(layer, objects, edit_visible);
-}
-
-bool TMapView::ImportGPX(const QString& fn, const QString& layer)
-{
-    return mouse_->ImportGPX(fn, layer);
-}
-
-void TMapView::ReorderObjects(const QString& layer)
-{
-    mouse_->ReorderObjects(layer);
-}
-
-TUserPointMapObject* TMapView::DrawingAddCircleObject(const TMapPoint& currLL, const QString& txt,
-                                                      const QString& objName, bool dlg)
-{
-    return mouse_->DrawingAddCircleObject(currLL, txt, objName, dlg);
 }

@@ -21,8 +21,8 @@
 // removed and found in monitoring/mapview/MapViewObjects.cpp; the scale, the zoom
 // and the re-centring are in monitoring/mapview/MapViewNavigation.cpp.
 
+#include "monitoring/mapview/MapButtons.h"
 #include "monitoring/mapview/MapPanels.h"
-#include "monitoring/mapview/MapViewToolbar.h"
 #include "monitoring/map/uMapLayers.h"
 #include "monitoring/map/uMapStructure.h"
 #include "monitoring/map/uMapViewInterface.h"

@@ -1,6 +1,6 @@
 #include "monitoring/objectlist/Last100Reply.h"
 
-#include "core/DeviceRecordParser.h"
+#include "core/records/DeviceRecordParser.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "app/data/HistoryDownload.h"
 #include "app/net/ZelkNetLib.h"
 #include "app/state/IProgress.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "monitoring/host/ServerRetry.h"
 #include "monitoring/visited/uVisNonVisTracks.h"
 #include "platform/Clock.h"

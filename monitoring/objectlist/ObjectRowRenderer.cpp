@@ -1,8 +1,8 @@
 #include "monitoring/objectlist/ObjectRowRenderer.h"
 
 #include "app/data/uDataUnit.h"
-#include "core/ValueFormatters.h"
-#include "core/uLabels.h"
+#include "core/records/ValueFormatters.h"
+#include "core/texts/uLabels.h"
 #include "monitoring/host/MonitoringPictures.h"
 #include "monitoring/map/MapColors.h"
 #include "monitoring/map/uTextRender.h"

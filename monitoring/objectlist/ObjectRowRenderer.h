@@ -7,9 +7,9 @@
 // canvas at once, so a list never shows half a row; the status icons'
 // rectangles come back with their hint texts, so a hover hint needs no layout.
 
-#include "core/CarEvent.h"
-#include "core/Colors.h"
-#include "core/UserInfo.h"
+#include "core/base/Colors.h"
+#include "core/records/CarEvent.h"
+#include "core/records/UserInfo.h"
 
 #include <QImage>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "monitoring/objectlist/UsersCatTree.h"
 
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "core/ui/Dialogs.h"
 #include "monitoring/host/ServerRetry.h"
 #include "platform/Numbers.h"

@@ -1,6 +1,6 @@
 #include "monitoring/objectlist/UsersFavorites.h"
 
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "platform/Numbers.h"
 
 namespace {

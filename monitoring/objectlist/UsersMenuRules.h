@@ -6,7 +6,7 @@
 // windows read their menus into these records, run the rules and write the
 // states back (TMyActions).
 
-#include "core/AdminOptions.h"
+#include "core/base/AdminOptions.h"
 
 #include <QHash>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "app/forms/uDefForm.h"
 #include "app/net/ZelkNetLib.h"
 #include "app/state/IProgress.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "core/ui/Dialogs.h"
 #include "monitoring/host/ServerRetry.h"
 #include "platform/DelphiFormat.h"

@@ -2,8 +2,8 @@
 
 #include "app/forms/uDefForm.h"
 #include "app/report/ActM.h"
-#include "core/EhPrintTextElement.h"
-#include "core/ValueFormatters.h"
+#include "core/base/EhPrintTextElement.h"
+#include "core/records/ValueFormatters.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -5,12 +5,12 @@
 #include "app/net/netCommunication.h"
 #include "app/report/ActM.h"
 #include "app/state/IProgress.h"
-#include "core/EhPrintTextElement.h"
-#include "core/String_Routines.h"
-#include "core/TrackChecker.h"
-#include "core/ValueFormatters.h"
+#include "core/base/EhPrintTextElement.h"
+#include "core/base/String_Routines.h"
+#include "core/routes/TrackChecker.h"
+#include "core/records/ValueFormatters.h"
 #include "core/ui/Dialogs.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "monitoring/host/ServerRetry.h"
 
 #include <QAction>

@@ -3,6 +3,8 @@
 // TAB-separated text, an HTML or an RTF table. The grid is read once into a
 // plain table of its visible columns (titles first), which every form writes.
 
+#include "platform/widgets/GridExportTable.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -18,27 +20,6 @@ enum class TGridExportFormat {
     Html,  // a UTF-8 document with one table
     Rtf,   // a table, non-ASCII as \uN? escapes
     Ods,   // OpenDocument spreadsheet
-};
-
-// One cell as the grid shows it. A number cell also holds the number its text
-// shows, so spreadsheets get numbers, not texts that look like them.
-struct TGridExportCell {
-    QString text;
-    bool isNumber = false;
-    double number = 0.0;  // only for a number cell
-};
-
-// The exported content: a title per column and the cells row by row.
-struct TGridExportTable {
-    QStringList titles;
-    std::vector<TGridExportCell> cells;  // RowCount() × ColumnCount(), row by row
-
-    int ColumnCount() const { return static_cast<int>(titles.size()); }
-    int RowCount() const { return titles.isEmpty() ? 0 : static_cast<int>(cells.size()) / ColumnCount(); }
-    const TGridExportCell& Cell(int row, int column) const
-    {
-        return cells[static_cast<size_t>(row) * static_cast<size_t>(ColumnCount()) + static_cast<size_t>(column)];
-    }
 };
 
 // Asks the reader to take the typed role of a table model (MemTableModel,

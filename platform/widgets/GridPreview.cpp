@@ -11,6 +11,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -114,4 +115,26 @@ void TGridPreview::bPrinterSetupDialogClick()
             return;
     }
     Redraw();
+}
+
+// The grid printer opens its preview here, beside the preview itself.
+void TGridPrinter::Preview(QWidget* parent) const
+{
+    QPrinter printer(QPrinter::HighResolution);
+    Preview(&printer, parent, false);
+}
+
+void TGridPrinter::Preview(QPrinter* printer, QWidget* parent, bool stayOnTop) const
+{
+    ApplyPageSettings(printer);
+    TGridPreview preview(*this, printer, parent);
+    if (stayOnTop)
+        preview.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // Brought to the front once exec() has shown it: a dialog shown before
+    // exec() would not become modal.
+    QTimer::singleShot(0, &preview, [&preview] {
+        preview.raise();
+        preview.activateWindow();
+    });
+    preview.exec();
 }

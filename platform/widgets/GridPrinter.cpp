@@ -2,7 +2,6 @@
 
 #include "platform/Numbers.h"
 #include "platform/widgets/GridExport.h"
-#include "platform/widgets/GridPreview.h"
 
 #include <QAbstractItemModel>
 #include <QBrush>
@@ -11,7 +10,6 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QTableView>
-#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -397,25 +395,4 @@ bool TGridPrinter::Paint(QPrinter* printer, QString* error) const
     painter.end();
     lastPageCount_ = pageCount;
     return true;
-}
-
-void TGridPrinter::Preview(QWidget* parent) const
-{
-    QPrinter printer(QPrinter::HighResolution);
-    Preview(&printer, parent, false);
-}
-
-void TGridPrinter::Preview(QPrinter* printer, QWidget* parent, bool stayOnTop) const
-{
-    ApplyPageSettings(printer);
-    TGridPreview preview(*this, printer, parent);
-    if (stayOnTop)
-        preview.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    // Brought to the front once exec() has shown it: a dialog shown before
-    // exec() would not become modal.
-    QTimer::singleShot(0, &preview, [&preview] {
-        preview.raise();
-        preview.activateWindow();
-    });
-    preview.exec();
 }

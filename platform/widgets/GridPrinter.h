@@ -95,6 +95,8 @@ public:
     // ApplyPageSettings, then Paint.
     bool Print(QPrinter* printer, QString* error = nullptr) const;
     // Opens the print preview for the grid; returns when the preview closes.
+    // Both are written beside the preview (GridPreview.cpp), which draws
+    // through this printer.
     void Preview(QWidget* parent = nullptr) const;
     // The same on the given printer, set up with ApplyPageSettings first; on
     // top of the other windows when asked.

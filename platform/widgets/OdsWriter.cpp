@@ -3,7 +3,7 @@
 #include "platform/Numbers.h"
 #include "platform/widgets/ExportPieces.h"
 #include "platform/widgets/ExportText.h"
-#include "platform/widgets/GridExport.h"
+#include "platform/widgets/GridExportTable.h"
 
 #include <algorithm>
 #include <cstring>

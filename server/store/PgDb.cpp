@@ -1,6 +1,6 @@
 #include "server/store/PgDb.h"
 
-#include "core/ReplyTable.h"
+#include "core/base/ReplyTable.h"
 
 #include <QUrl>
 #include <QtEndian>

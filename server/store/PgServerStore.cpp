@@ -1,6 +1,6 @@
 #include "server/store/PgServerStore.h"
 
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 #include "server/store/StoreStatements.h"

@@ -1,7 +1,7 @@
 #include "server/store/ServerStore.h"
 
-#include "core/ReplyTable.h"
-#include "core/String_Routines.h"
+#include "core/base/ReplyTable.h"
+#include "core/base/String_Routines.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 

@@ -1,6 +1,6 @@
 #include "server/store/StoreStatements.h"
 
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the objects up to the objects cache without the updater or the main
 // window's later requests, and then opens the window its command line names.
 
-#include "core/Geo.h"
+#include "core/base/Geo.h"
 #include "server/DemoSeed.h"
 #include "tests/support/lib/ClientRoad.h"
 #include "tests/support/lib/MapSetFixture.h"

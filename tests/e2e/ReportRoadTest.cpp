@@ -4,8 +4,8 @@
 // demo generator's history of that object, and its exports and print are
 // read back with LibreOffice and pdftotext.
 
-#include "core/DemoHistory.h"
-#include "core/uLabels.h"
+#include "core/records/DemoHistory.h"
+#include "core/texts/uLabels.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 #include "platform/TDateTime.h"

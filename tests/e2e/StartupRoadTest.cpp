@@ -3,8 +3,8 @@
 // virtual display driven by its test hooks, answering its message boxes from
 // rules. Each test gets a program folder, home and server of its own.
 
-#include "core/RequestCodec.h"
-#include "core/uLabels.h"
+#include "core/cipher/RequestCodec.h"
+#include "core/texts/uLabels.h"
 #include "platform/Numbers.h"
 #include "server/DemoSeed.h"
 #include "tests/support/lib/ClientRoad.h"

@@ -5,7 +5,7 @@
 #include "server/MonitoringActions.h"
 
 #include "ServerTestData.h"
-#include "core/ProfileTokens.h"
+#include "core/records/ProfileTokens.h"
 #include "server/DemoSeed.h"
 #include "tests/support/lib/QtPrinters.h"
 

@@ -1,11 +1,11 @@
 #include "server/DemoSeed.h"
 
 #include "ServerTestData.h"
-#include "core/DeviceRecordParser.h"
-#include "core/RecordParts.h"
-#include "core/String_Routines.h"
-#include "core/UserInfo.h"
-#include "core/ValueFormatters.h"
+#include "core/base/String_Routines.h"
+#include "core/records/DeviceRecordParser.h"
+#include "core/records/RecordParts.h"
+#include "core/records/UserInfo.h"
+#include "core/records/ValueFormatters.h"
 #include "platform/Numbers.h"
 #include "tests/support/lib/QtPrinters.h"
 

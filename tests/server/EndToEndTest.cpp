@@ -2,8 +2,8 @@
 // demo data, started on a free port, asked over HTTP and HTTPS, and stopped
 // with SIGTERM.
 
-#include "core/LoginReply.h"
-#include "core/RequestCodec.h"
+#include "core/base/LoginReply.h"
+#include "core/cipher/RequestCodec.h"
 #include "platform/Numbers.h"
 #include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/ServerProcess.h"

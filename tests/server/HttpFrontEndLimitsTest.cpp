@@ -3,7 +3,7 @@
 
 #include "HttpFrontEndFixture.h"
 #include "ServerTestData.h"
-#include "core/RequestCodec.h"
+#include "core/cipher/RequestCodec.h"
 #include "server/HttpRequestParser.h"
 #include "server/RequestHandler.h"
 #include "tests/support/lib/Dripper.h"

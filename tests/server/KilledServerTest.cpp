@@ -3,7 +3,7 @@
 // is still there, and no save is found half made. On either store.
 
 #include "ServerTestData.h"
-#include "core/ProfileTokens.h"
+#include "core/records/ProfileTokens.h"
 #include "server/DemoSeed.h"
 #include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/ServerProcess.h"

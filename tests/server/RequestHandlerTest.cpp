@@ -1,7 +1,7 @@
 #include "server/RequestHandler.h"
 
 #include "ServerTestData.h"
-#include "core/LoginReply.h"
+#include "core/base/LoginReply.h"
 #include "platform/Clock.h"
 #include "tests/support/lib/QtPrinters.h"
 

@@ -3,7 +3,7 @@
 // loopback with a folder of its own, our server behind it, a login through
 // it over TLS.
 
-#include "core/RequestCodec.h"
+#include "core/cipher/RequestCodec.h"
 #include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/LoopbackPorts.h"
 #include "tests/support/lib/TestCertificates.h"

@@ -2,7 +2,7 @@
 // Small fixtures for the server's tests: a store in a temporary folder and
 // accounts hashed with few iterations.
 
-#include "core/RequestCodec.h"
+#include "core/cipher/RequestCodec.h"
 #include "platform/Numbers.h"
 #include "platform/TDateTime.h"
 #include "server/RequestHandler.h"

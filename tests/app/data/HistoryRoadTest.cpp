@@ -2,9 +2,9 @@
 // server through the request layer and the reply cache, interpreted, and held
 // against what the server's demo generator says it put in.
 
-#include "core/BulkEvents.h"
-#include "core/Geo.h"
-#include "core/HistoryInterpretation.h"
+#include "core/base/Geo.h"
+#include "core/history/BulkEvents.h"
+#include "core/history/HistoryInterpretation.h"
 #include "tests/support/app/DemoHistoryDownload.h"
 
 #include <QHash>

@@ -2,9 +2,9 @@
 
 #include "app/data/uDataUnit.h"
 #include "app/state/AppState.h"
-#include "core/DeviceRecordBuilder.h"
-#include "core/DeviceRecordParser.h"
-#include "core/ProfileTokens.h"
+#include "core/records/DeviceRecordBuilder.h"
+#include "core/records/DeviceRecordParser.h"
+#include "core/records/ProfileTokens.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 #include "tests/support/app/ScopedProcessState.h"

@@ -8,7 +8,7 @@
 #include "app/data/uOfflineData.h"
 #include "app/net/ZelkNetLib.h"
 #include "app/state/AppState.h"
-#include "core/EZCrypt.h"
+#include "core/cipher/EZCrypt.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/DialogRules.h"

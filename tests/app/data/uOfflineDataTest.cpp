@@ -1,6 +1,6 @@
 #include "app/data/uOfflineData.h"
 
-#include "core/EZCrypt.h"
+#include "core/cipher/EZCrypt.h"
 #include "platform/CodePage1251.h"
 #include "tests/support/app/ScopedProcessState.h"
 

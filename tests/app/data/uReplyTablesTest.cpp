@@ -2,8 +2,8 @@
 
 #include "app/net/ZelkNetLib.h"
 #include "app/state/IProgress.h"
-#include "core/DialogTestHook.h"
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
+#include "core/dialogs/DialogTestHook.h"
 #include "tests/support/app/ScopedProcessState.h"
 
 #include "platform/Numbers.h"

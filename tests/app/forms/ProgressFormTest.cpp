@@ -1,7 +1,7 @@
 #include "app/forms/uProgressForm.h"
 
 #include "app/forms/uAboutForm.h"
-#include "core/GuardedDialogFlag.h"
+#include "core/dialogs/GuardedDialogFlag.h"
 #include "core/ui/Dialogs.h"
 
 #include <QApplication>

@@ -6,8 +6,8 @@
 #include "app/login/LoginBox.h"
 
 #include "app/settings/uConnectionProfiles.h"
-#include "core/EZCrypt.h"
-#include "core/LoginReply.h"
+#include "core/base/LoginReply.h"
+#include "core/cipher/EZCrypt.h"
 #include "platform/IniFile.h"
 #include "platform/Numbers.h"
 #include "tests/support/app/ScopedProcessState.h"

@@ -1,8 +1,8 @@
 #include "app/login/LoginSession.h"
 
 #include "app/login/uSharedFunctions.h"
-#include "core/EZCrypt.h"
-#include "core/LoginReply.h"
+#include "core/base/LoginReply.h"
+#include "core/cipher/EZCrypt.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/ProcessDateTime.h"

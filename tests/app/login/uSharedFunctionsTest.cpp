@@ -1,6 +1,6 @@
 #include "app/login/uSharedFunctions.h"
 
-#include "core/LoginReply.h"
+#include "core/base/LoginReply.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

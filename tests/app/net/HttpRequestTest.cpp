@@ -2,7 +2,7 @@
 // listener with a CA made for the test, a small proxy, and sockets that
 // refuse, stall or never finish connecting.
 #include "app/net/ZelkNetLib.h"
-#include "core/RequestCodec.h"
+#include "core/cipher/RequestCodec.h"
 
 #include "platform/Clock.h"
 #include "platform/CodePage1251.h"

@@ -1,5 +1,5 @@
 #include "app/net/ZelkNetLib.h"
-#include "core/RequestCodec.h"
+#include "core/cipher/RequestCodec.h"
 
 #include "platform/Clock.h"
 #include "platform/CodePage1251.h"

@@ -1,8 +1,8 @@
 #include "app/net/netCommunication.h"
 
 #include "app/net/ZelkNetLib.h"
-#include "core/EZCrypt.h"
-#include "core/uLabels.h"
+#include "core/cipher/EZCrypt.h"
+#include "core/texts/uLabels.h"
 #include "platform/TDateTime.h"
 #include "tests/support/app/RecordingProgress.h"
 #include "tests/support/lib/ScratchFolder.h"

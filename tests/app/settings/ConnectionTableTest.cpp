@@ -3,7 +3,7 @@
 #include "app/net/ZelkNetLib.h"
 #include "app/settings/uSettings.h"
 #include "app/state/AppState.h"
-#include "core/GpsCorrection.h"
+#include "core/history/GpsCorrection.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "tests/support/app/ScopedProcessState.h"

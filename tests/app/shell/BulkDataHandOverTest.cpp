@@ -4,7 +4,7 @@
 #include "app/net/ZelkNetLib.h"
 #include "app/shell/MainUnit.h"
 #include "app/state/AppState.h"
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/LoopbackHttpServer.h"

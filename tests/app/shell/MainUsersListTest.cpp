@@ -1,7 +1,7 @@
 #include "app/shell/MainUsersList.h"
 
 #include "app/data/uDataUnit.h"
-#include "core/ValueFormatters.h"
+#include "core/records/ValueFormatters.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
 #include "tests/support/lib/ScopedTimeZone.h"

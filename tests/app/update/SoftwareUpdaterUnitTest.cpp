@@ -1,6 +1,6 @@
 #include "app/update/SoftwareUpdaterUnit.h"
 
-#include "core/DialogTypes.h"
+#include "core/dialogs/DialogTypes.h"
 #include "tests/support/app/UpdateTestFiles.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/LoopbackHttpServer.h"

@@ -1,7 +1,7 @@
 #include "core/ui/Dialogs.h"
 
-#include "core/DialogTestHook.h"
-#include "core/GuardedDialogFlag.h"
+#include "core/dialogs/DialogTestHook.h"
+#include "core/dialogs/GuardedDialogFlag.h"
 #include "tests/support/lib/DialogRules.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "core/ui/LangForms.h"
 
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "tests/support/lib/DialogRules.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "monitoring/map/G32_Interface.h"
 
-#include "core/Colors.h"
+#include "core/base/Colors.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "monitoring/map/MapObjectFactory.h"
 #include "monitoring/map/uMapObjectText.h"
 
-#include "core/RouteObjects.h"
+#include "core/routes/RouteObjects.h"
 #include "monitoring/map/uMapLabels.h"
 #include "monitoring/map/uMapObjects.h"
 #include "platform/TDateTime.h"

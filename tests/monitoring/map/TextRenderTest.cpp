@@ -1,6 +1,6 @@
 #include "monitoring/map/uTextRender.h"
 
-#include "core/Colors.h"
+#include "core/base/Colors.h"
 #include "tests/support/lib/FixedWidthMeasurer.h"
 
 #include <QFontMetrics>

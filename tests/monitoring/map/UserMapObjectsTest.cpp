@@ -1,7 +1,7 @@
 #include "tests/support/lib/FakeMapView.h"
 #include "tests/support/lib/MapPaintPass.h"
 
-#include "core/RouteObjects.h"
+#include "core/routes/RouteObjects.h"
 #include "monitoring/map/MapObjectFactory.h"
 #include "monitoring/map/uMapLabels.h"
 #include "monitoring/map/uMapObjectText.h"

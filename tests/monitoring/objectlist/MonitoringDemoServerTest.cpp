@@ -4,10 +4,10 @@
 // schedule, and the save of custom fields. Needs the server built.
 
 #include "app/net/ZelkNetLib.h"
-#include "core/DemoHistory.h"
+#include "core/records/DemoHistory.h"
+#include "monitoring/commands/uVT310CommandForm.h"
 #include "monitoring/objectlist/MonitoringServices.h"
 #include "monitoring/objectlist/uCustomFieldEditForm.h"
-#include "monitoring/commands/uVT310CommandForm.h"
 #include "monitoring/visited/uVisNonVisTracks.h"
 #include "platform/Clock.h"
 #include "platform/TDateTime.h"

@@ -1,6 +1,6 @@
 #include "monitoring/objectlist/ObjectRowRenderer.h"
 
-#include "core/uLabels.h"
+#include "core/texts/uLabels.h"
 #include "monitoring/host/MonitoringPictures.h"
 #include "tests/support/lib/ProfileEventBuilders.h"
 #include "tests/support/lib/ScopedLocale.h"

@@ -1,7 +1,7 @@
 #include "monitoring/visited/uVisNonVisTracks.h"
 
 #include "app/report/ActM.h"
-#include "core/TrackChecker.h"
+#include "core/routes/TrackChecker.h"
 #include "monitoring/harness/MonitorWindows.h"
 #include "monitoring/harness/TestScreenshot.h"
 #include "monitoring/visited/VisitedObjects.h"

@@ -2,7 +2,7 @@
 #include "server/store/SqliteServerStore.h"
 
 #include "tests/server/ServerTestData.h"
-#include "core/String_Routines.h"
+#include "core/base/String_Routines.h"
 #include "tests/support/lib/QtPrinters.h"
 
 #include <gtest/gtest.h>

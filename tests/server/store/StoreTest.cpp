@@ -3,8 +3,8 @@
 #include "server/store/SqliteServerStore.h"
 
 #include "tests/server/ServerTestData.h"
-#include "core/ReplyTable.h"
-#include "core/RequestCodec.h"
+#include "core/base/ReplyTable.h"
+#include "core/cipher/RequestCodec.h"
 #include "platform/Clock.h"
 #include "tests/support/lib/QtPrinters.h"
 

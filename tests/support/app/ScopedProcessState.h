@@ -12,8 +12,8 @@
 #include "app/state/AppState.h"
 #include "app/state/ExceptionLog.h"
 #include "app/state/IProgress.h"
-#include "core/GpsCorrection.h"
-#include "core/GuardedDialogFlag.h"
+#include "core/dialogs/GuardedDialogFlag.h"
+#include "core/history/GpsCorrection.h"
 #include "tests/support/lib/ScopedProcessWideState.h"
 #include "tests/support/lib/ScratchFolder.h"
 

@@ -6,9 +6,9 @@
 // {evr_Position} and its speed on the event and on the point; a test changes
 // what its case is about.
 
-#include "core/BulkEvents.h"
-#include "core/Geo.h"
-#include "core/UserInfo.h"
+#include "core/base/Geo.h"
+#include "core/history/BulkEvents.h"
+#include "core/records/UserInfo.h"
 #include "platform/TDateTime.h"
 
 #include <QString>

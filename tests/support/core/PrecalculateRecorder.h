@@ -4,7 +4,7 @@
 // path-book rows are also kept whole. Every number a sink receives is
 // checked to be finite.
 
-#include "core/Precalculate.h"
+#include "core/trip/Precalculate.h"
 #include "platform/Numbers.h"
 
 #include <QString>

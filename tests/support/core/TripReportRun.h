@@ -6,12 +6,12 @@
 // asks for the chart texts of every kind (the report itself asks only for
 // the thermometer texts of the second pass).
 
-#include "core/DemoHistory.h"
-#include "core/Geo.h"
-#include "core/Precalculate.h"
-#include "core/TrackChecker.h"
-#include "core/TripReportRoad.h"
-#include "core/TripSearch.h"
+#include "core/trip/TripReportRoad.h"
+#include "core/base/Geo.h"
+#include "core/records/DemoHistory.h"
+#include "core/routes/TrackChecker.h"
+#include "core/trip/Precalculate.h"
+#include "core/trip/TripSearch.h"
 
 #include <QString>
 #include <array>

@@ -5,7 +5,7 @@
 // list in order (the last one repeats), each with an optional delay.
 // Header-only over LoopbackHttpServer; the suites that use it link cpp-httplib.
 
-#include "core/RequestCodec.h"
+#include "core/cipher/RequestCodec.h"
 #include "tests/support/lib/LoopbackHttpServer.h"
 
 #include <QMap>

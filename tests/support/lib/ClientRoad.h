@@ -5,7 +5,7 @@
 // program folder, a home and a demo server of its own. Needs the client, its
 // update helper and the server built.
 
-#include "core/RequestCodec.h"
+#include "core/cipher/RequestCodec.h"
 #include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/TreePaths.h"
 

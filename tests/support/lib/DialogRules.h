@@ -2,7 +2,7 @@
 // Answers the program's message boxes from rules for the life of the object,
 // through the dialog gateway's test hook, and gives the log of what was shown.
 
-#include "core/DialogTestHook.h"
+#include "core/dialogs/DialogTestHook.h"
 
 #include <QFile>
 #include <QString>
@@ -11,7 +11,7 @@
 
 class ScopedDialogRules {
 public:
-    // `rules`: lines of expression, TAB, button (see core/DialogTestHook.h).
+    // `rules`: lines of expression, TAB, button (see core/dialogs/DialogTestHook.h).
     explicit ScopedDialogRules(const QByteArray& rules)
     {
         QFile file(dir_.filePath(QStringLiteral("rules")));

@@ -9,10 +9,10 @@
 // everything off. Both take any other change through With().
 // Header-only: core types only.
 
-#include "core/CarEvent.h"
-#include "core/DeviceRecordBuilder.h"
-#include "core/ProfileTokens.h"
-#include "core/UserInfo.h"
+#include "core/records/CarEvent.h"
+#include "core/records/DeviceRecordBuilder.h"
+#include "core/records/ProfileTokens.h"
+#include "core/records/UserInfo.h"
 #include "platform/Numbers.h"
 #include "platform/TDateTime.h"
 

@@ -1,3 +1,3 @@
 // An include against the layers, for the layer check's own test.
 #include "tests/support/lib/ScratchFolder.h"
-#include "core/Geo.h"
+#include "core/base/Geo.h"

@@ -1,5 +1,0 @@
-#include "core/GpsCorrection.h"
-
-#include "platform/ProcessWide.h"
-
-bool FixInvalidGpsCoordinates = ProcessWide(FixInvalidGpsCoordinates, false);

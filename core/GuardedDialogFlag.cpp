@@ -1,5 +1,0 @@
-#include "core/GuardedDialogFlag.h"
-
-#include "platform/ProcessWide.h"
-
-bool ModalDialogShowing = ProcessWide(ModalDialogShowing, false);

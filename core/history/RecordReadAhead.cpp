@@ -1,0 +1,148 @@
+#include "core/history/RecordReadAhead.h"
+
+#include "core/history/PackedEvents.h"
+#include "platform/Prefetch.h"
+
+#include <algorithm>
+
+namespace {
+
+// Lines per block: a block's parts stay well inside a core's caches.
+constexpr qsizetype kBlockLines = 128;
+// Below this many lines a history is read on the interpretation's own
+// thread: waking helpers would cost more than they save.
+constexpr qsizetype kLinesWorthHelpers = 4 * kBlockLines;
+// The helpers begin this many blocks ahead: waking them takes about as long
+// as the interpretation takes over these.
+constexpr qsizetype kBlocksBeforeHelpers = 8;
+
+// The helpers read at most this many blocks beyond the one the
+// interpretation takes, and wait for it there: read further, a history's
+// parts were all held at once (some 500 bytes a record, 11 MB for three days
+// of 10-second records) when the interpretation is the slower.
+constexpr qsizetype kBlocksAheadMax = 16;
+
+// How many lines ahead the interpretation asks for a line as read.
+constexpr size_t kPartsAhead = 2;
+
+enum : int { kNotBegun = 0, kBeingRead = 1, kRead = 2 };
+
+}  // namespace
+
+TRecordReadAhead::TRecordReadAhead(const QStringList& lines, const TUserInfo& profile, int helpers)
+    : lines_(lines), profile_(profile), blockCount_((lines.size() + kBlockLines - 1) / kBlockLines),
+      blocks_(static_cast<size_t>(blockCount_)),
+      states_(std::make_unique<std::atomic<int>[]>(static_cast<size_t>(blockCount_)))
+{
+    // The first blocks are read here, while the helpers wake.
+    next_.store(std::min(kBlocksBeforeHelpers, blockCount_), std::memory_order_relaxed);
+    if (helpers > 0)
+        helpers_.emplace([this] { Help(); }, helpers);
+}
+
+TRecordReadAhead::~TRecordReadAhead()
+{
+    next_.store(blockCount_);
+    // Helpers waiting for the interpretation to come nearer read no more.
+    taken_.store(blockCount_, std::memory_order_release);
+    taken_.notify_all();
+    helpers_.reset();
+}
+
+int TRecordReadAhead::HelpersFor(qsizetype lines)
+{
+    return lines < kLinesWorthHelpers ? 0 : THelperJob::HelpersOfThisMachine();
+}
+
+void TRecordReadAhead::Help()
+{
+    for (;;) {
+        const qsizetype block = next_.fetch_add(1);
+        if (block >= blockCount_)
+            return;
+        qsizetype taken = taken_.load(std::memory_order_acquire);
+        while (block > taken + kBlocksAheadMax) {
+            taken_.wait(taken, std::memory_order_acquire);
+            taken = taken_.load(std::memory_order_acquire);
+        }
+        if (taken >= blockCount_)
+            return;  // the read-ahead is ending
+        int expected = kNotBegun;
+        if (states_[static_cast<size_t>(block)].compare_exchange_strong(expected, kBeingRead))
+            ReadBlock(block);
+    }
+}
+
+void TRecordReadAhead::ReadLine(qsizetype line, TLineAhead& read, const TFullRecordOwnParts* before) const
+{
+    const QString& text = lines_.at(line);
+    if (IsPackedLine(text)) {
+        TPackedLineAhead& packed = read.emplace<TPackedLineAhead>();
+        packed.read = ReadPackedLine(text, profile_, packed.line);
+        return;
+    }
+    ReadFullRecordOwnParts(text, read.emplace<TFullRecordOwnParts>(), before);
+}
+
+void TRecordReadAhead::ReadBlock(qsizetype block)
+{
+    const qsizetype first = block * kBlockLines;
+    const qsizetype count = std::min(kBlockLines, lines_.size() - first);
+    auto lines = std::make_unique<TLineAhead[]>(static_cast<size_t>(count));
+    const TFullRecordOwnParts* before = nullptr;
+    for (qsizetype j = 0; j < count; ++j) {
+        TLineAhead& read = lines[static_cast<size_t>(j)];
+        ReadLine(first + j, read, before);
+        if (const auto* own = std::get_if<TFullRecordOwnParts>(&read))
+            before = own;
+    }
+    blocks_[static_cast<size_t>(block)] = std::move(lines);
+    std::atomic<int>& state = states_[static_cast<size_t>(block)];
+    state.store(kRead, std::memory_order_release);
+}
+
+TLineAhead& TRecordReadAhead::TakeLine(qsizetype line)
+{
+    const qsizetype block = line / kBlockLines;
+    const auto at = static_cast<size_t>(line - block * kBlockLines);
+    if (block == ready_) {
+        // The line a few lines on was read on a helper's processor: asked
+        // for now, it is at hand when taken.
+        if (at + kPartsAhead < static_cast<size_t>(kBlockLines) &&
+            line + static_cast<qsizetype>(kPartsAhead) < lines_.size()) {
+            const TLineAhead* ahead = &blocks_[static_cast<size_t>(block)][at + kPartsAhead];
+            PrefetchBytes(ahead, ahead + 1);
+        }
+        return blocks_[static_cast<size_t>(block)][at];
+    }
+    FreeBlocksBefore(block);
+    taken_.store(block, std::memory_order_release);
+    taken_.notify_all();
+    std::atomic<int>& state = states_[static_cast<size_t>(block)];
+    int expected = kNotBegun;
+    if (state.compare_exchange_strong(expected, kBeingRead))
+        ReadBlock(block);
+    else if (expected != kRead && state.load(std::memory_order_acquire) != kRead) {
+        // A helper is still reading the block: the line is read here rather
+        // than waited for, as a helper may be kept off its processor a while.
+        ReadLine(line, scratch_, nullptr);
+        return scratch_;
+    }
+    ready_ = block;
+    return blocks_[static_cast<size_t>(block)][at];
+}
+
+void TRecordReadAhead::FreeBlocksBefore(qsizetype block)
+{
+    for (; freed_ < block; ++freed_) {
+        std::atomic<int>& state = states_[static_cast<size_t>(freed_)];
+        // A block nobody began had no line taken: it is never read.
+        int expected = kNotBegun;
+        if (state.compare_exchange_strong(expected, kRead))
+            continue;
+        // One a helper is still reading is freed later, or with the rest.
+        if (expected != kRead && state.load(std::memory_order_acquire) != kRead)
+            return;
+        blocks_[static_cast<size_t>(freed_)].reset();
+    }
+}

@@ -1,0 +1,3 @@
+#pragma once
+// The first of three units in a loop across folders.
+#include "platform/Second.h"

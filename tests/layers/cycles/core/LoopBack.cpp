@@ -1,0 +1,3 @@
+#include "core/LoopBack.h"
+
+#include "core/Loop.h"

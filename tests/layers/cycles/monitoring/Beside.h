@@ -1,0 +1,3 @@
+#pragma once
+// Names its neighbour bare, as a header beside it.
+#include "Other.h"

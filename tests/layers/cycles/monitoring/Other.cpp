@@ -1,0 +1,3 @@
+#include "monitoring/Other.h"
+
+#include "monitoring/Beside.h"

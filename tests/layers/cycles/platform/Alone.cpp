@@ -1,0 +1,3 @@
+#include "platform/Alone.h"
+
+#include "server/Third.h"

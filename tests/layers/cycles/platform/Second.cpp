@@ -1,0 +1,3 @@
+#include "platform/Second.h"
+
+#include "server/Third.h"

@@ -1,0 +1,2 @@
+#pragma once
+// The second of three units in a loop across folders.
