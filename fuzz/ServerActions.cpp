@@ -7,7 +7,7 @@
 #include "FuzzSupport.h"
 
 #include "core/RequestCodec.h"
-#include "server/DemoSeed.h"
+#include "server/seed/DemoSeed.h"
 #include "server/MonitoringActions.h"
 #include "server/store/SqliteServerStore.h"
 

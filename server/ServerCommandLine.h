@@ -8,7 +8,7 @@
 // --db names an SQLite file, or a PostgreSQL database by its URI
 // (postgresql://user@host:port/name or postgres://...).
 
-#include "server/DemoSeed.h"
+#include "server/seed/DemoSeed.h"
 #include "server/HttpFrontEnd.h"
 #include "server/RequestLog.h"
 

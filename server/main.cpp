@@ -2,7 +2,7 @@
 // command line.
 
 #include "platform/Clock.h"
-#include "server/DemoSeed.h"
+#include "server/seed/DemoSeed.h"
 #include "server/HttpFrontEnd.h"
 #include "server/ServerCommandLine.h"
 #include "server/store/StoreFactory.h"

@@ -3,7 +3,7 @@
 // the commands its menus hide; on either store.
 
 #include "ServerTestData.h"
-#include "server/DemoSeed.h"
+#include "server/seed/DemoSeed.h"
 #include "server/MonitoringActions.h"
 #include "tests/support/lib/QtPrinters.h"
 

@@ -4,7 +4,7 @@
 
 #include "ServerTestData.h"
 #include "core/ProfileTokens.h"
-#include "server/DemoSeed.h"
+#include "server/seed/DemoSeed.h"
 #include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/ServerProcess.h"
 

@@ -8,7 +8,7 @@
 #include "core/RequestCodec.h"
 #include "core/String_Routines.h"
 #include "platform/Numbers.h"
-#include "server/DemoSeed.h"
+#include "server/seed/DemoSeed.h"
 #include "server/EventTable.h"
 #include "tests/support/lib/QtPrinters.h"
 

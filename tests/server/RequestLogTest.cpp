@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr qsizetype kMiB = 1024 * 1024;
+constexpr qsizetype kLogMiB = 1024 * 1024;
 
 QList<QByteArray> LinesOf(const QString& path)
 {
@@ -41,8 +41,8 @@ TRequestQuery QueryOf(const QString& text)
 
 TEST(RequestLog, EveryValueIsCutAndALineStaysSmallWhateverTheRequest)
 {
-    const QString big(kMiB, u'x');
-    const QString controls(kMiB, QChar(1));  // six bytes each once escaped
+    const QString big(kLogMiB, u'x');
+    const QString controls(kLogMiB, QChar(1));  // six bytes each once escaped
     QString manyParams = QStringLiteral("action=login");
     for (int i = 0; i < 2000; ++i)
         manyParams += QStringLiteral("&p%1=%2").arg(i).arg(QString(100, u'v'));

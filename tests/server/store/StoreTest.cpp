@@ -1,4 +1,4 @@
-#include "server/DemoSeed.h"
+#include "server/seed/DemoSeed.h"
 #include "server/store/PgServerStore.h"
 #include "server/store/SqliteServerStore.h"
 

@@ -12,7 +12,7 @@
 #include "core/EZCrypt.h"
 #include "core/String_Routines.h"
 #include "platform/Clock.h"
-#include "server/DemoSeed.h"
+#include "server/seed/DemoSeed.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/DialogRules.h"

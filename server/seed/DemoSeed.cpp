@@ -1,4 +1,4 @@
-#include "server/DemoSeed.h"
+#include "server/seed/DemoSeed.h"
 
 #include "core/DemoHistory.h"
 #include "core/DeviceRecordBuilder.h"

@@ -1,6 +1,6 @@
-#include "server/DemoSeed.h"
+#include "server/seed/DemoSeed.h"
 
-#include "ServerTestData.h"
+#include "tests/server/ServerTestData.h"
 #include "core/DeviceRecordParser.h"
 #include "core/RecordParts.h"
 #include "core/String_Routines.h"
