@@ -8,7 +8,7 @@
 #include "bench/ProcessCpu.h"
 #include "core/RequestCodec.h"
 #include "server/HttpFrontEnd.h"
-#include "server/RequestHandler.h"
+#include "server/actions/RequestHandler.h"
 #include "server/store/SqliteServerStore.h"
 #include "tests/support/lib/Dripper.h"
 #include "tests/support/lib/RawHttpConnection.h"

@@ -8,7 +8,7 @@
 #include "core/DeviceRecordBuilder.h"
 #include "core/RequestCodec.h"
 #include "platform/Numbers.h"
-#include "server/RequestHandler.h"
+#include "server/actions/RequestHandler.h"
 #include "server/store/SqliteServerStore.h"
 
 

@@ -8,7 +8,7 @@
 
 #include "core/RequestCodec.h"
 #include "server/seed/DemoSeed.h"
-#include "server/MonitoringActions.h"
+#include "server/actions/MonitoringActions.h"
 #include "server/store/SqliteServerStore.h"
 
 #include <QFile>

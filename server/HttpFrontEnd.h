@@ -21,7 +21,7 @@
 // slowest uploads are refused 503 (see HttpHeldBytes.h), never the requests
 // that came whole.
 //
-#include "server/RequestHandler.h"
+#include "server/actions/RequestHandler.h"
 
 #include <QString>
 #include <chrono>

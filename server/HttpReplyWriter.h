@@ -6,7 +6,7 @@
 // the socket, so a client that reads slowly pauses the reply's producer (its
 // file or its body writer) instead of holding a thread.
 
-#include "server/RequestHandler.h"
+#include "server/actions/RequestHandler.h"
 
 #include <QFile>
 #include <atomic>

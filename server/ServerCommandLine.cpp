@@ -2,7 +2,7 @@
 
 #include "platform/Numbers.h"
 #include "server/HttpPeerAddress.h"
-#include "server/UpdateFiles.h"
+#include "server/actions/UpdateFiles.h"
 
 #include <utility>
 

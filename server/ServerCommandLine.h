@@ -10,7 +10,7 @@
 
 #include "server/seed/DemoSeed.h"
 #include "server/HttpFrontEnd.h"
-#include "server/RequestLog.h"
+#include "server/actions/RequestLog.h"
 
 #include <QString>
 #include <QStringList>

@@ -6,7 +6,7 @@
 #include "server/HttpFrontEnd.h"
 #include "server/ServerCommandLine.h"
 #include "server/store/StoreFactory.h"
-#include "server/UpdateFiles.h"
+#include "server/actions/UpdateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 #include "ServerTestData.h"
 #include "core/RequestCodec.h"
 #include "server/HttpRequestParser.h"
-#include "server/RequestHandler.h"
+#include "server/actions/RequestHandler.h"
 #include "tests/support/lib/Dripper.h"
 #include "tests/support/lib/RawHttpConnection.h"
 

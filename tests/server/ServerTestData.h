@@ -5,7 +5,7 @@
 #include "core/RequestCodec.h"
 #include "platform/Numbers.h"
 #include "platform/TDateTime.h"
-#include "server/RequestHandler.h"
+#include "server/actions/RequestHandler.h"
 #include "server/store/PgDb.h"
 #include "server/store/SqliteServerStore.h"
 #include "server/store/StoreFactory.h"

@@ -1,4 +1,4 @@
-#include "server/RequestQuery.h"
+#include "server/actions/RequestQuery.h"
 
 #include "platform/CodePage1251.h"
 

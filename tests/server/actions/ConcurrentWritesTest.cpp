@@ -2,9 +2,9 @@
 // several clients at once, on either store, keep every value answered
 // "Done." and leave no half-made change.
 
-#include "server/MonitoringActions.h"
+#include "server/actions/MonitoringActions.h"
 
-#include "ServerTestData.h"
+#include "tests/server/ServerTestData.h"
 #include "core/ProfileTokens.h"
 #include "server/seed/DemoSeed.h"
 #include "tests/support/lib/QtPrinters.h"

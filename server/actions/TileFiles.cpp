@@ -1,4 +1,4 @@
-#include "server/TileFiles.h"
+#include "server/actions/TileFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -9,7 +9,7 @@
 // the first failure goes to standard error, and once writing works again a
 // line {"time":..., "dropped": N} says how many were lost.
 
-#include "server/RequestQuery.h"
+#include "server/actions/RequestQuery.h"
 
 #include <QList>
 #include <QPair>

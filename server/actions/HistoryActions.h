@@ -27,7 +27,7 @@
 // history). A history reply is written while it is sent, record by record:
 // it is never held whole.
 
-#include "server/RequestHandler.h"
+#include "server/actions/RequestHandler.h"
 
 #include <QByteArray>
 #include <QString>

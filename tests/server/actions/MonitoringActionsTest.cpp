@@ -1,6 +1,7 @@
-#include "server/MonitoringActions.h"
+#include "server/actions/MonitoringActions.h"
 
-#include "ServerTestData.h"
+#include "tests/server/ServerTestData.h"
+#include "tests/server/actions/ActionsTestData.h"
 #include "core/DeviceRecordBuilder.h"
 #include "core/DeviceRecordParser.h"
 #include "core/ProfileTokens.h"
@@ -9,7 +10,7 @@
 #include "core/String_Routines.h"
 #include "platform/Numbers.h"
 #include "server/seed/DemoSeed.h"
-#include "server/EventTable.h"
+#include "server/actions/EventTable.h"
 #include "tests/support/lib/QtPrinters.h"
 
 #include <QFile>
@@ -17,10 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr std::int64_t kTruck = 1001;
-constexpr std::int64_t kForeignTruck = 5001;
-constexpr std::int64_t kEmptyCategory = 777;
 
 // Accounts of the fixture besides "demo" (type 1, every write allowed): each
 // sees the demo fleet with one right or none.
@@ -36,18 +33,13 @@ const TClerk kClerks[] = {
     {"editor", AdminRight::EditUser},
 };
 
-QString Moment(TDateTime t)
-{
-    return DateTimeToIsoText(t);
-}
-
 // A period value as the client sends it: percent-encoded, the blank as "+".
 QString Encoded(TDateTime t)
 {
     return Moment(t).replace(u' ', u'+').replace(QStringLiteral(":"), QStringLiteral("%3A"));
 }
 
-bool IsRefusal(const QString& reply)
+bool IsOneLineRefusal(const QString& reply)
 {
     return reply.startsWith(QLatin1String("Refused: ")) && !reply.contains(u'\t') && !reply.contains(u'\n') &&
            !reply.contains(QLatin1String("Done"));
@@ -236,12 +228,12 @@ TEST_F(MonitoringActionsTest, BadParametersAndForeignObjectsAreRefusedAndChangeN
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString reply = Action(c.action, c.params);
-        EXPECT_TRUE(IsRefusal(reply)) << reply.toStdString();
+        EXPECT_TRUE(IsOneLineRefusal(reply)) << reply.toStdString();
         EXPECT_TRUE(reply.contains(c.mustContain)) << reply.toStdString();
     }
     EXPECT_EQ(Written(), before);
     // Exactly 31 days is a period.
-    EXPECT_FALSE(IsRefusal(Action(history, QStringLiteral("user_id=1001&start=") + Encoded(IncDay(now_, -31)) +
+    EXPECT_FALSE(IsOneLineRefusal(Action(history, QStringLiteral("user_id=1001&start=") + Encoded(IncDay(now_, -31)) +
                                                QStringLiteral("&end=") + end)));
 }
 
@@ -275,7 +267,7 @@ TEST_F(MonitoringActionsTest, WritesNeedTheMainTypeOrTheirRight)
             if (name == QLatin1String(c.allowed)) {
                 EXPECT_EQ(reply, kDone);
             } else {
-                EXPECT_TRUE(IsRefusal(reply)) << reply.toStdString();
+                EXPECT_TRUE(IsOneLineRefusal(reply)) << reply.toStdString();
                 EXPECT_TRUE(reply.contains(QLatin1String("may not"))) << reply.toStdString();
                 EXPECT_EQ(Written(), before);
             }
@@ -284,7 +276,7 @@ TEST_F(MonitoringActionsTest, WritesNeedTheMainTypeOrTheirRight)
         EXPECT_EQ(Action(c.action, c.params), kDone);
     }
     // Reads need no right, only the object.
-    EXPECT_FALSE(IsRefusal(As(QStringLiteral("clerk"), QStringLiteral("pw"), QStringLiteral("ab_get_event_table"),
+    EXPECT_FALSE(IsOneLineRefusal(As(QStringLiteral("clerk"), QStringLiteral("pw"), QStringLiteral("ab_get_event_table"),
                               QStringLiteral("id=1001"))));
 }
 
@@ -607,7 +599,7 @@ TEST_F(MonitoringActionsTest, TheTrackerProfileTakesEveryValueTheCommandWindowCa
                                                                  field + QStringLiteral("&value=") +
                                                                  QString::fromLatin1(c.value) + QStringLiteral("&cmd="));
         EXPECT_EQ(reply == kDone, c.taken) << reply.toStdString();
-        EXPECT_TRUE(c.taken || IsRefusal(reply)) << reply.toStdString();
+        EXPECT_TRUE(c.taken || IsOneLineRefusal(reply)) << reply.toStdString();
         EXPECT_EQ(Action(QStringLiteral("vt_gprs_profile"),
                          QStringLiteral("user_id=") + vt + QStringLiteral("&fields=") + field),
                   c.taken ? QString::fromLatin1(c.value) : before);

@@ -1,4 +1,4 @@
-#include "server/EventTable.h"
+#include "server/actions/EventTable.h"
 
 #include "core/CarEvent.h"
 #include "core/DeviceRecordParser.h"

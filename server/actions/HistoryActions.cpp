@@ -1,4 +1,4 @@
-#include "server/HistoryActions.h"
+#include "server/actions/HistoryActions.h"
 
 #include "core/CarEvent.h"
 #include "core/DeviceRecordParser.h"

@@ -2,7 +2,7 @@
 // printing properties for its account, and every administrator of the account
 // gets them back as the client's table of report properties, on either store.
 
-#include "ServerTestData.h"
+#include "tests/server/ServerTestData.h"
 #include "tests/support/lib/QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "server/RequestLog.h"
+#include "server/actions/RequestLog.h"
 
 #include "core/String_Routines.h"
 #include "platform/Clock.h"

@@ -1,4 +1,4 @@
-#include "server/RequestLog.h"
+#include "server/actions/RequestLog.h"
 
 #include "tests/support/lib/ScratchFolder.h"
 

@@ -1,10 +1,10 @@
 // The server's web tiles (`--tiles DIR`): files under the folder are served
 // byte for byte with the picture's content type; nothing outside the folder,
 // no folder and no missing file is, however the path is spelt.
-#include "server/TileFiles.h"
+#include "server/actions/TileFiles.h"
 
-#include "ServerTestData.h"
-#include "server/RequestHandler.h"
+#include "tests/server/ServerTestData.h"
+#include "server/actions/RequestHandler.h"
 #include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/RawHttpConnection.h"
 #include "tests/support/lib/ScratchFolder.h"

@@ -1,4 +1,4 @@
-#include "server/TrackVisits.h"
+#include "server/actions/TrackVisits.h"
 
 #include "core/DeviceRecordParser.h"
 #include "core/Geo.h"
@@ -6,7 +6,7 @@
 #include "core/String_Routines.h"
 #include "core/TrackChecker.h"
 #include "platform/Numbers.h"
-#include "server/HistoryActions.h"
+#include "server/actions/HistoryActions.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "server/RequestHandler.h"
+#include "server/actions/RequestHandler.h"
 
-#include "ServerTestData.h"
+#include "tests/server/ServerTestData.h"
 #include "core/LoginReply.h"
 #include "platform/Clock.h"
 #include "tests/support/lib/QtPrinters.h"

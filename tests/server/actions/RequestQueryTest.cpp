@@ -1,6 +1,6 @@
-#include "server/RequestQuery.h"
+#include "server/actions/RequestQuery.h"
 
-#include "ServerTestData.h"
+#include "tests/server/ServerTestData.h"
 #include "tests/support/lib/QtPrinters.h"
 
 #include <gtest/gtest.h>

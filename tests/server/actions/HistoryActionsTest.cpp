@@ -1,6 +1,7 @@
-#include "server/HistoryActions.h"
+#include "server/actions/HistoryActions.h"
 
-#include "ServerTestData.h"
+#include "tests/server/ServerTestData.h"
+#include "tests/server/actions/ActionsTestData.h"
 #include "core/DeviceRecordBuilder.h"
 #include "core/DeviceRecordParser.h"
 #include "core/RecordParts.h"
@@ -21,13 +22,6 @@ const QString kDemoClientTail = QStringLiteral(
     "&text_only=yes&avoid_cache=12.12.2026%2016%3A20%3A00");
 // The client caches every reply but serves only cached texts this long or longer.
 constexpr qsizetype kCacheServedLength = 200;
-constexpr std::int64_t kTruck = 1001;
-constexpr std::int64_t kForeignTruck = 5001;
-
-QString Moment(TDateTime t)
-{
-    return DateTimeToIsoText(t);
-}
 
 QString Period(TDateTime from, TDateTime to)
 {

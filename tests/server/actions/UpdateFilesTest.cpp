@@ -1,7 +1,7 @@
-#include "server/UpdateFiles.h"
+#include "server/actions/UpdateFiles.h"
 
-#include "ServerTestData.h"
-#include "server/RequestHandler.h"
+#include "tests/server/ServerTestData.h"
+#include "server/actions/RequestHandler.h"
 #include "tests/support/lib/ScratchFolder.h"
 
 #include <QDir>

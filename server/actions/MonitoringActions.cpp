@@ -1,4 +1,4 @@
-#include "server/MonitoringActions.h"
+#include "server/actions/MonitoringActions.h"
 
 #include "core/DeviceRecordBuilder.h"
 #include "core/DeviceRecordParser.h"
@@ -8,9 +8,9 @@
 #include "core/String_Routines.h"
 #include "core/UserInfo.h"
 #include "platform/Numbers.h"
-#include "server/EventTable.h"
-#include "server/HistoryActions.h"
-#include "server/TrackVisits.h"
+#include "server/actions/EventTable.h"
+#include "server/actions/HistoryActions.h"
+#include "server/actions/TrackVisits.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "server/UpdateFiles.h"
+#include "server/actions/UpdateFiles.h"
 
 #include "platform/Numbers.h"
 

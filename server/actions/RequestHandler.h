@@ -7,12 +7,12 @@
 // directly.
 
 #include "server/store/Accounts.h"
-#include "server/LoginThrottle.h"
-#include "server/RequestLog.h"
-#include "server/RequestQuery.h"
+#include "server/actions/LoginThrottle.h"
+#include "server/actions/RequestLog.h"
+#include "server/actions/RequestQuery.h"
 #include "server/store/StorePool.h"
-#include "server/TileFiles.h"
-#include "server/UpdateFiles.h"
+#include "server/actions/TileFiles.h"
+#include "server/actions/UpdateFiles.h"
 
 #include <QByteArray>
 #include <QString>

@@ -44,7 +44,7 @@
 // commands) serve only objects of main type 100, the VT310 trackers. Queued commands wait in the outbox: nothing
 // delivers them in this edition, so "Done." means accepted.
 
-#include "server/RequestHandler.h"
+#include "server/actions/RequestHandler.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "server/LoginThrottle.h"
+#include "server/actions/LoginThrottle.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>

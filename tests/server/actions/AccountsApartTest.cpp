@@ -2,9 +2,10 @@
 // saves stays inside its own account, and a limited administrator is refused
 // the commands its menus hide; on either store.
 
-#include "ServerTestData.h"
+#include "tests/server/ServerTestData.h"
+#include "tests/server/actions/ActionsTestData.h"
 #include "server/seed/DemoSeed.h"
-#include "server/MonitoringActions.h"
+#include "server/actions/MonitoringActions.h"
 #include "tests/support/lib/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@ namespace {
 constexpr std::int64_t kForeignTracker = 5001;
 constexpr std::int64_t kForeignVan = 5002;
 constexpr std::int64_t kForeignCategory = 900;
-constexpr std::int64_t kEmptyCategory = 777;
 constexpr std::int64_t kMissingCategory = 4242;
 
 bool IsRefusal(const QString& reply)

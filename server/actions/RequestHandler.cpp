@@ -1,10 +1,10 @@
-#include "server/RequestHandler.h"
+#include "server/actions/RequestHandler.h"
 
 #include "core/LoginReply.h"
 #include "core/ReplyTable.h"
 #include "platform/Clock.h"
-#include "server/HistoryActions.h"
-#include "server/MonitoringActions.h"
+#include "server/actions/HistoryActions.h"
+#include "server/actions/MonitoringActions.h"
 #include "platform/Numbers.h"
 
 #include <QHash>
