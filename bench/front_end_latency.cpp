@@ -7,7 +7,7 @@
 // (all threads) of the whole run.
 #include "bench/ProcessCpu.h"
 #include "core/RequestCodec.h"
-#include "server/HttpFrontEnd.h"
+#include "server/http/HttpFrontEnd.h"
 #include "server/actions/RequestHandler.h"
 #include "server/store/SqliteServerStore.h"
 #include "tests/support/lib/Dripper.h"

@@ -25,10 +25,12 @@ set(deps_monitoring app monitoring/map)
 set(deps_server/store core)
 set(deps_server/seed server/store)
 set(deps_server/actions server/store)
-set(deps_server server/actions server/seed)
+set(deps_server/http server/actions)
+set(deps_server server/http server/seed)
 # Longest first, so a file is given its innermost layer.
 set(layers platform/widgets core/ui app/state app/net app/settings app/data app/forms app/login
-           app/update app/report app/shell monitoring/map server/store server/seed server/actions platform core app monitoring server)
+           app/update app/report app/shell monitoring/map server/store server/seed server/actions server/http
+           platform core app monitoring server)
 
 if(NOT ROOT)
   message(FATAL_ERROR "LayerCheck: ROOT is not set")

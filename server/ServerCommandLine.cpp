@@ -1,7 +1,7 @@
 #include "server/ServerCommandLine.h"
 
 #include "platform/Numbers.h"
-#include "server/HttpPeerAddress.h"
+#include "server/http/HttpPeerAddress.h"
 #include "server/actions/UpdateFiles.h"
 
 #include <utility>

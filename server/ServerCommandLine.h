@@ -9,7 +9,7 @@
 // (postgresql://user@host:port/name or postgres://...).
 
 #include "server/seed/DemoSeed.h"
-#include "server/HttpFrontEnd.h"
+#include "server/http/HttpFrontEnd.h"
 #include "server/actions/RequestLog.h"
 
 #include <QString>

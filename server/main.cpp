@@ -3,7 +3,7 @@
 
 #include "platform/Clock.h"
 #include "server/seed/DemoSeed.h"
-#include "server/HttpFrontEnd.h"
+#include "server/http/HttpFrontEnd.h"
 #include "server/ServerCommandLine.h"
 #include "server/store/StoreFactory.h"
 #include "server/actions/UpdateFiles.h"

@@ -1,4 +1,4 @@
-#include "server/HttpTlsContext.h"
+#include "server/http/HttpTlsContext.h"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>

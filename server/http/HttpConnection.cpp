@@ -1,4 +1,4 @@
-#include "server/HttpConnection.h"
+#include "server/http/HttpConnection.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>

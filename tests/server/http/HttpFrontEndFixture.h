@@ -2,7 +2,7 @@
 // A THttpFrontEnd serving on 127.0.0.1 in a thread of its own for the life of
 // the object, for the front end's tests, and the small service they give it.
 
-#include "server/HttpFrontEnd.h"
+#include "server/http/HttpFrontEnd.h"
 
 #include <QCryptographicHash>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // connection table and the queue, tried from loopback sockets.
 
 #include "HttpFrontEndFixture.h"
-#include "server/HttpReplyWriter.h"
-#include "server/HttpRequestParser.h"
+#include "server/http/HttpReplyWriter.h"
+#include "server/http/HttpRequestParser.h"
 #include "tests/support/lib/RawHttpConnection.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "server/HttpWorkerPool.h"
+#include "server/http/HttpWorkerPool.h"
 
 THttpWorkerPool::THttpWorkerPool(int threads, std::size_t queueLimit) : queueLimit_(queueLimit)
 {

@@ -1,4 +1,4 @@
-#include "server/HttpPeerAddress.h"
+#include "server/http/HttpPeerAddress.h"
 
 #include <arpa/inet.h>
 #include <cstring>

@@ -2,9 +2,9 @@
 // connection caps and the workers' queue, tried from loopback sockets.
 
 #include "HttpFrontEndFixture.h"
-#include "ServerTestData.h"
+#include "tests/server/ServerTestData.h"
 #include "core/RequestCodec.h"
-#include "server/HttpRequestParser.h"
+#include "server/http/HttpRequestParser.h"
 #include "server/actions/RequestHandler.h"
 #include "tests/support/lib/Dripper.h"
 #include "tests/support/lib/RawHttpConnection.h"

@@ -1,4 +1,4 @@
-#include "server/HttpReplyWriter.h"
+#include "server/http/HttpReplyWriter.h"
 
 #include <algorithm>
 #include <cstdio>

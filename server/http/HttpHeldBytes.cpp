@@ -1,4 +1,4 @@
-#include "server/HttpHeldBytes.h"
+#include "server/http/HttpHeldBytes.h"
 
 #include <algorithm>
 

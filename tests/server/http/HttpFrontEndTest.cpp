@@ -2,7 +2,7 @@
 // real THttpFrontEnd and a small echo service.
 
 #include "HttpFrontEndFixture.h"
-#include "server/HttpRequestParser.h"
+#include "server/http/HttpRequestParser.h"
 #include "tests/support/lib/RawHttpConnection.h"
 
 #include <QFile>

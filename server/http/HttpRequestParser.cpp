@@ -1,4 +1,4 @@
-#include "server/HttpRequestParser.h"
+#include "server/http/HttpRequestParser.h"
 
 #include <algorithm>
 #include <limits>

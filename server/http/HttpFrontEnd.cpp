@@ -1,13 +1,13 @@
-#include "server/HttpFrontEnd.h"
+#include "server/http/HttpFrontEnd.h"
 
 #include "platform/Numbers.h"
-#include "server/HttpConnection.h"
-#include "server/HttpHeldBytes.h"
-#include "server/HttpPeerAddress.h"
-#include "server/HttpReplyWriter.h"
-#include "server/HttpRequestParser.h"
-#include "server/HttpTlsContext.h"
-#include "server/HttpWorkerPool.h"
+#include "server/http/HttpConnection.h"
+#include "server/http/HttpHeldBytes.h"
+#include "server/http/HttpPeerAddress.h"
+#include "server/http/HttpReplyWriter.h"
+#include "server/http/HttpRequestParser.h"
+#include "server/http/HttpTlsContext.h"
+#include "server/http/HttpWorkerPool.h"
 
 #include <algorithm>
 #include <atomic>
