@@ -170,3 +170,21 @@ private:
     QString schema_;
     std::unique_ptr<TPgConnection> admin_;
 };
+
+// A test run on each store with a fresh database of its own, open in
+// `store_`: an SQLite file, and a schema of the PostgreSQL cluster
+// HALVETORN_TEST_PG_URI names (without one those cases are skipped). A
+// fixture's own SetUp calls this one first and returns when it skipped.
+class TEachStoreTest : public testing::TestWithParam<TStoreKind> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == TStoreKind::Postgres && TestPgUri().isEmpty())
+            GTEST_SKIP() << kNoTestPgText;
+        db_ = std::make_unique<TTestStoreDatabase>(GetParam());
+        store_ = db_->Open();
+    }
+
+    std::unique_ptr<TTestStoreDatabase> db_;
+    std::unique_ptr<IServerStore> store_;
+};

@@ -12,14 +12,13 @@ namespace {
 const QString kPropertyFields = QStringLiteral("id,report_name,report_properties");
 constexpr std::int64_t kMain = 2;
 
-class ReportPropertiesTest : public testing::TestWithParam<TStoreKind> {
+class ReportPropertiesTest : public TEachStoreTest {
 protected:
     void SetUp() override
     {
-        if (GetParam() == TStoreKind::Postgres && TestPgUri().isEmpty())
-            GTEST_SKIP() << kNoTestPgText;
-        db_ = std::make_unique<TTestStoreDatabase>(GetParam());
-        store_ = db_->Open();
+        TEachStoreTest::SetUp();
+        if (IsSkipped())
+            return;
         TAdminAccount main = TestAdmin(2, QStringLiteral("main"), QStringLiteral("pw"), kAdminTypeMain);
         TAdminAccount viewer = TestAdmin(3, QStringLiteral("viewer"), QStringLiteral("pw"));
         ASSERT_TRUE(store_->SaveAdmin(main));
@@ -41,8 +40,6 @@ protected:
         return QString::fromUtf8(WholeBody(reply));
     }
 
-    std::unique_ptr<TTestStoreDatabase> db_;
-    std::unique_ptr<IServerStore> store_;
     std::unique_ptr<TStorePool> stores_;
     TCredentialCache credentials_;
     std::unique_ptr<TRequestHandler> handler_;
