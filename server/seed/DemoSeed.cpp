@@ -12,14 +12,11 @@
 
 namespace {
 
-// Volts per accumulator step, as the profile's accumulator factor tells the client.
-constexpr double kAccumulatorVoltsPerStep = kDemoAccumulatorVoltsPerStep;
+// The accumulator's voltage while the engine runs and while parked.
 constexpr double kAccumulatorRunning = kDemoAccumulatorRunning;
 constexpr double kAccumulatorParked = kDemoAccumulatorParked;
-// The tracker's own battery: volts per battery step, as the profile tells the
-// client, and a charged cell's voltage, above the client's low-battery mark
-// of 3.5 V.
-constexpr double kBatteryVoltsPerStep = 0.02;
+// The tracker's own battery: a charged cell's voltage, above the client's
+// low-battery mark of 3.5 V.
 constexpr double kBatteryCharged = 4.1;
 // The analog tank of the last record: from half full up, by the vehicle's
 // place in the fleet, never full (readings above the half-full one, within
@@ -47,11 +44,8 @@ constexpr double kCruiseSpeed = 84;
 constexpr int kDrivingSinceMinutes = 95;
 constexpr int kParkedSinceMinutes = 40;
 
-// The main type of the VT310 trackers.
-constexpr int kMainTypeVt310Tracker = 100;
-// The dashboard vehicles' CAN bus: tank, level, litres used, odometer, engine
+// The dashboard vehicles' CAN bus: level, litres used, odometer, engine
 // hours, driver key, and the chamber door open (input 2) while driving.
-constexpr double kDashboardCanTankLitres = 400;
 constexpr double kDashboardCanTankLevel = 312;
 constexpr double kDashboardCanTotalFuel = 15234;
 constexpr double kDashboardOdometerKm = 184532;
@@ -72,62 +66,19 @@ QString PlaceName(const TDemoPlace& place)
     return kDemoRouteTitle + u'|' + place.title;
 }
 
-// Every profile token the demo does not fill keeps the client's default.
+// The demo fleet's profile with the vehicle's own tokens.
 QString ProfileLine(const TDemoVehicle& v)
 {
-    ProfileLineBuilder line;
-    line.Token(pt_id, IntToStr(v.id))
+    return DemoProfile(v.thermometers, v.equipment)
+        .Token(pt_id, IntToStr(v.id))
         .Token(pt_uid, v.uid)
         .Token(pt_gsm, v.gsm)
         .Token(pt_model, v.model)
         .Token(pt_reg_number, v.regNumber)
         .Token(pt_driver, v.driver)
         .Token(pt_driver_phone, v.driverPhone)
-        .Token(pt_ACC_FACTOR, FloatToStr(kAccumulatorVoltsPerStep))
-        .Token(pt_NEXT_ACC_FACTOR, FloatToStr(kBatteryVoltsPerStep))
-        .Token(pt_ENGINE_MIN, QStringLiteral("13.2"))
-        .Token(pt_ENGINE_HIS, QStringLiteral("12.8"))
         .Token(pt_category, IntToStr(v.categoryId))
-        .Token(pt_inPlaceSpeed, QStringLiteral("5"))
-        .Token(pt_view_list, QStringLiteral("md|rn"))
-        .Token(pt_termoSensors, v.thermometers)
-        .Token(pt_termosensor_min, QStringLiteral("-30"))
-        .Token(pt_termosensor_max, QStringLiteral("30"))
-        .Token(pt_max_speed, QStringLiteral("300"))
-        // The linear analog fuel sensor of the demo histories.
-        .Token(pt_ANALOG_LABEL, QStringLiteral("Гориво"))
-        .Token(pt_ANALOG_EMPTY, IntToStr(kDemoFuelEmptyReading))
-        .Token(pt_ANALOG_MIDDLE, IntToStr(kDemoFuelMiddleReading))
-        .Token(pt_ANALOG_FULL, IntToStr(kDemoFuelFullReading))
-        .Token(pt_ANALOG_MAX, FloatToStr(kDemoTankLitres))
-        .Token(pt_HAS_FUELSENSOR, QStringLiteral("1"))
-        .Token(pt_fuel_type, QStringLiteral("1"));
-    switch (v.equipment) {
-    case TDemoEquipment::Plain:
-        break;
-    case TDemoEquipment::Vt310:
-        line.Token(pt_main_type, IntToStr(kMainTypeVt310Tracker));
-        break;
-    case TDemoEquipment::DashboardTwoTanks:
-    case TDemoEquipment::DashboardThermometer:
-        line.Token(pt_HAS_CANBUS, QStringLiteral("1"))
-            .Token(pt_canbus_ver, QStringLiteral("1"))
-            .Token(pt_HAS_OBOROTI, QStringLiteral("1"))
-            .Token(pt_cb_tank_max, FloatToStr(kDashboardCanTankLitres))
-            .Token(pt_cb_tank_percent_over, QStringLiteral("95"))
-            .Token(pt_cb_tank_label_over, QStringLiteral("Пълен"))
-            .Token(pt_HAS_DRIVERS, QStringLiteral("1"))
-            .Token(pt_speed_tablo, QStringLiteral("140/8"))
-            .Token(pt_digIN1, QStringLiteral("Контакт|Включен|Изключен|00FF00|404040|0|0|1|0|0|0|0|3"))
-            .Token(pt_digIN2, QStringLiteral("Врата камера|Отворена|Затворена|FF3030|404040|0|0|1|0|0|0|0|3"))
-            .Token(pt_digIN3, QStringLiteral("Хладилен агрегат|Работи|Спрян|30A0FF|404040|0|0|1|0|0|0|0|3"))
-            .Token(pt_tank_1_tablo_field, QStringLiteral("tnk_cb"))
-            .Token(pt_tank_2_tablo_field, v.equipment == TDemoEquipment::DashboardTwoTanks
-                                              ? QStringLiteral("tnk_1")
-                                              : QStringLiteral("avgtm1234"));
-        break;
-    }
-    return line.EscapedText();
+        .EscapedText();
 }
 
 // Where and when a vehicle's last record was made, and what it then carried.
@@ -215,7 +166,7 @@ TTrackedObject TrackedObject(const TDemoVehicle& v, const TDemoPosition& positio
         .Speed(position.speed)
         .Course(position.course)
         .Inputs((driving ? kInputsDriving : kInputsParked) | (Dashboard(v) && driving ? kInputDoorOpen : 0))
-        .Battery(static_cast<int>(Round(kBatteryCharged / kBatteryVoltsPerStep)))
+        .Battery(static_cast<int>(Round(kBatteryCharged / kDemoBatteryVoltsPerStep)))
         .Accumulator(driving ? DemoAccumulatorReading(kAccumulatorRunning, true)
                              : DemoAccumulatorReading(kAccumulatorParked, false))
         .Analog2(0)
@@ -249,7 +200,7 @@ TTrackedObject TrackedObject(const TDemoVehicle& v, const TDemoPosition& positio
     o.ceTermosensor[0] = position.temperatures[0];
     o.ceTermosensor[1] = position.temperatures[1];
     if (v.equipment == TDemoEquipment::Vt310)
-        o.mainType = kMainTypeVt310Tracker;
+        o.mainType = kDemoVt310MainType;
     if (Dashboard(v)) {
         o.cbFuel = kDashboardCanTankLevel;
         o.cbTotalFuel = kDashboardCanTotalFuel;
@@ -274,11 +225,7 @@ TDemoVehicle MakeVehicle(std::int64_t id, const QString& model, const QString& p
     // Thermometer ids differ between neighbouring vehicles: the lower byte
     // carries the vehicle's id modulo 100.
     const int serial = static_cast<int>(id % 100);
-    const QString first = IntToHex(static_cast<std::uint64_t>(0x1A00 + serial), 4);
-    const QString second = IntToHex(static_cast<std::uint64_t>(0x3C00 + serial), 4);
-    QString thermometers = first + QStringLiteral(";Камера 1");
-    if (twoChambers)
-        thermometers += u'|' + second + QStringLiteral(";Камера 2");
+    const QString thermometers = DemoThermometers(0x1A00 + serial, twoChambers ? 0x3C00 + serial : 0);
     return TDemoVehicle{
         id,
         QStringLiteral("HV") + IntToStr(860000 + id),

@@ -19,6 +19,7 @@
 // stays quick, and their histories are empty.
 
 #include "core/DemoHistory.h"
+#include "core/DemoProfiles.h"
 #include "server/store/ServerStore.h"
 
 #include <QList>
@@ -40,21 +41,6 @@ TDemoPlace DemoShop();
 
 // Where a demo vehicle is at "now".
 enum class TDemoWhere { AtDepot, AtShop, OnRoad };
-
-// What a demo vehicle carries besides its chambers' thermometers and fuel
-// sensor, for the monitoring windows.
-enum class TDemoEquipment {
-    Plain,
-    // A VT310 tracker (main_type 100) with a stored GPRS profile.
-    Vt310,
-    // Everything the dashboard shows: CAN bus with odometer, engine speed and
-    // tank, driver identification, three input lamps on the dashboard; the
-    // second tank field names the analog tank, so two tanks show.
-    DashboardTwoTanks,
-    // The same with the chambers' mean temperature as the second field, so
-    // the thermometer shows beside the CAN tank.
-    DashboardThermometer,
-};
 
 struct TDemoVehicle {
     std::int64_t id;
