@@ -3,6 +3,7 @@
 // found, held against what the demo generator put in.
 
 #include "core/DemoHistory.h"
+#include "core/DemoProfiles.h"
 #include "core/DeviceRecordBuilder.h"
 #include "core/Geo.h"
 #include "core/HelperThreads.h"
@@ -34,27 +35,11 @@ namespace {
 using namespace demo_trip;
 
 // The demo objects' profile as our server writes it.
-TUserInfo DemoProfile(bool twoChambers)
+TUserInfo DemoTruck(bool twoChambers)
 {
-    return ParseUserInfoLine(
-        ProfileLineBuilder()
-            .Token(pt_id, QStringLiteral("1001"))
-            .Token(pt_ACC_FACTOR, FloatToStr(kDemoAccumulatorVoltsPerStep))
-            .Token(pt_ENGINE_MIN, QStringLiteral("13.2"))
-            .Token(pt_ENGINE_HIS, QStringLiteral("12.8"))
-            .Token(pt_inPlaceSpeed, QStringLiteral("5"))
-            .Token(pt_termoSensors, twoChambers ? QStringLiteral("1A05;Камера 1|3C05;Камера 2")
-                                                : QStringLiteral("1A05;Камера 1"))
-            .Token(pt_termosensor_min, QStringLiteral("-30"))
-            .Token(pt_termosensor_max, QStringLiteral("30"))
-            .Token(pt_max_speed, QStringLiteral("300"))
-            .Token(pt_ANALOG_EMPTY, IntToStr(kDemoFuelEmptyReading))
-            .Token(pt_ANALOG_MIDDLE, IntToStr(kDemoFuelMiddleReading))
-            .Token(pt_ANALOG_FULL, IntToStr(kDemoFuelFullReading))
-            .Token(pt_ANALOG_MAX, FloatToStr(kDemoTankLitres))
-            .Token(pt_HAS_FUELSENSOR, QStringLiteral("1"))
-            .Token(pt_fuel_type, QStringLiteral("1"))
-            .Text());
+    return ParseUserInfoLine(DemoProfile(DemoThermometers(kThermometer1, twoChambers ? kThermometer2 : 0))
+                                 .Token(pt_id, QStringLiteral("1001"))
+                                 .Text());
 }
 
 TDemoHistoryPlan Plan(TDateTime end, int variant, bool twoChambers)
@@ -91,7 +76,7 @@ void Drive(Road& road, const TDemoHistoryPlan& plan)
     QStringList lines;
     for (const TDemoHistoryRecord& r : road.truth.records)
         lines << r.text;
-    road.ui = DemoProfile(plan.thermometer2 != 0);
+    road.ui = DemoTruck(plan.thermometer2 != 0);
     InterpretEvents(1, road.ui, road.bulk, lines, false);
     road.checker = TrackCheckerFromReply(kRouteList, QStringLiteral("2"));
     road.passes.Run(road.bulk, road.ui, *road.checker, kDepot, kShop);
