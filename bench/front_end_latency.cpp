@@ -7,8 +7,8 @@
 // (all threads) of the whole run.
 #include "bench/ProcessCpu.h"
 #include "core/cipher/RequestCodec.h"
-#include "server/HttpFrontEnd.h"
-#include "server/RequestHandler.h"
+#include "server/actions/RequestHandler.h"
+#include "server/http/HttpFrontEnd.h"
 #include "server/store/SqliteServerStore.h"
 #include "tests/support/lib/Dripper.h"
 #include "tests/support/lib/RawHttpConnection.h"

@@ -8,7 +8,7 @@
 #include "core/cipher/RequestCodec.h"
 #include "core/records/DeviceRecordBuilder.h"
 #include "platform/Numbers.h"
-#include "server/RequestHandler.h"
+#include "server/actions/RequestHandler.h"
 #include "server/store/SqliteServerStore.h"
 
 

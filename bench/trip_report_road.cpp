@@ -31,7 +31,7 @@
 #include "platform/Clock.h"
 #include "platform/HeapSettings.h"
 #include "platform/Numbers.h"
-#include "server/DemoSeed.h"
+#include "server/seed/DemoSeed.h"
 #include "server/store/StoreFactory.h"
 #include "tests/support/lib/ServerProcess.h"
 

@@ -40,13 +40,17 @@ set(deps_monitoring/harness monitoring/objectlist monitoring/mapview)
 set(deps_monitoring/web monitoring/harness)
 set(deps_monitoring monitoring/web)
 set(deps_server/store core)
-set(deps_server server/store)
+set(deps_server/seed server/store)
+set(deps_server/actions server/store)
+set(deps_server/http server/actions)
+set(deps_server server/http server/seed)
 # Longest first, so a file is given its innermost layer.
 set(layers platform/widgets core/ui core/texts core/base core/cipher core/dialogs core/records core/routes
            core/history core/trip core/fixtures app/state app/net app/settings app/data app/forms app/login
            app/update app/report app/shell monitoring/map monitoring/host monitoring/dashboard
            monitoring/visited monitoring/commands monitoring/mapview monitoring/objectlist
-           monitoring/harness monitoring/web server/store platform core app monitoring server)
+           monitoring/harness monitoring/web server/store server/seed server/actions server/http
+           platform core app monitoring server)
 
 if(NOT ROOT)
   message(FATAL_ERROR "LayerCheck: ROOT is not set")

@@ -7,9 +7,9 @@
 #include "FuzzSupport.h"
 
 #include "core/cipher/RequestCodec.h"
-#include "server/DemoSeed.h"
-#include "server/MonitoringActions.h"
-#include "server/RequestHandler.h"
+#include "server/actions/MonitoringActions.h"
+#include "server/actions/RequestHandler.h"
+#include "server/seed/DemoSeed.h"
 #include "server/store/SqliteServerStore.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "server/ServerCommandLine.h"
 
 #include "platform/Numbers.h"
-#include "server/HttpPeerAddress.h"
-#include "server/UpdateFiles.h"
+#include "server/http/HttpPeerAddress.h"
+#include "server/actions/UpdateFiles.h"
 
 #include <utility>
 

@@ -8,9 +8,9 @@
 // --db names an SQLite file, or a PostgreSQL database by its URI
 // (postgresql://user@host:port/name or postgres://...).
 
-#include "server/DemoSeed.h"
-#include "server/HttpFrontEnd.h"
-#include "server/RequestLog.h"
+#include "server/seed/DemoSeed.h"
+#include "server/http/HttpFrontEnd.h"
+#include "server/actions/RequestLog.h"
 
 #include <QString>
 #include <QStringList>

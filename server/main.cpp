@@ -2,11 +2,11 @@
 // command line.
 
 #include "platform/Clock.h"
-#include "server/DemoSeed.h"
-#include "server/HttpFrontEnd.h"
+#include "server/seed/DemoSeed.h"
+#include "server/http/HttpFrontEnd.h"
 #include "server/ServerCommandLine.h"
 #include "server/store/StoreFactory.h"
-#include "server/UpdateFiles.h"
+#include "server/actions/UpdateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // window's later requests, and then opens the window its command line names.
 
 #include "core/base/Geo.h"
-#include "server/DemoSeed.h"
+#include "server/seed/DemoSeed.h"
 #include "tests/support/lib/ClientRoad.h"
 #include "tests/support/lib/MapSetFixture.h"
 #include "tests/support/lib/TreePaths.h"

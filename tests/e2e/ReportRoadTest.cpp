@@ -9,7 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 #include "platform/TDateTime.h"
-#include "server/DemoSeed.h"
+#include "server/seed/DemoSeed.h"
 #include "server/store/StoreFactory.h"
 #include "tests/support/lib/ClientRoad.h"
 #include "tests/support/lib/LibreOffice.h"

@@ -6,7 +6,7 @@
 #include "core/cipher/RequestCodec.h"
 #include "core/texts/uLabels.h"
 #include "platform/Numbers.h"
-#include "server/DemoSeed.h"
+#include "server/seed/DemoSeed.h"
 #include "tests/support/lib/ClientRoad.h"
 #include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/LoopbackHttpServer.h"

@@ -4,7 +4,7 @@
 
 #include "ServerTestData.h"
 #include "core/records/ProfileTokens.h"
-#include "server/DemoSeed.h"
+#include "server/seed/DemoSeed.h"
 #include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/ServerProcess.h"
 
@@ -22,7 +22,7 @@
 namespace {
 
 // The first request of each run checks the demo password at its full cost.
-constexpr time_t kReplyTimeoutSeconds = 120;
+constexpr time_t kWriteReplyTimeoutSeconds = 120;
 constexpr int kCycles = 6;
 constexpr int kFields = 100;
 // The move writer's object, and the categories it moves it between.
@@ -89,7 +89,7 @@ TEST_P(KilledServerTest, EveryDoneWriteIsKeptAndNoSaveIsFoundHalfMade)
         std::atomic<bool> killed{false};
         const auto writer = [&](TWrites& writes, const std::function<QPair<QString, QString>(int)>& request) {
             httplib::Client client("127.0.0.1", port);
-            client.set_read_timeout(kReplyTimeoutSeconds);
+            client.set_read_timeout(kWriteReplyTimeoutSeconds);
             while (!killed) {
                 const int value = writes.lastSent + 1;
                 writes.lastSent = value;

@@ -5,7 +5,7 @@
 #include "core/cipher/RequestCodec.h"
 #include "platform/Numbers.h"
 #include "platform/TDateTime.h"
-#include "server/RequestHandler.h"
+#include "server/actions/RequestHandler.h"
 #include "server/store/PgDb.h"
 #include "server/store/SqliteServerStore.h"
 #include "server/store/StoreFactory.h"
@@ -169,4 +169,22 @@ private:
     QString database_;
     QString schema_;
     std::unique_ptr<TPgConnection> admin_;
+};
+
+// A test run on each store with a fresh database of its own, open in
+// `store_`: an SQLite file, and a schema of the PostgreSQL cluster
+// HALVETORN_TEST_PG_URI names (without one those cases are skipped). A
+// fixture's own SetUp calls this one first and returns when it skipped.
+class TEachStoreTest : public testing::TestWithParam<TStoreKind> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == TStoreKind::Postgres && TestPgUri().isEmpty())
+            GTEST_SKIP() << kNoTestPgText;
+        db_ = std::make_unique<TTestStoreDatabase>(GetParam());
+        store_ = db_->Open();
+    }
+
+    std::unique_ptr<TTestStoreDatabase> db_;
+    std::unique_ptr<IServerStore> store_;
 };

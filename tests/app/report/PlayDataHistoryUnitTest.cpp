@@ -12,6 +12,7 @@
 #include "app/state/IProgress.h"
 #include "core/history/HistoryInterpretation.h"
 #include "core/records/DemoHistory.h"
+#include "core/records/DemoProfiles.h"
 #include "core/records/DeviceRecordBuilder.h"
 #include "core/records/ProfileTokens.h"
 #include "core/records/UserInfo.h"
@@ -68,20 +69,11 @@ const QString kOtherRouteList = QStringLiteral(
     "12|PNT|42.15|24.75|0.0136|0.01|Магазин|0|200|0\r\n");
 constexpr int kWaitMs = 20000;
 
-TUserInfo DemoProfile()
+// The demo trucks' profile as our server writes it, with two chambers.
+TUserInfo DemoTruck()
 {
     TUserInfo ui = ParseUserInfoLine(
-        ProfileLineBuilder()
-            .Token(pt_id, QStringLiteral("1001"))
-            .Token(pt_ACC_FACTOR, FloatToStr(kDemoAccumulatorVoltsPerStep))
-            .Token(pt_ENGINE_MIN, QStringLiteral("13.2"))
-            .Token(pt_ENGINE_HIS, QStringLiteral("12.8"))
-            .Token(pt_inPlaceSpeed, QStringLiteral("5"))
-            .Token(pt_termoSensors, QStringLiteral("1A05;Камера 1|3C05;Камера 2"))
-            .Token(pt_termosensor_min, QStringLiteral("-30"))
-            .Token(pt_termosensor_max, QStringLiteral("30"))
-            .Token(pt_max_speed, QStringLiteral("300"))
-            .Text());
+        DemoProfile(DemoThermometers(kThermometer1, kThermometer2)).Token(pt_id, QStringLiteral("1001")).Text());
     ui.uid = QStringLiteral("U1");
     return ui;
 }
@@ -210,7 +202,7 @@ protected:
     ScopedCurrentFolder folder_;  // the interpretation's timer-rule log
     ScopedDialogRules dialogs_{QByteArray()};
     TDemoHistory truth_ = DemoTruth();
-    TUserInfo ui_ = DemoProfile();
+    TUserInfo ui_ = DemoTruck();
     QPointer<TDataHistoryForm> form_;
     QStringList requests;
     std::unique_ptr<TripReportRun> reference_;

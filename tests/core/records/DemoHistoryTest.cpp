@@ -1,6 +1,7 @@
 #include "core/records/DemoHistory.h"
 
 #include "core/base/Geo.h"
+#include "core/records/DemoProfiles.h"
 #include "core/records/DeviceRecordBuilder.h"
 #include "core/records/DeviceRecordParser.h"
 #include "core/records/UserInfo.h"
@@ -32,20 +33,11 @@ TDemoHistoryPlan Plan(int variant, bool twoChambers)
     return plan;
 }
 
-// The demo trackers' profile: their fuel sensor and thermometers.
-TUserInfo DemoProfile()
+// The demo trucks' profile as our server writes it, with two chambers.
+TUserInfo DemoTruck()
 {
-    return ParseUserInfoLine(ProfileLineBuilder()
-                                 .Token(pt_id, QStringLiteral("1001"))
-                                 .Token(pt_ACC_FACTOR, FloatToStr(kDemoAccumulatorVoltsPerStep))
-                                 .Token(pt_ANALOG_EMPTY, IntToStr(kDemoFuelEmptyReading))
-                                 .Token(pt_ANALOG_MIDDLE, IntToStr(kDemoFuelMiddleReading))
-                                 .Token(pt_ANALOG_FULL, IntToStr(kDemoFuelFullReading))
-                                 .Token(pt_ANALOG_MAX, FloatToStr(kDemoTankLitres))
-                                 .Token(pt_fuel_type, QStringLiteral("1"))
-                                 .Token(pt_termoSensors, QStringLiteral("1A05;Камера 1|3C05;Камера 2"))
-                                 .Token(pt_max_speed, QStringLiteral("300"))
-                                 .Text());
+    return ParseUserInfoLine(
+        DemoProfile(DemoThermometers(kThermometer1, kThermometer2)).Token(pt_id, QStringLiteral("1001")).Text());
 }
 
 double FuelOf(const TCarEvent& event, const TUserInfo& profile)
@@ -60,7 +52,7 @@ double FuelOf(const TCarEvent& event, const TUserInfo& profile)
 // positions read, the temperatures, the refuel and the drop.
 TEST(DemoHistory, WhatItSaysItPutInIsWhatTheClientReadsBack)
 {
-    const TUserInfo profile = DemoProfile();
+    const TUserInfo profile = DemoTruck();
     for (const auto& [variant, twoChambers] : {std::pair{0, true}, std::pair{13, false}}) {
         SCOPED_TRACE(variant);
         const TDemoHistoryPlan plan = Plan(variant, twoChambers);
@@ -144,7 +136,7 @@ TEST(DemoHistory, WhatItSaysItPutInIsWhatTheClientReadsBack)
 TEST(DemoHistory, DrivesRecordEveryMinuteAtRoadSpeeds)
 {
     const TDemoHistory h = MakeDemoHistory(Plan(4, true));
-    const TUserInfo profile = DemoProfile();
+    const TUserInfo profile = DemoTruck();
     for (const TDemoTrip& trip : h.trips) {
         TDateTime last = trip.start;
         double fastest = 0;

@@ -2,17 +2,18 @@
 // the trip search over the whole history, then the calculation over the trip
 // found, held against what the demo generator put in.
 
-#include "core/trip/TripReportRoad.h"
 #include "core/base/Geo.h"
 #include "core/base/HelperThreads.h"
 #include "core/base/String_Routines.h"
 #include "core/history/HistoryInterpretation.h"
 #include "core/records/DemoHistory.h"
+#include "core/records/DemoProfiles.h"
 #include "core/records/DeviceRecordBuilder.h"
 #include "core/records/ProfileTokens.h"
 #include "core/records/UserInfo.h"
 #include "core/routes/TrackChecker.h"
 #include "core/trip/Precalculate.h"
+#include "core/trip/TripReportRoad.h"
 #include "platform/Numbers.h"
 #include "tests/support/core/DemoTripPlaces.h"
 #include "tests/support/core/TripReportRun.h"
@@ -37,27 +38,11 @@ namespace {
 using namespace demo_trip;
 
 // The demo objects' profile as our server writes it.
-TUserInfo DemoProfile(bool twoChambers)
+TUserInfo DemoTruck(bool twoChambers)
 {
-    return ParseUserInfoLine(
-        ProfileLineBuilder()
-            .Token(pt_id, QStringLiteral("1001"))
-            .Token(pt_ACC_FACTOR, FloatToStr(kDemoAccumulatorVoltsPerStep))
-            .Token(pt_ENGINE_MIN, QStringLiteral("13.2"))
-            .Token(pt_ENGINE_HIS, QStringLiteral("12.8"))
-            .Token(pt_inPlaceSpeed, QStringLiteral("5"))
-            .Token(pt_termoSensors, twoChambers ? QStringLiteral("1A05;Камера 1|3C05;Камера 2")
-                                                : QStringLiteral("1A05;Камера 1"))
-            .Token(pt_termosensor_min, QStringLiteral("-30"))
-            .Token(pt_termosensor_max, QStringLiteral("30"))
-            .Token(pt_max_speed, QStringLiteral("300"))
-            .Token(pt_ANALOG_EMPTY, IntToStr(kDemoFuelEmptyReading))
-            .Token(pt_ANALOG_MIDDLE, IntToStr(kDemoFuelMiddleReading))
-            .Token(pt_ANALOG_FULL, IntToStr(kDemoFuelFullReading))
-            .Token(pt_ANALOG_MAX, FloatToStr(kDemoTankLitres))
-            .Token(pt_HAS_FUELSENSOR, QStringLiteral("1"))
-            .Token(pt_fuel_type, QStringLiteral("1"))
-            .Text());
+    return ParseUserInfoLine(DemoProfile(DemoThermometers(kThermometer1, twoChambers ? kThermometer2 : 0))
+                                 .Token(pt_id, QStringLiteral("1001"))
+                                 .Text());
 }
 
 TDemoHistoryPlan Plan(TDateTime end, int variant, bool twoChambers)
@@ -94,7 +79,7 @@ void Drive(Road& road, const TDemoHistoryPlan& plan)
     QStringList lines;
     for (const TDemoHistoryRecord& r : road.truth.records)
         lines << r.text;
-    road.ui = DemoProfile(plan.thermometer2 != 0);
+    road.ui = DemoTruck(plan.thermometer2 != 0);
     InterpretEvents(1, road.ui, road.bulk, lines, false);
     road.checker = TrackCheckerFromReply(kRouteList, QStringLiteral("2"));
     road.passes.Run(road.bulk, road.ui, *road.checker, kDepot, kShop);

@@ -11,14 +11,13 @@ namespace {
 
 // The monitoring tables of each store: an SQLite file, and a schema of the
 // PostgreSQL cluster HALVETORN_TEST_PG_URI names.
-class MonitoringStoreTest : public testing::TestWithParam<TStoreKind> {
+class MonitoringStoreTest : public TEachStoreTest {
 protected:
     void SetUp() override
     {
-        if (GetParam() == TStoreKind::Postgres && TestPgUri().isEmpty())
-            GTEST_SKIP() << kNoTestPgText;
-        db_ = std::make_unique<TTestStoreDatabase>(GetParam());
-        store_ = db_->Open();
+        TEachStoreTest::SetUp();
+        if (IsSkipped())
+            return;
         admin_ = TestAdmin(2, QStringLiteral("a"), QStringLiteral("pw"));
         ASSERT_TRUE(store_->SaveAdmin(admin_));
         TTrackedObject o = TestObject(11, QStringLiteral("Тракер"), 3);
@@ -58,8 +57,6 @@ protected:
         return times;
     }
 
-    std::unique_ptr<TTestStoreDatabase> db_;
-    std::unique_ptr<IServerStore> store_;
     TAdminAccount admin_;
     TTrackedObject object_;
 };

@@ -1,4 +1,4 @@
-#include "server/DemoSeed.h"
+#include "server/seed/DemoSeed.h"
 #include "server/store/PgServerStore.h"
 #include "server/store/SqliteServerStore.h"
 
@@ -32,19 +32,7 @@ QStringList Column(const TStoreTable& table, const QString& name)
 
 // Every store test runs against each store: an SQLite file, and a schema of
 // the PostgreSQL cluster HALVETORN_TEST_PG_URI names.
-class StoreTest : public testing::TestWithParam<TStoreKind> {
-protected:
-    void SetUp() override
-    {
-        if (GetParam() == TStoreKind::Postgres && TestPgUri().isEmpty())
-            GTEST_SKIP() << kNoTestPgText;
-        db_ = std::make_unique<TTestStoreDatabase>(GetParam());
-        store_ = db_->Open();
-    }
-
-    std::unique_ptr<TTestStoreDatabase> db_;
-    std::unique_ptr<IServerStore> store_;
-};
+class StoreTest : public TEachStoreTest {};
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, testing::Values(TStoreKind::Sqlite, TStoreKind::Postgres),
                          StoreKindName);

@@ -12,7 +12,7 @@
 #include "core/cipher/EZCrypt.h"
 #include "core/records/DemoHistory.h"
 #include "platform/Clock.h"
-#include "server/DemoSeed.h"
+#include "server/seed/DemoSeed.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/DialogRules.h"

@@ -1,0 +1,91 @@
+#include "server/http/HttpWorkerPool.h"
+
+THttpWorkerPool::THttpWorkerPool(int threads, std::size_t queueLimit) : queueLimit_(queueLimit)
+{
+    threads_.reserve(static_cast<std::size_t>(threads));
+    for (int i = 0; i < threads; ++i)
+        threads_.emplace_back([this] { Run(); });
+}
+
+THttpWorkerPool::~THttpWorkerPool()
+{
+    Stop();
+}
+
+bool THttpWorkerPool::TryPost(TTask task, std::uint64_t tag)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_ || queue_.size() >= queueLimit_)
+            return false;
+        queue_.push_back({std::move(task), tag, Clock::now()});
+    }
+    ready_.notify_one();
+    return true;
+}
+
+bool THttpWorkerPool::PostContinuation(TTask task)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return false;
+        continuations_.push_back(std::move(task));
+    }
+    ready_.notify_one();
+    return true;
+}
+
+std::vector<std::uint64_t> THttpWorkerPool::TakeBackWaiting(Clock::time_point postedBefore)
+{
+    std::vector<std::uint64_t> tags;
+    std::deque<TWaiting> taken;
+    {
+        std::lock_guard lock(mutex_);
+        // Posted in time order: the late ones are all at the front.
+        while (!queue_.empty() && queue_.front().posted < postedBefore) {
+            tags.push_back(queue_.front().tag);
+            taken.push_back(std::move(queue_.front()));
+            queue_.pop_front();
+        }
+    }
+    return tags;
+}
+
+void THttpWorkerPool::Stop()
+{
+    std::deque<TWaiting> dropped;
+    std::deque<TTask> droppedContinuations;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        dropped.swap(queue_);
+        droppedContinuations.swap(continuations_);
+    }
+    ready_.notify_all();
+    for (std::thread& thread : threads_)
+        if (thread.joinable())
+            thread.join();
+}
+
+void THttpWorkerPool::Run()
+{
+    for (;;) {
+        TTask task;
+        {
+            std::unique_lock lock(mutex_);
+            ready_.wait(lock,
+                        [this] { return stopping_ || !queue_.empty() || !continuations_.empty(); });
+            if (stopping_)
+                return;
+            if (!continuations_.empty()) {
+                task = std::move(continuations_.front());
+                continuations_.pop_front();
+            } else {
+                task = std::move(queue_.front().task);
+                queue_.pop_front();
+            }
+        }
+        task();
+    }
+}
