@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -125,4 +126,29 @@ private:
         double float_;
         QString text_;
     };
+};
+
+class TMemTableColumn;
+struct TCharRun;
+
+// A text of a table's record taken out without a copy of its characters:
+// it shares the bytes its field keeps its texts in, which the field writes
+// nothing over while any text is kept from them (a table emptied or moved
+// together starts on fresh bytes). Cheap to keep for many records.
+class TKeptText {
+public:
+    TKeptText() = default;
+    // A text that lies in no table, kept in bytes of its own.
+    explicit TKeptText(const QString& text);
+    QString ToString() const;
+    bool IsEmpty() const { return run_ == nullptr; }
+
+private:
+    friend class TMemTableColumn;
+    enum TCoding : std::uint64_t { Latin1, Utf8, Utf16 };
+    std::shared_ptr<const TCharRun> run_;  // null: an empty text
+    // Packed into 8 bytes: a cache keeps several for every object.
+    std::uint64_t start_ : 38 = 0;          // bytes into the run
+    std::uint64_t length_ : 24 = 0;         // bytes; a UTF-16 text is the whole run
+    std::uint64_t coding_ : 2 = Latin1;
 };

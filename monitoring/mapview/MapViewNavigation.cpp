@@ -6,6 +6,7 @@
 #include "monitoring/mapview/uMapView.h"
 
 #include "monitoring/mapview/LegendWnd.h"
+#include "monitoring/mapview/MapViewToolbar.h"
 #include "monitoring/map/MapPixels.h"
 #include "platform/Numbers.h"
 

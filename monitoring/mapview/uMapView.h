@@ -544,3 +544,9 @@ private:
     // Views whose repaint has waited this many ticks (shared by all views).
     static int repaintWaits_;
 };
+
+// The view's mouse handling, made and freed where it is written
+// (monitoring/mapview/MapViewMouse.cpp), beside the view's members that hand
+// it their events.
+TMapViewMouse* NewMapViewMouse(TMapView& view);
+void DeleteMapViewMouse(TMapViewMouse* mouse);
