@@ -87,7 +87,7 @@ TLoginForm::TLoginForm(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Framele
     BuildProfileRow();
     BuildButtons();
 
-    StartupTimer = new QTimer(this);
+    StartupTimer = Named(new QTimer(this), "StartupTimer");
     StartupTimer->setSingleShot(true);
     StartupTimer->setInterval(kFocusDelayMs);
 

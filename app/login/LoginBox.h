@@ -28,27 +28,8 @@ class TLoginForm : public QDialog {
 public:
     explicit TLoginForm(QWidget* owner = nullptr);
 
-    QFrame* MainPanel;
-    QLabel* TopPanel;  // the title strip
-    QLineEdit* username;
-    QLineEdit* password;
-    QPushButton* LogBtn;
-    QPushButton* XiButton2;   // "Затвори": closes with Cancel
-    QPushButton* OffLineBtn;  // offline start: hidden, no action in this edition
-    QComboBox* LangOptions;   // language choice
-    QComboBox* netProfile;    // connection profiles
-    QLabel* LangAndConLbl;
-    QToolButton* OptionsBtn;  // "..." (object name "SpeedButton1"): the options window
-    // 100 ms, one shot, started at creation: puts the focus into the user name.
-    QTimer* StartupTimer;
-    TDefForm* DefForm;
-
-    // Shows the account's limitation text of a successful login (the main
-    // window's label); empty: shown nowhere.
-    std::function<void(const QString&)> ShowLimitedText;
-
-    // The profile ids in the order of the entries of netProfile.
-    QStringList arrProfile;
+    // The profile ids in the order of the entries of the profile list.
+    const QStringList& ProfileIds() const { return arrProfile; }
 
     // Lists the connection profiles and selects the active one, without
     // putting any profile in force.
@@ -65,6 +46,33 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The start-up dialog hides the language list and the offline button.
+    friend bool RunLoginDialog(QWidget* owner,
+                               const std::function<void(const QString&)>& showLimitedText);
+
+    // The controls carry these names as object names (the names language
+    // files know them by), except the options button.
+    QFrame* MainPanel;
+    QLabel* TopPanel;  // the title strip
+    QLineEdit* username;
+    QLineEdit* password;
+    QPushButton* LogBtn;
+    QPushButton* XiButton2;   // "Затвори": closes with Cancel
+    QPushButton* OffLineBtn;  // offline start: hidden, no action in this edition
+    QComboBox* LangOptions;   // language choice
+    QComboBox* netProfile;    // connection profiles
+    QLabel* LangAndConLbl;
+    QToolButton* OptionsBtn;  // "..." (object name "SpeedButton1"): the options window
+    // 100 ms, one shot, started at creation: puts the focus into the user name.
+    QTimer* StartupTimer;  // object name "StartupTimer"
+    TDefForm* DefForm;
+
+    // Shows the account's limitation text of a successful login (the main
+    // window's label); empty: shown nowhere.
+    std::function<void(const QString&)> ShowLimitedText;
+
+    QStringList arrProfile;  // see ProfileIds()
+
     // The dialog's parts, top to bottom.
     void BuildPanels();
     void BuildLoginFields();

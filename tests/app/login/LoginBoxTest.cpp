@@ -10,6 +10,7 @@
 #include "core/cipher/EZCrypt.h"
 #include "platform/IniFile.h"
 #include "platform/Numbers.h"
+#include "tests/monitoring/NamedChild.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/DialogRules.h"
@@ -140,11 +141,13 @@ protected:
     // Types the values into the fields and presses the login button.
     static void LogIn(TLoginForm& form, const QString& user, const QString& password)
     {
-        form.username->clear();
-        QTest::keyClicks(form.username, user);
-        form.password->clear();
-        QTest::keyClicks(form.password, password);
-        QTest::mouseClick(form.LogBtn, Qt::LeftButton);
+        QLineEdit* userField = Named<QLineEdit>(form, "username");
+        QLineEdit* passwordField = Named<QLineEdit>(form, "password");
+        userField->clear();
+        QTest::keyClicks(userField, user);
+        passwordField->clear();
+        QTest::keyClicks(passwordField, password);
+        QTest::mouseClick(Named<QPushButton>(form, "LogBtn"), Qt::LeftButton);
     }
     static void Show(TLoginForm& form)
     {
@@ -156,8 +159,8 @@ protected:
     {
         EXPECT_TRUE(form.isVisible());
         EXPECT_EQ(form.result(), 0);
-        EXPECT_TRUE(form.LogBtn->isEnabled());
-        EXPECT_TRUE(form.MainPanel->isEnabled());
+        EXPECT_TRUE(Named<QPushButton>(form, "LogBtn")->isEnabled());
+        EXPECT_TRUE(Named<QFrame>(form, "MainPanel")->isEnabled());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         EXPECT_EQ(MainState.AdminOptions, TAdminOptions());
         EXPECT_TRUE(RequestContext.LoginRecord.username.isEmpty());
@@ -306,7 +309,7 @@ TEST_F(LoginBoxTest, AServerThatComesUpAfterAnAbortTakesTheNextLogin)
     ExpectStillOpen(form);
 
     FlakyServer server(TFailure::Down, 0, port);
-    QTest::mouseClick(form.LogBtn, Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(form, "LogBtn"), Qt::LeftButton);
 
     EXPECT_EQ(rules.Log().toUtf8(), kNoConnectionBox + "Abort\n");
     EXPECT_EQ(form.result(), QDialog::Accepted);
@@ -321,11 +324,11 @@ TEST_F(LoginBoxTest, EmptyFieldsAreAskedForWithoutARequest)
         const char* user;
         const char* password;
         const char* message;
-        QLineEdit* TLoginForm::*focused;
+        const char* focused;  // the field's object name
     } cases[] = {
-        {"", "pw", "Въведете потребителско име", &TLoginForm::username},
-        {"", "", "Въведете потребителско име", &TLoginForm::username},
-        {"demo", "", "Въведете парола", &TLoginForm::password},
+        {"", "pw", "Въведете потребителско име", "username"},
+        {"", "", "Въведете потребителско име", "username"},
+        {"demo", "", "Въведете парола", "password"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -337,7 +340,7 @@ TEST_F(LoginBoxTest, EmptyFieldsAreAskedForWithoutARequest)
 
         EXPECT_EQ(rules.Log(), QStringLiteral("Error\t") + QString::fromUtf8(c.message) +
                                    QStringLiteral("\tOK\tOK\n"));
-        EXPECT_EQ(form.focusWidget(), form.*c.focused);
+        EXPECT_EQ(form.focusWidget(), Named<QLineEdit>(form, c.focused));
         EXPECT_TRUE(form.isVisible());
     }
     EXPECT_EQ(server.Requests(), 0);
@@ -347,9 +350,9 @@ TEST_F(LoginBoxTest, TheUserNameGetsTheFocusShortlyAfterCreation)
 {
     TLoginForm form;
     form.show();
-    form.password->setFocus();
-    QTRY_COMPARE_WITH_TIMEOUT(form.focusWidget(), form.username, 5000);
-    EXPECT_FALSE(form.StartupTimer->isActive());
+    Named<QLineEdit>(form, "password")->setFocus();
+    QTRY_COMPARE_WITH_TIMEOUT(form.focusWidget(), Named<QLineEdit>(form, "username"), 5000);
+    EXPECT_FALSE(Named<QTimer>(form, "StartupTimer")->isActive());
 }
 
 TEST_F(LoginBoxTest, ShowingListsTheProfilesAndPreselectsTheActiveOneWithoutApplyingIt)
@@ -375,26 +378,27 @@ TEST_F(LoginBoxTest, ShowingListsTheProfilesAndPreselectsTheActiveOneWithoutAppl
     ScopedDialogRules rules("");
     TLoginForm form;
     Show(form);
+    QComboBox* profiles = Named<QComboBox>(form, "netProfile");
 
     QStringList titles;
-    for (int i = 0; i < form.netProfile->count(); ++i)
-        titles << form.netProfile->itemText(i);
+    for (int i = 0; i < profiles->count(); ++i)
+        titles << profiles->itemText(i);
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Основен"), QStringLiteral("Резервен"),
                                    QStringLiteral("Тестов")}));
-    EXPECT_EQ(form.arrProfile,
+    EXPECT_EQ(form.ProfileIds(),
               (QStringList{QStringLiteral("1201"), QStringLiteral("12"), QStringLiteral("77")}));
-    EXPECT_EQ(form.netProfile->currentIndex(), 1);
-    EXPECT_EQ(form.username->text(), QStringLiteral("иван"));
-    EXPECT_EQ(form.password->text(), QStringLiteral("таен"));
+    EXPECT_EQ(profiles->currentIndex(), 1);
+    EXPECT_EQ(Named<QLineEdit>(form, "username")->text(), QStringLiteral("иван"));
+    EXPECT_EQ(Named<QLineEdit>(form, "password")->text(), QStringLiteral("таен"));
     // Showing chose nothing: the settings file and the server stay as they were.
     EXPECT_FALSE(QFile::exists(Process.SettingsStem + QStringLiteral(".ini")));
     EXPECT_EQ(RequestContext.MyProxy.remote_url, before.remote_url);
 
     // The user picks the next entry, the one after the free slot.
-    form.netProfile->setFocus();
-    QTest::keyClick(form.netProfile, Qt::Key_Down);
+    profiles->setFocus();
+    QTest::keyClick(profiles, Qt::Key_Down);
 
-    EXPECT_EQ(form.netProfile->currentIndex(), 2);
+    EXPECT_EQ(profiles->currentIndex(), 2);
     EXPECT_EQ(MainState.activeConnection, QStringLiteral("77"));
     EXPECT_EQ(IniFile(Process.SettingsStem + QStringLiteral(".ini"))
                   .ReadString(QStringLiteral("webserver"), QStringLiteral("active_connection"),
@@ -414,7 +418,7 @@ TEST_F(LoginBoxTest, TheOptionsButtonListsTheProfilesAgainAfterTheOptionsWindow)
     ScopedDialogRules rules("");
     TLoginForm form;
     Show(form);
-    ASSERT_EQ(form.netProfile->count(), 1);
+    ASSERT_EQ(Named<QComboBox>(form, "netProfile")->count(), 1);
 
     QWidget* openedOver = nullptr;
     OpenOptionsWindow = [&](QWidget* owner) {
@@ -425,12 +429,12 @@ TEST_F(LoginBoxTest, TheOptionsButtonListsTheProfilesAgainAfterTheOptionsWindow)
         MainState.connectionRecordsSTR.append(ConnectionRecordToSTR(added));
         MainState.activeConnection = added.id;
     };
-    QTest::mouseClick(form.OptionsBtn, Qt::LeftButton);
+    QTest::mouseClick(Named<QToolButton>(form, "SpeedButton1"), Qt::LeftButton);
     OpenOptionsWindow = nullptr;
 
     EXPECT_EQ(openedOver, &form);
-    EXPECT_EQ(form.arrProfile, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
-    EXPECT_EQ(form.netProfile->currentIndex(), 1);
+    EXPECT_EQ(form.ProfileIds(), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(Named<QComboBox>(form, "netProfile")->currentIndex(), 1);
     EXPECT_FALSE(QFile::exists(Process.SettingsStem + QStringLiteral(".ini")));
 }
 
@@ -452,17 +456,20 @@ TEST_F(LoginBoxTest, StartUpDialogEndsTheRunWhenClosedAndStoresTheLanguageAfterA
             TLoginForm* form = forms.isEmpty() ? nullptr : forms.last();
             ASSERT_NE(form, nullptr);
             EXPECT_TRUE(form->isVisible());
-            EXPECT_FALSE(form->LangOptions->isVisible());
-            EXPECT_FALSE(form->OffLineBtn->isVisible());
-            EXPECT_TRUE(form->netProfile->isVisible());
-            EXPECT_EQ(form->netProfile->x(), form->password->x());
-            EXPECT_EQ(form->netProfile->width(), form->password->width());
-            EXPECT_EQ(form->TopPanel->text(), QStringLiteral("Halvetorn Login"));
-            EXPECT_EQ(form->LangAndConLbl->text(), QStringLiteral("Профил свързаност"));
+            const QComboBox* profiles = Named<QComboBox>(form, "netProfile");
+            const QLineEdit* password = Named<QLineEdit>(form, "password");
+            EXPECT_FALSE(Named<QComboBox>(form, "LangOptions")->isVisible());
+            EXPECT_FALSE(Named<QPushButton>(form, "OffLineBtn")->isVisible());
+            EXPECT_TRUE(profiles->isVisible());
+            EXPECT_EQ(profiles->x(), password->x());
+            EXPECT_EQ(profiles->width(), password->width());
+            EXPECT_EQ(Named<QLabel>(form, "TopPanel")->text(), QStringLiteral("Halvetorn Login"));
+            EXPECT_EQ(Named<QLabel>(form, "LangAndConLbl")->text(),
+                      QStringLiteral("Профил свързаност"));
             if (c.logIn)
                 LogIn(*form, QStringLiteral("tester"), QStringLiteral("pw"));
             else
-                QTest::mouseClick(form->XiButton2, Qt::LeftButton);
+                QTest::mouseClick(Named<QPushButton>(form, "XiButton2"), Qt::LeftButton);
         });
         EXPECT_EQ(RunLoginDialog(&owner), c.logIn);
         EXPECT_EQ(IniFile(Process.SettingsStem + QStringLiteral(".ini"))

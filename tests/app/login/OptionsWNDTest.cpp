@@ -7,6 +7,7 @@
 #include "app/settings/ConnectionTable.h"
 #include "app/settings/uConnectionProfiles.h"
 #include "platform/IniFile.h"
+#include "tests/monitoring/NamedChild.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/ScratchFolder.h"
@@ -330,7 +331,7 @@ TEST_F(OptionsWNDTest, EditsShowTheirWholeText)
             EXPECT_GE(edit->height(), edit->sizeHint().height());
         }
         // The text and the edit's frame and margins: its size hint is 17 "x" wide and those.
-        const QLineEdit* server = form.DBEdit17;
+        const QLineEdit* server = Named<QLineEdit>(form, "DBEdit17");
         const int margins = server->sizeHint().width() - server->fontMetrics().horizontalAdvance(u'x') * 17;
         EXPECT_GE(server->width(), server->fontMetrics().horizontalAdvance(server->text()) + margins)
             << "server edit " << server->width();

@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/widgets/MemTableModel.h"
+#include "tests/monitoring/NamedChild.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/DialogRules.h"
@@ -486,11 +487,11 @@ TEST(MainForm, AMessageBoxOverTheLoginDialogLeavesTheUserInTheDialog)
                         AnswerBox(c.answer, events)(box);
                     });
                     QApplication::setActiveWindow(nullptr);
-                    QTest::mouseClick(login->LogBtn, Qt::LeftButton);
+                    QTest::mouseClick(Named<QPushButton>(login, "LogBtn"), Qt::LeftButton);
                     // Runs only while the dialog's own loop still runs.
                     QTimer::singleShot(0, login, [&events, login] {
                         events << QStringLiteral("dialog open: %1").arg(login->isVisible());
-                        QTest::mouseClick(login->XiButton2, Qt::LeftButton);
+                        QTest::mouseClick(Named<QPushButton>(login, "XiButton2"), Qt::LeftButton);
                     });
                 });
             const bool loggedIn = form.StartupSteps.login();
@@ -577,8 +578,8 @@ TEST(MainForm, LanguageFilesReachTheWindowsPartsByTheirComponentNames)
         {"TMainForm", "Image2", &main, main.WorkAreaImage},
         {"TMainForm", "DBGrid1", &main, main.WorkAreaGrid},
         {"TMainForm", "StatusBar1", &main, main.StatusBar},
-        {"TLoginForm", "SpeedButton1", &login, login.OptionsBtn},
-        {"TLoginForm", "XiButton2", &login, login.XiButton2},
+        {"TLoginForm", "SpeedButton1", &login, Named<QToolButton>(login, "SpeedButton1")},
+        {"TLoginForm", "XiButton2", &login, Named<QPushButton>(login, "XiButton2")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
