@@ -50,20 +50,26 @@ public:
     void btnOkClick();
 
     int cntSheets() const { return static_cast<int>(sheet.size()); }
+    // The sheet on tab `index` (0 <= index < cntSheets()).
+    const TMySheet& Sheet(int index) const { return *sheet.at(static_cast<size_t>(index)); }
 
-    QString delimiter = QStringLiteral(",");
-    QString quote = QStringLiteral("\"");
+    // What the caller asks of the import, set before doLoadFile.
     QString reqFlds;
     QString reqFldsErr;
     QString coloredFields;
     QString csvsource;
-    MemTable* kbmSrcData = nullptr;
-    bool autoselect_if_one_sheet = true;
-    std::vector<std::unique_ptr<TMySheet>> sheet;
     // The progress window; null means the global one.
     IProgress* Progress = nullptr;
     TSheetLimits Limits;
 
+private:
+    QString delimiter = QStringLiteral(",");
+    QString quote = QStringLiteral("\"");
+    MemTable* kbmSrcData = nullptr;
+    bool autoselect_if_one_sheet = true;
+    std::vector<std::unique_ptr<TMySheet>> sheet;
+
+    // The controls carry their names as object names, but for the label.
     QTabWidget* PageControl;
     QWidget* LeftPanel;
     QWidget* chkPanel;
@@ -71,7 +77,6 @@ public:
     QPushButton* btnOk;
     QPushButton* btnCancel;
 
-private:
     IProgress* ProgressWindow() const;
     bool CheckRequiredColumns(TMySheet& s, bool showMessage);
     void FitGridColumns(QTableView* grid);

@@ -3,6 +3,7 @@
 #include "app/data/uDataUnit.h"
 #include "platform/CodePage1251.h"
 #include "platform/widgets/MemTableModel.h"
+#include "tests/monitoring/NamedChild.h"
 #include "tests/support/app/RecordingProgress.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/DialogRules.h"
@@ -144,10 +145,10 @@ TEST_F(SheetPreview, SheetsWithoutTheirRequiredColumnsAreUncheckedAndTheCheckedO
         EXPECT_EQ(dialogs.Log(), QStringLiteral("Error\t%1\tOK\tOK\n").arg(kMissing)) << "the message comes once";
 
         ASSERT_EQ(form.cntSheets(), 2);
-        EXPECT_EQ(form.PageControl->tabText(0), QStringLiteral("Коли"));
-        EXPECT_EQ(form.PageControl->tabText(1), QStringLiteral("Бележки"));
-        const TMySheet& cars = *form.sheet[0];
-        const TMySheet& notes = *form.sheet[1];
+        EXPECT_EQ(Named<QTabWidget>(form, "PageControl")->tabText(0), QStringLiteral("Коли"));
+        EXPECT_EQ(Named<QTabWidget>(form, "PageControl")->tabText(1), QStringLiteral("Бележки"));
+        const TMySheet& cars = form.Sheet(0);
+        const TMySheet& notes = form.Sheet(1);
         EXPECT_TRUE(cars.chk->isChecked());
         EXPECT_FALSE(notes.chk->isChecked());
         EXPECT_EQ(ColumnBackground(cars, QStringLiteral("РЕГНОМЕР")), QColor(204, 236, 205));
@@ -168,7 +169,7 @@ TEST_F(SheetPreview, SheetsWithoutTheirRequiredColumnsAreUncheckedAndTheCheckedO
         if (c.checkNotes)
             QTest::mouseClick(notes.chk, Qt::LeftButton, {}, QPoint(notes.chk->height() / 2, notes.chk->height() / 2));
         EXPECT_EQ(notes.chk->isChecked(), c.checkNotes);
-        QTest::mouseClick(form.btnOk, Qt::LeftButton);
+        QTest::mouseClick(Named<QPushButton>(form, "btnOk"), Qt::LeftButton);
         EXPECT_EQ(form.result(), QDialog::Accepted);
         EXPECT_EQ(target->FieldNames(), (QStringList{QStringLiteral("OWN"), QStringLiteral("РЕГНОМЕР"),
                                                      QStringLiteral("ИМЕ"), QStringLiteral("ГРАД"),
@@ -193,7 +194,7 @@ TEST_F(SheetPreview, TheImportWaitsForOkInThePreview)
         QTimer::singleShot(0, [ok] {
             auto* form = qobject_cast<TXLSPreviewForm*>(QApplication::activeModalWidget());
             ASSERT_NE(form, nullptr);
-            QTest::mouseClick(ok ? form->btnOk : form->btnCancel, Qt::LeftButton);
+            QTest::mouseClick(Named<QPushButton>(form, ok ? "btnOk" : "btnCancel"), Qt::LeftButton);
         });
         EXPECT_EQ(dm_.fileToMemTable_NEW(*target, *book, Required()), ok);
         EXPECT_EQ(target->RecordCount(), ok ? 2 : 1);
@@ -242,7 +243,7 @@ TEST_F(SheetPreview, ATakeOverPastTheCellsLimitIsRefusedAndThePreviewStaysOpen)
         form.Limits.maxCells = c.maxCells;
         ASSERT_EQ(form.doLoadFile(target.get(), *book), 1);
         form.show();
-        QTest::mouseClick(form.btnOk, Qt::LeftButton);
+        QTest::mouseClick(Named<QPushButton>(form, "btnOk"), Qt::LeftButton);
         EXPECT_EQ(form.isVisible(), !c.taken);
         EXPECT_EQ(target->RecordCount(), c.taken ? 3 : 1);
         EXPECT_EQ(dialogs.Log().isEmpty(), c.taken) << dialogs.Log().toStdString();
