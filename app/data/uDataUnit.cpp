@@ -313,12 +313,12 @@ TDM::TDM(QObject* parent)
     : QObject(parent),
       dbUsers(new MemTable(QStringLiteral("dbUsers"), kUsersFields, this)),
       dbCategory(new MemTable(QStringLiteral("dbCategory"), kCategoryFields, this)),
-      memOnlineAdmins(new MemTable(QStringLiteral("memOnlineAdmins"), kOnlineAdminsFields, this)),
-      HelpTable(new MemTable(QStringLiteral("HelpTable"), kHelpFields, this)),
       dbReportsProp(new MemTable(QStringLiteral("dbReportsProp"), kReportsPropFields, this)),
       Request(DefaultRequest),
       ExitProcess(DefaultExitProcess),
-      OfflineCopies{SaveOfflineData, LoadOfflineData}
+      OfflineCopies{SaveOfflineData, LoadOfflineData},
+      memOnlineAdmins(new MemTable(QStringLiteral("memOnlineAdmins"), kOnlineAdminsFields, this)),
+      HelpTable(new MemTable(QStringLiteral("HelpTable"), kHelpFields, this))
 {
     setObjectName(QStringLiteral("DM"));
     memOnlineAdmins->FieldByName(QStringLiteral("online")).SetOnGetText(memOnlineAdminsonlineGetText);
@@ -495,7 +495,7 @@ void TDM::doCreateUserCache()
         }
     }
     dbUsers->EnableControls();
-    WarningsNeeded = warnings;
+    warningsNeeded_ = warnings;
 }
 
 bool TDM::LoadHelp()

@@ -121,14 +121,17 @@ public:
 
     MemTable* dbUsers;
     MemTable* dbCategory;
-    MemTable* memOnlineAdmins;
-    MemTable* HelpTable;
     MemTable* dbReportsProp;
+    // The administrators online now (GetOnlineAdmins).
+    MemTable& OnlineAdmins() const { return *memOnlineAdmins; }
+    // The help items (LoadHelp); the current one is what SaveHelpItem sends.
+    MemTable& HelpItems() const { return *HelpTable; }
 
     // The objects cache of the last rebuild; null before the first one.
     std::unique_ptr<TUsersDataObject> UsersCache;
-    // Some object has active services: the warnings would be needed.
-    bool WarningsNeeded = false;
+    // Some object of the last rebuild has active services: the warnings
+    // would be needed.
+    bool WarningsNeeded() const { return warningsNeeded_; }
 
     // Where the requests go: the request layer, unless a test puts a fake here.
     std::function<QString(const QString& url)> Request;
@@ -143,6 +146,10 @@ public:
     IProgress* Progress = nullptr;
 
 private:
+    MemTable* memOnlineAdmins;
+    MemTable* HelpTable;
+    bool warningsNeeded_ = false;
+
     IProgress* ProgressWindow() const;
     bool LoadOrExit(MemTable& ds, const QString& url, const QString& lblOnGet, const QString& lblOnAdd,
                     const QString& offlineFN);

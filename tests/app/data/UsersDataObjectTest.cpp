@@ -252,7 +252,7 @@ TEST_F(ObjectsCache, LookupsAndSettersOfKnownAndUnknownObjects)
     EXPECT_EQ(cache.getUserInfoID(7).model, QStringLiteral("Van"));
     EXPECT_EQ(cache.getUserInfoUID(QStringLiteral("U7")).id, 7);
     EXPECT_EQ(cache.getCarEvent(7).tip, QStringLiteral("gps"));
-    EXPECT_FALSE(dm_.WarningsNeeded);
+    EXPECT_FALSE(dm_.WarningsNeeded());
 
     TUserInfo changed = cache.getUserInfoID(7);
     changed.model = QStringLiteral("Changed");
@@ -350,7 +350,7 @@ TEST_F(ObjectsCache, DuplicateKeysKeepTheFirstRowAndEveryRowIsCached)
     EXPECT_EQ(cache.getUserInfoID(2).model, QStringLiteral("second"));
     EXPECT_EQ(cache.getUserInfoUID(QStringLiteral("X")).model, QStringLiteral("third"));
     EXPECT_EQ(cache.getUserInfoID(3).model, QStringLiteral("fourth"));
-    EXPECT_TRUE(dm_.WarningsNeeded);
+    EXPECT_TRUE(dm_.WarningsNeeded());
 
     const QStringList log =
         QString::fromUtf8(ScratchFolder::Contents(folder.PathOf(QStringLiteral("halvetorn.err"))).value_or(QByteArray()))

@@ -85,7 +85,7 @@ TEST(DataModuleServerTest, TheDemoAccountLoadsAndEveryObjectIsCached)
 
     // The demo administrator's own requests made them an online administrator
     // of this program.
-    MemTable& admins = *dm.memOnlineAdmins;
+    MemTable& admins = dm.OnlineAdmins();
     ASSERT_TRUE(admins.Locate(QStringLiteral("username"), QStringLiteral("demo")));
     EXPECT_TRUE(admins.FieldByName(QStringLiteral("local_application")).AsString().startsWith(QStringLiteral("QK ")));
     EXPECT_EQ(rules.Log(), QString());

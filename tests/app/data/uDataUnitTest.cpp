@@ -117,11 +117,11 @@ TEST_F(DataModule, RequestTextsCarryTheFieldListsInTableOrder)
               QStringLiteral("?action=ab_get_report_properties&fields=id,report_name,report_properties"));
     EXPECT_EQ(requests_[1], QStringLiteral("?action=am_get_online_admins"));
 
-    dm_.HelpTable->Append();
-    dm_.HelpTable->FieldByName(QStringLiteral("id")).SetAsInteger(12);
-    dm_.HelpTable->FieldByName(QStringLiteral("page")).SetAsString(QStringLiteral("карта & път"));
-    dm_.HelpTable->FieldByName(QStringLiteral("anchor")).SetAsString(QStringLiteral("a=b"));
-    dm_.HelpTable->Post();
+    dm_.HelpItems().Append();
+    dm_.HelpItems().FieldByName(QStringLiteral("id")).SetAsInteger(12);
+    dm_.HelpItems().FieldByName(QStringLiteral("page")).SetAsString(QStringLiteral("карта & път"));
+    dm_.HelpItems().FieldByName(QStringLiteral("anchor")).SetAsString(QStringLiteral("a=b"));
+    dm_.HelpItems().Post();
     replies_ << QStringLiteral("Done.");
     EXPECT_TRUE(dm_.SaveHelpItem());
     EXPECT_EQ(requests_.last(), QStringLiteral("?action=ab_set_help_item&page=%EA%E0%F0%F2%E0%20%26%20%EF%FA%F2"
@@ -426,7 +426,7 @@ TEST_F(DataModule, OnlineAdministratorsGetTheirApplicationCodes)
         {QStringLiteral("?? 7.0"), QStringLiteral("y"), QStringLiteral("*")},
         {QStringLiteral("?? 1"), QString(), QStringLiteral("*")},
     };
-    MemTable& admins = *dm_.memOnlineAdmins;
+    MemTable& admins = dm_.OnlineAdmins();
     auto check = [&] {
         ASSERT_EQ(admins.RecordCount(), 4);
         for (int r = 0; r < 4; ++r) {
@@ -492,7 +492,7 @@ TEST_F(DataModule, HelpItemsGiveUpOnAbortAndSavingRetriesUntilDone)
 
     replies_ << QStringLiteral("1\tmap\tm1\n");
     EXPECT_TRUE(dm_.LoadHelp());
-    EXPECT_EQ(dm_.HelpTable->RecordCount(), 1);
+    EXPECT_EQ(dm_.HelpItems().RecordCount(), 1);
 
     requests_.clear();
     replies_ << QStringLiteral("busy") << QStringLiteral("OK, Done.");
