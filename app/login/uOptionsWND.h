@@ -23,6 +23,23 @@ class TOptionsForm : public QDialog {
 public:
     explicit TOptionsForm(QWidget* owner = nullptr);
 
+    // The connection profiles as edited, one row each.
+    const MemTable& Connections() const { return kbmConnections; }
+
+    void InsertRow();
+    void DeleteRow();
+    void PostRow();
+    void SpeedButton2Click();
+    // Stores the profiles and closes with OK; stays open when they cannot be
+    // stored.
+    void BitBtn2Click();
+
+private:
+    // The opener fills the window and reads its transport choice.
+    friend void mnuOptionsWNDOpen(QWidget* owner);
+
+    // The controls carry these names as object names (the names language
+    // files know them by).
     QTabWidget* PageControl;
     QTableView* DBGridEh2;  // the profiles by name
     // The navigator: insert, delete, post.
@@ -45,15 +62,6 @@ public:
 
     MemTable kbmConnections;
 
-    void InsertRow();
-    void DeleteRow();
-    void PostRow();
-    void SpeedButton2Click();
-    // Stores the profiles and closes with OK; stays open when they cannot be
-    // stored.
-    void BitBtn2Click();
-
-private:
     void BuildWidgets();
     // The edits show the current row.
     void LoadEdits();

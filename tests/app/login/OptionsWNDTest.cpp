@@ -94,7 +94,7 @@ protected:
     }
     static void ClickRow(TOptionsForm& form, int row)
     {
-        QTableView* grid = form.DBGridEh2;
+        QTableView* grid = Named<QTableView>(form, "DBGridEh2");
         const QRect cell = grid->visualRect(grid->model()->index(row, 0));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     }
@@ -114,12 +114,12 @@ TEST_F(OptionsWNDTest, OkWithAChangedActiveServerPutsItInForceAtOnce)
     ScopedDialogRules rules("");
     Open([&](TOptionsForm& form) {
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Настройки"));
-        EXPECT_EQ(form.DBEdit22->echoMode(), QLineEdit::Password);
-        EXPECT_EQ(form.DBGridEh2->model()->rowCount(), 2);
+        EXPECT_EQ(Named<QLineEdit>(form, "DBEdit22")->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(Named<QTableView>(form, "DBGridEh2")->model()->rowCount(), 2);
         ClickRow(form, 1);
-        EXPECT_EQ(form.DBEdit17->text(), QStringLiteral("b.test"));
-        Retype(form.DBEdit17, QStringLiteral("new.test"));
-        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        EXPECT_EQ(Named<QLineEdit>(form, "DBEdit17")->text(), QStringLiteral("b.test"));
+        Retype(Named<QLineEdit>(form, "DBEdit17"), QStringLiteral("new.test"));
+        QTest::mouseClick(Named<QPushButton>(form, "BitBtn2"), Qt::LeftButton);
         EXPECT_FALSE(form.isVisible());
     });
     EXPECT_EQ(RequestContext.MyProxy.remote_url, QStringLiteral("http://new.test/cgi-bin/s.cgi"));
@@ -136,9 +136,9 @@ TEST_F(OptionsWNDTest, CancelStoresNoProfileButAppliesTheTransport)
     ScopedDialogRules rules("");
     const QStringList before = MainState.connectionRecordsSTR;
     Open([&](TOptionsForm& form) {
-        Retype(form.DBEdit17, QStringLiteral("changed.test"));
-        QTest::mouseClick(form.useWinInet, Qt::LeftButton);
-        QTest::mouseClick(form.BitBtn3, Qt::LeftButton);
+        Retype(Named<QLineEdit>(form, "DBEdit17"), QStringLiteral("changed.test"));
+        QTest::mouseClick(Named<QCheckBox>(form, "useWinInet"), Qt::LeftButton);
+        QTest::mouseClick(Named<QPushButton>(form, "BitBtn3"), Qt::LeftButton);
     });
     EXPECT_EQ(Stored(QStringLiteral("connection"), QStringLiteral("wininet")), QStringLiteral("YES"));
     EXPECT_TRUE(MainState.useWinInet);
@@ -159,7 +159,7 @@ TEST_F(OptionsWNDTest, PictureForTheEye)
     bool saved = false;
     Open([&](TOptionsForm& form) {
         saved = form.grab().save(path);
-        QTest::mouseClick(form.BitBtn3, Qt::LeftButton);
+        QTest::mouseClick(Named<QPushButton>(form, "BitBtn3"), Qt::LeftButton);
     });
     EXPECT_TRUE(saved);
 }
@@ -169,10 +169,10 @@ TEST_F(OptionsWNDTest, AProfileThatCannotBeStoredKeepsTheWindowOpenAndWritesNoth
     ScopedDialogRules rules("Ред 1\tOK\n");
     bool stayedOpen = false;
     Open([&](TOptionsForm& form) {
-        Retype(form.DBEdit20, QStringLiteral("8o"));
-        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        Retype(Named<QLineEdit>(form, "DBEdit20"), QStringLiteral("8o"));
+        QTest::mouseClick(Named<QPushButton>(form, "BitBtn2"), Qt::LeftButton);
         stayedOpen = form.isVisible();
-        EXPECT_EQ(form.DBEdit20->text(), QStringLiteral("8o"));
+        EXPECT_EQ(Named<QLineEdit>(form, "DBEdit20")->text(), QStringLiteral("8o"));
     });
     EXPECT_TRUE(stayedOpen);
     EXPECT_TRUE(rules.Log().startsWith(QStringLiteral("Error\tРед 1 („Първи“)")))
@@ -189,19 +189,19 @@ TEST_F(OptionsWNDTest, AFieldHoldingTheFieldSeparatorIsRefusedByName)
     // inside a field would shift every field after it at the next start.
     struct Case {
         const char* name;
-        QLineEdit* TOptionsForm::*edit;
+        const char* edit;  // the edit's object name
         QString typed;
         QString field;  // how the message names the field
     };
     const Case cases[] = {
-        {"title", &TOptionsForm::DBEdit16, QStringLiteral("Пър|ви"), QStringLiteral("наименованието")},
-        {"server", &TOptionsForm::DBEdit17, QStringLiteral("a.test|x"), QStringLiteral("сървърът")},
-        {"script", &TOptionsForm::DBEdit18, QStringLiteral("cgi|s.cgi"), QStringLiteral("скриптът")},
-        {"proxy address", &TOptionsForm::DBEdit19, QStringLiteral("proxy|"),
+        {"title", "DBEdit16", QStringLiteral("Пър|ви"), QStringLiteral("наименованието")},
+        {"server", "DBEdit17", QStringLiteral("a.test|x"), QStringLiteral("сървърът")},
+        {"script", "DBEdit18", QStringLiteral("cgi|s.cgi"), QStringLiteral("скриптът")},
+        {"proxy address", "DBEdit19", QStringLiteral("proxy|"),
          QStringLiteral("адресът на прокси сървъра")},
-        {"proxy user", &TOptionsForm::DBEdit21, QStringLiteral("|me"), QStringLiteral("потребителят на прокси сървъра")},
-        {"proxy password", &TOptionsForm::DBEdit22, QStringLiteral("pa|ss"), QStringLiteral("паролата на прокси сървъра")},
-        {"update address", &TOptionsForm::DBEdit25, QStringLiteral("http://u.test/a|b"),
+        {"proxy user", "DBEdit21", QStringLiteral("|me"), QStringLiteral("потребителят на прокси сървъра")},
+        {"proxy password", "DBEdit22", QStringLiteral("pa|ss"), QStringLiteral("паролата на прокси сървъра")},
+        {"update address", "DBEdit25", QStringLiteral("http://u.test/a|b"),
          QStringLiteral("адресът за обновяване")},
     };
     for (const Case& c : cases) {
@@ -209,10 +209,10 @@ TEST_F(OptionsWNDTest, AFieldHoldingTheFieldSeparatorIsRefusedByName)
         ScopedDialogRules rules("Ред 1\tOK\n");
         bool stayedOpen = false;
         Open([&](TOptionsForm& form) {
-            Retype(form.*c.edit, c.typed);
-            QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+            Retype(Named<QLineEdit>(form, c.edit), c.typed);
+            QTest::mouseClick(Named<QPushButton>(form, "BitBtn2"), Qt::LeftButton);
             stayedOpen = form.isVisible();
-            EXPECT_EQ((form.*c.edit)->text(), c.typed);
+            EXPECT_EQ(Named<QLineEdit>(form, c.edit)->text(), c.typed);
         });
         EXPECT_TRUE(stayedOpen);
         const QString log = rules.Log();
@@ -233,10 +233,10 @@ TEST_F(OptionsWNDTest, ATwelfthProfileIsRefused)
             Profile(QStringLiteral("P"), QString::number(n), QStringLiteral("p.test"))));
     ScopedDialogRules rules("най-много 11\tOK\n");
     Open([&](TOptionsForm& form) {
-        ASSERT_EQ(form.kbmConnections.RecordCount(), kMaxConnectionRows);
-        QTest::mouseClick(form.NavInsert, Qt::LeftButton);
-        EXPECT_EQ(form.kbmConnections.RecordCount(), kMaxConnectionRows);
-        EXPECT_EQ(form.kbmConnections.State(), TDataSetState::Browse);
+        ASSERT_EQ(form.Connections().RecordCount(), kMaxConnectionRows);
+        QTest::mouseClick(Named<QToolButton>(form, "NavInsert"), Qt::LeftButton);
+        EXPECT_EQ(form.Connections().RecordCount(), kMaxConnectionRows);
+        EXPECT_EQ(form.Connections().State(), TDataSetState::Browse);
     });
     EXPECT_TRUE(rules.Log().startsWith(QStringLiteral("Error\t")));
 }
@@ -246,18 +246,20 @@ TEST_F(OptionsWNDTest, RowsAreAddedAndRemovedWithTheNavigator)
     ScopedDialogRules rules("");
     RequestContext.MyProxy.remote_server = QStringLiteral("https://s.test/");
     Open([&](TOptionsForm& form) {
-        QTest::mouseClick(form.NavInsert, Qt::LeftButton);
-        EXPECT_EQ(form.DBEdit16->text(), QStringLiteral("Connection 3"));
-        EXPECT_EQ(form.DBEdit17->text(), QStringLiteral("https://s.test"));
-        Retype(form.DBEdit16, QStringLiteral("Нов"));
-        QTest::mouseClick(form.NavPost, Qt::LeftButton);
-        ASSERT_EQ(form.DBGridEh2->model()->rowCount(), 3);
-        EXPECT_EQ(form.DBGridEh2->model()->index(2, 0).data().toString(), QStringLiteral("Нов"));
+        QLineEdit* title = Named<QLineEdit>(form, "DBEdit16");
+        const QAbstractItemModel* rows = Named<QTableView>(form, "DBGridEh2")->model();
+        QTest::mouseClick(Named<QToolButton>(form, "NavInsert"), Qt::LeftButton);
+        EXPECT_EQ(title->text(), QStringLiteral("Connection 3"));
+        EXPECT_EQ(Named<QLineEdit>(form, "DBEdit17")->text(), QStringLiteral("https://s.test"));
+        Retype(title, QStringLiteral("Нов"));
+        QTest::mouseClick(Named<QToolButton>(form, "NavPost"), Qt::LeftButton);
+        ASSERT_EQ(rows->rowCount(), 3);
+        EXPECT_EQ(rows->index(2, 0).data().toString(), QStringLiteral("Нов"));
         ClickRow(form, 0);
-        QTest::mouseClick(form.NavDelete, Qt::LeftButton);
-        EXPECT_EQ(form.DBGridEh2->model()->rowCount(), 2);
-        EXPECT_EQ(form.DBEdit16->text(), QStringLiteral("Втори"));
-        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        QTest::mouseClick(Named<QToolButton>(form, "NavDelete"), Qt::LeftButton);
+        EXPECT_EQ(rows->rowCount(), 2);
+        EXPECT_EQ(title->text(), QStringLiteral("Втори"));
+        QTest::mouseClick(Named<QPushButton>(form, "BitBtn2"), Qt::LeftButton);
     });
     ASSERT_EQ(MainState.connectionRecordsSTR.size(), 2);
     EXPECT_EQ(strToConnectionRecord(MainState.connectionRecordsSTR.at(1)).title,
@@ -277,16 +279,16 @@ TEST_F(OptionsWNDTest, ServerEverywhereAsksFirstAndCarriesTheHost)
     MainState.connectionRecordsSTR = {ConnectionRecordToSTR(rec)};
     ScopedDialogRules rules(QStringLiteral("навсякъде\tYes\n").toUtf8());
     Open([&](TOptionsForm& form) {
-        Retype(form.DBEdit17, QStringLiteral("new.test"));
-        QTest::mouseClick(form.SpeedButton2, Qt::LeftButton);
-        EXPECT_EQ(form.DBEdit25->text(), QStringLiteral("http://new.test/cgi-bin/u.cgi"));
-        EXPECT_EQ(form.kbmConnections.FieldByName(ConnectionFields::events_server).AsString(),
+        Retype(Named<QLineEdit>(form, "DBEdit17"), QStringLiteral("new.test"));
+        QTest::mouseClick(Named<QToolButton>(form, "SpeedButton2"), Qt::LeftButton);
+        EXPECT_EQ(Named<QLineEdit>(form, "DBEdit25")->text(), QStringLiteral("http://new.test/cgi-bin/u.cgi"));
+        EXPECT_EQ(form.Connections().FieldByName(ConnectionFields::events_server).AsString(),
                   QStringLiteral("new.test"));
         // A server with its port keeps the port everywhere, the event server too.
-        Retype(form.DBEdit17, QStringLiteral("127.0.0.1:42873"));
-        QTest::mouseClick(form.SpeedButton2, Qt::LeftButton);
-        EXPECT_EQ(form.DBEdit25->text(), QStringLiteral("http://127.0.0.1:42873/cgi-bin/u.cgi"));
-        EXPECT_EQ(form.kbmConnections.FieldByName(ConnectionFields::events_server).AsString(),
+        Retype(Named<QLineEdit>(form, "DBEdit17"), QStringLiteral("127.0.0.1:42873"));
+        QTest::mouseClick(Named<QToolButton>(form, "SpeedButton2"), Qt::LeftButton);
+        EXPECT_EQ(Named<QLineEdit>(form, "DBEdit25")->text(), QStringLiteral("http://127.0.0.1:42873/cgi-bin/u.cgi"));
+        EXPECT_EQ(form.Connections().FieldByName(ConnectionFields::events_server).AsString(),
                   QStringLiteral("127.0.0.1:42873"));
     });
     EXPECT_TRUE(rules.Log().startsWith(QStringLiteral("Confirmation\t")));
@@ -300,10 +302,11 @@ TEST_F(OptionsWNDTest, TheBasicBoxIsStoredWithItsProfile)
         SCOPED_TRACE(basic);
         Open([&](TOptionsForm& form) {
             ClickRow(form, 0);
-            ASSERT_EQ(form.DBCheckBoxEh3->isChecked(), !basic);
-            QTest::mouseClick(form.DBCheckBoxEh3, Qt::LeftButton, {}, QPoint(5, form.DBCheckBoxEh3->height() / 2));
-            EXPECT_EQ(form.DBCheckBoxEh3->isChecked(), basic);
-            QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+            QCheckBox* basicBox = Named<QCheckBox>(form, "DBCheckBoxEh3");
+            ASSERT_EQ(basicBox->isChecked(), !basic);
+            QTest::mouseClick(basicBox, Qt::LeftButton, {}, QPoint(5, basicBox->height() / 2));
+            EXPECT_EQ(basicBox->isChecked(), basic);
+            QTest::mouseClick(Named<QPushButton>(form, "BitBtn2"), Qt::LeftButton);
         });
         EXPECT_EQ(strToConnectionRecord(Stored(QStringLiteral("webserver"), QStringLiteral("connection_0"))).basic_auth,
                   basic);
@@ -322,7 +325,7 @@ TEST_F(OptionsWNDTest, EditsShowTheirWholeText)
     ScopedDialogRules rules("");
     Open([&](TOptionsForm& form) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        EXPECT_EQ(form.DBEdit17->text(), QStringLiteral("127.0.0.1:42873"));
+        EXPECT_EQ(Named<QLineEdit>(form, "DBEdit17")->text(), QStringLiteral("127.0.0.1:42873"));
         for (QLineEdit* edit : form.findChildren<QLineEdit*>()) {
             if (!edit->isVisible())
                 continue;
@@ -348,18 +351,19 @@ TEST_F(OptionsWNDTest, TheLoginDialogListsANewProfileAfterOk)
     TLoginForm login;
     login.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&login));
-    ASSERT_EQ(login.netProfile->count(), 2);
-    WhileOpen([&] { QTest::mouseClick(login.OptionsBtn, Qt::LeftButton); },
+    QComboBox* profiles = Named<QComboBox>(login, "netProfile");
+    ASSERT_EQ(profiles->count(), 2);
+    WhileOpen([&] { QTest::mouseClick(Named<QToolButton>(login, "SpeedButton1"), Qt::LeftButton); },
               [&](TOptionsForm& form) {
                   EXPECT_EQ(form.parentWidget(), &login);
-                  QTest::mouseClick(form.NavInsert, Qt::LeftButton);
-                  Retype(form.DBEdit16, QStringLiteral("Трети"));
-                  QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+                  QTest::mouseClick(Named<QToolButton>(form, "NavInsert"), Qt::LeftButton);
+                  Retype(Named<QLineEdit>(form, "DBEdit16"), QStringLiteral("Трети"));
+                  QTest::mouseClick(Named<QPushButton>(form, "BitBtn2"), Qt::LeftButton);
               });
-    ASSERT_EQ(login.netProfile->count(), 3);
-    EXPECT_EQ(login.netProfile->itemText(2), QStringLiteral("Трети"));
+    ASSERT_EQ(profiles->count(), 3);
+    EXPECT_EQ(profiles->itemText(2), QStringLiteral("Трети"));
     // The active profile stays the chosen one.
-    EXPECT_EQ(login.netProfile->currentIndex(), 1);
+    EXPECT_EQ(profiles->currentIndex(), 1);
 }
 
 }  // namespace
