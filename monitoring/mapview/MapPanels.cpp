@@ -135,7 +135,7 @@ TDrawPanel::TDrawPanel(QWidget* parent, TMapViewInterface* view) : QFrame(parent
     connect(drawGroup, &QButtonGroup::idClicked, this, &TDrawPanel::ToolClicked);
     connect(btnFile, &QToolButton::clicked, this, &TDrawPanel::FileClicked);
 
-    HideTimer = new QTimer(this);
+    HideTimer = Named(new QTimer(this), "HideTimer");
     HideTimer->setInterval(1);
     HideTimer->setSingleShot(true);
     connect(HideTimer, &QTimer::timeout, this, &QWidget::hide);
@@ -164,7 +164,7 @@ TAMapDrawMode TDrawPanel::ButtonMode(int bit)
 
 void TDrawPanel::Init(int draw_buttons)
 {
-    HaveToView = false;
+    haveToView_ = false;
     resize(SpeedButton3->geometry().right() + 1 + kRightMargin, height());
     // The order a first tool is chosen in.
     constexpr std::array<int, 4> kOrder = {kDrawButtonPoint, kDrawButtonPolygon, kDrawButtonRectangle,
@@ -186,7 +186,7 @@ void TDrawPanel::Init(int draw_buttons)
             drawGroup->button(bit)->click();
             break;
         }
-    HaveToView = offered > 1;
+    haveToView_ = offered > 1;
 }
 
 void TDrawPanel::showEvent(QShowEvent* event)
@@ -229,7 +229,7 @@ QStringList MeasureUnitItems(const QString& text)
 }
 
 TDistancePanel::TDistancePanel(QWidget* parent, TMapViewInterface* view)
-    : QFrame(parent), mapView(view), distanceMode(TDistanceMode::dmLine)
+    : QFrame(parent), mapView(view), distanceMode_(TDistanceMode::dmLine)
 {
     setObjectName(QStringLiteral("DistancePanel"));
     setFrameShape(QFrame::StyledPanel);
@@ -274,7 +274,7 @@ TDistancePanel::TDistancePanel(QWidget* parent, TMapViewInterface* view)
             OnNewDistanceObject(this);
     });
 
-    StartupTimer = new QTimer(this);
+    StartupTimer = Named(new QTimer(this), "StartupTimer");
     StartupTimer->setInterval(kStartupDelayMs);
     StartupTimer->setSingleShot(true);
     connect(StartupTimer, &QTimer::timeout, this, &TDistancePanel::ApplyViewTexts);
@@ -299,14 +299,20 @@ void TDistancePanel::ApplyViewTexts()
     merniEdinici->setCurrentIndex(merniEdinici->count() > 0 ? 0 : -1);
 }
 
+void TDistancePanel::ShowResults(const QString& distanceText, const QString& areaText)
+{
+    distLabel->setText(distanceText);
+    areaLabel->setText(areaText);
+}
+
 void TDistancePanel::ModeClick()
 {
-    distanceMode = areaMode->isChecked() ? TDistanceMode::dmPolygon : TDistanceMode::dmLine;
-    const bool polygon = distanceMode == TDistanceMode::dmPolygon;
+    distanceMode_ = areaMode->isChecked() ? TDistanceMode::dmPolygon : TDistanceMode::dmLine;
+    const bool polygon = distanceMode_ == TDistanceMode::dmPolygon;
     merniEdiniciPanel->setVisible(polygon);
     areaLabel->setVisible(polygon);
     distLabel->setVisible(!polygon);
-    measure = merniEdinici->currentIndex() == 1 ? TDistanceMeasure::meHe : TDistanceMeasure::meKM;
+    measure_ = merniEdinici->currentIndex() == 1 ? TDistanceMeasure::meHe : TDistanceMeasure::meKM;
     if (OnDistanceModeChange)
         OnDistanceModeChange(this);
 }

@@ -54,10 +54,8 @@ public:
     // line and runs its click; `HaveToView` tells whether more than one tool
     // is offered. Sets the width to the line button's right edge + 6.
     void Init(int draw_buttons);
-
-    TMapViewInterface* mapView;
     // More than one drawing tool is offered: the panel is worth showing.
-    bool HaveToView = false;
+    bool HaveToView() const { return haveToView_; }
 
     // A tool button was clicked: the view's `map_draw_mode` becomes this.
     std::function<void(TAMapDrawMode)> OnDrawModeChange;
@@ -69,15 +67,6 @@ public:
     // open-file dialog unless replaced (tests).
     std::function<QString(QWidget* parent)> ChooseGpxFile;
 
-    QToolButton* SpeedButton1;  // point with a circle
-    QToolButton* SpeedButton2;  // polygon
-    QToolButton* SpeedButton4;  // rectangle
-    QToolButton* SpeedButton3;  // line
-    QToolButton* btnFile;       // GPX import
-    QButtonGroup* drawGroup;    // the four tools, exclusive
-    QTimer* HideTimer;          // hides the panel once when it fires
-    TDefForm* DefForm;
-
     // The tool a button stands for.
     static TAMapDrawMode ButtonMode(int bit);
 
@@ -87,6 +76,19 @@ protected:
 private:
     void ToolClicked(int bit);
     void FileClicked();
+
+    TMapViewInterface* mapView;
+    bool haveToView_ = false;
+
+    // The controls, named as language files know them.
+    QToolButton* SpeedButton1;  // point with a circle
+    QToolButton* SpeedButton2;  // polygon
+    QToolButton* SpeedButton4;  // rectangle
+    QToolButton* SpeedButton3;  // line
+    QToolButton* btnFile;       // GPX import
+    QButtonGroup* drawGroup;    // the four tools, exclusive
+    QTimer* HideTimer;          // hides the panel once when it fires
+    TDefForm* DefForm;
 };
 
 // The measuring panel: distance or area, the area's unit, the result texts the
@@ -97,14 +99,31 @@ class TDistancePanel : public QFrame {
 public:
     TDistancePanel(QWidget* parent, TMapViewInterface* view);
 
-    TMapViewInterface* mapView;
-    TDistanceMode distanceMode;
-    TDistanceMeasure measure = TDistanceMeasure::meKM;
+    // Distance along a line or the area of a polygon, as the radio buttons say.
+    TDistanceMode DistanceMode() const { return distanceMode_; }
+    // The unit the area is shown in, as the unit list says.
+    TDistanceMeasure Measure() const { return measure_; }
+    // Shows the view's results: the total length and the area (the area in
+    // area mode only).
+    void ShowResults(const QString& distanceText, const QString& areaText);
+
     // The mode or the unit changed (the view sets its DistanceMode).
     std::function<void(TDistancePanel*)> OnDistanceModeChange;
     // "new" was pressed (the view starts a new measuring object).
     std::function<void(TDistancePanel*)> OnNewDistanceObject;
 
+    // Takes the captions and the unit list from the view's texts (what the
+    // startup timer runs).
+    void ApplyViewTexts();
+
+private:
+    void ModeClick();
+
+    TMapViewInterface* mapView;
+    TDistanceMode distanceMode_;
+    TDistanceMeasure measure_ = TDistanceMeasure::meKM;
+
+    // The controls, named as language files know them.
     QRadioButton* distMode;
     QRadioButton* areaMode;
     QLabel* distLabel;  // the view writes the total length here
@@ -116,13 +135,6 @@ public:
     // Fires once after creation: the captions and units from the view's texts.
     QTimer* StartupTimer;
     TDefForm* DefForm;
-
-    // Takes the captions and the unit list from the view's texts (what the
-    // startup timer runs).
-    void ApplyViewTexts();
-
-private:
-    void ModeClick();
 };
 
 // The unit list of the measuring panel from its text: "{#13}" and "{#10}"

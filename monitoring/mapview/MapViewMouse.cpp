@@ -31,8 +31,7 @@ TMapViewMouse::TMapViewMouse(TMapView& view) : v_(view), measuring_(view.layers(
     };
     measuring_.OnTotals = [this] {
         if (v_.controls().DistancePanel != nullptr) {
-            v_.controls().DistancePanel->distLabel->setText(measuring_.distanceText);
-            v_.controls().DistancePanel->areaLabel->setText(measuring_.areaText);
+            v_.controls().DistancePanel->ShowResults(measuring_.distanceText, measuring_.areaText);
         }
     };
 }
@@ -258,7 +257,7 @@ void TMapViewMouse::DrawingSwitch(bool down, bool fromButton)
         bool wanted = false;
         if (down) {
             v_.controls().DrawPanel->Init(v_.options.draw_buttons);
-            wanted = v_.controls().DrawPanel->HaveToView;
+            wanted = v_.controls().DrawPanel->HaveToView();
         }
         v_.controls().DrawPanel->setVisible(wanted);
     }
@@ -308,7 +307,7 @@ void TMapViewMouse::MeasuringFromView()
     measuring_.distanceObjCounter = s_.distanceObjCounter;
     measuring_.SetCurrent(s_.distanceMultiple);
     if (v_.controls().DistancePanel != nullptr) {
-        switch (v_.controls().DistancePanel->measure) {
+        switch (v_.controls().DistancePanel->Measure()) {
         case TDistanceMeasure::meKM:
             measuring_.measure = TAreaUnit::meKM;
             break;
@@ -357,9 +356,9 @@ QString TMapViewMouse::FormatDistanceArea(bool isArea, double value) const
 {
     TAreaUnit unit = measuring_.measure;
     if (v_.controls().DistancePanel != nullptr)
-        unit = v_.controls().DistancePanel->measure == TDistanceMeasure::meHe   ? TAreaUnit::meHe
-               : v_.controls().DistancePanel->measure == TDistanceMeasure::meDk ? TAreaUnit::meDk
-                                                                     : TAreaUnit::meKM;
+        unit = v_.controls().DistancePanel->Measure() == TDistanceMeasure::meHe   ? TAreaUnit::meHe
+               : v_.controls().DistancePanel->Measure() == TDistanceMeasure::meDk ? TAreaUnit::meDk
+                                                                                  : TAreaUnit::meKM;
     return ::FormatDistanceArea(isArea, value, unit);
 }
 

@@ -345,7 +345,9 @@ void TMapView::CreateToolBar()
     DistancePanel = new TDistancePanel(this, this);
     DistancePanel->move(ToolButtonLeft(DistanceModeBTN), barHeight);
     DistancePanel->hide();
-    DistancePanel->OnDistanceModeChange = [this](TDistancePanel* panel) { SetDistanceMode(panel->distanceMode); };
+    DistancePanel->OnDistanceModeChange = [this](TDistancePanel* panel) {
+        SetDistanceMode(panel->DistanceMode());
+    };
     DistancePanel->OnNewDistanceObject = [this](TDistancePanel*) { StartDistanceObject(); };
 
     if (FAutoHideToolbar)

@@ -194,6 +194,10 @@ TUsersSearchForm::TUsersSearchForm(TMonitoringHost& host, QWidget* parent)
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel2 = SearchGrid(LSplitter, "DBGridEh2", 3, memUsers, UsersFilter, UsersSearch, DBGridEh2);
     Panel2->setObjectName(QStringLiteral("Panel2"));
+    memCats->setObjectName(QStringLiteral("memCats"));
+    CatsFilter->setObjectName(QStringLiteral("CatsFilter"));
+    memUsers->setObjectName(QStringLiteral("memUsers"));
+    UsersFilter->setObjectName(QStringLiteral("UsersFilter"));
     LSplitter->addWidget(Panel1);
     LSplitter->addWidget(Panel2);
     LSplitter->setSizes({kGroupsHeight, kClientHeight - kGroupsHeight - kSplitterHandle});

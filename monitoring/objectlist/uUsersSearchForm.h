@@ -81,6 +81,15 @@ public:
     // The menu the objects grid opens (the object list's object menu).
     void SetObjectMenu(QMenu* menu);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TMonitoringHost& host_;
+    QMenu* objectMenu_ = nullptr;
+
+    // The controls and the grids' rows, each found by its object name (a
+    // search bar's is its grid's name + "Search").
     QWidget* Panel1;
     QLineEdit* CatsSearch;
     QTableView* DBGridEh1;
@@ -95,13 +104,6 @@ public:
     QTimer* StartupTimer;
     QTimer* UsersTimer;  // runs nothing
     TDefForm* DefForm;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    TMonitoringHost& host_;
-    QMenu* objectMenu_ = nullptr;
 };
 
 // The search window of the list's search page: the one the host keeps, or a

@@ -62,7 +62,7 @@ public:
     // cannot be opened leaves the window as it is.
     void NavigatePOST(const QString& stURL);
     // The window for a page that asks for a new one: owned by this window,
-    // with parentBrowserForm set, shown.
+    // with ParentBrowserForm set, shown.
     TBrowserForm* OpenNewWindow();
 
     // Prints the page on `printer`, which must live until printFinished; one
@@ -75,18 +75,8 @@ public:
     // The address the page shows now.
     QString CurrentAddress() const;
 
-    QWebEngineView* WebBrowser;
-    QWidget* XiPanel1;
-    QWidget* XiPanel2;
-    QPushButton* PrintButton;
-    QLabel* StatusBar;
-    QProgressBar* ProgressBar;
-    QMenu* PrintMenu;
-    QAction* N1;
-    QAction* GrabAsImage;
     // The browser window that opened this one; none for a window opened by the program.
-    QPointer<TBrowserForm> parentBrowserForm;
-    TDefForm* defForm;
+    TBrowserForm* ParentBrowserForm() const { return parentBrowserForm.data(); }
 
 signals:
     // The page's window name was read after a load and the bounds stored
@@ -100,11 +90,27 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The page hands a page asking for a new window the new window's page.
+    friend class TBrowserPage;
+
     void ShowProgress(qint64 progress, qint64 progressMax);
     void AskForAddress();
     void PrintButtonClick();
     void GrabAsImageClick();
     void ReadWindowName();
+
+    // The controls, named as language files know them.
+    QWebEngineView* WebBrowser;
+    QWidget* XiPanel1;
+    QWidget* XiPanel2;
+    QPushButton* PrintButton;
+    QLabel* StatusBar;
+    QProgressBar* ProgressBar;
+    QMenu* PrintMenu;
+    QAction* N1;
+    QAction* GrabAsImage;
+    QPointer<TBrowserForm> parentBrowserForm;  // see ParentBrowserForm
+    TDefForm* defForm;
 
     std::unique_ptr<QPrinter> printer_;
     bool printing_ = false;

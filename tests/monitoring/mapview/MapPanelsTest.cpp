@@ -1,6 +1,7 @@
 #include "monitoring/mapview/MapPanels.h"
 
 #include "monitoring/map/uMultiMapObjects.h"
+#include "tests/monitoring/NamedChild.h"
 #include "tests/support/lib/FakeMapView.h"
 
 #include <QAbstractButton>
@@ -22,17 +23,19 @@ namespace {
 // The pressed tool button's name, or "" when none is pressed.
 QString PressedTool(const TDrawPanel& panel)
 {
-    QAbstractButton* checked = panel.drawGroup->checkedButton();
-    return checked ? checked->objectName() : QString();
+    for (const char* name : {"SpeedButton1", "SpeedButton2", "SpeedButton4", "SpeedButton3"})
+        if (Named<QToolButton>(panel, name)->isChecked())
+            return QString::fromLatin1(name);
+    return QString();
 }
 
 // The enabled tool buttons' names in the panel's order.
 QString EnabledTools(const TDrawPanel& panel)
 {
     QStringList names;
-    for (QToolButton* b : {panel.SpeedButton1, panel.SpeedButton2, panel.SpeedButton4, panel.SpeedButton3})
-        if (b->isEnabled())
-            names << b->objectName();
+    for (const char* name : {"SpeedButton1", "SpeedButton2", "SpeedButton4", "SpeedButton3"})
+        if (Named<QToolButton>(panel, name)->isEnabled())
+            names << QString::fromLatin1(name);
     return names.join(QLatin1Char(','));
 }
 
@@ -73,7 +76,7 @@ TEST(DrawPanel, InitOffersTheViewsToolsAndPressesTheFirstInItsOrder)
         EXPECT_EQ(EnabledTools(panel), QString::fromLatin1(c.enabled));
         EXPECT_EQ(PressedTool(panel), QString::fromLatin1(c.pressed));
         EXPECT_EQ(modes, c.modes);
-        EXPECT_EQ(panel.HaveToView, c.haveToView);
+        EXPECT_EQ(panel.HaveToView(), c.haveToView);
     }
 }
 
@@ -83,12 +86,14 @@ TEST(DrawPanel, ItsWidthEndsAfterTheLineToolAtInitAndAfterTheFileButtonWhenShown
     QWidget host;
     host.resize(600, 400);
     TDrawPanel panel(&host, &view);
+    const QToolButton* line = Named<QToolButton>(panel, "SpeedButton3");
+    const QToolButton* file = Named<QToolButton>(panel, "btnFile");
     panel.Init(15);
-    EXPECT_EQ(panel.width(), panel.SpeedButton3->geometry().right() + 1 + 6);
+    EXPECT_EQ(panel.width(), line->geometry().right() + 1 + 6);
     host.show();
     panel.show();
-    EXPECT_EQ(panel.width(), panel.btnFile->geometry().right() + 1 + 6);
-    EXPECT_GT(panel.btnFile->geometry().left(), panel.SpeedButton3->geometry().left());
+    EXPECT_EQ(panel.width(), file->geometry().right() + 1 + 6);
+    EXPECT_GT(file->geometry().left(), line->geometry().left());
 }
 
 TEST(DrawPanel, ClickingAToolSetsItsModeAndReleasesTheOthers)
@@ -101,13 +106,13 @@ TEST(DrawPanel, ClickingAToolSetsItsModeAndReleasesTheOthers)
     std::vector<TAMapDrawMode> modes;
     panel.OnDrawModeChange = [&](TAMapDrawMode m) { modes.push_back(m); };
     panel.Init(kDrawButtonPoint | kDrawButtonRectangle);
-    QTest::mouseClick(panel.SpeedButton4, Qt::LeftButton);
+    QTest::mouseClick(Named<QToolButton>(panel, "SpeedButton4"), Qt::LeftButton);
     // A tool the view does not offer takes no click.
-    QTest::mouseClick(panel.SpeedButton2, Qt::LeftButton);
+    QTest::mouseClick(Named<QToolButton>(panel, "SpeedButton2"), Qt::LeftButton);
     const std::vector<TAMapDrawMode> expected = {TAMapDrawMode::mdm_AddObject, TAMapDrawMode::mdm_DrawRectangle};
     EXPECT_EQ(modes, expected);
     EXPECT_EQ(PressedTool(panel), QStringLiteral("SpeedButton4"));
-    EXPECT_FALSE(panel.SpeedButton1->isChecked());
+    EXPECT_FALSE(Named<QToolButton>(panel, "SpeedButton1")->isChecked());
 }
 
 TEST(DrawPanel, TheFileButtonImportsTheChosenFileAndHidesThePanel)
@@ -136,7 +141,7 @@ TEST(DrawPanel, TheFileButtonImportsTheChosenFileAndHidesThePanel)
             return c.chosen;
         };
         panel.OnImportGPX = [&](const QString& fileName) { imported << fileName; };
-        QTest::mouseClick(panel.btnFile, Qt::LeftButton);
+        QTest::mouseClick(Named<QToolButton>(panel, "btnFile"), Qt::LeftButton);
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(imported, c.imported ? QStringList{c.chosen} : QStringList{});
         EXPECT_EQ(panel.isVisible(), !c.imported);
@@ -150,11 +155,12 @@ TEST(DrawPanel, TheHideTimerHidesThePanelOnce)
     TDrawPanel panel(&host, &view);
     host.show();
     panel.show();
-    QSignalSpy fired(panel.HideTimer, &QTimer::timeout);
-    panel.HideTimer->start();
+    QTimer* hideTimer = Named<QTimer>(panel, "HideTimer");
+    QSignalSpy fired(hideTimer, &QTimer::timeout);
+    hideTimer->start();
     ASSERT_TRUE(fired.wait());
     EXPECT_FALSE(panel.isVisible());
-    EXPECT_FALSE(panel.HideTimer->isActive());
+    EXPECT_FALSE(hideTimer->isActive());
 }
 
 // --- the measuring panel ---------------------------------------------------------
@@ -212,9 +218,10 @@ struct MeasuringPanel {
     // Lets the startup timer take the view's texts.
     void Started()
     {
-        if (!panel->StartupTimer->isActive())
+        QTimer* startup = Named<QTimer>(panel, "StartupTimer");
+        if (!startup->isActive())
             return;
-        QSignalSpy fired(panel->StartupTimer, &QTimer::timeout);
+        QSignalSpy fired(startup, &QTimer::timeout);
         EXPECT_TRUE(fired.wait());
     }
 };
@@ -222,20 +229,20 @@ struct MeasuringPanel {
 TEST(DistancePanel, ItStartsInDistanceModeAndTakesItsTextsFromTheView)
 {
     MeasuringPanel m;
-    EXPECT_EQ(m.panel->distanceMode, TDistanceMode::dmLine);
-    EXPECT_EQ(m.panel->measure, TDistanceMeasure::meKM);
-    EXPECT_TRUE(m.panel->distLabel->isVisible());
-    EXPECT_FALSE(m.panel->areaLabel->isVisible());
-    EXPECT_FALSE(m.panel->merniEdiniciPanel->isVisible());
+    EXPECT_EQ(m.panel->DistanceMode(), TDistanceMode::dmLine);
+    EXPECT_EQ(m.panel->Measure(), TDistanceMeasure::meKM);
+    EXPECT_TRUE(Named<QLabel>(m.panel, "distLabel")->isVisible());
+    EXPECT_FALSE(Named<QLabel>(m.panel, "areaLabel")->isVisible());
+    EXPECT_FALSE(Named<QFrame>(m.panel, "merniEdiniciPanel")->isVisible());
     m.Started();
-    EXPECT_EQ(m.panel->distMode->text(), QStringLiteral("Distance"));
-    EXPECT_EQ(m.panel->areaMode->text(), QStringLiteral("Area"));
-    EXPECT_EQ(m.panel->LabelMerniEdinici->text(), QStringLiteral("Units:"));
-    EXPECT_EQ(m.panel->newDistance->text(), QStringLiteral("new"));
-    ASSERT_EQ(m.panel->merniEdinici->count(), 2);
-    EXPECT_EQ(m.panel->merniEdinici->itemText(0), QStringLiteral("metre"));
-    EXPECT_EQ(m.panel->merniEdinici->itemText(1), QStringLiteral("хектар"));
-    EXPECT_EQ(m.panel->merniEdinici->currentIndex(), 0);
+    EXPECT_EQ(Named<QRadioButton>(m.panel, "distMode")->text(), QStringLiteral("Distance"));
+    EXPECT_EQ(Named<QRadioButton>(m.panel, "areaMode")->text(), QStringLiteral("Area"));
+    EXPECT_EQ(Named<QLabel>(m.panel, "LabelMerniEdinici")->text(), QStringLiteral("Units:"));
+    EXPECT_EQ(Named<QToolButton>(m.panel, "newDistance")->text(), QStringLiteral("new"));
+    ASSERT_EQ(Named<QComboBox>(m.panel, "merniEdinici")->count(), 2);
+    EXPECT_EQ(Named<QComboBox>(m.panel, "merniEdinici")->itemText(0), QStringLiteral("metre"));
+    EXPECT_EQ(Named<QComboBox>(m.panel, "merniEdinici")->itemText(1), QStringLiteral("хектар"));
+    EXPECT_EQ(Named<QComboBox>(m.panel, "merniEdinici")->currentIndex(), 0);
     EXPECT_EQ(m.modeChanges, 0);
 }
 
@@ -243,41 +250,41 @@ TEST(DistancePanel, HectaresInAreaModeMeasureInHectaresAndDistanceModeKeepsTheUn
 {
     MeasuringPanel m;
     m.Started();
-    QTest::mouseClick(m.panel->areaMode, Qt::LeftButton);
-    EXPECT_EQ(m.panel->distanceMode, TDistanceMode::dmPolygon);
-    EXPECT_EQ(m.panel->measure, TDistanceMeasure::meKM);
-    EXPECT_TRUE(m.panel->merniEdiniciPanel->isVisible());
-    EXPECT_TRUE(m.panel->areaLabel->isVisible());
-    EXPECT_FALSE(m.panel->distLabel->isVisible());
+    QTest::mouseClick(Named<QRadioButton>(m.panel, "areaMode"), Qt::LeftButton);
+    EXPECT_EQ(m.panel->DistanceMode(), TDistanceMode::dmPolygon);
+    EXPECT_EQ(m.panel->Measure(), TDistanceMeasure::meKM);
+    EXPECT_TRUE(Named<QFrame>(m.panel, "merniEdiniciPanel")->isVisible());
+    EXPECT_TRUE(Named<QLabel>(m.panel, "areaLabel")->isVisible());
+    EXPECT_FALSE(Named<QLabel>(m.panel, "distLabel")->isVisible());
     EXPECT_EQ(m.modeChanges, 1);
 
     // "хектар", the second unit, chosen from the keyboard.
-    m.panel->merniEdinici->setFocus();
-    QTest::keyClick(m.panel->merniEdinici, Qt::Key_Down);
-    ASSERT_EQ(m.panel->merniEdinici->currentText(), QStringLiteral("хектар"));
-    EXPECT_EQ(m.panel->measure, TDistanceMeasure::meHe);
+    Named<QComboBox>(m.panel, "merniEdinici")->setFocus();
+    QTest::keyClick(Named<QComboBox>(m.panel, "merniEdinici"), Qt::Key_Down);
+    ASSERT_EQ(Named<QComboBox>(m.panel, "merniEdinici")->currentText(), QStringLiteral("хектар"));
+    EXPECT_EQ(m.panel->Measure(), TDistanceMeasure::meHe);
     EXPECT_EQ(m.modeChanges, 2);
 
-    QTest::mouseClick(m.panel->distMode, Qt::LeftButton);
-    EXPECT_EQ(m.panel->distanceMode, TDistanceMode::dmLine);
-    EXPECT_EQ(m.panel->measure, TDistanceMeasure::meHe);
-    EXPECT_EQ(m.panel->merniEdinici->currentIndex(), 1);
-    EXPECT_FALSE(m.panel->merniEdiniciPanel->isVisible());
-    EXPECT_FALSE(m.panel->areaLabel->isVisible());
-    EXPECT_TRUE(m.panel->distLabel->isVisible());
+    QTest::mouseClick(Named<QRadioButton>(m.panel, "distMode"), Qt::LeftButton);
+    EXPECT_EQ(m.panel->DistanceMode(), TDistanceMode::dmLine);
+    EXPECT_EQ(m.panel->Measure(), TDistanceMeasure::meHe);
+    EXPECT_EQ(Named<QComboBox>(m.panel, "merniEdinici")->currentIndex(), 1);
+    EXPECT_FALSE(Named<QFrame>(m.panel, "merniEdiniciPanel")->isVisible());
+    EXPECT_FALSE(Named<QLabel>(m.panel, "areaLabel")->isVisible());
+    EXPECT_TRUE(Named<QLabel>(m.panel, "distLabel")->isVisible());
     EXPECT_EQ(m.modeChanges, 3);
 
     // Back to the first unit from area mode.
-    QTest::mouseClick(m.panel->areaMode, Qt::LeftButton);
-    m.panel->merniEdinici->setFocus();
-    QTest::keyClick(m.panel->merniEdinici, Qt::Key_Up);
-    EXPECT_EQ(m.panel->measure, TDistanceMeasure::meKM);
+    QTest::mouseClick(Named<QRadioButton>(m.panel, "areaMode"), Qt::LeftButton);
+    Named<QComboBox>(m.panel, "merniEdinici")->setFocus();
+    QTest::keyClick(Named<QComboBox>(m.panel, "merniEdinici"), Qt::Key_Up);
+    EXPECT_EQ(m.panel->Measure(), TDistanceMeasure::meKM);
 }
 
 TEST(DistancePanel, NewStartsAnotherMeasurement)
 {
     MeasuringPanel m;
-    QTest::mouseClick(m.panel->newDistance, Qt::LeftButton);
+    QTest::mouseClick(Named<QToolButton>(m.panel, "newDistance"), Qt::LeftButton);
     EXPECT_EQ(m.newObjects, 1);
     EXPECT_EQ(m.modeChanges, 0);
 }
@@ -287,9 +294,9 @@ TEST(DistancePanel, WithoutAViewItKeepsItsOwnTexts)
     QWidget host;
     TDistancePanel panel(&host, nullptr);
     panel.ApplyViewTexts();
-    EXPECT_EQ(panel.distMode->text(), QStringLiteral("Разстояние"));
-    EXPECT_EQ(panel.merniEdinici->count(), 2);
-    EXPECT_EQ(panel.newDistance->text(), QStringLiteral("Нов"));
+    EXPECT_EQ(Named<QRadioButton>(panel, "distMode")->text(), QStringLiteral("Разстояние"));
+    EXPECT_EQ(Named<QComboBox>(panel, "merniEdinici")->count(), 2);
+    EXPECT_EQ(Named<QToolButton>(panel, "newDistance")->text(), QStringLiteral("Нов"));
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 #include "monitoring/mapview/MapViewMouse.h"
-#include "monitoring/mapview/MapPanels.h"
 #include "monitoring/map/GpxImport.h"
 #include "monitoring/map/GpxTracks.h"
 #include "monitoring/map/uAMap.h"
 #include "monitoring/map/uMapLayers.h"
 #include "monitoring/map/uUserMapObjects.h"
+#include "monitoring/mapview/MapPanels.h"
 #include "monitoring/mapview/uMapView.h"
 #include "tests/monitoring/MenuDriver.h"
+#include "tests/monitoring/NamedChild.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/FireTimer.h"
 #include "tests/support/lib/ScratchFolder.h"
@@ -484,11 +485,11 @@ TEST(MapViewMouse, TheMeasuringPanelShowsTheTotalsInItsUnit)
     f.mouse().MeasuringSwitch(true, true);
     EXPECT_TRUE(panel->isVisible());
     panel->ApplyViewTexts();
-    QTest::mouseClick(panel->areaMode, Qt::LeftButton);
-    ASSERT_GE(panel->merniEdinici->count(), 2);
+    QTest::mouseClick(Named<QRadioButton>(panel, "areaMode"), Qt::LeftButton);
+    ASSERT_GE(Named<QComboBox>(panel, "merniEdinici")->count(), 2);
     // The user picks the second unit from the keyboard.
-    QTest::keyClick(panel->merniEdinici, Qt::Key_Down);
-    ASSERT_EQ(panel->measure, TDistanceMeasure::meHe);
+    QTest::keyClick(Named<QComboBox>(panel, "merniEdinici"), Qt::Key_Down);
+    ASSERT_EQ(panel->Measure(), TDistanceMeasure::meHe);
 
     const QPoint corners[] = {{100, 100}, {300, 100}, {300, 260}, {100, 260}};
     TMapPointsArray points;
@@ -501,10 +502,11 @@ TEST(MapViewMouse, TheMeasuringPanelShowsTheTotalsInItsUnit)
     }
     ASSERT_NE(f.view->mouse()->state().distanceMultiple, nullptr);
     EXPECT_EQ(f.view->mouse()->state().distanceMultiple->mode, TDistanceMode::dmPolygon);
-    EXPECT_EQ(panel->distLabel->text(), FormatDistanceArea(false, length, TAreaUnit::meKM));
+    EXPECT_EQ(Named<QLabel>(panel, "distLabel")->text(),
+              FormatDistanceArea(false, length, TAreaUnit::meKM));
     const QString area = FormatDistanceArea(true, PolygonAreaKm2(points) * 1000, TAreaUnit::meHe);
     EXPECT_TRUE(area.endsWith(QStringLiteral(" ha"))) << area.toStdString();
-    EXPECT_EQ(panel->areaLabel->text(), area);
+    EXPECT_EQ(Named<QLabel>(panel, "areaLabel")->text(), area);
 }
 
 TEST(MapViewMouse, ImportedTracksGoThroughTheViewAndLeaveItOnTheLastTrack)

@@ -13,9 +13,10 @@
 #include "app/settings/uSettings.h"
 #include "app/state/AppState.h"
 #include "monitoring/objectlist/uUsersSearchForm.h"
+#include "tests/monitoring/NamedChild.h"
+#include "tests/monitoring/objectlist/UsersFormDriver.h"
 #include "tests/support/app/RecordingProgress.h"
 #include "tests/support/app/ScopedProcessState.h"
-#include "tests/monitoring/objectlist/UsersFormDriver.h"
 #include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/ScratchFolder.h"
@@ -351,21 +352,26 @@ TEST_F(UsersFormDemoServer, EnterOnAnObjectInTheSearchPageShowsItInTheList)
     ASSERT_EQ(form->PageControl->currentWidget(), form->ezSearchPage);
     auto* search = qobject_cast<TUsersSearchForm*>(host_.UsersSearchForm());
     ASSERT_NE(search, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return search->memUsers->rowCount() == kFleetSize; }, kWaitMs));
+    const QStandardItemModel* objectRows = Named<QStandardItemModel>(search, "memUsers");
+    const QStandardItemModel* groupRows = Named<QStandardItemModel>(search, "memCats");
+    QLineEdit* objectsSearch = Named<QLineEdit>(search, "DBGridEh2Search");
+    QTableView* objects = Named<QTableView>(search, "DBGridEh2");
+    const QSortFilterProxyModel* objectsShown = Named<QSortFilterProxyModel>(search, "UsersFilter");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return objectRows->rowCount() == kFleetSize; }, kWaitMs));
     // The groups offered are the type-100 group's sub-groups.
     QStringList groups;
-    for (int r = 0; r < search->memCats->rowCount(); ++r)
-        groups << search->memCats->index(r, 0).data().toString();
+    for (int r = 0; r < groupRows->rowCount(); ++r)
+        groups << groupRows->index(r, 0).data().toString();
     groups.sort();
     EXPECT_EQ(groups, (QStringList{QStringLiteral("Бусове"), QStringLiteral("Камиони")}));
 
     // The plate typed into the objects' bar leaves that object alone.
-    search->UsersSearch->setFocus();
-    QTest::keyClicks(search->UsersSearch, delivery->reg_number.toLower());
-    ASSERT_EQ(search->UsersFilter->rowCount(), 1);
-    search->DBGridEh2->setFocus();
-    search->DBGridEh2->setCurrentIndex(search->UsersFilter->index(0, 0));
-    QTest::keyClick(search->DBGridEh2, Qt::Key_Return);
+    objectsSearch->setFocus();
+    QTest::keyClicks(objectsSearch, delivery->reg_number.toLower());
+    ASSERT_EQ(objectsShown->rowCount(), 1);
+    objects->setFocus();
+    objects->setCurrentIndex(objectsShown->index(0, 0));
+    QTest::keyClick(objects, Qt::Key_Return);
 
     EXPECT_EQ(form->PageControl->currentWidget(), form->standardPage);
     EXPECT_EQ(form->currentCategory, kDeliveries);

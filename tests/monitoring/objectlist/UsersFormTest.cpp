@@ -2,13 +2,14 @@
 
 #include "app/data/uDataUnit.h"
 #include "core/ui/FeCapPnl.h"
+#include "monitoring/dashboard/uTabloInterface.h"
+#include "monitoring/harness/UsersMonitorWindow.h"
 #include "monitoring/host/MonitoringPictures.h"
+#include "monitoring/map/uTextRender.h"
 #include "monitoring/objectlist/MyActions.h"
 #include "monitoring/objectlist/UsersFormMenus.h"
-#include "monitoring/harness/UsersMonitorWindow.h"
-#include "monitoring/map/uTextRender.h"
-#include "monitoring/dashboard/uTabloInterface.h"
 #include "monitoring/objectlist/uUsersSearchForm.h"
+#include "tests/monitoring/NamedChild.h"
 #include "tests/monitoring/objectlist/UsersFormDriver.h"
 #include "tests/monitoring/objectlist/UsersWindowFixture.h"
 #include "tests/support/app/RecordingProgress.h"
@@ -427,11 +428,12 @@ TEST_F(UsersWindow, LatinOneLettersStayInTheListAndF3OpensTheSearchPageForTypeOn
     // Enter on an object of the search window shows it in the list.
     auto* found = qobject_cast<TUsersSearchForm*>(search.data());
     found->StartupTimerTimer();
-    found->UsersSearch->setText(QStringLiteral("PB6006"));
-    found->DBGridEh2->setCurrentIndex(found->DBGridEh2->model()->index(0, 0));
+    Named<QLineEdit>(found, "DBGridEh2Search")->setText(QStringLiteral("PB6006"));
+    QTableView* objects = Named<QTableView>(found, "DBGridEh2");
+    objects->setCurrentIndex(objects->model()->index(0, 0));
     ASSERT_EQ(found->CurrentUserID(), 6);
-    found->DBGridEh2->setFocus();
-    QTest::keyClick(found->DBGridEh2, Qt::Key_Return);
+    objects->setFocus();
+    QTest::keyClick(objects, Qt::Key_Return);
     EXPECT_EQ(form->PageControl->currentWidget(), form->standardPage);
     ASSERT_NE(form->CurrentRow(), nullptr);
     EXPECT_EQ(form->CurrentRow()->id, 6);

@@ -2,6 +2,7 @@
 
 #include "app/data/uDataUnit.h"
 #include "platform/MemTable.h"
+#include "tests/monitoring/NamedChild.h"
 #include "tests/support/app/RecordingProgress.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/RecordingMonitoringHost.h"
@@ -110,7 +111,30 @@ protected:
     }
     ~SearchWindow() override { delete form_.data(); }
 
-    void WaitFilled() { QTRY_COMPARE(form_->memUsers->rowCount(), 3); }
+    // The window's grids, their search bars and their rows (all of them, and
+    // those the search bar lets through), found by their names.
+    QTableView* Groups() const { return Named<QTableView>(form_, "DBGridEh1"); }
+    QTableView* Objects() const { return Named<QTableView>(form_, "DBGridEh2"); }
+    QLineEdit* GroupsSearch() const { return Named<QLineEdit>(form_, "DBGridEh1Search"); }
+    QLineEdit* ObjectsSearch() const { return Named<QLineEdit>(form_, "DBGridEh2Search"); }
+    const QStandardItemModel& GroupRows() const
+    {
+        return *Named<QStandardItemModel>(form_, "memCats");
+    }
+    const QStandardItemModel& ObjectRows() const
+    {
+        return *Named<QStandardItemModel>(form_, "memUsers");
+    }
+    const QSortFilterProxyModel& GroupsShown() const
+    {
+        return *Named<QSortFilterProxyModel>(form_, "CatsFilter");
+    }
+    const QSortFilterProxyModel& ObjectsShown() const
+    {
+        return *Named<QSortFilterProxyModel>(form_, "UsersFilter");
+    }
+
+    void WaitFilled() { QTRY_COMPARE(ObjectRows().rowCount(), 3); }
 
     // Makes the row whose title starts with `title` current in the grid.
     void Pick(QTableView* grid, const QString& title)
@@ -166,9 +190,9 @@ TEST(UsersSearchFill, EveryObjectIsListedWithItsFourTexts)
 TEST_F(SearchWindow, FillsOnceAfterCreationBehindTheProgressWindow)
 {
     EXPECT_EQ(form_->windowTitle(), QStringLiteral("Форма за търсене"));
-    EXPECT_EQ(form_->memUsers->rowCount(), 0);
+    EXPECT_EQ(ObjectRows().rowCount(), 0);
     WaitFilled();
-    EXPECT_EQ(Titles(*form_->memCats), (QStringList{QStringLiteral("Алфа"), QStringLiteral("Бета")}));
+    EXPECT_EQ(Titles(GroupRows()), (QStringList{QStringLiteral("Алфа"), QStringLiteral("Бета")}));
     EXPECT_EQ(progress_.calls, (QStringList{QStringLiteral("show Loading Users... 0..0"),
                                             QStringLiteral("show Loading Category... 0..0"),
                                             QStringLiteral("finish")}));
@@ -182,7 +206,7 @@ TEST_F(SearchWindow, WithoutTablesTheProgressStillClosesAndTheWindowShows)
     host_.dataModule = nullptr;
     QTRY_VERIFY(progress_.calls.contains(QStringLiteral("finish")));
     EXPECT_TRUE(form_->isVisible());
-    EXPECT_EQ(form_->memUsers->rowCount(), 0);
+    EXPECT_EQ(ObjectRows().rowCount(), 0);
     EXPECT_EQ(form_->CurrentUserID(), 0);
 }
 
@@ -196,14 +220,23 @@ TEST_F(SearchWindow, TypingFiltersEachGridIgnoringLetterCase)
         const QSortFilterProxyModel* filter;
         QStringList shown;
     } cases[] = {
-        {"objects: inside the title", form_->UsersSearch, QStringLiteral("b, c"), form_->UsersFilter,
+        {"objects: inside the title",
+         ObjectsSearch(),
+         QStringLiteral("b, c"),
+         &ObjectsShown(),
          {QStringLiteral("A, B, C, D")}},
-        {"objects: lower case finds upper", form_->UsersSearch, QStringLiteral("ca12"), form_->UsersFilter,
+        {"objects: lower case finds upper",
+         ObjectsSearch(),
+         QStringLiteral("ca12"),
+         &ObjectsShown(),
          {QStringLiteral("Опел, CA1234, 77, 0888")}},
-        {"objects: Cyrillic in another case", form_->UsersSearch, QStringLiteral("ОПЕЛ"), form_->UsersFilter,
+        {"objects: Cyrillic in another case",
+         ObjectsSearch(),
+         QStringLiteral("ОПЕЛ"),
+         &ObjectsShown(),
          {QStringLiteral("Опел, CA1234, 77, 0888")}},
-        {"objects: nothing", form_->UsersSearch, QStringLiteral("zz"), form_->UsersFilter, {}},
-        {"groups", form_->CatsSearch, QStringLiteral("бЕ"), form_->CatsFilter, {QStringLiteral("Бета")}},
+        {"objects: nothing", ObjectsSearch(), QStringLiteral("zz"), &ObjectsShown(), {}},
+        {"groups", GroupsSearch(), QStringLiteral("бЕ"), &GroupsShown(), {QStringLiteral("Бета")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,31 +250,32 @@ TEST_F(SearchWindow, EnterOrDoubleClickShowsTheChoiceAndBringsBackTheList)
 {
     WaitFilled();
     // A group of the tree is selected there.
-    Pick(form_->DBGridEh1, QStringLiteral("Алфа"));
-    QTest::keyClick(form_->DBGridEh1, Qt::Key_Return);
+    Pick(Groups(), QStringLiteral("Алфа"));
+    QTest::keyClick(Groups(), Qt::Key_Return);
     EXPECT_EQ(calls_, (QStringList{QStringLiteral("select node 4"), QStringLiteral("standard page")}));
 
     // A group the tree lacks changes nothing, but the list still comes back.
     calls_.clear();
-    Pick(form_->DBGridEh1, QStringLiteral("Бета"));
-    QTest::keyClick(form_->DBGridEh1, Qt::Key_Enter);
+    Pick(Groups(), QStringLiteral("Бета"));
+    QTest::keyClick(Groups(), Qt::Key_Enter);
     EXPECT_EQ(calls_, QStringList{QStringLiteral("standard page")});
     EXPECT_FALSE(form_->LocateGroupID(12));
 
     // An object, by Enter and by a double click.
     calls_.clear();
-    Pick(form_->DBGridEh2, QStringLiteral("Опел"));
-    QTest::keyClick(form_->DBGridEh2, Qt::Key_Return);
-    const QRect cell = form_->DBGridEh2->visualRect(form_->DBGridEh2->currentIndex());
-    QTest::mouseClick(form_->DBGridEh2->viewport(), Qt::LeftButton, {}, cell.center());  // what a double click starts with
-    QTest::mouseDClick(form_->DBGridEh2->viewport(), Qt::LeftButton, {}, cell.center());
+    Pick(Objects(), QStringLiteral("Опел"));
+    QTest::keyClick(Objects(), Qt::Key_Return);
+    const QRect cell = Objects()->visualRect(Objects()->currentIndex());
+    QTest::mouseClick(Objects()->viewport(), Qt::LeftButton, {},
+                      cell.center());  // what a double click starts with
+    QTest::mouseDClick(Objects()->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(calls_, (QStringList{QStringLiteral("show object 6"), QStringLiteral("standard page"),
                                    QStringLiteral("show object 6"), QStringLiteral("standard page")}));
 
     // A filter that leaves no row: nothing to show, the list comes back.
     calls_.clear();
-    Type(form_->UsersSearch, QStringLiteral("zz"));
-    QTest::keyClick(form_->DBGridEh2, Qt::Key_Return);
+    Type(ObjectsSearch(), QStringLiteral("zz"));
+    QTest::keyClick(Objects(), Qt::Key_Return);
     EXPECT_EQ(calls_, QStringList{QStringLiteral("standard page")});
 }
 
@@ -250,16 +284,16 @@ TEST_F(SearchWindow, RefreshingAnObjectRefillsOnlyItsOwnRow)
     WaitFilled();
     MemTable& users = *dm_.dbUsers;
     AddUser(users, {8, 11, QStringLiteral("Нов"), QStringLiteral("N"), QStringLiteral("8"), QStringLiteral("8")});
-    const QStringList before = Titles(*form_->memUsers);
+    const QStringList before = Titles(ObjectRows());
     form_->FindAndFillUserFromCentralDB();  // the current record is one the grid does not hold
-    EXPECT_EQ(Titles(*form_->memUsers), before);
+    EXPECT_EQ(Titles(ObjectRows()), before);
 
     ASSERT_TRUE(users.Locate(QStringLiteral("id"), TFieldValue(7)));
     users.Edit();
     users.FieldByName(QStringLiteral("model")).SetAsString(QStringLiteral("Ford"));
     users.Post();
     form_->FindAndFillUserFromCentralDB();
-    EXPECT_EQ(Titles(*form_->memUsers),
+    EXPECT_EQ(Titles(ObjectRows()),
               (QStringList{QStringLiteral("A, B, C, D"), QStringLiteral("Опел, CA1234, 77, 0888"),
                            QStringLiteral("Ford, XB, 9, 1")}));
     EXPECT_EQ(form_->CurrentUserID(), 7);

@@ -7,16 +7,19 @@
 #include "app/net/ZelkNetLib.h"
 
 #include "tests/monitoring/MenuDriver.h"
+#include "tests/monitoring/NamedChild.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/LoopbackHttpServer.h"
 #include "tests/support/lib/ScratchFolder.h"
 #include "tests/support/lib/TestCertificates.h"
 
+#include <QAction>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -28,6 +31,13 @@
 #include <algorithm>
 
 namespace {
+
+// The window's base form (its language file and the bounds stored for its
+// page window), the one child of that kind the window has.
+const TDefForm& BaseForm(const TBrowserForm& form)
+{
+    return *Named<TDefForm>(form, "");
+}
 
 // A page load, a window opened or closed by a page: the engine starts its
 // helper processes on the first load, slowly under the sanitizers.
@@ -59,7 +69,7 @@ protected:
     // Loads `url` by `how` and waits for the load to end; true when the page came.
     static bool Load(TBrowserForm* form, void (TBrowserForm::*how)(const QString&), const QString& url)
     {
-        QSignalSpy loaded(form->WebBrowser, &QWebEngineView::loadFinished);
+        QSignalSpy loaded(Named<QWebEngineView>(form, "WebBrowser"), &QWebEngineView::loadFinished);
         (form->*how)(url);
         return loaded.wait(kPageWaitMs) && loaded.last().at(0).toBool();
     }
@@ -126,16 +136,16 @@ TEST_F(BrowserFormTest, AWindowAPageOpensBelongsToItsOpenerAndGoesWithIt)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             child = opener->findChild<TBrowserForm*>(QString(), Qt::FindDirectChildrenOnly);
-            return child && child->defForm->paramsReaded;
+            return child && BaseForm(*child).paramsReaded;
         },
         kPageWaitMs));
-    EXPECT_EQ(child->parentBrowserForm, opener);
+    EXPECT_EQ(child->ParentBrowserForm(), opener);
     EXPECT_TRUE(child->isWindow());
     EXPECT_TRUE(child->isVisible());
     EXPECT_EQ(child->objectName(), QStringLiteral("browserForm"));
     EXPECT_EQ(RequestsOf("/child").size(), 1u);
     // The child's page window is "kid": its bounds are those of "kid" for this user.
-    EXPECT_EQ(child->defForm->wndName, QStringLiteral("orv-kid-ivan"));
+    EXPECT_EQ(BaseForm(*child).wndName, QStringLiteral("orv-kid-ivan"));
     // A title still naming an applet reads as loading.
     EXPECT_EQ(child->windowTitle(), QStringLiteral("Зареждане..."));
 
@@ -158,9 +168,9 @@ TEST_F(BrowserFormTest, TheAddressBoxAnsweredWithTheCurrentAddressDoesNotReload)
     server_.Answer("/marker", Html("<body>marker</body>"));
     TBrowserForm* form = NewForm();
     ASSERT_TRUE(Load(form, &TBrowserForm::Navigate, server_.Url("/page")));
-    QSignalSpy started(form->WebBrowser, &QWebEngineView::loadStarted);
+    QSignalSpy started(Named<QWebEngineView>(form, "WebBrowser"), &QWebEngineView::loadStarted);
 
-    QTest::mouseDClick(form->StatusBar, Qt::LeftButton);
+    QTest::mouseDClick(Named<QLabel>(form, "StatusBar"), Qt::LeftButton);
     EXPECT_EQ(rules.Log(), QStringLiteral("Input\tEnter URL\\nURL\tOK,Cancel\tOK\n"));
     // A load the box had started would reach the server before another
     // window's whole load does.
@@ -206,7 +216,7 @@ TEST_F(BrowserFormTest, ThePagePrintsAndTheWindowSavesItsPictureAsABitmap)
 
     // The page is drawn some frames after it loaded.
     const QString shot = scratch_.PathOf(QStringLiteral("Screen.bmp"));
-    const QPoint inPage = form->WebBrowser->geometry().center();
+    const QPoint inPage = Named<QWebEngineView>(form, "WebBrowser")->geometry().center();
     QImage picture;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
@@ -229,7 +239,7 @@ TEST_F(BrowserFormTest, ThePrintButtonAndItsMenuAreReachedThroughTheWindow)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     ASSERT_TRUE(Load(form, &TBrowserForm::Navigate, server_.Url("/red")));
     // Once the page is drawn, so the screen shot shows it.
-    const QPoint inPage = form->WebBrowser->geometry().center();
+    const QPoint inPage = Named<QWebEngineView>(form, "WebBrowser")->geometry().center();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             QString error;
@@ -253,9 +263,10 @@ TEST_F(BrowserFormTest, ThePrintButtonAndItsMenuAreReachedThroughTheWindow)
         if (QLatin1String(item) == QLatin1String("PrintButton")) {
             ASSERT_TRUE(ClickButton(*form, QStringLiteral("PrintButton")));
         } else {
-            RequestContextMenu(form->PrintButton, form->PrintButton->rect().center());
-            ASSERT_TRUE(form->PrintMenu->isVisible());
-            ASSERT_TRUE(ChooseMenuItem(*form->PrintMenu, QLatin1String(item)));
+            RequestContextMenu(Named<QPushButton>(form, "PrintButton"),
+                               Named<QPushButton>(form, "PrintButton")->rect().center());
+            ASSERT_TRUE(Named<QMenu>(form, "PrintMenu")->isVisible());
+            ASSERT_TRUE(ChooseMenuItem(*Named<QMenu>(form, "PrintMenu"), QLatin1String(item)));
         }
         EXPECT_TRUE(asked);
     }
@@ -267,17 +278,20 @@ TEST_F(BrowserFormTest, ThePrintButtonAndItsMenuAreReachedThroughTheWindow)
         dialog->selectFile(shot);
         static_cast<QDialog*>(dialog)->accept();
     });
-    RequestContextMenu(form->PrintButton, form->PrintButton->rect().center());
-    ASSERT_TRUE(ChooseMenuItem(*form->PrintMenu, QStringLiteral("GrabAsImage")));
+    RequestContextMenu(Named<QPushButton>(form, "PrintButton"),
+                       Named<QPushButton>(form, "PrintButton")->rect().center());
+    ASSERT_TRUE(ChooseMenuItem(*Named<QMenu>(form, "PrintMenu"), QStringLiteral("GrabAsImage")));
     QImage picture;
     ASSERT_TRUE(picture.load(shot + QStringLiteral(".bmp"), "BMP"));
     EXPECT_EQ(picture.pixelColor(inPage - QPoint(2, 2)), QColor(255, 0, 0));
 
     // No other button or item is left without a row.
     for (QAbstractButton* button : WindowButtons(*form))
-        EXPECT_EQ(button, form->PrintButton) << button->objectName().toStdString();
-    for (const QAction* action : form->PrintMenu->actions())
-        EXPECT_TRUE(action == form->N1 || action == form->GrabAsImage)
+        EXPECT_EQ(button, Named<QPushButton>(form, "PrintButton"))
+            << button->objectName().toStdString();
+    for (const QAction* action : Named<QMenu>(form, "PrintMenu")->actions())
+        EXPECT_TRUE(action == Named<QAction>(form, "N1") ||
+                    action == Named<QAction>(form, "GrabAsImage"))
             << action->objectName().toStdString();
 }
 
