@@ -11,6 +11,19 @@
 #include <new>
 #include <utility>
 
+namespace {
+
+// A field's name as the index keeps it: upper-cased, sharing the name's
+// characters when it has no lower-case letter (a wide sheet's numbered
+// fields then cost no second copy of each name).
+QString FieldKey(const QString& name)
+{
+    const bool lower = std::any_of(name.begin(), name.end(), [](QChar c) { return c >= u'a' && c <= u'z'; });
+    return lower ? AsciiUpperCase(name) : name;
+}
+
+}  // namespace
+
 // --- TField ------------------------------------------------------------------
 
 QString TField::Name() const
@@ -86,8 +99,9 @@ MemTable::~MemTable()
 bool MemTable::DefineFields(const QList<TFieldDef>& fields)
 {
     QHash<QString, int> index;
+    index.reserve(fields.size());
     for (int i = 0; i < fields.size(); ++i) {
-        const QString key = AsciiUpperCase(fields[i].name);
+        const QString key = FieldKey(fields[i].name);
         if (key.isEmpty() || index.contains(key))
             return false;
         index.insert(key, i);
@@ -96,6 +110,8 @@ bool MemTable::DefineFields(const QList<TFieldDef>& fields)
     Unlink();
     fields_.clear();
     slots_.clear();
+    fields_.reserve(static_cast<size_t>(fields.size()));
+    slots_.reserve(static_cast<size_t>(fields.size()));
     for (int i = 0; i < fields.size(); ++i) {
         fields_.emplace_back(new TField(this, i, fields[i]));
         TFieldSlot slot;
@@ -114,6 +130,7 @@ bool MemTable::DefineFields(const QList<TFieldDef>& fields)
 void MemTable::LayOutCells()
 {
     columns_.clear();
+    columns_.reserve(slots_.size());
     for (TFieldSlot& slot : slots_) {
         if (!slot.linkName.isEmpty()) {
             slot.cell = -1;
@@ -143,7 +160,7 @@ void MemTable::ResetBuffer()
 
 TField* MemTable::FindField(const QString& name) const
 {
-    const auto it = fieldIndex_.constFind(AsciiUpperCase(name));
+    const auto it = fieldIndex_.constFind(FieldKey(name));
     return it == fieldIndex_.constEnd() ? nullptr : fields_[static_cast<size_t>(*it)].get();
 }
 

@@ -123,7 +123,10 @@ constexpr size_t kCompactAfter = 64 * 1024;
 
 }  // namespace
 
-TMemTableColumn::TMemTableColumn(TFieldType type) : type_(type), text_(IsText(type)) {}
+TMemTableColumn::TMemTableColumn(TFieldType type)
+    : type_(type), text_(IsText(type)), numbers_(text_ ? nullptr : std::make_unique<TNumbers>())
+{
+}
 
 TCharRun::~TCharRun()
 {
@@ -180,9 +183,7 @@ void TMemTableColumn::Adopt(void* bytes)
 }
 
 TMemTableColumn::TMemTableColumn(TMemTableColumn&& other) noexcept
-    : type_(other.type_), text_(other.text_), numbers_(std::move(other.numbers_)),
-      ints_(std::move(other.ints_)),
-      nulls_(std::move(other.nulls_)), spans_(std::move(other.spans_)),
+    : type_(other.type_), text_(other.text_), numbers_(std::move(other.numbers_)), spans_(std::move(other.spans_)),
       blanks_(std::exchange(other.blanks_, 0)), blank_(other.blank_),
       reserved_(std::exchange(other.reserved_, 0)), run_(std::move(other.run_)),
       chars_(std::exchange(other.chars_, nullptr)), used_(std::exchange(other.used_, 0)),
@@ -197,8 +198,6 @@ TMemTableColumn& TMemTableColumn::operator=(TMemTableColumn&& other) noexcept
         type_ = other.type_;
         text_ = other.text_;
         numbers_ = std::move(other.numbers_);
-        ints_ = std::move(other.ints_);
-        nulls_ = std::move(other.nulls_);
         spans_ = std::move(other.spans_);
         blanks_ = std::exchange(other.blanks_, 0);
         blank_ = other.blank_;
@@ -217,11 +216,11 @@ TMemTableColumn& TMemTableColumn::operator=(TMemTableColumn&& other) noexcept
 TFieldValue TMemTableColumn::Get(size_t record) const
 {
     if (!text_) {
-        if (nulls_[record])
+        if (numbers_->nulls[record])
             return TFieldValue::Null(type_);
         TFieldValue value = TFieldValue::Zero(type_);
         if (IsReal(type_))
-            value.float_ = std::bit_cast<double>(numbers_[record]);
+            value.float_ = std::bit_cast<double>(numbers_->wide[record]);
         else
             value.int_ = Number(record);
         return value;
@@ -246,10 +245,10 @@ bool TMemTableColumn::Holds(size_t record, const TFieldValue& key) const
     if (key.type_ != type_)
         return false;
     if (!text_) {
-        if (nulls_[record] || key.null_)
-            return nulls_[record] && key.null_;
+        if (numbers_->nulls[record] || key.null_)
+            return numbers_->nulls[record] && key.null_;
         if (IsReal(type_))
-            return std::bit_cast<double>(numbers_[record]) == key.float_;
+            return std::bit_cast<double>(numbers_->wide[record]) == key.float_;
         return Number(record) == key.int_;
     }
     const TSpan span = SpanOf(record);
@@ -391,18 +390,18 @@ void TMemTableColumn::Append(TFieldValue&& value)
         spans_.push_back(span);
         return;
     }
-    nulls_.push_back(value.null_);
+    numbers_->nulls.push_back(value.null_);
     if (NarrowNumbers())
-        ints_.push_back(0);
+        numbers_->narrow.push_back(0);
     else
-        numbers_.push_back(0);
-    SetNumber(nulls_.size() - 1, value);
+        numbers_->wide.push_back(0);
+    SetNumber(numbers_->nulls.size() - 1, value);
 }
 
 void TMemTableColumn::Set(size_t record, TFieldValue&& value)
 {
     if (!text_) {
-        nulls_[record] = value.null_;
+        numbers_->nulls[record] = value.null_;
         SetNumber(record, value);
         return;
     }
@@ -418,9 +417,9 @@ void TMemTableColumn::Set(size_t record, TFieldValue&& value)
 void TMemTableColumn::SetNumber(size_t record, const TFieldValue& value)
 {
     if (NarrowNumbers())
-        ints_[record] = value.null_ ? 0 : static_cast<std::int32_t>(value.int_);
+        numbers_->narrow[record] = value.null_ ? 0 : static_cast<std::int32_t>(value.int_);
     else
-        numbers_[record] = value.null_ ? 0 : (IsReal(type_) ? std::bit_cast<std::int64_t>(value.float_) : value.int_);
+        numbers_->wide[record] = value.null_ ? 0 : (IsReal(type_) ? std::bit_cast<std::int64_t>(value.float_) : value.int_);
 }
 
 void TMemTableColumn::EndBlanks()
@@ -458,10 +457,10 @@ void TMemTableColumn::Reserve(size_t records)
             spans_.reserve(records);
     } else {
         if (NarrowNumbers())
-            ints_.reserve(records);
+            numbers_->narrow.reserve(records);
         else
-            numbers_.reserve(records);
-        nulls_.reserve(records);
+            numbers_->wide.reserve(records);
+        numbers_->nulls.reserve(records);
     }
 }
 
@@ -504,9 +503,11 @@ void TMemTableColumn::Clear()
         capacity_ = 0;
     }
     // The room stays, as a table emptied is mostly filled again.
-    numbers_.clear();
-    ints_.clear();
-    nulls_.clear();
+    if (numbers_) {
+        numbers_->wide.clear();
+        numbers_->narrow.clear();
+        numbers_->nulls.clear();
+    }
     spans_.clear();
     blanks_ = 0;
     reserved_ = 0;

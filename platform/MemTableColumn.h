@@ -38,7 +38,7 @@ public:
     TMemTableColumn& operator=(const TMemTableColumn&) = delete;
 
     TFieldType Type() const { return type_; }
-    size_t Size() const { return text_ ? blanks_ + spans_.size() : nulls_.size(); }
+    size_t Size() const { return text_ ? blanks_ + spans_.size() : (numbers_ ? numbers_->nulls.size() : 0); }
 
     // The value of a record, of the field's type (null when it holds none).
     TFieldValue Get(size_t record) const;
@@ -93,13 +93,18 @@ private:
     TFieldType type_;
     bool text_;
     // Numbers: integers as they are, reals by their bits; which are null.
-    std::vector<std::int64_t> numbers_;
     // Integers and Booleans fit 4 bytes (the table refuses any other value).
-    std::vector<std::int32_t> ints_;
+    // Only a field of numbers has them: a wide sheet's many text fields do
+    // not carry their room.
+    struct TNumbers {
+        std::vector<std::int64_t> wide;
+        std::vector<std::int32_t> narrow;
+        std::vector<bool> nulls;
+    };
+    std::unique_ptr<TNumbers> numbers_;
     bool NarrowNumbers() const { return type_ == TFieldType::Integer || type_ == TFieldType::Boolean; }
-    std::int64_t Number(size_t record) const { return NarrowNumbers() ? ints_[record] : numbers_[record]; }
+    std::int64_t Number(size_t record) const { return NarrowNumbers() ? numbers_->narrow[record] : numbers_->wide[record]; }
     void SetNumber(size_t record, const TFieldValue& value);
-    std::vector<bool> nulls_;
     // Texts: one span per record into `chars_` (Latin-1, or UTF-8 by `utf8_`).
     std::vector<TSpan> spans_;
     // The first `blanks_` records hold `blank_` (an empty text or null) and
