@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -40,8 +41,10 @@ const TDefForm& BaseForm(const TBrowserForm& form)
 }
 
 // A page load, a window opened or closed by a page: the engine starts its
-// helper processes on the first load, slowly under the sanitizers.
-constexpr int kPageWaitMs = 60000;
+// helper processes on the first load, slowly under the sanitizers, and a
+// print at the printer's resolution takes long on a busy machine. Only a hang
+// should meet this deadline.
+constexpr int kPageWaitMs = 180000;
 
 TLoopbackAnswer Html(const std::string& body)
 {
@@ -87,6 +90,9 @@ protected:
     ScratchFolder scratch_;
     ScopedProcessState state_;
     LoopbackHttpServer server_;
+    // Outlives the windows: a print still under way when a test ends paints
+    // into it until its window is gone.
+    std::unique_ptr<QPrinter> printer_;
     std::vector<QPointer<TBrowserForm>> forms_;
 };
 
@@ -203,11 +209,11 @@ TEST_F(BrowserFormTest, ThePagePrintsAndTheWindowSavesItsPictureAsABitmap)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     ASSERT_TRUE(Load(form, &TBrowserForm::Navigate, server_.Url("/red")));
 
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(scratch_.PathOf(QStringLiteral("page.pdf")));
+    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer_->setOutputFormat(QPrinter::PdfFormat);
+    printer_->setOutputFileName(scratch_.PathOf(QStringLiteral("page.pdf")));
     QSignalSpy printed(form, &TBrowserForm::printFinished);
-    form->PrintPage(&printer);
+    form->PrintPage(printer_.get());
     ASSERT_TRUE(printed.wait(kPageWaitMs));
     EXPECT_TRUE(printed.last().at(0).toBool());
     QFile pdf(scratch_.PathOf(QStringLiteral("page.pdf")));

@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr int kPageWaitMs = 60000;
+// Only a hang should meet this deadline, on a busy machine too.
+constexpr int kPageWaitMs = 180000;
 
 }  // namespace
 
