@@ -31,7 +31,7 @@ class TUsersSearchForm;
 using TUser100Done = std::function<void(const QString& uid, const TUser100Coord& positions)>;
 using TUser100Load = std::function<void(const QString& uid, TUser100Done done)>;
 
-class TUsersForm : public QWidget, public TUsersFormUi {
+class TUsersForm : public QWidget, private TUsersFormUi {
     Q_OBJECT
 public:
     explicit TUsersForm(TMonitoringHost& host = MonitoringHost(), QWidget* parent = nullptr);
