@@ -84,7 +84,8 @@ TFleet& Fleet()
     return fleet;
 }
 
-void Rebuild(benchmark::State& state, int category, const QString& selectedCats, const QString& search)
+void Rebuild(benchmark::State& state, int category, const QString& selectedCats,
+             const QString& search)
 {
     TFleet& fleet = Fleet();
     if (!fleet.ChooseGroup(category, selectedCats)) {

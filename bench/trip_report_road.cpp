@@ -202,7 +202,8 @@ bool OpenReport(double& wallMs, double& cpuMs)
     const int row = [] {
         const QAbstractItemModel* shown = form->ListGrid()->model();
         for (int r = 0; r < shown->rowCount(); ++r) {
-            if (form->ListedObjects().Value(form->ListedRecordAt(r), 0).AsInteger() == DemoFleet().first().id)
+            if (form->ListedObjects().Value(form->ListedRecordAt(r), 0).AsInteger() ==
+                DemoFleet().first().id)
                 return r;
         }
         return -1;

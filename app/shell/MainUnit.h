@@ -209,7 +209,7 @@ private:
     // the work area's picture "Image2" and grid "DBGrid1", the status bar
     // "StatusBar1").
     QFrame* TopPanel;
-    QLabel* TopLabel;  // the administrator's name
+    QLabel* TopLabel;      // the administrator's name
     QFrame* LimitedPanel;  // the account's limitation; not shown in this edition
     QLabel* LimitedText;
     QWidget* ListPanel;  // the search strip over the object list
@@ -218,11 +218,11 @@ private:
     QLabel* SearchImage;  // the magnifier
     QTableView* UsersTBL;
     QSplitter* ListSplitter;  // between the object list and the work area
-    QWidget* ActionPanel;  // the work area: the trip report is placed here
-    QLabel* WorkAreaImage;  // the work area's background
+    QWidget* ActionPanel;     // the work area: the trip report is placed here
+    QLabel* WorkAreaImage;    // the work area's background
     QLabel* TruckImage;
     QTableView* WorkAreaGrid;  // hidden and empty in this edition
-    QStatusBar* StatusBar;  // empty
+    QStatusBar* StatusBar;     // empty
     // 300 ms, one shot: refills the object list.
     QTimer* CopyUsersTimer;
     // The listed objects: linked to the objects table from the first fill on,

@@ -10,8 +10,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
-#include <QMouseEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTableView>
@@ -229,7 +229,8 @@ struct TReportHooks {
     void HandedOver(TMainForm& form, QWidget* window) const
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const auto left = form.WorkArea()->findChildren<TDataHistoryForm*>(Qt::FindDirectChildrenOnly);
+        const auto left =
+            form.WorkArea()->findChildren<TDataHistoryForm*>(Qt::FindDirectChildrenOnly);
         if (!dump.isEmpty()) {
             QDir().mkpath(dump);
             WriteDumpFile(dump, QStringLiteral("windows.txt"),

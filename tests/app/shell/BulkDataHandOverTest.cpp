@@ -176,7 +176,8 @@ QString Request(const char* kind, const QString& id)
 QList<QWidget*> Reports(const TMainForm& form)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return form.WorkArea()->findChildren<QWidget*>(QStringLiteral("FakeReport"), Qt::FindDirectChildrenOnly);
+    return form.WorkArea()->findChildren<QWidget*>(QStringLiteral("FakeReport"),
+                                                   Qt::FindDirectChildrenOnly);
 }
 
 class TripReportHandOver : public testing::Test {

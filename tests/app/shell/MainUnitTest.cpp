@@ -643,7 +643,8 @@ protected:
     void MakeCurrent(int id)
     {
         const QList<int> ids = ShownIds();
-        form_->ListGrid()->setCurrentIndex(form_->ListGrid()->model()->index(static_cast<int>(ids.indexOf(id)), 0));
+        form_->ListGrid()->setCurrentIndex(
+            form_->ListGrid()->model()->index(static_cast<int>(ids.indexOf(id)), 0));
         ASSERT_EQ(form_->CurrentUserId(), id);
     }
 
@@ -665,7 +666,8 @@ TEST_F(MainWindowList, TheGridShowsModelAndPlateInTheObjectsTablesOrderWithTitle
     EXPECT_EQ(shown->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Модел"));
     EXPECT_EQ(shown->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Рег.номер"));
     EXPECT_EQ(shown->index(1, 1).data().toString(), QStringLiteral("CB2222BB"));
-    EXPECT_EQ(form_->ListedObjects().Value(1, form_->ListedObjects().FieldByName(QStringLiteral("c_title")).Index())
+    EXPECT_EQ(form_->ListedObjects()
+                  .Value(1, form_->ListedObjects().FieldByName(QStringLiteral("c_title")).Index())
                   .AsString(),
               QStringLiteral("<b>DAF XF, CB2222BB</b><br>U7, Offline"));
     // The first row is current and the table's cursor is on it.

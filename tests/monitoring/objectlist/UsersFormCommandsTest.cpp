@@ -98,8 +98,8 @@ public:
     {
         TUsersForm& form = Form();
         ClickCategoryNode(form, id);
-        const QRect node =
-            CatTree(form)->visualRect(CatModel(form)->IndexOfNode(CatModel(form)->FindNodeById(id)));
+        const QRect node = CatTree(form)->visualRect(
+            CatModel(form)->IndexOfNode(CatModel(form)->FindNodeById(id)));
         RequestContextMenu(CatTree(form)->viewport(), node.center());
         EXPECT_TRUE(GroupMenu(form)->isVisible());
         return *GroupMenu(form);
@@ -393,7 +393,9 @@ TEST_F(UsersWindowCommands, EveryButtonOfTheWindowDoesWhatItSays)
              ::SortMenu(f)->close();
          }},
         {"adminBTN",
-         [](UsersWindowCommands&, TUsersForm& f) { EXPECT_TRUE(Named<QTabWidget>(f, "adminPanel")->isVisible()); }},
+         [](UsersWindowCommands&, TUsersForm& f) {
+             EXPECT_TRUE(Named<QTabWidget>(f, "adminPanel")->isVisible());
+         }},
         {"adminPost",
          [](UsersWindowCommands& fixture, TUsersForm&) {
              ASSERT_TRUE(fixture.Dm().dbUsers->Locate(QStringLiteral("id"), 1));
@@ -428,7 +430,8 @@ TEST_F(UsersWindowCommands, EveryButtonOfTheWindowDoesWhatItSays)
                 NewLook(form)->visualRect(UsersModel(form)->index(UsersModel(form)->RowOfId(1), 0));
             QTest::mouseClick(NewLook(form)->viewport(), Qt::LeftButton, Qt::NoModifier,
                               first.center());
-            Named<QTabWidget>(form, "adminPanel")->findChild<QLineEdit*>(QStringLiteral("c_driver"))
+            Named<QTabWidget>(form, "adminPanel")
+                ->findChild<QLineEdit*>(QStringLiteral("c_driver"))
                 ->setText(QStringLiteral("Иван"));
         }
         if (name == QLatin1String("btnSearchNext")) {

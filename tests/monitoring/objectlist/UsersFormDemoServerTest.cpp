@@ -236,7 +236,8 @@ TEST_F(UsersFormDemoServer, TypingADigitInTheListRebuildsItOnlyWhenBothDelaysHav
     });
     EXPECT_FALSE(expected.isEmpty());
     EXPECT_EQ(ListedIds(*form), expected);
-    EXPECT_EQ(Named<QLabel>(*form, "usersCountLBL")->text(), QStringLiteral("Абонати - ") + QString::number(expected.size()));
+    EXPECT_EQ(Named<QLabel>(*form, "usersCountLBL")->text(),
+              QStringLiteral("Абонати - ") + QString::number(expected.size()));
 
     // Letters typed in lower case find the plates that hold them in upper case.
     QTest::keyClick(SearchEdit(*form), Qt::Key_Backspace);
@@ -263,7 +264,8 @@ TEST_F(UsersFormDemoServer, AConfirmedDropMovesTheObjectOnTheServerAndInTheList)
 
     // The object's row dragged from the list onto "Бусове".
     const int row = UsersModel(*form)->RowOfId(moved);
-    std::unique_ptr<QMimeData> data(UsersModel(*form)->mimeData({UsersModel(*form)->index(row, 0)}));
+    std::unique_ptr<QMimeData> data(
+        UsersModel(*form)->mimeData({UsersModel(*form)->index(row, 0)}));
     ASSERT_NE(data, nullptr);
     const QModelIndex vans = CatModel(*form)->IndexOfNode(CatModel(*form)->FindNodeById(kVans));
     const QPoint at = CatTree(*form)->visualRect(vans).center();
@@ -349,7 +351,8 @@ TEST_F(UsersFormDemoServer, EnterOnAnObjectInTheSearchPageShowsItInTheList)
     auto form = Started();
     ClickNode(*form, kTrucks);
     QTest::keyRelease(form.get(), Qt::Key_F3);
-    ASSERT_EQ(Named<QTabWidget>(*form, "PageControl")->currentWidget(), Named<QWidget>(*form, "ezSearchPage"));
+    ASSERT_EQ(Named<QTabWidget>(*form, "PageControl")->currentWidget(),
+              Named<QWidget>(*form, "ezSearchPage"));
     auto* search = qobject_cast<TUsersSearchForm*>(host_.UsersSearchForm());
     ASSERT_NE(search, nullptr);
     const QStandardItemModel* objectRows = Named<QStandardItemModel>(search, "memUsers");
@@ -373,12 +376,14 @@ TEST_F(UsersFormDemoServer, EnterOnAnObjectInTheSearchPageShowsItInTheList)
     objects->setCurrentIndex(objectsShown->index(0, 0));
     QTest::keyClick(objects, Qt::Key_Return);
 
-    EXPECT_EQ(Named<QTabWidget>(*form, "PageControl")->currentWidget(), Named<QWidget>(*form, "standardPage"));
+    EXPECT_EQ(Named<QTabWidget>(*form, "PageControl")->currentWidget(),
+              Named<QWidget>(*form, "standardPage"));
     EXPECT_EQ(form->CurrentCategory(), kDeliveries);
     EXPECT_EQ(form->CurrentCategoryCaption(), QStringLiteral("Доставки"));
     ASSERT_NE(form->CurrentRow(), nullptr);
     EXPECT_EQ(form->CurrentRow()->id, delivery->id);
     EXPECT_EQ(form->SelectedUID(), delivery->uid);
-    EXPECT_EQ(CatModel(*form)->NodeOf(CatTree(*form)->currentIndex()), CatModel(*form)->FindNodeById(kDeliveries));
+    EXPECT_EQ(CatModel(*form)->NodeOf(CatTree(*form)->currentIndex()),
+              CatModel(*form)->FindNodeById(kDeliveries));
     EXPECT_EQ(rules_.Log(), QString());
 }

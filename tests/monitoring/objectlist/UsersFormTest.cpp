@@ -47,7 +47,8 @@ TEST_F(UsersWindow, TheListStaysEmptyUntilAGroupIsClickedThenShowsTheWholeTable)
     auto form = Started();
     EXPECT_TRUE(form->Loaded());
     EXPECT_EQ(UsersModel(*form)->rowCount(), 0);
-    EXPECT_FALSE(Named<QTabWidget>(*form, "PageControl")->tabBar()->isHidden()) << "type 1 sees the pages' tabs";
+    EXPECT_FALSE(Named<QTabWidget>(*form, "PageControl")->tabBar()->isHidden())
+        << "type 1 sees the pages' tabs";
 
     ClickNode(*form, 0);
     EXPECT_EQ(Ids(*form), (QList<int>{1, 2, 3, 4, 5, 6}));
@@ -256,7 +257,8 @@ TEST_F(UsersWindow, FavouritesSurviveReopeningTheWindow)
     {
         auto form = Started();
         ASSERT_EQ(form->Favorites().size(), 1u);
-        EXPECT_EQ(CatModel(*form)->Node(CatModel(*form)->FindNodeById(-1)).data.title, QStringLiteral("Фаворити-0"));
+        EXPECT_EQ(CatModel(*form)->Node(CatModel(*form)->FindNodeById(-1)).data.title,
+                  QStringLiteral("Фаворити-0"));
         ClickNode(*form, 0);
         SelectRowOf(*form, 3);
         form->PopupMenuPopup();
@@ -266,7 +268,8 @@ TEST_F(UsersWindow, FavouritesSurviveReopeningTheWindow)
         item->trigger();
         form->PopupMenuPopup();
         EXPECT_TRUE(item->isChecked());
-        EXPECT_FALSE(Timer(*form, "CatTreeChangeTimer")->isActive()) << "the main group is no favourites group";
+        EXPECT_FALSE(Timer(*form, "CatTreeChangeTimer")->isActive())
+            << "the main group is no favourites group";
 
         ClickNode(*form, -1);
         EXPECT_EQ(Ids(*form), (QList<int>{3}));
@@ -280,7 +283,8 @@ TEST_F(UsersWindow, FavouritesSurviveReopeningTheWindow)
         form->groupPopupMenuPopup();
         QAction* rename = FindMenuItem(*GroupMenu(*form), QStringLiteral("mnuFavoritesRename"));
         EXPECT_TRUE(rename->isVisible());
-        EXPECT_TRUE(FindMenuItem(*GroupMenu(*form), QStringLiteral("mnuGrpSetupMenu"))->isEnabled());
+        EXPECT_TRUE(
+            FindMenuItem(*GroupMenu(*form), QStringLiteral("mnuGrpSetupMenu"))->isEnabled());
         EXPECT_FALSE(FindMenuItem(*GroupMenu(*form), QStringLiteral("mnuGrpSprawki"))->isEnabled());
         rename->trigger();
 
@@ -289,7 +293,8 @@ TEST_F(UsersWindow, FavouritesSurviveReopeningTheWindow)
             return true;
         };
         form->mnuFavoritesRenameClick();
-        EXPECT_EQ(form->Favorites()[0].Title, QStringLiteral("Спешни")) << "an empty title changes nothing";
+        EXPECT_EQ(form->Favorites()[0].Title, QStringLiteral("Спешни"))
+            << "an empty title changes nothing";
     }
     EXPECT_EQ(host_.ini.value({QStringLiteral("usersform"), QStringLiteral("fav_0")}), QStringLiteral("Спешни"));
     EXPECT_EQ(host_.ini.value({QStringLiteral("usersform"), QStringLiteral("favorites_0")}), QStringLiteral("3,"));
@@ -316,7 +321,8 @@ TEST_F(UsersWindow, TypingInTheTreeSearchesTitlesButArrowsDoNot)
     EXPECT_FALSE(Named<QWidget>(*form, "srchPanel")->isHidden());
     EXPECT_EQ(Named<QLabel>(*form, "searchLbl")->text(), QStringLiteral("хл"));
     EXPECT_EQ(Named<QLabel>(*form, "SearchResultsPanel")->text(), QStringLiteral("1 of 1"));
-    EXPECT_EQ(CatModel(*form)->NodeOf(CatTree(*form)->currentIndex()), CatModel(*form)->FindNodeById(11));
+    EXPECT_EQ(CatModel(*form)->NodeOf(CatTree(*form)->currentIndex()),
+              CatModel(*form)->FindNodeById(11));
     EXPECT_TRUE(Timer(*form, "TreeSearchTimer")->isActive());
     EXPECT_EQ(Timer(*form, "TreeSearchTimer")->interval(), 10000);
 
@@ -391,7 +397,8 @@ TEST_F(UsersWindow, AMousePauseOnAStatusIconShowsItsHintBelowTheMouse)
         QApplication::sendEvent(NewLook(*form)->viewport(), &help);
     };
     pause(QPoint(icon.x(), 40));
-    EXPECT_FALSE(Timer(*form, "UserHintTimer")->isActive()) << "a pause near the grid's top asks for no hint";
+    EXPECT_FALSE(Timer(*form, "UserHintTimer")->isActive())
+        << "a pause near the grid's top asks for no hint";
 
     pause(icon);
     ASSERT_TRUE(Timer(*form, "UserHintTimer")->isActive());
@@ -418,12 +425,14 @@ TEST_F(UsersWindow, LatinOneLettersStayInTheListAndF3OpensTheSearchPageForTypeOn
     EXPECT_EQ(SearchEdit(*form)->text(), QStringLiteral("Жq"));
 
     QTest::keyRelease(NewLook(*form), Qt::Key_F3);
-    EXPECT_EQ(Named<QTabWidget>(*form, "PageControl")->currentWidget(), Named<QWidget>(*form, "ezSearchPage"));
+    EXPECT_EQ(Named<QTabWidget>(*form, "PageControl")->currentWidget(),
+              Named<QWidget>(*form, "ezSearchPage"));
     QPointer<QWidget> search = host_.UsersSearchForm();
     ASSERT_NE(qobject_cast<TUsersSearchForm*>(search.data()), nullptr);
     EXPECT_EQ(search->parentWidget(), Named<QWidget>(*form, "searchHost"));
     QTest::keyRelease(form.get(), Qt::Key_F3);
-    EXPECT_EQ(Named<QTabWidget>(*form, "PageControl")->currentWidget(), Named<QWidget>(*form, "standardPage"));
+    EXPECT_EQ(Named<QTabWidget>(*form, "PageControl")->currentWidget(),
+              Named<QWidget>(*form, "standardPage"));
     QTest::keyRelease(form.get(), Qt::Key_F3);
     EXPECT_EQ(host_.UsersSearchForm(), search.data()) << "the search window is made once";
 
@@ -436,7 +445,8 @@ TEST_F(UsersWindow, LatinOneLettersStayInTheListAndF3OpensTheSearchPageForTypeOn
     ASSERT_EQ(found->CurrentUserID(), 6);
     objects->setFocus();
     QTest::keyClick(objects, Qt::Key_Return);
-    EXPECT_EQ(Named<QTabWidget>(*form, "PageControl")->currentWidget(), Named<QWidget>(*form, "standardPage"));
+    EXPECT_EQ(Named<QTabWidget>(*form, "PageControl")->currentWidget(),
+              Named<QWidget>(*form, "standardPage"));
     ASSERT_NE(form->CurrentRow(), nullptr);
     EXPECT_EQ(form->CurrentRow()->id, 6);
     EXPECT_EQ(form->CurrentCategory(), 2);
@@ -445,7 +455,8 @@ TEST_F(UsersWindow, LatinOneLettersStayInTheListAndF3OpensTheSearchPageForTypeOn
     auto other = Started();
     EXPECT_TRUE(Named<QTabWidget>(*other, "PageControl")->tabBar()->isHidden());
     QTest::keyRelease(other.get(), Qt::Key_F3);
-    EXPECT_EQ(Named<QTabWidget>(*other, "PageControl")->currentWidget(), Named<QWidget>(*other, "standardPage"));
+    EXPECT_EQ(Named<QTabWidget>(*other, "PageControl")->currentWidget(),
+              Named<QWidget>(*other, "standardPage"));
 }
 
 TEST_F(UsersWindow, TheObjectMenuFollowsTheCurrentObjectAndTheGroupMenuCopiesTheList)
@@ -505,13 +516,17 @@ TEST_F(UsersWindow, TheAdministratorPanelEditsTheCurrentObjectForTheAdminLoginOn
 
     ClickNode(*form, 2);
     SelectRowOf(*form, 6);
-    auto* plate = Named<QTabWidget>(*form, "adminPanel")->findChild<QLineEdit*>(QStringLiteral("uid"));
-    auto* driver = Named<QTabWidget>(*form, "adminPanel")->findChild<QLineEdit*>(QStringLiteral("c_driver"));
+    auto* plate =
+        Named<QTabWidget>(*form, "adminPanel")->findChild<QLineEdit*>(QStringLiteral("uid"));
+    auto* driver =
+        Named<QTabWidget>(*form, "adminPanel")->findChild<QLineEdit*>(QStringLiteral("c_driver"));
     ASSERT_NE(plate, nullptr);
     ASSERT_NE(driver, nullptr);
     EXPECT_EQ(plate->text(), QStringLiteral("U6"));
     driver->setText(QStringLiteral("Иван Петров"));
-    Named<QTabWidget>(*form, "adminPanel")->findChild<QPushButton*>(QStringLiteral("adminPost"))->click();
+    Named<QTabWidget>(*form, "adminPanel")
+        ->findChild<QPushButton*>(QStringLiteral("adminPost"))
+        ->click();
     ASSERT_TRUE(dm_.dbUsers->Locate(QStringLiteral("id"), 6));
     EXPECT_EQ(dm_.dbUsers->FieldByName(QStringLiteral("c_driver")).AsString(), QStringLiteral("Иван Петров"));
 }
@@ -549,7 +564,8 @@ TEST_F(UsersWindow, ACardWhoseCaptionWrapsFurtherGrowsOncePaintedAndShrinksWhenW
     NewLook(*form)->grab();
     QCoreApplication::sendPostedEvents(form.get(), QEvent::MetaCall);
     for (int r = 0; r < rows; ++r)
-        EXPECT_EQ(NewLook(*form)->rowHeight(r), kPlainRowHeight) << "the wide list's captions fit in two lines";
+        EXPECT_EQ(NewLook(*form)->rowHeight(r), kPlainRowHeight)
+            << "the wide list's captions fit in two lines";
 
     // So narrow that each caption wraps to more lines than a plain card holds.
     form->resize(150, 700);
@@ -559,11 +575,13 @@ TEST_F(UsersWindow, ACardWhoseCaptionWrapsFurtherGrowsOncePaintedAndShrinksWhenW
     const QFont captionFont = CaptionFont(NewLook(*form)->viewport()->font());
     const int step = QFontMetrics(captionFont).height() + 1;
     const int width = NewLook(*form)->viewport()->width() - CarImages32x32x256().Width() - 5;
-    const TWrapRecord wrapped = WrapText(captionFont, form->RowCaption(UsersModel(*form)->Rows()[0]), width);
+    const TWrapRecord wrapped =
+        WrapText(captionFont, form->RowCaption(UsersModel(*form)->Rows()[0]), width);
     ASSERT_GT(static_cast<int>(wrapped.Lines.size()) * step + 2, kPlainRowHeight);
     const QRect firstRow = NewLook(*form)->visualRect(UsersModel(*form)->index(0, 0));
     EXPECT_GE(firstRow.height(), static_cast<int>(wrapped.Lines.size()) * step + 2) << "every line shows";
-    EXPECT_EQ(NewLook(*form)->rowHeight(1), kPlainRowHeight) << "a short caption keeps its card's height";
+    EXPECT_EQ(NewLook(*form)->rowHeight(1), kPlainRowHeight)
+        << "a short caption keeps its card's height";
 
     form->resize(400, 700);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
