@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTableView>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -51,8 +52,26 @@ struct TFleet {
         host.cache = dm.UsersCache.get();
         host.admin.adminTYPE = 1;
         form = std::make_unique<TUsersForm>(host);
+        // No server here: choosing a group fetches no last positions.
+        form->user100Load = nullptr;
         form->StartupTimerTimer();
     }
+
+    // Chooses the group as a click on its node does (0: the main group);
+    // false when the list then shows other categories than `selectedCats`.
+    bool ChooseGroup(int category, const QString& selectedCats)
+    {
+        const auto* nodes = qobject_cast<const TCatTreeModel*>(form->CategoryTree()->model());
+        if (nodes == nullptr)
+            return false;
+        form->CatTreeChange(category == 0 ? nodes->MainNode() : nodes->FindNodeById(category));
+        form->CatTreeChangeTimerTimer();
+        return form->SelectedCats() == selectedCats;
+    }
+
+    // The search edit over the list, and the list.
+    QLineEdit* Search() const { return form->findChild<QLineEdit*>(QStringLiteral("srchUsr")); }
+    QTableView* List() const { return form->findChild<QTableView*>(QStringLiteral("NewLook")); }
 
     TDM dm;
     RecordingMonitoringHost host;
@@ -65,15 +84,20 @@ TFleet& Fleet()
     return fleet;
 }
 
-void Rebuild(benchmark::State& state, const QString& selectedCats, const QString& search)
+void Rebuild(benchmark::State& state, int category, const QString& selectedCats,
+             const QString& search)
 {
     TFleet& fleet = Fleet();
-    fleet.form->selectedCats = selectedCats;
-    fleet.form->srchUsr->setText(search);
+    if (!fleet.ChooseGroup(category, selectedCats)) {
+        state.SkipWithError("the group does not list the categories wanted");
+        return;
+    }
+    fleet.Search()->setText(search);
+    const QAbstractItemModel* listed = fleet.List()->model();
     int rows = 0;
     for (auto _ : ProcessCpu(state)) {
         fleet.form->CopyusersFromDMTable(false);
-        rows = fleet.form->usersModel->rowCount();
+        rows = listed->rowCount();
     }
     if (rows == 0)
         state.SkipWithError("the rebuild listed nothing");
@@ -82,13 +106,13 @@ void Rebuild(benchmark::State& state, const QString& selectedCats, const QString
 
 void BM_RebuildSearch5000(benchmark::State& state)
 {
-    Rebuild(state, QStringLiteral("0,1,2,3,4,5"), kSearch);
+    Rebuild(state, 0, QStringLiteral("0,1,2,3,4,5"), kSearch);
 }
 BENCHMARK(BM_RebuildSearch5000)->Unit(benchmark::kMillisecond);
 
 void BM_RebuildCategory1000(benchmark::State& state)
 {
-    Rebuild(state, QStringLiteral("3"), QString());
+    Rebuild(state, 3, QStringLiteral("3"), QString());
 }
 BENCHMARK(BM_RebuildCategory1000)->Unit(benchmark::kMillisecond);
 

@@ -80,7 +80,7 @@ public:
                                 return true;
                             }};
         form = std::make_unique<TMainForm>();
-        form->StartupTimer->stop();
+        form->findChild<QTimer*>(QStringLiteral("StartupTimer"))->stop();
         form->show();
         QCoreApplication::processEvents();
     }
@@ -94,7 +94,7 @@ public:
         dm.doCreateUserCache();
         form->CopyUsersFromDMTable();
         QCoreApplication::processEvents();
-        return form->FoundUsersMem->RecordCount();
+        return form->ListedObjects().RecordCount();
     }
 
     TClientPlace place;

@@ -41,7 +41,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QMouseEvent>
-#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -201,21 +200,21 @@ void DoubleClick(QWidget* widget, QPoint at)
 bool OpenReport(double& wallMs, double& cpuMs)
 {
     const int row = [] {
-        const QAbstractItemModel* shown = form->UsersTBL->model();
+        const QAbstractItemModel* shown = form->ListGrid()->model();
         for (int r = 0; r < shown->rowCount(); ++r) {
-            const QModelIndex source = form->FoundUsersSort->mapToSource(shown->index(r, 0));
-            if (form->FoundUsersMem->Value(source.row(), 0).AsInteger() == DemoFleet().first().id)
+            if (form->ListedObjects().Value(form->ListedRecordAt(r), 0).AsInteger() ==
+                DemoFleet().first().id)
                 return r;
         }
         return -1;
     }();
     if (row < 0)
         return false;
-    const QModelIndex index = form->UsersTBL->model()->index(row, 0);
-    form->UsersTBL->setCurrentIndex(index);
-    form->UsersTBL->scrollTo(index);
-    const QPoint at = form->UsersTBL->visualRect(index).center();
-    if (!form->UsersTBL->viewport()->rect().contains(at))
+    const QModelIndex index = form->ListGrid()->model()->index(row, 0);
+    form->ListGrid()->setCurrentIndex(index);
+    form->ListGrid()->scrollTo(index);
+    const QPoint at = form->ListGrid()->visualRect(index).center();
+    if (!form->ListGrid()->viewport()->rect().contains(at))
         return false;
 
     QEventLoop loop;
@@ -236,7 +235,7 @@ bool OpenReport(double& wallMs, double& cpuMs)
 
     const double cpuStart = ProcessCpuSeconds();
     const auto started = std::chrono::steady_clock::now();
-    DoubleClick(form->UsersTBL->viewport(), at);
+    DoubleClick(form->ListGrid()->viewport(), at);
     if (report && !shown)
         loop.exec();
     if (shown)
@@ -445,7 +444,7 @@ int main(int argc, char** argv)
     auto mainForm = std::make_unique<TMainForm>();
     form = mainForm.get();
     MainForm = form;
-    form->StartupTimer->stop();
+    form->findChild<QTimer*>(QStringLiteral("StartupTimer"))->stop();
     TDM dm;
     dm.ExitProcess = [](int code) { std::exit(code); };
     ReadBasicIni();

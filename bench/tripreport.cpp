@@ -130,7 +130,7 @@ TMainForm* TheMainForm()
 {
     static TMainForm* form = [] {
         auto* f = new TMainForm;
-        f->StartupTimer->stop();
+        f->findChild<QTimer*>(QStringLiteral("StartupTimer"))->stop();
         f->resize(1280, 900);
         f->show();
         return f;
@@ -144,10 +144,10 @@ TMainForm* TheMainForm()
 bool OpenReport(TMainForm* form, benchmark::State& state, bool timed)
 {
     const TUserInfo& profile = TheHistory().profile;
-    TTripReportWindow report(form->ActionPanel);
+    TTripReportWindow report(form->WorkArea());
     auto* window = static_cast<TDataHistoryForm*>(report.Widget());
     window->setWindowFlags(Qt::Widget);
-    window->setGeometry(form->ActionPanel->rect());
+    window->setGeometry(form->WorkArea()->rect());
     window->show();
     QEventLoop loop;
     bool shown = false;

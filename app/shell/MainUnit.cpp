@@ -199,6 +199,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     resize(kMainDefaultBounds.width, kMainDefaultBounds.height);
     DefForm = new TDefForm(this, QStringLiteral("TMainForm"));
     StartupTimer = new QTimer(this);
+    StartupTimer->setObjectName(QStringLiteral("StartupTimer"));
     StartupTimer->setSingleShot(true);
     StartupTimer->setInterval(kStartupDelayMs);
     connect(StartupTimer, &QTimer::timeout, this, &TMainForm::StartupTimerTimer);
@@ -526,6 +527,16 @@ void TMainForm::CopyUsersTimerTimer()
 {
     CopyUsersTimer->stop();
     CopyUsersFromDMTable();
+}
+
+TAboutForm* TMainForm::SplashWindow() const
+{
+    return AboutForm.data();
+}
+
+int TMainForm::ListedRecordAt(int row) const
+{
+    return FoundUsersSort->mapToSource(FoundUsersSort->index(row, 0)).row();
 }
 
 int TMainForm::CurrentUserId() const

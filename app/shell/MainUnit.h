@@ -124,40 +124,18 @@ public:
     int CurrentUserId() const;
 
     // The splash window while start-up loads run; null otherwise.
-    QPointer<TAboutForm> AboutForm;
-    TDefForm* DefForm;
-    // 100 ms, one shot, started at creation: runs the start-up sequence.
-    QTimer* StartupTimer;
+    TAboutForm* SplashWindow() const;
+    // The object list's grid ("UsersTBL") and the work area the trip report
+    // is placed in ("ActionPanel").
+    QTableView* ListGrid() const { return UsersTBL; }
+    QWidget* WorkArea() const { return ActionPanel; }
+    // The listed objects, and the record of the grid's row `row` among them
+    // (the grid shows them in the order its title clicks chose).
+    const MemTable& ListedObjects() const { return *FoundUsersMem; }
+    int ListedRecordAt(int row) const;
+
     // The steps the start-up sequence runs; tests replace them.
     TStartupSteps StartupSteps;
-
-    // The window's parts. Their object names are the names language files
-    // address them by (the top panel is "Panel3", the list panel "Panel1",
-    // the search strip "Panel2" with "Image1", the splitter "dfsSplitter1",
-    // the work area's picture "Image2" and grid "DBGrid1", the status bar
-    // "StatusBar1").
-    QFrame* TopPanel;
-    QLabel* TopLabel;  // the administrator's name
-    QFrame* LimitedPanel;  // the account's limitation; not shown in this edition
-    QLabel* LimitedText;
-    QWidget* ListPanel;  // the search strip over the object list
-    QFrame* SearchPanel;
-    QLineEdit* srchUsr;
-    QLabel* SearchImage;  // the magnifier
-    QTableView* UsersTBL;
-    QSplitter* ListSplitter;  // between the object list and the work area
-    QWidget* ActionPanel;  // the work area: the trip report is placed here
-    QLabel* WorkAreaImage;  // the work area's background
-    QLabel* TruckImage;
-    QTableView* WorkAreaGrid;  // hidden and empty in this edition
-    QStatusBar* StatusBar;  // empty
-    // 300 ms, one shot: refills the object list.
-    QTimer* CopyUsersTimer;
-    // The listed objects: linked to the objects table from the first fill on,
-    // holding only each row's status text and title.
-    MemTable* FoundUsersMem;
-    MemTableModel* FoundUsersModel;
-    QSortFilterProxyModel* FoundUsersSort;  // title clicks sort the grid
 
     // Where a trip-report request goes: downloadAndPlayBulkData_Limited (with
     // no time filter and no interval) unless a test puts something else here.
@@ -192,6 +170,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The start-up's steps and sequence show and free the splash, fill the
+    // top label and the limitation text, and start and stop the timers.
+    friend TStartupSteps DefaultStartupSteps(TMainForm& form);
+    friend void StartupSequence(TMainForm& form);
+
     // The window's parts, built top to bottom and left to right.
     void BuildWidgets();
     void BuildTopPanel(QWidget* parent);
@@ -213,6 +196,40 @@ private:
     // The hand-over's steps; downloadAndPlayBulkData_Limited announces the outcome.
     QWidget* HandOverTripReport(const QString& userProp, bool timeFilter, TDateTime startDate,
                                 TDateTime endDate);
+
+    // The splash window while start-up loads run; null otherwise.
+    QPointer<TAboutForm> AboutForm;
+    TDefForm* DefForm;
+    // 100 ms, one shot, started at creation: runs the start-up sequence.
+    QTimer* StartupTimer;
+
+    // The window's parts. Their object names are the names language files
+    // address them by (the top panel is "Panel3", the list panel "Panel1",
+    // the search strip "Panel2" with "Image1", the splitter "dfsSplitter1",
+    // the work area's picture "Image2" and grid "DBGrid1", the status bar
+    // "StatusBar1").
+    QFrame* TopPanel;
+    QLabel* TopLabel;      // the administrator's name
+    QFrame* LimitedPanel;  // the account's limitation; not shown in this edition
+    QLabel* LimitedText;
+    QWidget* ListPanel;  // the search strip over the object list
+    QFrame* SearchPanel;
+    QLineEdit* srchUsr;
+    QLabel* SearchImage;  // the magnifier
+    QTableView* UsersTBL;
+    QSplitter* ListSplitter;  // between the object list and the work area
+    QWidget* ActionPanel;     // the work area: the trip report is placed here
+    QLabel* WorkAreaImage;    // the work area's background
+    QLabel* TruckImage;
+    QTableView* WorkAreaGrid;  // hidden and empty in this edition
+    QStatusBar* StatusBar;     // empty
+    // 300 ms, one shot: refills the object list.
+    QTimer* CopyUsersTimer;
+    // The listed objects: linked to the objects table from the first fill on,
+    // holding only each row's status text and title.
+    MemTable* FoundUsersMem;
+    MemTableModel* FoundUsersModel;
+    QSortFilterProxyModel* FoundUsersSort;  // title clicks sort the grid
 
     std::unique_ptr<TProgressForm> progressForm_;
     // The exit code closing the window ends the run with.

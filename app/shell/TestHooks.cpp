@@ -10,10 +10,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
-#include <QMouseEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
-#include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTimer>
@@ -175,13 +174,14 @@ struct TReportHooks {
     // Makes the object's row current and double-clicks it as a user would.
     void Open(TMainForm& form) const
     {
-        QTableView* grid = form.UsersTBL;
+        QTableView* grid = form.ListGrid();
         const QAbstractItemModel* shown = grid->model();
-        const TField* id = form.FoundUsersMem->FindField(QStringLiteral("id"));
+        const MemTable& listed = form.ListedObjects();
+        const TField* id = listed.FindField(QStringLiteral("id"));
         for (int row = 0; id && row < shown->rowCount(); ++row) {
             const QModelIndex index = shown->index(row, 0);
-            const int record = form.FoundUsersSort->mapToSource(index).row();
-            if (form.FoundUsersMem->Value(record, id->Index()).AsInteger() != objectId)
+            const int record = form.ListedRecordAt(row);
+            if (listed.Value(record, id->Index()).AsInteger() != objectId)
                 continue;
             grid->setCurrentIndex(index);
             grid->scrollTo(index);
@@ -229,7 +229,8 @@ struct TReportHooks {
     void HandedOver(TMainForm& form, QWidget* window) const
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const auto left = form.ActionPanel->findChildren<TDataHistoryForm*>(Qt::FindDirectChildrenOnly);
+        const auto left =
+            form.WorkArea()->findChildren<TDataHistoryForm*>(Qt::FindDirectChildrenOnly);
         if (!dump.isEmpty()) {
             QDir().mkpath(dump);
             WriteDumpFile(dump, QStringLiteral("windows.txt"),
@@ -271,14 +272,14 @@ void InstallReportHooks(TMainForm& form, const TReportHooks& hooks)
 QString ObjectListDumpText(const TMainForm& form)
 {
     QString text;
-    const QAbstractItemModel* shown = form.UsersTBL->model();
-    const MemTable& table = *form.FoundUsersMem;
+    const QAbstractItemModel* shown = form.ListGrid()->model();
+    const MemTable& table = form.ListedObjects();
     const auto value = [&table](int record, const char* field) {
         const TField* f = table.FindField(QLatin1String(field));
         return f ? DumpValue(table.Value(record, f->Index()).AsString()) : QString();
     };
     for (int row = 0; row < shown->rowCount(); ++row) {
-        const int record = form.FoundUsersSort->mapToSource(shown->index(row, 0)).row();
+        const int record = form.ListedRecordAt(row);
         text += value(record, "id") + u'\t' + value(record, "model") + u'\t' + value(record, "reg_number") + u'\n';
     }
     return text;

@@ -11,11 +11,15 @@
 
 bool ClickMainGroup(TUsersForm& form)
 {
-    const QModelIndex main = form.catModel->IndexOfNode(form.catModel->MainNode());
-    const QRect rect = form.CatTree->visualRect(main);
+    TCatTreeView* tree = form.CategoryTree();
+    const auto* nodes = qobject_cast<const TCatTreeModel*>(tree->model());
+    if (nodes == nullptr)
+        return false;
+    const QModelIndex main = nodes->IndexOfNode(nodes->MainNode());
+    const QRect rect = tree->visualRect(main);
     if (!main.isValid() || rect.isEmpty())
         return false;
-    QWidget* viewport = form.CatTree->viewport();
+    QWidget* viewport = tree->viewport();
     const QPointF at = rect.center();
     const QPointF global = viewport->mapToGlobal(at);
     QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);

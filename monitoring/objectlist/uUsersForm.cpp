@@ -512,6 +512,12 @@ QString TUsersForm::GetFieldForCliboard(const QString& field) const
     return values.join(u',');
 }
 
+const THintRecords* TUsersForm::HintRecordsOf(int id) const
+{
+    const auto it = fumValues.find(id);
+    return it != fumValues.end() ? &it->second : nullptr;
+}
+
 void TUsersForm::DrawUserData(QPainter& canvas, const QRect& cell, int rowIndex, bool selected)
 {
     if (host_.inReLoadUsersProcedure())

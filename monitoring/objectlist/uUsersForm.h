@@ -31,7 +31,7 @@ class TUsersSearchForm;
 using TUser100Done = std::function<void(const QString& uid, const TUser100Coord& positions)>;
 using TUser100Load = std::function<void(const QString& uid, TUser100Done done)>;
 
-class TUsersForm : public QWidget, public TUsersFormUi {
+class TUsersForm : public QWidget, private TUsersFormUi {
     Q_OBJECT
 public:
     explicit TUsersForm(TMonitoringHost& host = MonitoringHost(), QWidget* parent = nullptr);
@@ -98,36 +98,25 @@ public:
     std::function<QString(const QString& url)> send;
     std::function<bool(const QString& caption, const QString& prompt, QString& value)> inputQuery;
 
-    TMyActions* Actions;  // the actions the object and group menus show
-    TUser100CoordLoads* user100Loads;
-    QMenu* PopupMenu;
-    QMenu* groupPopupMenu;
-    QMenu* mnuSortUsers;
-
-    QTimer* StartupTimer;
-    QTimer* CatTreeChangeTimer;
-    QTimer* EditTimerChanged;
-    QTimer* TreeSearchTimer;
-    QTimer* CategoryResizeTimer;
-    QTimer* CurrentUserChanged;
-    QTimer* DragTimer;
-    QTimer* LoadCategoryRoutesTimer;
-    QTimer* UserHintTimer;
-
-    // --- state ---
-    int FCurrentNode = -1;
-    TTreeSearch searchTreeResult;
-    QPoint NewLook_MouseInCellPos;
-    QPoint NewLook_CursorPos;
-    int currentCategory = 0;
-    QString selectedCats;
-    QString selectedUID;
-    QString currentCategoryCaption;
-    bool usersform_loaded = false;
-    std::vector<TFavoritesRec> favorites;
-    QString sortFields;
-    // The hint records of each drawn object, by id.
-    std::unordered_map<int, THintRecords> fumValues;
+    // --- what the window shows ---
+    // The start-up has filled the window.
+    bool Loaded() const { return usersform_loaded; }
+    // The chosen node's category (0 the main group, below 0 a favourites
+    // group) and its caption.
+    int CurrentCategory() const { return currentCategory; }
+    const QString& CurrentCategoryCaption() const { return currentCategoryCaption; }
+    // The categories the list shows, joined by ",".
+    const QString& SelectedCats() const { return selectedCats; }
+    // The uid of the object whose last positions are fetched.
+    const QString& SelectedUID() const { return selectedUID; }
+    const std::vector<TFavoritesRec>& Favorites() const { return favorites; }
+    // The search typed into the tree.
+    const TTreeSearch& TreeSearch() const { return searchTreeResult; }
+    // The hint records of the object with that id as its card was last
+    // drawn; null when it was not drawn since the last rebuild.
+    const THintRecords* HintRecordsOf(int id) const;
+    // The category tree, for the harness that clicks it.
+    TCatTreeView* CategoryTree() const { return CatTree; }
 
 signals:
     // The start-up has filled the window.
@@ -158,6 +147,37 @@ private:
     QString UsersOrderOf(int categoryId) const;
     bool GridKey(QKeyEvent* event);
     void SwitchPages();
+
+    TMyActions* Actions;  // the actions the object and group menus show
+    TUser100CoordLoads* user100Loads;
+    QMenu* PopupMenu;
+    QMenu* groupPopupMenu;
+    QMenu* mnuSortUsers;
+
+    QTimer* StartupTimer;
+    QTimer* CatTreeChangeTimer;
+    QTimer* EditTimerChanged;
+    QTimer* TreeSearchTimer;
+    QTimer* CategoryResizeTimer;
+    QTimer* CurrentUserChanged;
+    QTimer* DragTimer;
+    QTimer* LoadCategoryRoutesTimer;
+    QTimer* UserHintTimer;
+
+    // --- state ---
+    int FCurrentNode = -1;
+    TTreeSearch searchTreeResult;
+    QPoint NewLook_MouseInCellPos;
+    QPoint NewLook_CursorPos;
+    int currentCategory = 0;
+    QString selectedCats;
+    QString selectedUID;
+    QString currentCategoryCaption;
+    bool usersform_loaded = false;
+    std::vector<TFavoritesRec> favorites;
+    QString sortFields;
+    // The hint records of each drawn object, by id.
+    std::unordered_map<int, THintRecords> fumValues;
 
     TMonitoringHost& host_;
     TDefForm* DefForm;

@@ -3,7 +3,9 @@
 // tests address them by, made and laid out by setupUi: the pages, the group
 // panel with the category tree and its search bar, the tool strip with the
 // count, sort button and search edit, the list, the hidden administrator
-// panel and the hint bubble. The window's behaviour is TUsersForm's.
+// panel and the hint bubble. The window's behaviour is TUsersForm's, and the
+// controls are its own: other units and the tests reach them through the
+// window's interface or by their object names.
 
 #include <functional>
 
@@ -22,7 +24,7 @@ class TFECaptionPanel;
 class TFoundUsersModel;
 
 class TUsersFormUi {
-public:
+protected:
     // Makes the controls on `form`; `adminType` tells the tree's painter the
     // administrator's type.
     void setupUi(QWidget* form, const std::function<int()>& adminType);

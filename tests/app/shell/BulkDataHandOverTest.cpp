@@ -5,6 +5,7 @@
 #include "app/shell/MainUnit.h"
 #include "app/state/AppState.h"
 #include "core/texts/uLabels.h"
+#include "tests/monitoring/NamedChild.h"
 #include "tests/support/app/ScopedProcessState.h"
 #include "tests/support/lib/DialogRules.h"
 #include "tests/support/lib/LoopbackHttpServer.h"
@@ -175,7 +176,8 @@ QString Request(const char* kind, const QString& id)
 QList<QWidget*> Reports(const TMainForm& form)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return form.ActionPanel->findChildren<QWidget*>(QStringLiteral("FakeReport"), Qt::FindDirectChildrenOnly);
+    return form.WorkArea()->findChildren<QWidget*>(QStringLiteral("FakeReport"),
+                                                   Qt::FindDirectChildrenOnly);
 }
 
 class TripReportHandOver : public testing::Test {
@@ -196,7 +198,7 @@ protected:
         dm_.UsersCache->UI[0].uid = QStringLiteral("U5");
 
         form_ = std::make_unique<TMainForm>();
-        form_->StartupTimer->stop();
+        Named<QTimer>(*form_, "StartupTimer")->stop();
         form_->resize(900, 600);
         form_->NewTripReportWindow = [this](QWidget* workArea) -> std::unique_ptr<ITripReportWindow> {
             return std::make_unique<FakeReport>(workArea, report_);
@@ -333,17 +335,17 @@ TEST_F(TripReportHandOver, TheWindowFillsTheWorkAreaWithoutABorderAndASecondOneL
                                                  "log r1,r2,180 undated"}));
     QCoreApplication::processEvents();
     for (QWidget* w : {first, second}) {
-        EXPECT_EQ(w->parentWidget(), form_->ActionPanel);
+        EXPECT_EQ(w->parentWidget(), form_->WorkArea());
         EXPECT_FALSE(w->isWindow());
         EXPECT_TRUE(w->isVisible());
-        EXPECT_EQ(w->geometry(), form_->ActionPanel->rect());
+        EXPECT_EQ(w->geometry(), form_->WorkArea()->rect());
     }
-    const QPoint middle = form_->ActionPanel->rect().center();
-    EXPECT_EQ(form_->ActionPanel->childAt(middle), second);
+    const QPoint middle = form_->WorkArea()->rect().center();
+    EXPECT_EQ(form_->WorkArea()->childAt(middle), second);
 
     // The window keeps filling the work area as the main window changes size.
     form_->resize(1100, 700);
     QCoreApplication::processEvents();
-    EXPECT_EQ(second->geometry(), form_->ActionPanel->rect());
+    EXPECT_EQ(second->geometry(), form_->WorkArea()->rect());
     EXPECT_EQ(rules.Log(), QString());
 }

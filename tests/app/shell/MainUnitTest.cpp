@@ -254,9 +254,11 @@ TEST(MainForm, CreationPreparesTheRunAndTheStartUpTimerShowsTheWindow)
     const TLogOptions& log = MainState.log_options;
     EXPECT_TRUE(log.modem && log.exceptions && log.gprs && log.debug);
     EXPECT_FALSE(log.services || log.socket || log.web);
-    EXPECT_EQ(form.DefForm->defRect.left, 10);
-    EXPECT_EQ(form.DefForm->defRect.width, 700);
-    EXPECT_EQ(form.DefForm->defRect.height, 500);
+    // The window's base form, its child.
+    const TDefForm& base = *Named<TDefForm>(form, "");
+    EXPECT_EQ(base.defRect.left, 10);
+    EXPECT_EQ(base.defRect.width, 700);
+    EXPECT_EQ(base.defRect.height, 500);
 
     // The installed handler writes this run's log.
     HandleUncaughtException(QStringLiteral("boom"));
@@ -264,18 +266,18 @@ TEST(MainForm, CreationPreparesTheRunAndTheStartUpTimerShowsTheWindow)
                     .endsWith(QStringLiteral("=>boom\n")));
 
     EXPECT_FALSE(form.isVisible());
-    EXPECT_TRUE(form.StartupTimer->isSingleShot());
-    EXPECT_EQ(form.StartupTimer->interval(), 100);
+    EXPECT_TRUE(Named<QTimer>(form, "StartupTimer")->isSingleShot());
+    EXPECT_EQ(Named<QTimer>(form, "StartupTimer")->interval(), 100);
     // The timer runs the start-up steps once; here only the last one is real.
     int runs = 0;
     form.StartupSteps = TStartupSteps{};
     form.StartupSteps.readParams = [&runs] { ++runs; };
     form.StartupSteps.showMainWindow = [&form] { form.show(); };
-    QSignalSpy fired(form.StartupTimer, &QTimer::timeout);
+    QSignalSpy fired(Named<QTimer>(form, "StartupTimer"), &QTimer::timeout);
     ASSERT_TRUE(fired.wait(2000));
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(runs, 1);
-    EXPECT_FALSE(form.StartupTimer->isActive());
+    EXPECT_FALSE(Named<QTimer>(form, "StartupTimer")->isActive());
 }
 
 TEST(MainForm, StartUpCleansTheReplyCacheAfterTheSettingsAndShortensTheAlarmsFile)
@@ -283,7 +285,7 @@ TEST(MainForm, StartUpCleansTheReplyCacheAfterTheSettingsAndShortensTheAlarmsFil
     ScratchFolder scratch;
     ShellPaths paths(scratch);
     TMainForm form;
-    form.StartupTimer->stop();
+    Named<QTimer>(form, "StartupTimer")->stop();
     const TDateTime now = EncodeDateTime(2025, 5, 10, 12, 0, 0, 0);
     const ScopedTestClock clock(now);
 
@@ -322,7 +324,7 @@ TEST(MainForm, FailedSettingsCopyGoesToThisRunsExceptionLog)
     ShellPaths paths(scratch);
     QDir(scratch.Path()).mkpath(QStringLiteral("program/halvetorn.ini"));
     TMainForm form;
-    form.StartupTimer->stop();
+    Named<QTimer>(form, "StartupTimer")->stop();
     const QString err = ReadText(Process.SettingsStem + QStringLiteral(".err"));
     EXPECT_TRUE(err.contains(QStringLiteral("=>Cannot copy the settings file"))) << err.toStdString();
     EXPECT_EQ(err.count(QLatin1Char('\n')), 1);
@@ -334,7 +336,7 @@ TEST(MainForm, ReadParamsFillsTheLoginFieldsAndWarnsOnceAboutTheRest)
     ShellPaths paths(scratch);
     ScopedDialogRules rules("^Unknown parameter found\tOK\n");
     TMainForm form;
-    form.StartupTimer->stop();
+    Named<QTimer>(form, "StartupTimer")->stop();
 
     Process.ProgramArguments = {QStringLiteral("-Uadmin"), QStringLiteral("-PTaen"),
                                 QStringLiteral("-n"), QStringLiteral("-d"),
@@ -450,7 +452,7 @@ TEST(MainForm, AMessageBoxOverTheLoginDialogLeavesTheUserInTheDialog)
     LoopbackHttpServer unreachable;
     // Created, never shown: hidden as during the start-up.
     TMainForm form;
-    form.StartupTimer->stop();
+    Named<QTimer>(form, "StartupTimer")->stop();
 
     const TApplicationTexts& texts = ApplicationTexts();
     const struct {
@@ -513,7 +515,7 @@ TEST(MainForm, AWarningWhileNoWindowIsShownDoesNotEndTheRun)
     ShellPaths paths(scratch);
     qunsetenv(kTestDialogsVariable);
     TMainForm form;
-    form.StartupTimer->stop();
+    Named<QTimer>(form, "StartupTimer")->stop();
     Process.ProgramArguments = {QStringLiteral("extra")};
 
     QStringList events;
@@ -546,7 +548,7 @@ TEST(MainForm, TheRunEndsWhereTheProgramSaysWithItsExitCode)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TMainForm form;
-        form.StartupTimer->stop();
+        Named<QTimer>(form, "StartupTimer")->stop();
         if (c.shown)
             form.show();
         const TScenarioEnd end = RunInEventLoop([&] { c.end(form); });
@@ -562,7 +564,7 @@ TEST(MainForm, LanguageFilesReachTheWindowsPartsByTheirComponentNames)
     ScratchFolder scratch;
     ShellPaths paths(scratch);
     TMainForm main;
-    main.StartupTimer->stop();
+    Named<QTimer>(main, "StartupTimer")->stop();
     TLoginForm login;
     const struct {
         const char* section;
@@ -570,14 +572,14 @@ TEST(MainForm, LanguageFilesReachTheWindowsPartsByTheirComponentNames)
         QWidget* window;
         QWidget* part;
     } cases[] = {
-        {"TMainForm", "Panel3", &main, main.TopPanel},
-        {"TMainForm", "Panel1", &main, main.ListPanel},
-        {"TMainForm", "Panel2", &main, main.SearchPanel},
-        {"TMainForm", "Image1", &main, main.SearchImage},
-        {"TMainForm", "dfsSplitter1", &main, main.ListSplitter},
-        {"TMainForm", "Image2", &main, main.WorkAreaImage},
-        {"TMainForm", "DBGrid1", &main, main.WorkAreaGrid},
-        {"TMainForm", "StatusBar1", &main, main.StatusBar},
+        {"TMainForm", "Panel3", &main, Named<QFrame>(main, "Panel3")},
+        {"TMainForm", "Panel1", &main, Named<QWidget>(main, "Panel1")},
+        {"TMainForm", "Panel2", &main, Named<QFrame>(main, "Panel2")},
+        {"TMainForm", "Image1", &main, Named<QLabel>(main, "Image1")},
+        {"TMainForm", "dfsSplitter1", &main, Named<QSplitter>(main, "dfsSplitter1")},
+        {"TMainForm", "Image2", &main, Named<QLabel>(main, "Image2")},
+        {"TMainForm", "DBGrid1", &main, Named<QTableView>(main, "DBGrid1")},
+        {"TMainForm", "StatusBar1", &main, Named<QStatusBar>(main, "StatusBar1")},
         {"TLoginForm", "SpeedButton1", &login, Named<QToolButton>(login, "SpeedButton1")},
         {"TLoginForm", "XiButton2", &login, Named<QPushButton>(login, "XiButton2")},
     };
@@ -601,7 +603,7 @@ protected:
     void SetUp() override
     {
         form_ = std::make_unique<TMainForm>();
-        form_->StartupTimer->stop();
+        Named<QTimer>(*form_, "StartupTimer")->stop();
         MainState.AdminOptions.adminTYPE = 1;
     }
 
@@ -627,22 +629,22 @@ protected:
     QList<int> ShownIds() const
     {
         QList<int> ids;
-        const QAbstractItemModel* shown = form_->UsersTBL->model();
+        const QAbstractItemModel* shown = form_->ListGrid()->model();
         for (int row = 0; row < shown->rowCount(); ++row) {
-            const QModelIndex source = form_->FoundUsersSort->mapToSource(shown->index(row, 0));
-            ids.append(form_->FoundUsersMem->Value(source.row(), 0).AsInteger());
+            ids.append(form_->ListedObjects().Value(form_->ListedRecordAt(row), 0).AsInteger());
         }
         return ids;
     }
     void Search(const QString& text)
     {
-        form_->srchUsr->setText(text);
+        Named<QLineEdit>(*form_, "srchUsr")->setText(text);
         form_->CopyUsersFromDMTable();
     }
     void MakeCurrent(int id)
     {
         const QList<int> ids = ShownIds();
-        form_->UsersTBL->setCurrentIndex(form_->UsersTBL->model()->index(static_cast<int>(ids.indexOf(id)), 0));
+        form_->ListGrid()->setCurrentIndex(
+            form_->ListGrid()->model()->index(static_cast<int>(ids.indexOf(id)), 0));
         ASSERT_EQ(form_->CurrentUserId(), id);
     }
 
@@ -659,17 +661,18 @@ TEST_F(MainWindowList, TheGridShowsModelAndPlateInTheObjectsTablesOrderWithTitle
     AddFleet();
     form_->CopyUsersFromDMTable();
     EXPECT_EQ(ShownIds(), (QList<int>{3, 7, 9}));
-    const QAbstractItemModel* shown = form_->UsersTBL->model();
+    const QAbstractItemModel* shown = form_->ListGrid()->model();
     ASSERT_EQ(shown->columnCount(), 2);
     EXPECT_EQ(shown->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Модел"));
     EXPECT_EQ(shown->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Рег.номер"));
     EXPECT_EQ(shown->index(1, 1).data().toString(), QStringLiteral("CB2222BB"));
-    EXPECT_EQ(form_->FoundUsersMem->Value(1, form_->FoundUsersMem->FieldByName(QStringLiteral("c_title")).Index())
+    EXPECT_EQ(form_->ListedObjects()
+                  .Value(1, form_->ListedObjects().FieldByName(QStringLiteral("c_title")).Index())
                   .AsString(),
               QStringLiteral("<b>DAF XF, CB2222BB</b><br>U7, Offline"));
     // The first row is current and the table's cursor is on it.
     EXPECT_EQ(form_->CurrentUserId(), 3);
-    EXPECT_EQ(form_->FoundUsersMem->RecIndex(), 0);
+    EXPECT_EQ(form_->ListedObjects().RecIndex(), 0);
     EXPECT_EQ(form_->getUserReportsCaptionID(12345), QString());
 }
 
@@ -681,7 +684,7 @@ TEST_F(MainWindowList, AClickOnAColumnTitleSortsTheListByIt)
     form_->CopyUsersFromDMTable();
     form_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-    QHeaderView* titles = form_->UsersTBL->horizontalHeader();
+    QHeaderView* titles = form_->ListGrid()->horizontalHeader();
     const QPoint plate(titles->sectionViewportPosition(1) + titles->sectionSize(1) / 2, titles->height() / 2);
     const QList<int> byPlate{3, 9, 7};
     QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, plate);
@@ -696,7 +699,7 @@ TEST_F(MainWindowList, TheSelectionFollowsTheObjectThroughARefill)
     AddFleet();
     form_->CopyUsersFromDMTable();
     MakeCurrent(7);
-    EXPECT_EQ(form_->FoundUsersMem->RecIndex(), 1);
+    EXPECT_EQ(form_->ListedObjects().RecIndex(), 1);
 
     Search(QStringLiteral("cb"));  // only 7
     EXPECT_EQ(ShownIds(), QList<int>{7});
@@ -710,7 +713,7 @@ TEST_F(MainWindowList, TheSelectionFollowsTheObjectThroughARefill)
     EXPECT_EQ(form_->CurrentUserId(), 3);
 
     // A title click sorts; a refill keeps the sort and the object.
-    form_->UsersTBL->sortByColumn(0, Qt::DescendingOrder);
+    form_->ListGrid()->sortByColumn(0, Qt::DescendingOrder);
     Search(QString());
     EXPECT_EQ(ShownIds(), (QList<int>{9, 7, 3}));
     EXPECT_EQ(form_->CurrentUserId(), 3);
@@ -732,44 +735,44 @@ TEST_F(MainWindowList, TypingInTheGridSearchesAndEnterAsksForTheTripReport)
     form_->TripReportRequest = [&requests](const QString& text) { requests.append(text); };
     ScopedTestClock clock(EncodeDateTime(2025, 5, 10, 10, 0, 0));
 
-    form_->UsersTBL->setFocus();
-    QTest::keyClick(form_->UsersTBL, Qt::Key_V);
-    EXPECT_EQ(form_->srchUsr->text(), QStringLiteral("v"));
-    EXPECT_EQ(QApplication::focusWidget(), form_->srchUsr);
-    EXPECT_EQ(form_->srchUsr->cursorPosition(), 1);
-    EXPECT_TRUE(form_->CopyUsersTimer->isActive());
-    EXPECT_EQ(form_->CopyUsersTimer->interval(), 300);
+    form_->ListGrid()->setFocus();
+    QTest::keyClick(form_->ListGrid(), Qt::Key_V);
+    EXPECT_EQ(Named<QLineEdit>(*form_, "srchUsr")->text(), QStringLiteral("v"));
+    EXPECT_EQ(QApplication::focusWidget(), Named<QLineEdit>(*form_, "srchUsr"));
+    EXPECT_EQ(Named<QLineEdit>(*form_, "srchUsr")->cursorPosition(), 1);
+    EXPECT_TRUE(Named<QTimer>(*form_, "CopyUsersTimer")->isActive());
+    EXPECT_EQ(Named<QTimer>(*form_, "CopyUsersTimer")->interval(), 300);
     QSignalSpy filled(form_.get(), &TMainForm::UsersListFilled);
     ASSERT_TRUE(filled.wait(2000));
     EXPECT_EQ(ShownIds(), QList<int>{9});
 
     // Cyrillic goes on too; a blank and a dash stay in the grid.
-    form_->UsersTBL->setFocus();
+    form_->ListGrid()->setFocus();
     QKeyEvent cyrillic(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("ж"));
-    QApplication::sendEvent(form_->UsersTBL, &cyrillic);
-    EXPECT_EQ(form_->srchUsr->text(), QStringLiteral("vж"));
-    form_->UsersTBL->setFocus();
-    QTest::keyClick(form_->UsersTBL, Qt::Key_Space);
-    QTest::keyClick(form_->UsersTBL, Qt::Key_Minus);
-    EXPECT_EQ(form_->srchUsr->text(), QStringLiteral("vж"));
+    QApplication::sendEvent(form_->ListGrid(), &cyrillic);
+    EXPECT_EQ(Named<QLineEdit>(*form_, "srchUsr")->text(), QStringLiteral("vж"));
+    form_->ListGrid()->setFocus();
+    QTest::keyClick(form_->ListGrid(), Qt::Key_Space);
+    QTest::keyClick(form_->ListGrid(), Qt::Key_Minus);
+    EXPECT_EQ(Named<QLineEdit>(*form_, "srchUsr")->text(), QStringLiteral("vж"));
 
     // Enter on the current row asks for its report.
     Search(QString());
     MakeCurrent(7);
-    form_->UsersTBL->setFocus();
-    QTest::keyClick(form_->UsersTBL, Qt::Key_Return);
+    form_->ListGrid()->setFocus();
+    QTest::keyClick(form_->ListGrid(), Qt::Key_Return);
     EXPECT_EQ(requests,
               QStringList{QStringLiteral("GPRS_AND_PATHBOOK|2025-05-07 18:00:00\t2025-05-10 10:20:00|7|0|")});
-    EXPECT_EQ(form_->srchUsr->text(), QString());
+    EXPECT_EQ(Named<QLineEdit>(*form_, "srchUsr")->text(), QString());
 }
 
 TEST_F(MainWindowList, TheRowsReadTheObjectsTableAndTheDumpListsThemAsShown)
 {
     AddFleet();
     form_->CopyUsersFromDMTable();
-    EXPECT_EQ(form_->FoundUsersMem->LinkedSource(), dm_.dbUsers);
-    EXPECT_TRUE(form_->FoundUsersMem->FieldByName(QStringLiteral("model")).IsLinked());
-    form_->UsersTBL->sortByColumn(1, Qt::DescendingOrder);
+    EXPECT_EQ(form_->ListedObjects().LinkedSource(), dm_.dbUsers);
+    EXPECT_TRUE(form_->ListedObjects().FieldByName(QStringLiteral("model")).IsLinked());
+    form_->ListGrid()->sortByColumn(1, Qt::DescendingOrder);
     EXPECT_EQ(ObjectListDumpText(*form_), QStringLiteral("7\tDAF XF\tCB2222BB\n"
                                                          "9\tVolvo FH\tCA3333CC\n"
                                                          "3\tActros\tCA1111AA\n"));
@@ -777,8 +780,8 @@ TEST_F(MainWindowList, TheRowsReadTheObjectsTableAndTheDumpListsThemAsShown)
     // Objects loaded anew take the rows that stood for the old ones with
     // them; the next refill lists the new ones.
     dm_.dbUsers->EmptyTable();
-    EXPECT_EQ(form_->FoundUsersMem->RecordCount(), 0);
-    EXPECT_EQ(form_->UsersTBL->model()->rowCount(), 0);
+    EXPECT_EQ(form_->ListedObjects().RecordCount(), 0);
+    EXPECT_EQ(form_->ListGrid()->model()->rowCount(), 0);
     Add(11, QStringLiteral("Sprinter"), QStringLiteral("CA4444DD"));
     form_->CopyUsersFromDMTable();
     EXPECT_EQ(ShownIds(), QList<int>{11});
@@ -820,7 +823,7 @@ TEST_F(MainWindowList, StartUpBoundsAreTheStoredOnesOrLeft300Top10)
     scratch_.Put(QStringLiteral("data/Halvetorn/halvetorn.wnd"),
                  "[orv-MainForm-demo]\ntop=20\nleft=30\nwidth=640\nheight=480\n");
     TMainForm second;
-    second.StartupTimer->stop();
+    Named<QTimer>(second, "StartupTimer")->stop();
     second.RestoreMainBounds();
     EXPECT_EQ(second.pos(), QPoint(30, 20));
     EXPECT_EQ(second.size(), QSize(640, 480));
@@ -864,7 +867,7 @@ TEST_F(MainWindowList, StartUpFillsTheListOnTheFirstTimerTickAfterTheSplashIsGon
     steps.loadHTMLFunctions = [] {};
     bool splashDuringLoads = false;
     steps.loadUsers = [this, &splashDuringLoads] {
-        splashDuringLoads = form_->AboutForm && form_->AboutForm->isVisible();
+        splashDuringLoads = form_->SplashWindow() && form_->SplashWindow()->isVisible();
         AddFleet();
         return true;
     };
@@ -872,7 +875,7 @@ TEST_F(MainWindowList, StartUpFillsTheListOnTheFirstTimerTickAfterTheSplashIsGon
     steps.loadOnlineAdmins = [] {};
     int listedWhenShown = -1;
     steps.showMainWindow = [this, &listedWhenShown] {
-        listedWhenShown = form_->FoundUsersMem->RecordCount();
+        listedWhenShown = form_->ListedObjects().RecordCount();
         form_->show();
     };
     QList<int> ended;
@@ -880,14 +883,14 @@ TEST_F(MainWindowList, StartUpFillsTheListOnTheFirstTimerTickAfterTheSplashIsGon
     form_->StartupSteps = steps;
 
     QSignalSpy filled(form_.get(), &TMainForm::UsersListFilled);
-    form_->StartupTimer->start();
+    Named<QTimer>(*form_, "StartupTimer")->start();
     ASSERT_TRUE(filled.wait(3000));
     EXPECT_TRUE(splashDuringLoads);
     EXPECT_EQ(listedWhenShown, 0);
-    EXPECT_TRUE(form_->AboutForm.isNull());
+    EXPECT_EQ(form_->SplashWindow(), nullptr);
     EXPECT_TRUE(form_->isVisible());
     EXPECT_TRUE(MainState.loaded);
-    EXPECT_EQ(form_->TopLabel->text(), QStringLiteral("Демо диспечер"));
+    EXPECT_EQ(Named<QLabel>(*form_, "TopLabel")->text(), QStringLiteral("Демо диспечер"));
     EXPECT_EQ(ShownIds(), (QList<int>{3, 7, 9}));
     ASSERT_TRUE(dm_.UsersCache);
     EXPECT_EQ(dm_.UsersCache->Count(), 3);

@@ -84,13 +84,13 @@ public:
     QMenu& ObjectMenuOver(int id)
     {
         TUsersForm& form = Form();
-        const int row = form.usersModel->RowOfId(id);
+        const int row = UsersModel(form)->RowOfId(id);
         EXPECT_GE(row, 0) << id;
-        const QRect card = form.NewLook->visualRect(form.usersModel->index(row, 0));
-        QTest::mouseClick(form.NewLook->viewport(), Qt::LeftButton, Qt::NoModifier, card.center());
-        RequestContextMenu(form.NewLook->viewport(), card.center());
-        EXPECT_TRUE(form.PopupMenu->isVisible());
-        return *form.PopupMenu;
+        const QRect card = NewLook(form)->visualRect(UsersModel(form)->index(row, 0));
+        QTest::mouseClick(NewLook(form)->viewport(), Qt::LeftButton, Qt::NoModifier, card.center());
+        RequestContextMenu(NewLook(form)->viewport(), card.center());
+        EXPECT_TRUE(ObjectMenu(form)->isVisible());
+        return *ObjectMenu(form);
     }
 
     // The group menu opened with the right mouse button over category `id`'s node.
@@ -98,11 +98,11 @@ public:
     {
         TUsersForm& form = Form();
         ClickCategoryNode(form, id);
-        const QRect node =
-            form.CatTree->visualRect(form.catModel->IndexOfNode(form.catModel->FindNodeById(id)));
-        RequestContextMenu(form.CatTree->viewport(), node.center());
-        EXPECT_TRUE(form.groupPopupMenu->isVisible());
-        return *form.groupPopupMenu;
+        const QRect node = CatTree(form)->visualRect(
+            CatModel(form)->IndexOfNode(CatModel(form)->FindNodeById(id)));
+        RequestContextMenu(CatTree(form)->viewport(), node.center());
+        EXPECT_TRUE(GroupMenu(form)->isVisible());
+        return *GroupMenu(form);
     }
 
     // The sort menu opened by the sort button.
@@ -110,8 +110,8 @@ public:
     {
         TUsersForm& form = Form();
         EXPECT_TRUE(ClickButton(form, QStringLiteral("sortUsersBtn")));
-        EXPECT_TRUE(form.mnuSortUsers->isVisible());
-        return *form.mnuSortUsers;
+        EXPECT_TRUE(::SortMenu(form)->isVisible());
+        return *::SortMenu(form);
     }
 
     // The windows shown besides the list.
@@ -265,8 +265,8 @@ const TMenuRow kObjectMenuRows[] = {
     {"mnuSysLog", 6, nullptr},
     {"mnuFavorites_0", 6,
      [](UsersWindowCommands&, TUsersForm& form) {
-         ASSERT_EQ(form.favorites.size(), 1u);
-         EXPECT_EQ(form.favorites[0].List, QStringList{QStringLiteral("6")});
+         ASSERT_EQ(form.Favorites().size(), 1u);
+         EXPECT_EQ(form.Favorites()[0].List, QStringList{QStringLiteral("6")});
      }},
 };
 
@@ -350,9 +350,9 @@ TEST_F(UsersWindowCommands, RenamingAFavouritesGroupAsksForTheNewTitleInTheInput
         box->accept();
     });
     ASSERT_TRUE(ChooseMenuItem(GroupMenuOver(-1), QStringLiteral("mnuFavoritesRename")));
-    ASSERT_EQ(form.favorites.size(), 1u);
-    EXPECT_EQ(form.favorites[0].Title, QStringLiteral("Спешни"));
-    EXPECT_EQ(form.favorites[0].Menu->text(), QStringLiteral("Спешни"));
+    ASSERT_EQ(form.Favorites().size(), 1u);
+    EXPECT_EQ(form.Favorites()[0].Title, QStringLiteral("Спешни"));
+    EXPECT_EQ(form.Favorites()[0].Menu->text(), QStringLiteral("Спешни"));
     EXPECT_EQ(host_.ini.value({QStringLiteral("usersform"), QStringLiteral("fav_0")}),
               QStringLiteral("Спешни"));
 }
@@ -377,9 +377,9 @@ TEST_F(UsersWindowCommands, EveryItemOfTheSortMenuSortsAndIsKept)
         EXPECT_EQ(Ids(form), row.ids);
     }
     // The count's label opens the same menu.
-    QTest::mouseClick(form.usersCountLBL, Qt::LeftButton);
-    EXPECT_TRUE(form.mnuSortUsers->isVisible());
-    form.mnuSortUsers->close();
+    QTest::mouseClick(Named<QLabel>(form, "usersCountLBL"), Qt::LeftButton);
+    EXPECT_TRUE(::SortMenu(form)->isVisible());
+    ::SortMenu(form)->close();
 }
 
 TEST_F(UsersWindowCommands, EveryButtonOfTheWindowDoesWhatItSays)
@@ -389,11 +389,13 @@ TEST_F(UsersWindowCommands, EveryButtonOfTheWindowDoesWhatItSays)
     const TButtonRow rows[] = {
         {"sortUsersBtn",
          [](UsersWindowCommands&, TUsersForm& f) {
-             EXPECT_TRUE(f.mnuSortUsers->isVisible());
-             f.mnuSortUsers->close();
+             EXPECT_TRUE(::SortMenu(f)->isVisible());
+             ::SortMenu(f)->close();
          }},
         {"adminBTN",
-         [](UsersWindowCommands&, TUsersForm& f) { EXPECT_TRUE(f.adminPanel->isVisible()); }},
+         [](UsersWindowCommands&, TUsersForm& f) {
+             EXPECT_TRUE(Named<QTabWidget>(f, "adminPanel")->isVisible());
+         }},
         {"adminPost",
          [](UsersWindowCommands& fixture, TUsersForm&) {
              ASSERT_TRUE(fixture.Dm().dbUsers->Locate(QStringLiteral("id"), 1));
@@ -402,12 +404,12 @@ TEST_F(UsersWindowCommands, EveryButtonOfTheWindowDoesWhatItSays)
          }},
         {"btnSearchNext",
          [](UsersWindowCommands&, TUsersForm& f) {
-             EXPECT_EQ(f.SearchResultsPanel->text(), QStringLiteral("2 of 2"));
-             EXPECT_TRUE(f.TreeSearchTimer->isActive());
+             EXPECT_EQ(Named<QLabel>(f, "SearchResultsPanel")->text(), QStringLiteral("2 of 2"));
+             EXPECT_TRUE(Timer(f, "TreeSearchTimer")->isActive());
          }},
         {"btnSearchPrev",
          [](UsersWindowCommands&, TUsersForm& f) {
-             EXPECT_EQ(f.SearchResultsPanel->text(), QStringLiteral("1 of 2"));
+             EXPECT_EQ(Named<QLabel>(f, "SearchResultsPanel")->text(), QStringLiteral("1 of 2"));
          }},
         {"btnSearchPage", nullptr},
         {"btnNormalView", nullptr},
@@ -425,16 +427,17 @@ TEST_F(UsersWindowCommands, EveryButtonOfTheWindowDoesWhatItSays)
         }
         if (name == QLatin1String("adminPost")) {
             const QRect first =
-                form.NewLook->visualRect(form.usersModel->index(form.usersModel->RowOfId(1), 0));
-            QTest::mouseClick(form.NewLook->viewport(), Qt::LeftButton, Qt::NoModifier,
+                NewLook(form)->visualRect(UsersModel(form)->index(UsersModel(form)->RowOfId(1), 0));
+            QTest::mouseClick(NewLook(form)->viewport(), Qt::LeftButton, Qt::NoModifier,
                               first.center());
-            form.adminPanel->findChild<QLineEdit*>(QStringLiteral("c_driver"))
+            Named<QTabWidget>(form, "adminPanel")
+                ->findChild<QLineEdit*>(QStringLiteral("c_driver"))
                 ->setText(QStringLiteral("Иван"));
         }
         if (name == QLatin1String("btnSearchNext")) {
-            form.CatTree->setFocus();
-            TypeText(form.CatTree, QStringLiteral("ни"));  // "Камиони", "Хладилни"
-            ASSERT_EQ(form.SearchResultsPanel->text(), QStringLiteral("1 of 2"));
+            CatTree(form)->setFocus();
+            TypeText(CatTree(form), QStringLiteral("ни"));  // "Камиони", "Хладилни"
+            ASSERT_EQ(Named<QLabel>(form, "SearchResultsPanel")->text(), QStringLiteral("1 of 2"));
         }
         ASSERT_TRUE(ClickButton(form, name));
         row.check(*this, form);
@@ -445,19 +448,20 @@ TEST_F(UsersWindowCommands, EveryButtonOfTheWindowDoesWhatItSays)
             << "no row for the button " << button->objectName().toStdString();
 
     // The group panel's caption button folds the tree away and back.
-    const int expanded = form.CategoryPanel->height();
-    const QPoint caption = form.CategoryPanel->BtnRect().ToQRect().center();
-    QTest::mouseClick(form.CategoryPanel, Qt::LeftButton, Qt::NoModifier, caption);
-    EXPECT_EQ(form.CategoryPanel->PanelState(), psCollapsed);
-    EXPECT_LT(form.CategoryPanel->height(), expanded);
-    QTest::mouseClick(form.CategoryPanel, Qt::LeftButton, Qt::NoModifier,
-                      form.CategoryPanel->BtnRect().ToQRect().center());
-    EXPECT_EQ(form.CategoryPanel->PanelState(), psExpanded);
+    TFECaptionPanel* groups = Named<TFECaptionPanel>(form, "CategoryPanel");
+    const int expanded = groups->height();
+    const QPoint caption = groups->BtnRect().ToQRect().center();
+    QTest::mouseClick(groups, Qt::LeftButton, Qt::NoModifier, caption);
+    EXPECT_EQ(groups->PanelState(), psCollapsed);
+    EXPECT_LT(groups->height(), expanded);
+    QTest::mouseClick(groups, Qt::LeftButton, Qt::NoModifier, groups->BtnRect().ToQRect().center());
+    EXPECT_EQ(groups->PanelState(), psExpanded);
 
     // The search page's tab brings the search window in, for type 1.
-    QTabBar* tabs = form.PageControl->tabBar();
+    auto* pages = Named<QTabWidget>(form, "PageControl");
+    QTabBar* tabs = pages->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
-    EXPECT_EQ(form.PageControl->currentWidget(), form.ezSearchPage);
+    EXPECT_EQ(pages->currentWidget(), Named<QWidget>(form, "ezSearchPage"));
     EXPECT_NE(qobject_cast<TUsersSearchForm*>(host_.UsersSearchForm()), nullptr);
 }
 
@@ -478,8 +482,8 @@ TEST_F(UsersWindowCommands, TheObjectMenuOverTheSearchWindowActsOnTheObjectChose
     ASSERT_EQ(search->CurrentUserID(), 3);
     server_.Script(TScriptedServer::Answers({QStringLiteral("Done.")}));
     RequestContextMenu(objects->viewport(), cell.center());
-    ASSERT_TRUE(form.PopupMenu->isVisible());
-    ASSERT_TRUE(ChooseMenuItem(*form.PopupMenu, QStringLiteral("N43")));
+    ASSERT_TRUE(ObjectMenu(form)->isVisible());
+    ASSERT_TRUE(ChooseMenuItem(*ObjectMenu(form), QStringLiteral("N43")));
     const QStringList sent = server_.SentQueries();
     ASSERT_EQ(sent.size(), 1);
     EXPECT_TRUE(
@@ -497,7 +501,7 @@ TEST_F(UsersWindowCommands, EveryItemOfTheWindowsMenusHasItsRow)
     rows.insert(QStringLiteral("mnuFavoritesRename"));
     for (const TSortRow& row : kSortRows)
         rows.insert(QLatin1String(row.item));
-    for (QMenu* menu : {form.PopupMenu, form.groupPopupMenu, form.mnuSortUsers}) {
+    for (QMenu* menu : {ObjectMenu(form), GroupMenu(form), ::SortMenu(form)}) {
         std::vector<QAction*> items;
         const std::function<void(const QMenu&)> collect = [&](const QMenu& m) {
             for (QAction* item : m.actions()) {

@@ -88,7 +88,7 @@ std::vector<TServedObject> ServedObjects()
 QList<int> ListedIds(const TUsersForm& form)
 {
     QList<int> ids;
-    for (const TFoundUserRow& row : form.usersModel->Rows())
+    for (const TFoundUserRow& row : UsersModel(form)->Rows())
         ids << row.id;
     return ids;
 }
@@ -172,7 +172,7 @@ TEST_F(UsersFormDemoServer, AClickOnTheMainGroupListsEveryServedObjectInTheServe
     const std::vector<TServedObject> served = ServedObjects();
     ASSERT_EQ(served.size(), size_t(kFleetSize));
     auto form = Started();
-    EXPECT_EQ(form->usersModel->rowCount(), 0) << "nothing is listed before a group is chosen";
+    EXPECT_EQ(UsersModel(*form)->rowCount(), 0) << "nothing is listed before a group is chosen";
     ClickNode(*form, 0);
     // The main group has no stored order: the list keeps the server's.
     EXPECT_EQ(ListedIds(*form), ServedIds(served, [](const TServedObject&) { return true; }));
@@ -182,7 +182,7 @@ TEST_F(UsersFormDemoServer, AClickOnTheMainGroupListsEveryServedObjectInTheServe
     QList<int> listed = ListedIds(*form);
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, fleet);
-    EXPECT_EQ(form->usersCountLBL->text(), QStringLiteral("Абонати - 17"));
+    EXPECT_EQ(Named<QLabel>(*form, "usersCountLBL")->text(), QStringLiteral("Абонати - 17"));
 
     // A group lists its own and its sub-groups' objects; one with a stored
     // order follows it.
@@ -212,19 +212,19 @@ TEST_F(UsersFormDemoServer, TypingADigitInTheListRebuildsItOnlyWhenBothDelaysHav
     const QList<int> everything = ListedIds(*form);
     QSignalSpy rebuilt(form.get(), &TUsersForm::listRebuilt);
 
-    form->NewLook->setFocus();
-    QTest::keyClick(form->NewLook, Qt::Key_5);
-    EXPECT_EQ(form->srchUsr->text(), QStringLiteral("5"));
+    NewLook(*form)->setFocus();
+    QTest::keyClick(NewLook(*form), Qt::Key_5);
+    EXPECT_EQ(SearchEdit(*form)->text(), QStringLiteral("5"));
     // First the typing delay of 1 s, then the selection's 200 ms.
-    ASSERT_TRUE(form->EditTimerChanged->isActive());
-    EXPECT_EQ(form->EditTimerChanged->interval(), 1000);
-    EXPECT_FALSE(form->CatTreeChangeTimer->isActive());
+    ASSERT_TRUE(Timer(*form, "EditTimerChanged")->isActive());
+    EXPECT_EQ(Timer(*form, "EditTimerChanged")->interval(), 1000);
+    EXPECT_FALSE(Timer(*form, "CatTreeChangeTimer")->isActive());
     EXPECT_EQ(rebuilt.count(), 0);
     EXPECT_EQ(ListedIds(*form), everything);
 
     form->EditTimerChangedTimer();
-    ASSERT_TRUE(form->CatTreeChangeTimer->isActive());
-    EXPECT_EQ(form->CatTreeChangeTimer->interval(), 200);
+    ASSERT_TRUE(Timer(*form, "CatTreeChangeTimer")->isActive());
+    EXPECT_EQ(Timer(*form, "CatTreeChangeTimer")->interval(), 200);
     EXPECT_EQ(rebuilt.count(), 0) << "nothing is rebuilt when the typing delay has run";
     EXPECT_EQ(ListedIds(*form), everything);
 
@@ -236,12 +236,13 @@ TEST_F(UsersFormDemoServer, TypingADigitInTheListRebuildsItOnlyWhenBothDelaysHav
     });
     EXPECT_FALSE(expected.isEmpty());
     EXPECT_EQ(ListedIds(*form), expected);
-    EXPECT_EQ(form->usersCountLBL->text(), QStringLiteral("Абонати - ") + QString::number(expected.size()));
+    EXPECT_EQ(Named<QLabel>(*form, "usersCountLBL")->text(),
+              QStringLiteral("Абонати - ") + QString::number(expected.size()));
 
     // Letters typed in lower case find the plates that hold them in upper case.
-    QTest::keyClick(form->srchUsr, Qt::Key_Backspace);
-    QTest::keyClicks(form->srchUsr, QStringLiteral("pb"));
-    ASSERT_TRUE(form->EditTimerChanged->isActive());
+    QTest::keyClick(SearchEdit(*form), Qt::Key_Backspace);
+    QTest::keyClicks(SearchEdit(*form), QStringLiteral("pb"));
+    ASSERT_TRUE(Timer(*form, "EditTimerChanged")->isActive());
     form->EditTimerChangedTimer();
     EXPECT_EQ(rebuilt.count(), 1);
     form->CatTreeChangeTimerTimer();
@@ -262,18 +263,19 @@ TEST_F(UsersFormDemoServer, AConfirmedDropMovesTheObjectOnTheServerAndInTheList)
     const int moved = trucks[1];
 
     // The object's row dragged from the list onto "Бусове".
-    const int row = form->usersModel->RowOfId(moved);
-    std::unique_ptr<QMimeData> data(form->usersModel->mimeData({form->usersModel->index(row, 0)}));
+    const int row = UsersModel(*form)->RowOfId(moved);
+    std::unique_ptr<QMimeData> data(
+        UsersModel(*form)->mimeData({UsersModel(*form)->index(row, 0)}));
     ASSERT_NE(data, nullptr);
-    const QModelIndex vans = form->catModel->IndexOfNode(form->catModel->FindNodeById(kVans));
-    const QPoint at = form->CatTree->visualRect(vans).center();
+    const QModelIndex vans = CatModel(*form)->IndexOfNode(CatModel(*form)->FindNodeById(kVans));
+    const QPoint at = CatTree(*form)->visualRect(vans).center();
     QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form->CatTree->viewport(), &enter);
+    QApplication::sendEvent(CatTree(*form)->viewport(), &enter);
     QDragMoveEvent over(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form->CatTree->viewport(), &over);
+    QApplication::sendEvent(CatTree(*form)->viewport(), &over);
     ASSERT_TRUE(over.isAccepted());
     QDropEvent drop(QPointF(at), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form->CatTree->viewport(), &drop);
+    QApplication::sendEvent(CatTree(*form)->viewport(), &drop);
     const QString log = rules_.Log();
     EXPECT_TRUE(log.contains(QStringLiteral("в група \"Бусове\"?\tYes"))) << log.toStdString();
     EXPECT_EQ(log.count(u'\n'), 1) << log.toStdString();
@@ -318,11 +320,11 @@ TEST_F(UsersFormDemoServer, FavouritesSurviveReopeningTheWindowThroughTheSetting
     {
         auto form = Started();
         ClickNode(*form, kDeliveries);
-        ASSERT_FALSE(form->usersModel->Rows().empty());
+        ASSERT_FALSE(UsersModel(*form)->Rows().empty());
         chosen = form->CurrentRow()->id;
         form->PopupMenuPopup();
-        ASSERT_EQ(form->favorites.size(), 1u);
-        form->favorites[0].Menu->trigger();
+        ASSERT_EQ(form->Favorites().size(), 1u);
+        form->Favorites()[0].Menu->trigger();
     }
     // The group went to the settings file of the run.
     EXPECT_EQ(GetIniValue(QStringLiteral("usersform"), QStringLiteral("fav_0"), QString(), QString()),
@@ -331,11 +333,11 @@ TEST_F(UsersFormDemoServer, FavouritesSurviveReopeningTheWindowThroughTheSetting
               QString::number(chosen) + u',');
 
     auto reopened = Started();
-    ASSERT_EQ(reopened->favorites.size(), 1u);
+    ASSERT_EQ(reopened->Favorites().size(), 1u);
     ClickNode(*reopened, -1);
     EXPECT_EQ(ListedIds(*reopened), QList<int>{chosen});
     reopened->PopupMenuPopup();
-    EXPECT_TRUE(reopened->favorites[0].Menu->isChecked());
+    EXPECT_TRUE(reopened->Favorites()[0].Menu->isChecked());
     EXPECT_EQ(rules_.Log(), QString());
 }
 
@@ -349,7 +351,8 @@ TEST_F(UsersFormDemoServer, EnterOnAnObjectInTheSearchPageShowsItInTheList)
     auto form = Started();
     ClickNode(*form, kTrucks);
     QTest::keyRelease(form.get(), Qt::Key_F3);
-    ASSERT_EQ(form->PageControl->currentWidget(), form->ezSearchPage);
+    ASSERT_EQ(Named<QTabWidget>(*form, "PageControl")->currentWidget(),
+              Named<QWidget>(*form, "ezSearchPage"));
     auto* search = qobject_cast<TUsersSearchForm*>(host_.UsersSearchForm());
     ASSERT_NE(search, nullptr);
     const QStandardItemModel* objectRows = Named<QStandardItemModel>(search, "memUsers");
@@ -373,12 +376,14 @@ TEST_F(UsersFormDemoServer, EnterOnAnObjectInTheSearchPageShowsItInTheList)
     objects->setCurrentIndex(objectsShown->index(0, 0));
     QTest::keyClick(objects, Qt::Key_Return);
 
-    EXPECT_EQ(form->PageControl->currentWidget(), form->standardPage);
-    EXPECT_EQ(form->currentCategory, kDeliveries);
-    EXPECT_EQ(form->currentCategoryCaption, QStringLiteral("Доставки"));
+    EXPECT_EQ(Named<QTabWidget>(*form, "PageControl")->currentWidget(),
+              Named<QWidget>(*form, "standardPage"));
+    EXPECT_EQ(form->CurrentCategory(), kDeliveries);
+    EXPECT_EQ(form->CurrentCategoryCaption(), QStringLiteral("Доставки"));
     ASSERT_NE(form->CurrentRow(), nullptr);
     EXPECT_EQ(form->CurrentRow()->id, delivery->id);
-    EXPECT_EQ(form->selectedUID, delivery->uid);
-    EXPECT_EQ(form->catModel->NodeOf(form->CatTree->currentIndex()), form->catModel->FindNodeById(kDeliveries));
+    EXPECT_EQ(form->SelectedUID(), delivery->uid);
+    EXPECT_EQ(CatModel(*form)->NodeOf(CatTree(*form)->currentIndex()),
+              CatModel(*form)->FindNodeById(kDeliveries));
     EXPECT_EQ(rules_.Log(), QString());
 }

@@ -45,52 +45,53 @@
 TEST_F(UsersWindow, TheListStaysEmptyUntilAGroupIsClickedThenShowsTheWholeTable)
 {
     auto form = Started();
-    EXPECT_TRUE(form->usersform_loaded);
-    EXPECT_EQ(form->usersModel->rowCount(), 0);
-    EXPECT_FALSE(form->PageControl->tabBar()->isHidden()) << "type 1 sees the pages' tabs";
+    EXPECT_TRUE(form->Loaded());
+    EXPECT_EQ(UsersModel(*form)->rowCount(), 0);
+    EXPECT_FALSE(Named<QTabWidget>(*form, "PageControl")->tabBar()->isHidden())
+        << "type 1 sees the pages' tabs";
 
     ClickNode(*form, 0);
     EXPECT_EQ(Ids(*form), (QList<int>{1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(form->selectedCats, QStringLiteral("0,1,11,2"));
-    EXPECT_EQ(form->usersCountLBL->text(), QStringLiteral("Абонати - 6"));
-    EXPECT_EQ(form->selectedUID, QStringLiteral("U1"));
+    EXPECT_EQ(form->SelectedCats(), QStringLiteral("0,1,11,2"));
+    EXPECT_EQ(Named<QLabel>(*form, "usersCountLBL")->text(), QStringLiteral("Абонати - 6"));
+    EXPECT_EQ(form->SelectedUID(), QStringLiteral("U1"));
     EXPECT_EQ(host_.visibleEventsUpdates, 1);
     EXPECT_FALSE(host_.filtering) << "the rebuild gave the flag back";
 
     ClickNode(*form, 1);
     EXPECT_EQ(Ids(*form), (QList<int>{1, 2})) << "a category lists its sub-categories' objects too";
-    EXPECT_EQ(form->currentCategoryCaption, QStringLiteral("Камиони"));
+    EXPECT_EQ(form->CurrentCategoryCaption(), QStringLiteral("Камиони"));
 }
 
 TEST_F(UsersWindow, TypingAKeyInTheListFiltersAfterTheSearchDelay)
 {
     auto form = Started();
     ClickNode(*form, 0);
-    form->NewLook->setFocus();
-    QTest::keyClick(form->NewLook, Qt::Key_5);
-    EXPECT_EQ(form->srchUsr->text(), QStringLiteral("5"));
-    EXPECT_TRUE(form->srchUsr->hasFocus());
-    ASSERT_TRUE(form->EditTimerChanged->isActive());
-    EXPECT_EQ(form->EditTimerChanged->interval(), 1000);
-    EXPECT_FALSE(form->CatTreeChangeTimer->isActive());
-    EXPECT_EQ(form->usersModel->rowCount(), 6) << "nothing is rebuilt before the delay";
+    NewLook(*form)->setFocus();
+    QTest::keyClick(NewLook(*form), Qt::Key_5);
+    EXPECT_EQ(SearchEdit(*form)->text(), QStringLiteral("5"));
+    EXPECT_TRUE(SearchEdit(*form)->hasFocus());
+    ASSERT_TRUE(Timer(*form, "EditTimerChanged")->isActive());
+    EXPECT_EQ(Timer(*form, "EditTimerChanged")->interval(), 1000);
+    EXPECT_FALSE(Timer(*form, "CatTreeChangeTimer")->isActive());
+    EXPECT_EQ(UsersModel(*form)->rowCount(), 6) << "nothing is rebuilt before the delay";
 
     form->EditTimerChangedTimer();
-    ASSERT_TRUE(form->CatTreeChangeTimer->isActive());
-    EXPECT_EQ(form->CatTreeChangeTimer->interval(), 200);
+    ASSERT_TRUE(Timer(*form, "CatTreeChangeTimer")->isActive());
+    EXPECT_EQ(Timer(*form, "CatTreeChangeTimer")->interval(), 200);
     form->CatTreeChangeTimerTimer();
     // "5" occurs in the plates and SIM numbers of 5 and in no other field of
     // the tree's categories; object 5 lies outside the tree.
     EXPECT_EQ(Ids(*form), (QList<int>{}));
 
-    QTest::keyClick(form->srchUsr, Qt::Key_Backspace);
-    QTest::keyClicks(form->srchUsr, QStringLiteral("pb"));
+    QTest::keyClick(SearchEdit(*form), Qt::Key_Backspace);
+    QTest::keyClicks(SearchEdit(*form), QStringLiteral("pb"));
     form->EditTimerChangedTimer();
     form->CatTreeChangeTimerTimer();
     EXPECT_EQ(Ids(*form), (QList<int>{3, 6}));
 
-    QTest::keyClick(form->srchUsr, Qt::Key_Escape);
-    EXPECT_TRUE(form->NewLook->hasFocus());
+    QTest::keyClick(SearchEdit(*form), Qt::Key_Escape);
+    EXPECT_TRUE(NewLook(*form)->hasFocus());
 }
 
 TEST_F(UsersWindow, ASearchTypedBeforeAnyGroupIsClickedSearchesTheMainGroup)
@@ -106,21 +107,21 @@ TEST_F(UsersWindow, ASearchTypedBeforeAnyGroupIsClickedSearchesTheMainGroup)
         {"an emptied text lists the whole table", QString(), {1, 2, 3, 4, 5, 6}},
     };
     auto form = Started();
-    ASSERT_EQ(form->usersModel->rowCount(), 0);
+    ASSERT_EQ(UsersModel(*form)->rowCount(), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        form->srchUsr->setFocus();
-        form->srchUsr->selectAll();
-        QTest::keyClick(form->srchUsr, Qt::Key_Backspace);
-        QTest::keyClicks(form->srchUsr, c.text);
-        ASSERT_TRUE(form->EditTimerChanged->isActive());
+        SearchEdit(*form)->setFocus();
+        SearchEdit(*form)->selectAll();
+        QTest::keyClick(SearchEdit(*form), Qt::Key_Backspace);
+        QTest::keyClicks(SearchEdit(*form), c.text);
+        ASSERT_TRUE(Timer(*form, "EditTimerChanged")->isActive());
         form->EditTimerChangedTimer();
-        ASSERT_TRUE(form->CatTreeChangeTimer->isActive());
+        ASSERT_TRUE(Timer(*form, "CatTreeChangeTimer")->isActive());
         form->CatTreeChangeTimerTimer();
         EXPECT_EQ(Ids(*form), c.expected);
-        EXPECT_EQ(form->currentCategory, 0);
-        EXPECT_EQ(form->selectedCats, QStringLiteral("0,1,11,2"));
-        EXPECT_EQ(form->usersCountLBL->text(),
+        EXPECT_EQ(form->CurrentCategory(), 0);
+        EXPECT_EQ(form->SelectedCats(), QStringLiteral("0,1,11,2"));
+        EXPECT_EQ(Named<QLabel>(*form, "usersCountLBL")->text(),
                   QStringLiteral("Абонати - ") + QString::number(c.expected.size()));
     }
 }
@@ -132,18 +133,19 @@ TEST_F(UsersWindow, RowsOfProfilesWithListIconsAreTallerAndTheRebuildTimeIsShown
     auto form = Started();
     ClickNode(*form, 2);
     ASSERT_EQ(Ids(*form), (QList<int>{3, 6}));
-    EXPECT_EQ(form->NewLook->rowHeight(0), 60);
-    EXPECT_EQ(form->NewLook->rowHeight(1), 40);
+    EXPECT_EQ(NewLook(*form)->rowHeight(0), 60);
+    EXPECT_EQ(NewLook(*form)->rowHeight(1), 40);
     bool number = false;
-    form->CategoryPanel->Caption().toInt(&number);
-    EXPECT_TRUE(number) << form->CategoryPanel->Caption().toStdString();
+    const QString caption = Named<TFECaptionPanel>(*form, "CategoryPanel")->Caption();
+    caption.toInt(&number);
+    EXPECT_TRUE(number) << caption.toStdString();
 }
 
 TEST_F(UsersWindow, TheStoredSortOrdersTheListAndTheSortMenuStoresItsChoice)
 {
     host_.ini.insert({QStringLiteral("usersform"), QStringLiteral("sortby")}, QStringLiteral("reg_number,model"));
     auto form = Started();
-    EXPECT_TRUE(FindMenuItem(*form->mnuSortUsers, QStringLiteral("mnuiSortRNMod"))->isChecked());
+    EXPECT_TRUE(FindMenuItem(*SortMenu(*form), QStringLiteral("mnuiSortRNMod"))->isChecked());
     ClickNode(*form, 0);
     EXPECT_EQ(Ids(*form), (QList<int>{1, 2, 4, 5, 3, 6}));
     SelectRowOf(*form, 4);
@@ -152,8 +154,8 @@ TEST_F(UsersWindow, TheStoredSortOrdersTheListAndTheSortMenuStoresItsChoice)
     EXPECT_EQ(host_.ini.value({QStringLiteral("usersform"), QStringLiteral("sortby")}), QStringLiteral("model,reg_number"));
     EXPECT_EQ(Ids(*form), (QList<int>{1, 2, 4, 5, 3, 6}));  // Actros, Atego, Daily, Master, Sprinter, Transit
     EXPECT_EQ(form->CurrentRow()->id, 4) << "the current object stays current";
-    EXPECT_TRUE(FindMenuItem(*form->mnuSortUsers, QStringLiteral("mnuiSortModRN"))->isChecked());
-    EXPECT_FALSE(FindMenuItem(*form->mnuSortUsers, QStringLiteral("mnuiSortRNMod"))->isChecked());
+    EXPECT_TRUE(FindMenuItem(*SortMenu(*form), QStringLiteral("mnuiSortModRN"))->isChecked());
+    EXPECT_FALSE(FindMenuItem(*SortMenu(*form), QStringLiteral("mnuiSortRNMod"))->isChecked());
 }
 
 TEST_F(UsersWindow, ShowingAnObjectSelectsItsGroupEvenWhenItHasNoNode)
@@ -172,11 +174,11 @@ TEST_F(UsersWindow, ShowingAnObjectSelectsItsGroupEvenWhenItHasNoNode)
         SCOPED_TRACE(c.name);
         dm_.dbUsers->SetRecIndex(5);
         ASSERT_TRUE(form->DoSelectUserID(c.id));
-        EXPECT_EQ(form->currentCategory, c.category);
+        EXPECT_EQ(form->CurrentCategory(), c.category);
         ASSERT_NE(form->CurrentRow(), nullptr);
         EXPECT_EQ(form->CurrentRow()->id, c.id);
-        EXPECT_EQ(form->selectedUID, QStringLiteral("U") + QString::number(c.id));
-        EXPECT_FALSE(form->CatTreeChangeTimer->isActive());
+        EXPECT_EQ(form->SelectedUID(), QStringLiteral("U") + QString::number(c.id));
+        EXPECT_FALSE(Timer(*form, "CatTreeChangeTimer")->isActive());
         EXPECT_EQ(dm_.dbUsers->RecIndex(), 5) << "the objects table's position is kept";
     }
     EXPECT_FALSE(form->DoSelectUserID(77));
@@ -197,16 +199,16 @@ TEST_F(UsersWindow, AConfirmedDropMovesTheObjectOnTheServerAndInTheList)
     ClickNode(*form, 2);
     ASSERT_EQ(Ids(*form), (QList<int>{3, 6}));
 
-    const QModelIndex buses = form->catModel->IndexOfNode(form->catModel->FindNodeById(2));
-    const QPoint at = form->CatTree->visualRect(buses).center();
+    const QModelIndex buses = CatModel(*form)->IndexOfNode(CatModel(*form)->FindNodeById(2));
+    const QPoint at = CatTree(*form)->visualRect(buses).center();
     std::unique_ptr<QMimeData> data(DragUserMimeData({1, 1, QStringLiteral("CA1001AB")}));
     QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form->CatTree->viewport(), &enter);
+    QApplication::sendEvent(CatTree(*form)->viewport(), &enter);
     QDragMoveEvent over(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form->CatTree->viewport(), &over);
+    QApplication::sendEvent(CatTree(*form)->viewport(), &over);
     EXPECT_TRUE(over.isAccepted());
     QDropEvent drop(QPointF(at), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form->CatTree->viewport(), &drop);
+    QApplication::sendEvent(CatTree(*form)->viewport(), &drop);
 
     // Besides the move, the list asks for the current object's last positions.
     std::vector<TActionRequest> sent;
@@ -233,20 +235,20 @@ TEST_F(UsersWindow, AnUnconfirmedMoveLeavesTheTableAlone)
         return QStringLiteral("-error-");
     };
     ClickNode(*form, 2);
-    form->CatTreeDrop(form->catModel->FindNodeById(2), {1, 1, QStringLiteral("CA1001AB")});
+    form->CatTreeDrop(CatModel(*form)->FindNodeById(2), {1, 1, QStringLiteral("CA1001AB")});
     EXPECT_EQ(sends, 1);
     ASSERT_TRUE(dm_.dbUsers->Locate(QStringLiteral("id"), 1));
     EXPECT_EQ(dm_.dbUsers->FieldByName(QStringLiteral("category")).AsInteger(), 1);
     EXPECT_EQ(Ids(*form), (QList<int>{3, 6}));
 
     host_.admin.adminTYPE = 2;
-    const QModelIndex buses = form->catModel->IndexOfNode(form->catModel->FindNodeById(2));
-    const QPoint at = form->CatTree->visualRect(buses).center();
+    const QModelIndex buses = CatModel(*form)->IndexOfNode(CatModel(*form)->FindNodeById(2));
+    const QPoint at = CatTree(*form)->visualRect(buses).center();
     std::unique_ptr<QMimeData> data(DragUserMimeData({1, 1, QStringLiteral("CA1001AB")}));
     QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form->CatTree->viewport(), &enter);
+    QApplication::sendEvent(CatTree(*form)->viewport(), &enter);
     QDragMoveEvent over(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form->CatTree->viewport(), &over);
+    QApplication::sendEvent(CatTree(*form)->viewport(), &over);
     EXPECT_FALSE(over.isAccepted()) << "an administrator without the right cannot drop";
 }
 
@@ -254,18 +256,20 @@ TEST_F(UsersWindow, FavouritesSurviveReopeningTheWindow)
 {
     {
         auto form = Started();
-        ASSERT_EQ(form->favorites.size(), 1u);
-        EXPECT_EQ(form->catModel->Node(form->catModel->FindNodeById(-1)).data.title, QStringLiteral("Фаворити-0"));
+        ASSERT_EQ(form->Favorites().size(), 1u);
+        EXPECT_EQ(CatModel(*form)->Node(CatModel(*form)->FindNodeById(-1)).data.title,
+                  QStringLiteral("Фаворити-0"));
         ClickNode(*form, 0);
         SelectRowOf(*form, 3);
         form->PopupMenuPopup();
-        QAction* item = form->favorites[0].Menu;
+        QAction* item = form->Favorites()[0].Menu;
         ASSERT_NE(item, nullptr);
         EXPECT_FALSE(item->isChecked());
         item->trigger();
         form->PopupMenuPopup();
         EXPECT_TRUE(item->isChecked());
-        EXPECT_FALSE(form->CatTreeChangeTimer->isActive()) << "the main group is no favourites group";
+        EXPECT_FALSE(Timer(*form, "CatTreeChangeTimer")->isActive())
+            << "the main group is no favourites group";
 
         ClickNode(*form, -1);
         EXPECT_EQ(Ids(*form), (QList<int>{3}));
@@ -277,10 +281,11 @@ TEST_F(UsersWindow, FavouritesSurviveReopeningTheWindow)
             return true;
         };
         form->groupPopupMenuPopup();
-        QAction* rename = FindMenuItem(*form->groupPopupMenu, QStringLiteral("mnuFavoritesRename"));
+        QAction* rename = FindMenuItem(*GroupMenu(*form), QStringLiteral("mnuFavoritesRename"));
         EXPECT_TRUE(rename->isVisible());
-        EXPECT_TRUE(FindMenuItem(*form->groupPopupMenu, QStringLiteral("mnuGrpSetupMenu"))->isEnabled());
-        EXPECT_FALSE(FindMenuItem(*form->groupPopupMenu, QStringLiteral("mnuGrpSprawki"))->isEnabled());
+        EXPECT_TRUE(
+            FindMenuItem(*GroupMenu(*form), QStringLiteral("mnuGrpSetupMenu"))->isEnabled());
+        EXPECT_FALSE(FindMenuItem(*GroupMenu(*form), QStringLiteral("mnuGrpSprawki"))->isEnabled());
         rename->trigger();
 
         form->inputQuery = [](const QString&, const QString&, QString& value) {
@@ -288,7 +293,8 @@ TEST_F(UsersWindow, FavouritesSurviveReopeningTheWindow)
             return true;
         };
         form->mnuFavoritesRenameClick();
-        EXPECT_EQ(form->favorites[0].Title, QStringLiteral("Спешни")) << "an empty title changes nothing";
+        EXPECT_EQ(form->Favorites()[0].Title, QStringLiteral("Спешни"))
+            << "an empty title changes nothing";
     }
     EXPECT_EQ(host_.ini.value({QStringLiteral("usersform"), QStringLiteral("fav_0")}), QStringLiteral("Спешни"));
     EXPECT_EQ(host_.ini.value({QStringLiteral("usersform"), QStringLiteral("favorites_0")}), QStringLiteral("3,"));
@@ -296,9 +302,9 @@ TEST_F(UsersWindow, FavouritesSurviveReopeningTheWindow)
     EXPECT_EQ(host_.adminOptionsSaved.back().second, QStringLiteral("1|Спешни;3,"));
 
     auto reopened = Started();
-    ASSERT_EQ(reopened->favorites.size(), 1u);
-    EXPECT_EQ(reopened->favorites[0].Title, QStringLiteral("Спешни"));
-    EXPECT_EQ(reopened->favorites[0].Menu->text(), QStringLiteral("Спешни"));
+    ASSERT_EQ(reopened->Favorites().size(), 1u);
+    EXPECT_EQ(reopened->Favorites()[0].Title, QStringLiteral("Спешни"));
+    EXPECT_EQ(reopened->Favorites()[0].Menu->text(), QStringLiteral("Спешни"));
     ClickNode(*reopened, -1);
     EXPECT_EQ(Ids(*reopened), (QList<int>{3}));
 }
@@ -306,25 +312,26 @@ TEST_F(UsersWindow, FavouritesSurviveReopeningTheWindow)
 TEST_F(UsersWindow, TypingInTheTreeSearchesTitlesButArrowsDoNot)
 {
     auto form = Started();
-    form->CatTree->setFocus();
-    QTest::keyClick(form->CatTree, Qt::Key_Down);
-    EXPECT_FALSE(form->searchTreeResult.Active());
-    EXPECT_TRUE(form->srchPanel->isHidden());
+    CatTree(*form)->setFocus();
+    QTest::keyClick(CatTree(*form), Qt::Key_Down);
+    EXPECT_FALSE(form->TreeSearch().Active());
+    EXPECT_TRUE(Named<QWidget>(*form, "srchPanel")->isHidden());
 
-    TypeText(form->CatTree, QStringLiteral("хл"));
-    EXPECT_FALSE(form->srchPanel->isHidden());
-    EXPECT_EQ(form->searchLbl->text(), QStringLiteral("хл"));
-    EXPECT_EQ(form->SearchResultsPanel->text(), QStringLiteral("1 of 1"));
-    EXPECT_EQ(form->catModel->NodeOf(form->CatTree->currentIndex()), form->catModel->FindNodeById(11));
-    EXPECT_TRUE(form->TreeSearchTimer->isActive());
-    EXPECT_EQ(form->TreeSearchTimer->interval(), 10000);
+    TypeText(CatTree(*form), QStringLiteral("хл"));
+    EXPECT_FALSE(Named<QWidget>(*form, "srchPanel")->isHidden());
+    EXPECT_EQ(Named<QLabel>(*form, "searchLbl")->text(), QStringLiteral("хл"));
+    EXPECT_EQ(Named<QLabel>(*form, "SearchResultsPanel")->text(), QStringLiteral("1 of 1"));
+    EXPECT_EQ(CatModel(*form)->NodeOf(CatTree(*form)->currentIndex()),
+              CatModel(*form)->FindNodeById(11));
+    EXPECT_TRUE(Timer(*form, "TreeSearchTimer")->isActive());
+    EXPECT_EQ(Timer(*form, "TreeSearchTimer")->interval(), 10000);
 
-    TypeText(form->CatTree, QStringLiteral("q"));
-    EXPECT_EQ(form->SearchResultsPanel->text(), QStringLiteral("0 of 0"));
-    EXPECT_FALSE(form->btnSearchNext->isEnabled());
-    QTest::keyClick(form->CatTree, Qt::Key_Escape);
-    EXPECT_TRUE(form->srchPanel->isHidden());
-    EXPECT_FALSE(form->TreeSearchTimer->isActive());
+    TypeText(CatTree(*form), QStringLiteral("q"));
+    EXPECT_EQ(Named<QLabel>(*form, "SearchResultsPanel")->text(), QStringLiteral("0 of 0"));
+    EXPECT_FALSE(Named<QToolButton>(*form, "btnSearchNext")->isEnabled());
+    QTest::keyClick(CatTree(*form), Qt::Key_Escape);
+    EXPECT_TRUE(Named<QWidget>(*form, "srchPanel")->isHidden());
+    EXPECT_FALSE(Timer(*form, "TreeSearchTimer")->isActive());
 }
 
 TEST_F(UsersWindow, TheLastPositionsOfTheSelectedObjectAreFetchedOnceAndKeptWhileItIsSelected)
@@ -363,7 +370,7 @@ TEST_F(UsersWindow, TheHarnessClicksTheMainGroupAsTheMouseDoes)
 {
     auto form = Started();
     ASSERT_TRUE(ClickMainGroup(*form));
-    ASSERT_TRUE(form->CatTreeChangeTimer->isActive());
+    ASSERT_TRUE(Timer(*form, "CatTreeChangeTimer")->isActive());
     QSignalSpy rebuilt(form.get(), &TUsersForm::listRebuilt);
     ASSERT_TRUE(rebuilt.wait());
     EXPECT_EQ(Ids(*form), (QList<int>{1, 2, 3, 4, 5, 6}));
@@ -375,53 +382,57 @@ TEST_F(UsersWindow, AMousePauseOnAStatusIconShowsItsHintBelowTheMouse)
     auto form = Started();
     ClickNode(*form, 2);
     ASSERT_EQ(form->CurrentRow()->id, 3);
-    form->NewLook->viewport()->repaint();
-    ASSERT_TRUE(form->fumValues.count(3));
-    const THintRecords hints = form->fumValues.at(3);
+    NewLook(*form)->viewport()->repaint();
+    const THintRecords* drawn = form->HintRecordsOf(3);
+    ASSERT_TRUE(drawn);
+    const THintRecords hints = *drawn;
     ASSERT_FALSE(hints.isEmpty());
     ASSERT_FALSE(hints[0].text.isEmpty());
-    const QPoint cell = form->NewLook->visualRect(form->usersModel->index(0, 0)).topLeft();
+    const QPoint cell = NewLook(*form)->visualRect(UsersModel(*form)->index(0, 0)).topLeft();
     const QPoint icon = cell + hints[0].rect.center();
     ASSERT_GT(icon.y(), 40);
 
     auto pause = [&](QPoint at) {
-        QHelpEvent help(QEvent::ToolTip, at, form->NewLook->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(form->NewLook->viewport(), &help);
+        QHelpEvent help(QEvent::ToolTip, at, NewLook(*form)->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(NewLook(*form)->viewport(), &help);
     };
     pause(QPoint(icon.x(), 40));
-    EXPECT_FALSE(form->UserHintTimer->isActive()) << "a pause near the grid's top asks for no hint";
+    EXPECT_FALSE(Timer(*form, "UserHintTimer")->isActive())
+        << "a pause near the grid's top asks for no hint";
 
     pause(icon);
-    ASSERT_TRUE(form->UserHintTimer->isActive());
-    EXPECT_EQ(form->UserHintTimer->interval(), 500);
+    ASSERT_TRUE(Timer(*form, "UserHintTimer")->isActive());
+    EXPECT_EQ(Timer(*form, "UserHintTimer")->interval(), 500);
     form->UserHintTimerTimer();
-    EXPECT_FALSE(form->HintPanel->isHidden());
-    EXPECT_EQ(form->HintPanel->text(), hints[0].text);
-    const QPoint mouse = form->NewLook->viewport()->mapTo(form.get(), icon);
-    EXPECT_EQ(form->HintPanel->pos().y(), mouse.y() + 20);
+    EXPECT_FALSE(Named<QLabel>(*form, "HintPanel")->isHidden());
+    EXPECT_EQ(Named<QLabel>(*form, "HintPanel")->text(), hints[0].text);
+    const QPoint mouse = NewLook(*form)->viewport()->mapTo(form.get(), icon);
+    EXPECT_EQ(Named<QLabel>(*form, "HintPanel")->pos().y(), mouse.y() + 20);
 
     pause(cell + QPoint(2, 45));  // on the card, beside the icons
     form->UserHintTimerTimer();
-    EXPECT_TRUE(form->HintPanel->isHidden());
+    EXPECT_TRUE(Named<QLabel>(*form, "HintPanel")->isHidden());
 }
 
 TEST_F(UsersWindow, LatinOneLettersStayInTheListAndF3OpensTheSearchPageForTypeOne)
 {
     auto form = Started();
     ClickNode(*form, 0);
-    form->NewLook->setFocus();
-    TypeText(form->NewLook, QStringLiteral("Àÿ"));
-    EXPECT_TRUE(form->srchUsr->text().isEmpty());
-    TypeText(form->NewLook, QStringLiteral("Жq"));
-    EXPECT_EQ(form->srchUsr->text(), QStringLiteral("Жq"));
+    NewLook(*form)->setFocus();
+    TypeText(NewLook(*form), QStringLiteral("Àÿ"));
+    EXPECT_TRUE(SearchEdit(*form)->text().isEmpty());
+    TypeText(NewLook(*form), QStringLiteral("Жq"));
+    EXPECT_EQ(SearchEdit(*form)->text(), QStringLiteral("Жq"));
 
-    QTest::keyRelease(form->NewLook, Qt::Key_F3);
-    EXPECT_EQ(form->PageControl->currentWidget(), form->ezSearchPage);
+    QTest::keyRelease(NewLook(*form), Qt::Key_F3);
+    EXPECT_EQ(Named<QTabWidget>(*form, "PageControl")->currentWidget(),
+              Named<QWidget>(*form, "ezSearchPage"));
     QPointer<QWidget> search = host_.UsersSearchForm();
     ASSERT_NE(qobject_cast<TUsersSearchForm*>(search.data()), nullptr);
-    EXPECT_EQ(search->parentWidget(), form->searchHost);
+    EXPECT_EQ(search->parentWidget(), Named<QWidget>(*form, "searchHost"));
     QTest::keyRelease(form.get(), Qt::Key_F3);
-    EXPECT_EQ(form->PageControl->currentWidget(), form->standardPage);
+    EXPECT_EQ(Named<QTabWidget>(*form, "PageControl")->currentWidget(),
+              Named<QWidget>(*form, "standardPage"));
     QTest::keyRelease(form.get(), Qt::Key_F3);
     EXPECT_EQ(host_.UsersSearchForm(), search.data()) << "the search window is made once";
 
@@ -434,16 +445,18 @@ TEST_F(UsersWindow, LatinOneLettersStayInTheListAndF3OpensTheSearchPageForTypeOn
     ASSERT_EQ(found->CurrentUserID(), 6);
     objects->setFocus();
     QTest::keyClick(objects, Qt::Key_Return);
-    EXPECT_EQ(form->PageControl->currentWidget(), form->standardPage);
+    EXPECT_EQ(Named<QTabWidget>(*form, "PageControl")->currentWidget(),
+              Named<QWidget>(*form, "standardPage"));
     ASSERT_NE(form->CurrentRow(), nullptr);
     EXPECT_EQ(form->CurrentRow()->id, 6);
-    EXPECT_EQ(form->currentCategory, 2);
+    EXPECT_EQ(form->CurrentCategory(), 2);
 
     host_.admin.adminTYPE = 2;
     auto other = Started();
-    EXPECT_TRUE(other->PageControl->tabBar()->isHidden());
+    EXPECT_TRUE(Named<QTabWidget>(*other, "PageControl")->tabBar()->isHidden());
     QTest::keyRelease(other.get(), Qt::Key_F3);
-    EXPECT_EQ(other->PageControl->currentWidget(), other->standardPage);
+    EXPECT_EQ(Named<QTabWidget>(*other, "PageControl")->currentWidget(),
+              Named<QWidget>(*other, "standardPage"));
 }
 
 TEST_F(UsersWindow, TheObjectMenuFollowsTheCurrentObjectAndTheGroupMenuCopiesTheList)
@@ -452,18 +465,18 @@ TEST_F(UsersWindow, TheObjectMenuFollowsTheCurrentObjectAndTheGroupMenuCopiesThe
     ClickNode(*form, 2);
     SelectRowOf(*form, 6);
     form->PopupMenuPopup();
-    QAction* gprs = FindMenuItem(*form->PopupMenu, QStringLiteral("smGPRS"));
+    QAction* gprs = FindMenuItem(*ObjectMenu(*form), QStringLiteral("smGPRS"));
     ASSERT_NE(gprs, nullptr);
     EXPECT_TRUE(gprs->isEnabled());
 
-    form->usersModel->SetRows({});
+    UsersModel(*form)->SetRows({});
     form->PopupMenuPopup();
     EXPECT_FALSE(gprs->isEnabled()) << "no object: no GPRS";
 
     ClickNode(*form, 2);
     host_.admin.aid = QStringLiteral("1");
     form->groupPopupMenuPopup();
-    QAction* copy = FindMenuItem(*form->groupPopupMenu, QStringLiteral("mnuUsersCopy"));
+    QAction* copy = FindMenuItem(*GroupMenu(*form), QStringLiteral("mnuUsersCopy"));
     ASSERT_NE(copy, nullptr);
     copy->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("3,6"));
@@ -491,25 +504,29 @@ TEST_F(UsersWindow, TheAdministratorPanelEditsTheCurrentObjectForTheAdminLoginOn
 {
     {
         auto plain = Started();
-        EXPECT_TRUE(plain->adminBTN->isHidden());
+        EXPECT_TRUE(Named<QToolButton>(*plain, "adminBTN")->isHidden());
     }
     ScopedProcessState state;
     RequestContext.LoginRecord.username = QStringLiteral("admin");
     auto form = Started();
-    ASSERT_FALSE(form->adminBTN->isHidden());
-    EXPECT_TRUE(form->adminPanel->isHidden());
-    form->adminBTN->click();
-    EXPECT_FALSE(form->adminPanel->isHidden());
+    ASSERT_FALSE(Named<QToolButton>(*form, "adminBTN")->isHidden());
+    EXPECT_TRUE(Named<QTabWidget>(*form, "adminPanel")->isHidden());
+    Named<QToolButton>(*form, "adminBTN")->click();
+    EXPECT_FALSE(Named<QTabWidget>(*form, "adminPanel")->isHidden());
 
     ClickNode(*form, 2);
     SelectRowOf(*form, 6);
-    auto* plate = form->adminPanel->findChild<QLineEdit*>(QStringLiteral("uid"));
-    auto* driver = form->adminPanel->findChild<QLineEdit*>(QStringLiteral("c_driver"));
+    auto* plate =
+        Named<QTabWidget>(*form, "adminPanel")->findChild<QLineEdit*>(QStringLiteral("uid"));
+    auto* driver =
+        Named<QTabWidget>(*form, "adminPanel")->findChild<QLineEdit*>(QStringLiteral("c_driver"));
     ASSERT_NE(plate, nullptr);
     ASSERT_NE(driver, nullptr);
     EXPECT_EQ(plate->text(), QStringLiteral("U6"));
     driver->setText(QStringLiteral("Иван Петров"));
-    form->adminPanel->findChild<QPushButton*>(QStringLiteral("adminPost"))->click();
+    Named<QTabWidget>(*form, "adminPanel")
+        ->findChild<QPushButton*>(QStringLiteral("adminPost"))
+        ->click();
     ASSERT_TRUE(dm_.dbUsers->Locate(QStringLiteral("id"), 6));
     EXPECT_EQ(dm_.dbUsers->FieldByName(QStringLiteral("c_driver")).AsString(), QStringLiteral("Иван Петров"));
 }
@@ -525,12 +542,12 @@ TEST_F(UsersWindow, AClickOnTheTreeOrTheListTurnsTheDashboardToGprsEvents)
     auto form = Started();
     ClickNode(*form, 2);
     EXPECT_EQ(dashboard.modes.size(), 1u);
-    const QRect row = form->NewLook->visualRect(form->usersModel->index(1, 0));
-    QTest::mouseClick(form->NewLook->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    const QRect row = NewLook(*form)->visualRect(UsersModel(*form)->index(1, 0));
+    QTest::mouseClick(NewLook(*form)->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
     EXPECT_EQ(dashboard.modes, (std::vector<TShowMode>{TShowMode::smGPRS, TShowMode::smGPRS}));
     EXPECT_FALSE(host_.lastSmsClick);
     EXPECT_EQ(form->CurrentRow()->id, 6);
-    EXPECT_EQ(form->selectedUID, QStringLiteral("U6"));
+    EXPECT_EQ(form->SelectedUID(), QStringLiteral("U6"));
 }
 
 TEST_F(UsersWindow, ACardWhoseCaptionWrapsFurtherGrowsOncePaintedAndShrinksWhenWidened)
@@ -542,30 +559,33 @@ TEST_F(UsersWindow, ACardWhoseCaptionWrapsFurtherGrowsOncePaintedAndShrinksWhenW
     first.gsm = QStringLiteral("+359887136963");
     auto form = Started();
     ClickNode(*form, 0);
-    const int rows = form->usersModel->rowCount();
+    const int rows = UsersModel(*form)->rowCount();
     ASSERT_GT(rows, 0);
-    form->NewLook->grab();
+    NewLook(*form)->grab();
     QCoreApplication::sendPostedEvents(form.get(), QEvent::MetaCall);
     for (int r = 0; r < rows; ++r)
-        EXPECT_EQ(form->NewLook->rowHeight(r), kPlainRowHeight) << "the wide list's captions fit in two lines";
+        EXPECT_EQ(NewLook(*form)->rowHeight(r), kPlainRowHeight)
+            << "the wide list's captions fit in two lines";
 
     // So narrow that each caption wraps to more lines than a plain card holds.
     form->resize(150, 700);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    form->NewLook->grab();
+    NewLook(*form)->grab();
     QCoreApplication::sendPostedEvents(form.get(), QEvent::MetaCall);
-    const QFont captionFont = CaptionFont(form->NewLook->viewport()->font());
+    const QFont captionFont = CaptionFont(NewLook(*form)->viewport()->font());
     const int step = QFontMetrics(captionFont).height() + 1;
-    const int width = form->NewLook->viewport()->width() - CarImages32x32x256().Width() - 5;
-    const TWrapRecord wrapped = WrapText(captionFont, form->RowCaption(form->usersModel->Rows()[0]), width);
+    const int width = NewLook(*form)->viewport()->width() - CarImages32x32x256().Width() - 5;
+    const TWrapRecord wrapped =
+        WrapText(captionFont, form->RowCaption(UsersModel(*form)->Rows()[0]), width);
     ASSERT_GT(static_cast<int>(wrapped.Lines.size()) * step + 2, kPlainRowHeight);
-    const QRect firstRow = form->NewLook->visualRect(form->usersModel->index(0, 0));
+    const QRect firstRow = NewLook(*form)->visualRect(UsersModel(*form)->index(0, 0));
     EXPECT_GE(firstRow.height(), static_cast<int>(wrapped.Lines.size()) * step + 2) << "every line shows";
-    EXPECT_EQ(form->NewLook->rowHeight(1), kPlainRowHeight) << "a short caption keeps its card's height";
+    EXPECT_EQ(NewLook(*form)->rowHeight(1), kPlainRowHeight)
+        << "a short caption keeps its card's height";
 
     form->resize(400, 700);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    form->NewLook->grab();
+    NewLook(*form)->grab();
     QCoreApplication::sendPostedEvents(form.get(), QEvent::MetaCall);
-    EXPECT_EQ(form->NewLook->rowHeight(0), kPlainRowHeight);
+    EXPECT_EQ(NewLook(*form)->rowHeight(0), kPlainRowHeight);
 }

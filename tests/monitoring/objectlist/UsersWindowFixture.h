@@ -36,7 +36,7 @@ inline const TSeedObject kObjects[] = {
 inline QList<int> Ids(const TUsersForm& form)
 {
     QList<int> ids;
-    for (const TFoundUserRow& row : form.usersModel->Rows())
+    for (const TFoundUserRow& row : UsersModel(form)->Rows())
         ids << row.id;
     return ids;
 }
@@ -101,9 +101,9 @@ protected:
 
     void SelectRowOf(TUsersForm& form, int id)
     {
-        const int row = form.usersModel->RowOfId(id);
+        const int row = UsersModel(form)->RowOfId(id);
         ASSERT_GE(row, 0);
-        form.NewLook->setCurrentIndex(form.usersModel->index(row, 0));
+        NewLook(form)->setCurrentIndex(UsersModel(form)->index(row, 0));
     }
 
     TDM dm_;
