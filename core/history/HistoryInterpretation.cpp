@@ -118,6 +118,18 @@ double TrailerStartFuel(QStringView last)
     return eq < 0 ? 0 : StrToFloatDef(field.sliced(eq + 1), 0);
 }
 
+// Texts of a record that no reader of a history takes (the passes, the fuel
+// and trip calculations, the report's tables and charts): the record time
+// in database form, the fix time and the CAN and thermometer parts as
+// sent. A history's events keep none of them, so its thousands of entries
+// hold no memory for them; the numbers decoded from them stay.
+void DropTextsNoHistoryReads(TCarEvent& a)
+{
+    for (QString* text : {&a.added_sql, &a.gps.utc, &a.cb_kmmeter_str, &a.cb_tmpr_1_str, &a.cb_tmpr_2_str,
+                          &a.cb_oboroti_str, &a.termo_ID1, &a.termo_ID2, &a.termo_VAL1, &a.termo_VAL2})
+        *text = QString();
+}
+
 // The state the interpretation carries from one history line to the next.
 class TInterpreter {
 public:
@@ -235,6 +247,7 @@ void TInterpreter::Line(const QString& line, int index)
     else
         TakeParserInputs(previous_, a);
     a.string_index = index;
+    DropTextsNoHistoryReads(a);
 
     Driver(a);
     FlowMeter(a);
