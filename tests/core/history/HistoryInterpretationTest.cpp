@@ -285,8 +285,9 @@ TEST_F(HistoryInterpretation, EventsKeepNoTextsAHistoryNeverReads)
         ASSERT_FALSE(parsed.gps.utc.isEmpty());
         canTexts = canTexts || !parsed.cb_kmmeter_str.isEmpty();
         thermometerTexts = thermometerTexts || !parsed.termo_VAL1.isEmpty();
-        for (const QString* text : {&e.added_sql, &e.gps.utc, &e.cb_kmmeter_str, &e.cb_tmpr_1_str, &e.cb_tmpr_2_str,
-                                    &e.cb_oboroti_str, &e.termo_ID1, &e.termo_ID2, &e.termo_VAL1, &e.termo_VAL2})
+        for (const QString* text :
+             {&e.added_sql, &e.gps.utc, &e.cb_kmmeter_str, &e.cb_tmpr_1_str, &e.cb_tmpr_2_str,
+              &e.cb_oboroti_str, &e.termo_ID1, &e.termo_ID2, &e.termo_VAL1, &e.termo_VAL2})
             EXPECT_TRUE(text->isEmpty()) << text->toStdString();
         EXPECT_EQ(e.added, parsed.added);
         EXPECT_EQ(e.gps.lat, parsed.gps.lat);
