@@ -268,9 +268,6 @@ struct TDataHistoryForm::TPrivate {
     TBulkEventsStructure bulk;
     TUserInfo userInfo;
     TAdminOptions admin;
-    // The history's lines, shared with the caller's list rather than joined
-    // into one text: joining copied some megabytes on every open.
-    QStringList eventsSource;
     int dataType = 1;
     // The interpretation's steps over the whole history, run on a helper
     // while the first pass's requests go out and its progress shows;
@@ -1482,7 +1479,6 @@ void TDataHistoryForm::SetEvents_FromLog(const QStringList& lines, bool dateFilt
     TPrivate::TBusyScope busy(*d_);
     d_->DropWorkOnHelpers();
     d_->dataType = 1;
-    d_->eventsSource = lines;
     d_->Interpret(lines, dateFiltering);
 }
 
@@ -1491,7 +1487,6 @@ void TDataHistoryForm::SetEvents_FromData(const QStringList& lines)
     TPrivate::TBusyScope busy(*d_);
     d_->DropWorkOnHelpers();
     d_->dataType = 2;
-    d_->eventsSource = lines;
     d_->Interpret(lines, false);
 }
 

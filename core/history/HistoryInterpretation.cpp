@@ -118,6 +118,20 @@ double TrailerStartFuel(QStringView last)
     return eq < 0 ? 0 : StrToFloatDef(field.sliced(eq + 1), 0);
 }
 
+// Texts of a record that no reader of a history takes (the passes, the fuel
+// and trip calculations, the report's tables and charts): the record time
+// in database form, the fix time and the CAN and thermometer parts as
+// sent. A history's events keep none of them, so its thousands of entries
+// hold no memory for them; the numbers decoded from them stay. The full
+// records read ahead come without the first two.
+void DropTextsNoHistoryReads(TCarEvent& a)
+{
+    for (QString* text :
+         {&a.added_sql, &a.gps.utc, &a.cb_kmmeter_str, &a.cb_tmpr_1_str, &a.cb_tmpr_2_str,
+          &a.cb_oboroti_str, &a.termo_ID1, &a.termo_ID2, &a.termo_VAL1, &a.termo_VAL2})
+        *text = QString();
+}
+
 // The state the interpretation carries from one history line to the next.
 class TInterpreter {
 public:
@@ -235,6 +249,7 @@ void TInterpreter::Line(const QString& line, int index)
     else
         TakeParserInputs(previous_, a);
     a.string_index = index;
+    DropTextsNoHistoryReads(a);
 
     Driver(a);
     FlowMeter(a);
@@ -524,7 +539,8 @@ TInterpretedLines InterpretEventLines(int kind, const TUserInfo& profile, TBulkE
     // ahead on other threads.
     std::optional<TRecordReadAhead> ahead;
     if (kind == 1)
-        ahead.emplace(lines, profile, TRecordReadAhead::HelpersFor(lines.size()));
+        ahead.emplace(lines, profile, TRecordReadAhead::HelpersFor(lines.size()),
+                      TOwnPartTexts::ForHistory);
     TInterpreter interpreter(kind, profile, bulk, strictDate, drivers, ahead ? &*ahead : nullptr);
     // Called from the GUI thread: its libraries may have left the vector
     // registers in a state that slows every floating-point step, and so may

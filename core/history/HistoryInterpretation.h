@@ -8,7 +8,9 @@
 // voltage with hysteresis, the timer rule of main type 0 devices clears
 // states, implausible GPS positions are replaced when FixInvalidGpsCoordinates
 // is on, temperature gaps are filled and the shown values are computed; at
-// the end the engine changes are flagged and the fuel passes run.
+// the end the engine changes are flagged and the fuel passes run. The
+// events keep no texts a reader of a history never takes: `added_sql`,
+// `gps.utc` and the CAN and thermometer texts are empty (their numbers stay).
 
 #include "core/history/BulkEvents.h"
 #include "core/history/PackedEvents.h"

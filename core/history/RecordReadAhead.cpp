@@ -29,8 +29,12 @@ enum : int { kNotBegun = 0, kBeingRead = 1, kRead = 2 };
 
 }  // namespace
 
-TRecordReadAhead::TRecordReadAhead(const QStringList& lines, const TUserInfo& profile, int helpers)
-    : lines_(lines), profile_(profile), blockCount_((lines.size() + kBlockLines - 1) / kBlockLines),
+TRecordReadAhead::TRecordReadAhead(const QStringList& lines, const TUserInfo& profile, int helpers,
+                                   TOwnPartTexts texts)
+    : lines_(lines),
+      profile_(profile),
+      texts_(texts),
+      blockCount_((lines.size() + kBlockLines - 1) / kBlockLines),
       blocks_(static_cast<size_t>(blockCount_)),
       states_(std::make_unique<std::atomic<int>[]>(static_cast<size_t>(blockCount_)))
 {
@@ -81,7 +85,7 @@ void TRecordReadAhead::ReadLine(qsizetype line, TLineAhead& read, const TFullRec
         packed.read = ReadPackedLine(text, profile_, packed.line);
         return;
     }
-    ReadFullRecordOwnParts(text, read.emplace<TFullRecordOwnParts>(), before);
+    ReadFullRecordOwnParts(text, read.emplace<TFullRecordOwnParts>(), before, texts_);
 }
 
 void TRecordReadAhead::ReadBlock(qsizetype block)

@@ -33,7 +33,9 @@ public:
     // Lets up to `helpers` of the process's helper threads read `lines`
     // ahead (0 for none; none while another read-ahead has them), packed
     // lines with `profile`. Both must outlive this and stay unchanged.
-    TRecordReadAhead(const QStringList& lines, const TUserInfo& profile, int helpers);
+    // `texts` says which texts of a full record are made.
+    TRecordReadAhead(const QStringList& lines, const TUserInfo& profile, int helpers,
+                     TOwnPartTexts texts = TOwnPartTexts::All);
     // Returns once no helper reads for this any more.
     ~TRecordReadAhead();
     TRecordReadAhead(const TRecordReadAhead&) = delete;
@@ -57,6 +59,7 @@ private:
 
     const QStringList& lines_;
     const TUserInfo& profile_;
+    TOwnPartTexts texts_;
     qsizetype blockCount_;
     std::vector<std::unique_ptr<TLineAhead[]>> blocks_;
     // Per block: 0 not begun, 1 being read, 2 read.

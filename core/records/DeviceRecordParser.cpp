@@ -640,7 +640,7 @@ bool ReadShortCarEventRecord(QStringView text, const TUserInfo& profile, int min
 }  // namespace
 
 void ReadFullRecordOwnParts(QStringView text, TFullRecordOwnParts& own,
-                            const TFullRecordOwnParts* before)
+                            const TFullRecordOwnParts* before, TOwnPartTexts texts)
 {
     TRecordPartViews& parts = own.parts;
     own.count = SplitFullRecord(text, parts);
@@ -648,12 +648,14 @@ void ReadFullRecordOwnParts(QStringView text, TFullRecordOwnParts& own,
         return;
     own.moment = RecordMoment(parts[rp_Date], parts[rp_Time], true, own.firstOf2000);
     own.added = RecordTimeText(parts[rp_Date], parts[rp_Time]);
-    own.addedSql = RecordTimeSqlText(parts[rp_Date], parts[rp_Time]);
+    if (texts == TOwnPartTexts::All)
+        own.addedSql = RecordTimeSqlText(parts[rp_Date], parts[rp_Time]);
     own.reason = HexToIntDef(parts[rp_Reason], 0);
     own.type = HexToIntDef(parts[rp_Type], 0);
     own.flags = HexToIntDef(parts[rp_ExtensionFlags], 0) & 0xFF;
     own.gpsStatus = GpsStatusByte(parts[rp_Gps]);
-    own.utc = UtcTimeText(parts[rp_FixTime]);
+    if (texts == TOwnPartTexts::All)
+        own.utc = UtcTimeText(parts[rp_FixTime]);
 
     // A standing vehicle repeats its position, speed and course from record
     // to record: equal texts of the record before share their storage.

@@ -65,10 +65,16 @@ struct TFullRecordOwnParts {
     double KmFrom(double lat, double lon) const;
 };
 
+// Which texts ReadFullRecordOwnParts makes: all of them, or all but the
+// record time in database form (`added_sql`) and the fix time (`gps.utc`),
+// which no reader of a history takes; those stay empty.
+enum class TOwnPartTexts { All, ForHistory };
+
 // Reads a full record's own parts. `before`, the own parts of the record
 // before it when the caller has them, only lets equal texts share storage.
 void ReadFullRecordOwnParts(QStringView text, TFullRecordOwnParts& own,
-                            const TFullRecordOwnParts* before = nullptr);
+                            const TFullRecordOwnParts* before = nullptr,
+                            TOwnPartTexts texts = TOwnPartTexts::All);
 
 // ParseRecordIntoFresh for a full record (kind 1) whose own parts were read;
 // it takes the texts out of `own`. The position texts (latitude, longitude,

@@ -1,5 +1,6 @@
 #include "tests/core/history/HistoryInterpretationHarness.h"
 
+#include "core/records/DeviceRecordParser.h"
 #include "platform/Numbers.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +259,47 @@ TEST_F(HistoryInterpretation, ShownValuesAreStoredAsNumbers)
     // 150 + 55 x 150 / 110 = 225 litres.
     EXPECT_EQ(e.r_fuel_org, 225);
     EXPECT_EQ(e.string_index, 0);
+}
+
+// The texts no reader of a history takes are left out of its events; the
+// texts the passes read and the CAN and thermometer readings stay as the
+// parser made them (the odometer and engine hours the CAN passes redo).
+TEST_F(HistoryInterpretation, EventsKeepNoTextsAHistoryNeverReads)
+{
+    const TUserInfo profile = Profile({{pt_HAS_CANBUS, "1"}});
+    const QStringList lines = {Record(0).Text(), Record(10).CanOdometer(1000, 50).Text(),
+                               Record(20).Thermometers(0x28A1, -18, 0x28A2, 25).Text(),
+                               Record(30).CanFuel(1000, 50, 20, 21, 0x05).Text()};
+    const TBulkEventsStructure bulk = Interpret(lines, profile);
+    ASSERT_EQ(bulk.bss.size(), 4u);
+
+    TCarEvent previous;
+    previous.tip = kNotValidTip;
+    bool canTexts = false, thermometerTexts = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        TCarEvent parsed;
+        ParseRecordByType(1, profile, lines[i], parsed, true, previous);
+        const TCarEvent& e = bulk.bss[static_cast<size_t>(i)].CarEvents;
+        ASSERT_FALSE(parsed.added_sql.isEmpty());
+        ASSERT_FALSE(parsed.gps.utc.isEmpty());
+        canTexts = canTexts || !parsed.cb_kmmeter_str.isEmpty();
+        thermometerTexts = thermometerTexts || !parsed.termo_VAL1.isEmpty();
+        for (const QString* text :
+             {&e.added_sql, &e.gps.utc, &e.cb_kmmeter_str, &e.cb_tmpr_1_str, &e.cb_tmpr_2_str,
+              &e.cb_oboroti_str, &e.termo_ID1, &e.termo_ID2, &e.termo_VAL1, &e.termo_VAL2})
+            EXPECT_TRUE(text->isEmpty()) << text->toStdString();
+        EXPECT_EQ(e.added, parsed.added);
+        EXPECT_EQ(e.gps.lat, parsed.gps.lat);
+        EXPECT_EQ(e.gps.valid, parsed.gps.valid);
+        EXPECT_EQ(e.vacc, parsed.vacc);
+        EXPECT_EQ(e.cb_tmpr_1, parsed.cb_tmpr_1);
+        EXPECT_EQ(e.cb_fuel, parsed.cb_fuel);
+        EXPECT_EQ(e.termometer, parsed.termometer);
+    }
+    // The records carried what the history leaves out.
+    EXPECT_TRUE(canTexts);
+    EXPECT_TRUE(thermometerTexts);
 }
 
 TEST_F(HistoryInterpretation, CanTankThroughTheTableBecomesPercent)
