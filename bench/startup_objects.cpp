@@ -137,7 +137,8 @@ void PlainFloorPass(const QByteArray& bytes)
         size_t skip = 0;
         if (k == text.size() || text[k] == '\t' || text[k] == '\n' || text[k] == ';')
             skip = 1;
-        else if (text[k] == '\\' && k + 1 < text.size() && (text[k + 1] == 't' || text[k + 1] == 'T'))
+        else if (text[k] == '\\' && k + 1 < text.size() &&
+                 (text[k + 1] == 't' || text[k + 1] == 'T'))
             skip = 2;
         if (skip == 0)
             continue;
@@ -178,7 +179,8 @@ void BM_StartupToList(benchmark::State& state)
     if (listed != objects)
         state.SkipWithError("the list does not hold every object");
     state.counters["bytes_per_object"] = static_cast<double>(bytes.size()) / objects;
-    state.counters[kFloorCpuCounter] = benchmark::Counter(floorSeconds * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters[kFloorCpuCounter] =
+        benchmark::Counter(floorSeconds * 1e3, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_StartupToList)
     ->Arg(10000)
@@ -281,7 +283,8 @@ public:
                 continue;
             const auto cpu = run.counters.find(kProcessCpuCounter);
             const auto floor = run.counters.find(kFloorCpuCounter);
-            if (cpu == run.counters.end() || floor == run.counters.end() || floor->second.value <= 0)
+            if (cpu == run.counters.end() || floor == run.counters.end() ||
+                floor->second.value <= 0)
                 continue;
             TRepetition r;
             r.wall = run.real_accumulated_time / static_cast<double>(run.iterations);
@@ -306,12 +309,16 @@ public:
                     floor.push_back(r.floor);
                     ratio.push_back(r.cpu / r.floor);
                 }
-                std::printf("%d objects, medians of %zu repetitions: reply to shown list %.0f ms wall, %.0f ms "
-                            "process CPU; plain-C++ floor %.1f ms; the start-up %.1fx it (%.1fx to %.1fx; goal: "
-                            "at most %.0fx)\n",
-                            objects, runs.size(), Median(wall) * 1e3, Median(cpu) * 1e3, Median(floor) * 1e3,
-                            Median(ratio), *std::min_element(ratio.begin(), ratio.end()),
-                            *std::max_element(ratio.begin(), ratio.end()), kGoalCpuOverFloor);
+                std::printf(
+                    "%d objects, medians of %zu repetitions: reply to shown list %.0f ms wall, "
+                    "%.0f ms "
+                    "process CPU; plain-C++ floor %.1f ms; the start-up %.1fx it (%.1fx to %.1fx; "
+                    "goal: "
+                    "at most %.0fx)\n",
+                    objects, runs.size(), Median(wall) * 1e3, Median(cpu) * 1e3,
+                    Median(floor) * 1e3, Median(ratio),
+                    *std::min_element(ratio.begin(), ratio.end()),
+                    *std::max_element(ratio.begin(), ratio.end()), kGoalCpuOverFloor);
             }
             const auto m = memory.find(objects);
             if (m != memory.end())

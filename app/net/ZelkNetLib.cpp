@@ -431,8 +431,7 @@ QString DecodeReply(const QByteArray& body, TReplyCharset charset)
 {
     bool valid = true;
     switch (charset) {
-    case TReplyCharset::Utf8:
-        return DecodeUtf8(body, valid);
+    case TReplyCharset::Utf8: return DecodeUtf8(body, valid);
     case TReplyCharset::Utf7:
         return DecodeUtf7(body);
     case TReplyCharset::Utf16Le: {

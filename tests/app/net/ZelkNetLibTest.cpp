@@ -206,7 +206,8 @@ TEST(ZelkNetLibTest, RepliesDecodeByTheirCharset)
 // decoding asks to have in huge pages.
 TEST(ZelkNetLibTest, AReplyOfTensOfMegabytesDecodesAsAShortOneDoes)
 {
-    const QByteArray line = QStringLiteral("42\tХладилен камион &quot;Север&quot;\t23.5\n").toUtf8();
+    const QByteArray line =
+        QStringLiteral("42\tХладилен камион &quot;Север&quot;\t23.5\n").toUtf8();
     constexpr qsizetype kBodyBytes = qsizetype{18} << 20;
     QByteArray body;
     body.reserve(kBodyBytes + line.size());
@@ -233,9 +234,11 @@ TEST(ZelkNetLibTest, QuotEntitiesBecomeQuotesInAnyLetterCase)
         {"any letter case", QStringLiteral("&QUOT;&Quot;&qUoT;"), QStringLiteral("\"\"\"")},
         {"an ampersand before", QStringLiteral("&&quot;"), QStringLiteral("&\"")},
         {"cut short at the end", QStringLiteral("a&quot"), QStringLiteral("a&quot")},
-        {"a quote made is not read again", QStringLiteral("&quot;quot;"), QStringLiteral("\"quot;")},
+        {"a quote made is not read again", QStringLiteral("&quot;quot;"),
+         QStringLiteral("\"quot;")},
         {"another entity stays", QStringLiteral("&amp;quot;"), QStringLiteral("&amp;quot;")},
-        {"Cyrillic around", QStringLiteral("Фирма &quot;Хлад&quot; ООД"), QStringLiteral("Фирма \"Хлад\" ООД")},
+        {"Cyrillic around", QStringLiteral("Фирма &quot;Хлад&quot; ООД"),
+         QStringLiteral("Фирма \"Хлад\" ООД")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
