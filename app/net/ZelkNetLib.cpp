@@ -149,9 +149,13 @@ constexpr std::uintptr_t kHugePageBytes = std::uintptr_t{2} << 20;
 // A reply text of tens of megabytes (an objects list of 50,000 objects is
 // over a hundred) is written into fresh memory: asked for in huge pages, its
 // pages come in by the hundred rather than one fault for each 4 KB, which on
-// a virtual machine costs several times the decoding itself. Only a block
-// the heap maps apart is advised, so the advice goes with the block when the
-// text is freed; a system without huge pages faults the pages in as before.
+// a virtual machine costs several times the decoding itself. Now and then the
+// system makes the first write wait while it gathers free memory for a huge
+// page (the large block allocator avoids them for that reason), but over a
+// start-up's reply the median time is still far below that of small pages.
+// Only a block the heap maps apart is advised, so the advice goes with the
+// block when the text is freed; a system without huge pages faults the pages
+// in as before.
 void AskForHugePages(void* memory, std::size_t bytes)
 {
 #if defined(MADV_HUGEPAGE)
@@ -372,8 +376,8 @@ QString HttpRequest(const QString& url, const QString& user, const QString& pass
 
 void ReplaceQuotEntities(QString& reply)
 {
-    // Matched as an upper-cased unit equals the entity's upper case, in any
-    // letter case; the first "&" is looked for before anything is changed.
+    // A unit matches when its upper case is the entity's, so any letter case
+    // does; the first "&" of an entity is found before anything is changed.
     static constexpr char kEntityUpper[] = "&QUOT;";
     constexpr qsizetype kEntityLength = sizeof(kEntityUpper) - 1;
     const auto entityAt = [&reply](qsizetype at) {
