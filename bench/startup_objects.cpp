@@ -1,10 +1,13 @@
 // Start-up with 10,000 and 50,000 objects: the objects reply's bytes, as the
-// request layer receives them, decoded and read into the objects table by the
-// data module's load, the objects cache rebuilt from it and the main window's
-// object list filled and shown. Beside it the plain-C++ floor: one pass over
-// the same bytes cutting every line into its values (TAB, the profile's
-// backslash-t, the record's ";") and reading each as a number by
-// std::from_chars, nothing kept. The memory each object costs is measured in
+// request layer receives them from our server, decoded by the request layer
+// and read into the objects table by the data module's load, the objects
+// cache rebuilt from it and the main window's object list filled and shown.
+// Beside it the plain-C++ floor: one pass over the same bytes cutting every
+// line into its values (TAB, the profile's backslash-t, the record's ";") and
+// reading each as a number by std::from_chars, nothing kept. The floor is
+// taken right before each start-up, so that both meet the same load of a
+// busy machine; the figures printed are the medians of several repetitions,
+// the ratio the median of each repetition's own. The memory each object costs is measured in
 // a fresh child process per size, with the heap set as the client sets it:
 // the resident set and the heap in use (its own chunks and its mapped
 // blocks) once the list is shown and the reply is gone, above the same
@@ -24,8 +27,10 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 #include <memory>
 #include <string_view>
@@ -39,6 +44,10 @@ constexpr int kSizes[] = {10000, 50000};
 // The goals of a release build.
 constexpr double kGoalBytesPerObject = 2048;
 constexpr double kGoalCpuOverFloor = 10;
+// Repetitions of each size; the medians are printed.
+constexpr int kRepetitions = 5;
+// The content type our server gives its replies.
+const QString kServerContentType = QStringLiteral("text/plain; charset=utf-8");
 
 QByteArray& ReplyBytes(int objects)
 {
@@ -73,7 +82,11 @@ class TStartupClient {
 public:
     TStartupClient()
     {
-        dm.Request = [this](const QString&) { return QString::fromUtf8(*reply); };
+        dm.Request = [this](const QString&) {
+            QString text = DecodeReply(*reply, CreateCharsetStream(kServerContentType));
+            ReplaceQuotEntities(text);
+            return text;
+        };
         dm.OfflineCopies = {[](const QString&, const QString&) { return true; },
                             [](const QString&, QString& data) {
                                 data.clear();
@@ -113,52 +126,68 @@ TStartupClient& Client()
     return *client;
 }
 
+// The floor: every value of the reply's bytes cut out and read as a number.
+void PlainFloorPass(const QByteArray& bytes)
+{
+    const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
+    size_t numbers = 0;
+    double sum = 0;
+    size_t begin = 0;
+    for (size_t k = 0; k <= text.size(); ++k) {
+        size_t skip = 0;
+        if (k == text.size() || text[k] == '\t' || text[k] == '\n' || text[k] == ';')
+            skip = 1;
+        else if (text[k] == '\\' && k + 1 < text.size() &&
+                 (text[k + 1] == 't' || text[k + 1] == 'T'))
+            skip = 2;
+        if (skip == 0)
+            continue;
+        double value = 0;
+        const char* first = text.data() + begin;
+        const char* last = text.data() + k;
+        const auto r = std::from_chars(first, last, value);
+        if (r.ec == std::errc() && r.ptr == last) {
+            ++numbers;
+            sum += value;
+        }
+        k += skip - 1;
+        begin = k + 1;
+    }
+    benchmark::DoNotOptimize(numbers);
+    benchmark::DoNotOptimize(sum);
+}
+
+inline constexpr const char* kFloorCpuCounter = "floor_cpu_ms";
+
+// The start-up timed, the floor run before each one while the timing pauses.
 void BM_StartupToList(benchmark::State& state)
 {
     const int objects = static_cast<int>(state.range(0));
     const QByteArray& bytes = ReplyBytes(objects);
+    // The main window is made before the timing: it is not part of the load.
+    TStartupClient& startup = Client();
     int listed = 0;
-    for (auto _ : ProcessCpu(state))
-        listed = Client().Start(bytes);
+    double floorSeconds = 0;
+    for (auto _ : ProcessCpu(state)) {
+        PauseTiming(state);
+        const double floorStart = ProcessCpuSeconds();
+        PlainFloorPass(bytes);
+        floorSeconds += ProcessCpuSeconds() - floorStart;
+        ResumeTiming(state);
+        listed = startup.Start(bytes);
+    }
     if (listed != objects)
         state.SkipWithError("the list does not hold every object");
     state.counters["bytes_per_object"] = static_cast<double>(bytes.size()) / objects;
+    state.counters[kFloorCpuCounter] =
+        benchmark::Counter(floorSeconds * 1e3, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_StartupToList)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The floor: every value of the reply's bytes cut out and read as a number.
-void BM_PlainFloor(benchmark::State& state)
-{
-    const QByteArray& bytes = ReplyBytes(static_cast<int>(state.range(0)));
-    for (auto _ : ProcessCpu(state)) {
-        const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
-        size_t numbers = 0;
-        double sum = 0;
-        size_t begin = 0;
-        for (size_t k = 0; k <= text.size(); ++k) {
-            size_t skip = 0;
-            if (k == text.size() || text[k] == '\t' || text[k] == '\n' || text[k] == ';')
-                skip = 1;
-            else if (text[k] == '\\' && k + 1 < text.size() && (text[k + 1] == 't' || text[k + 1] == 'T'))
-                skip = 2;
-            if (skip == 0)
-                continue;
-            double value = 0;
-            const char* first = text.data() + begin;
-            const char* last = text.data() + k;
-            const auto r = std::from_chars(first, last, value);
-            if (r.ec == std::errc() && r.ptr == last) {
-                ++numbers;
-                sum += value;
-            }
-            k += skip - 1;
-            begin = k + 1;
-        }
-        benchmark::DoNotOptimize(numbers);
-        benchmark::DoNotOptimize(sum);
-    }
-}
-BENCHMARK(BM_PlainFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartupToList)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Repetitions(kRepetitions)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Resident set and heap in use, in bytes.
 struct TMemory {
@@ -234,24 +263,63 @@ bool MeasureMemory(int objects, TMemoryReport& report, int argc, char** argv)
     return read && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 class StartupReporter : public TRunTimesReporter {
 public:
     std::map<int, TMemoryReport> memory;
+
+    void ReportRuns(const std::vector<Run>& reports) override
+    {
+        for (const Run& run : reports) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations <= 0)
+                continue;
+            const auto cpu = run.counters.find(kProcessCpuCounter);
+            const auto floor = run.counters.find(kFloorCpuCounter);
+            if (cpu == run.counters.end() || floor == run.counters.end() ||
+                floor->second.value <= 0)
+                continue;
+            TRepetition r;
+            r.wall = run.real_accumulated_time / static_cast<double>(run.iterations);
+            r.cpu = cpu->second.value / 1e3;
+            r.floor = floor->second.value / 1e3;
+            repetitions_[std::atoi(run.run_name.args.c_str())].push_back(r);
+        }
+        TRunTimesReporter::ReportRuns(reports);
+    }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
         for (const int objects : kSizes) {
-            const std::string arg = "/" + std::to_string(objects) + "/real_time";
-            const double cpu = Seconds("BM_StartupToList" + arg);
-            const double wall = WallSeconds("BM_StartupToList" + arg);
-            const double floor = Seconds("BM_PlainFloor" + arg);
-            std::printf("%d objects: reply to shown list %.0f ms wall, %.0f ms process CPU", objects, wall * 1e3,
-                        cpu * 1e3);
-            if (floor > 0)
-                std::printf("; plain-C++ floor %.1f ms, the start-up %.1fx it (goal: at most %.0fx)", floor * 1e3,
-                            cpu / floor, kGoalCpuOverFloor);
-            std::printf("\n");
+            const auto found = repetitions_.find(objects);
+            if (found != repetitions_.end()) {
+                const std::vector<TRepetition>& runs = found->second;
+                std::vector<double> wall, cpu, floor, ratio;
+                for (const TRepetition& r : runs) {
+                    wall.push_back(r.wall);
+                    cpu.push_back(r.cpu);
+                    floor.push_back(r.floor);
+                    ratio.push_back(r.cpu / r.floor);
+                }
+                std::printf(
+                    "%d objects, medians of %zu repetitions: reply to shown list %.0f ms wall, "
+                    "%.0f ms "
+                    "process CPU; plain-C++ floor %.1f ms; the start-up %.1fx it (%.1fx to %.1fx; "
+                    "goal: "
+                    "at most %.0fx)\n",
+                    objects, runs.size(), Median(wall) * 1e3, Median(cpu) * 1e3,
+                    Median(floor) * 1e3, Median(ratio),
+                    *std::min_element(ratio.begin(), ratio.end()),
+                    *std::max_element(ratio.begin(), ratio.end()), kGoalCpuOverFloor);
+            }
             const auto m = memory.find(objects);
             if (m != memory.end())
                 std::printf("%d objects: %.0f bytes resident and %.0f bytes of heap per object above the empty "
@@ -259,6 +327,15 @@ public:
                             objects, m->second.resident, m->second.heap, kGoalBytesPerObject);
         }
     }
+
+private:
+    // One repetition's seconds per start-up: wall, process CPU and the floor's CPU.
+    struct TRepetition {
+        double wall = 0;
+        double cpu = 0;
+        double floor = 0;
+    };
+    std::map<int, std::vector<TRepetition>> repetitions_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/cipher/RequestCodec.h"
 #include "platform/Clock.h"
 #include "platform/CodePage1251.h"
+#include "platform/HeapSettings.h"
 #include "platform/Numbers.h"
 #include "platform/ProcessDateTime.h"
 #include "platform/ProcessWide.h"
@@ -13,7 +14,9 @@
 #include <QStringDecoder>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <iconv.h>
+#include <sys/mman.h>
 
 TRequestContext RequestContext = ProcessWide(RequestContext, TRequestContext{});
 std::function<void()> HttpWaitHook = ProcessWide(HttpWaitHook, nullptr);
@@ -137,6 +140,49 @@ QString DecodeUtf7(const QByteArray& bytes)
     for (qsizetype i = 0; i < text.size(); ++i)
         text[i] = QChar(static_cast<char16_t>(static_cast<unsigned char>(out[2 * i]) |
                                               (static_cast<unsigned char>(out[2 * i + 1]) << 8)));
+    return text;
+}
+
+// The span of one huge page of the system's memory.
+constexpr std::uintptr_t kHugePageBytes = std::uintptr_t{2} << 20;
+
+// A reply text of tens of megabytes (an objects list of 50,000 objects is
+// over a hundred) is written into fresh memory: asked for in huge pages, its
+// pages come in by the hundred rather than one fault for each 4 KB, which on
+// a virtual machine costs several times the decoding itself. Now and then the
+// system makes the first write wait while it gathers free memory for a huge
+// page (the large block allocator avoids them for that reason), but over a
+// start-up's reply the median time is still far below that of small pages.
+// Only a block the heap maps apart is advised, so the advice goes with the
+// block when the text is freed; a system without huge pages faults the pages
+// in as before.
+void AskForHugePages(void* memory, std::size_t bytes)
+{
+#if defined(MADV_HUGEPAGE)
+    if (bytes < kHeapMapThresholdBytes)
+        return;
+    const auto start = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t first = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kHugePageBytes - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)memory;
+    (void)bytes;
+#endif
+}
+
+// UTF-8 decoded, each byte that is not UTF-8 as U+FFFD, into a text made
+// for it; `valid` tells whether every byte was UTF-8. The same text as
+// QString::fromUtf8 gives, a leading byte-order mark left out.
+QString DecodeUtf8(const QByteArray& body, bool& valid)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text(decoder.requiredSpace(body.size()), Qt::Uninitialized);
+    AskForHugePages(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+    const QChar* end = decoder.appendToBuffer(text.data(), body);
+    text.truncate(end - text.constData());
+    valid = !decoder.hasError();
     return text;
 }
 
@@ -312,9 +358,8 @@ QString HttpRequest(const TRequestContext& settings, const QString& url, const Q
             reply = IndyRequest(settings, address, post, whileWaiting, cancel, bound);
         else
             WinInetRequest(settings, address, reply, post, whileWaiting, cancel, bound);
-        // One pass for the "&" of the entity; a reply without the entity is
-        // given as it came, not copied.
-        return ReplaceIgnoreCase(reply, QStringLiteral("&quot;"), QStringLiteral("\""), true);
+        ReplaceQuotEntities(reply);
+        return reply;
     } catch (...) {
         return QString(kErrorReply);
     }
@@ -327,6 +372,42 @@ QString HttpRequest(const QString& url, const QString& user, const QString& pass
         ApplyProxyPortDefault(RequestContext.MyProxy);
     return HttpRequest(RequestContext, url, user, password, post, noScramble, noLogin,
                        HttpWaitHook, nullptr, bound);
+}
+
+void ReplaceQuotEntities(QString& reply)
+{
+    // A unit matches when its upper case is the entity's, so any letter case
+    // does; the first "&" of an entity is found before anything is changed.
+    static constexpr char kEntityUpper[] = "&QUOT;";
+    constexpr qsizetype kEntityLength = sizeof(kEntityUpper) - 1;
+    const auto entityAt = [&reply](qsizetype at) {
+        if (reply.size() - at < kEntityLength)
+            return false;
+        const QChar* units = reply.constData() + at;
+        for (qsizetype k = 0; k < kEntityLength; ++k)
+            if (units[k].toUpper() != QLatin1Char(kEntityUpper[k]))
+                return false;
+        return true;
+    };
+    qsizetype from = reply.indexOf(u'&');
+    while (from >= 0 && !entityAt(from))
+        from = reply.indexOf(u'&', from + 1);
+    if (from < 0)
+        return;
+    // The entity is longer than the quote: the text is written over in place,
+    // from left to right, and never grows.
+    QChar* units = reply.data();
+    const qsizetype size = reply.size();
+    qsizetype out = from;
+    for (qsizetype in = from; in < size;) {
+        if (units[in] == u'&' && entityAt(in)) {
+            units[out++] = u'"';
+            in += kEntityLength;
+        } else {
+            units[out++] = units[in++];
+        }
+    }
+    reply.truncate(out);
 }
 
 TReplyCharset CreateCharsetStream(const QString& headers)
@@ -352,9 +433,9 @@ TReplyCharset CreateCharsetStream(const QString& headers)
 
 QString DecodeReply(const QByteArray& body, TReplyCharset charset)
 {
+    bool valid = true;
     switch (charset) {
-    case TReplyCharset::Utf8:
-        return QString::fromUtf8(body);
+    case TReplyCharset::Utf8: return DecodeUtf8(body, valid);
     case TReplyCharset::Utf7:
         return DecodeUtf7(body);
     case TReplyCharset::Utf16Le: {
@@ -370,9 +451,9 @@ QString DecodeReply(const QByteArray& body, TReplyCharset charset)
     // a reply that is not UTF-8 is decoded again as Windows-1251.
     if (body.startsWith(kUtf8ByteOrderMark))
         return DecodeUtf8OrCp1251(body);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(body);
-    if (!decoder.hasError())
+    QString text = DecodeUtf8(body, valid);
+    if (valid)
         return text;
+    text = QString();
     return DecodeCp1251(body);
 }

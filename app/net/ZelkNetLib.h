@@ -103,6 +103,10 @@ void WinInetRequest(const TRequestContext& settings, const QString& url, QString
                     const std::function<void()>& whileWaiting = {},
                     const std::atomic<bool>* cancel = nullptr, TReplyBound* bound = nullptr);
 
+// Every "&quot;" of a reply, in any letter case, becomes a double quote, in
+// one pass over the text where it lies; a reply without one is left as it is.
+void ReplaceQuotEntities(QString& reply);
+
 enum class TReplyCharset {
     Unspecified,  // no charset named: UTF-8 when valid, else Windows-1251
     Utf8,
@@ -112,4 +116,6 @@ enum class TReplyCharset {
 };
 // Chooses a reply's encoding from its header text (the Content-Type).
 TReplyCharset CreateCharsetStream(const QString& headers);
+// The body decoded once, in its charset: UTF-8 as QString::fromUtf8 reads it;
+// without a charset UTF-8 when it is valid, else Windows-1251.
 QString DecodeReply(const QByteArray& body, TReplyCharset charset);

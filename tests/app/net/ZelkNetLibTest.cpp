@@ -202,6 +202,59 @@ TEST(ZelkNetLibTest, RepliesDecodeByTheirCharset)
     }
 }
 
+// A reply text this large lies in a block of memory of its own, which the
+// decoding asks to have in huge pages.
+TEST(ZelkNetLibTest, AReplyOfTensOfMegabytesDecodesAsAShortOneDoes)
+{
+    const QByteArray line =
+        QStringLiteral("42\tХладилен камион &quot;Север&quot;\t23.5\n").toUtf8();
+    constexpr qsizetype kBodyBytes = qsizetype{18} << 20;
+    QByteArray body;
+    body.reserve(kBodyBytes + line.size());
+    while (body.size() < kBodyBytes)
+        body += line;
+    const QString text = QString::fromUtf8(body);
+    EXPECT_EQ(DecodeReply(body, TReplyCharset::Utf8), text);
+    EXPECT_EQ(DecodeReply(body, TReplyCharset::Unspecified), text);
+    // One byte that is not UTF-8 at the very end: the whole reply is Windows-1251.
+    body += '\xD0';
+    EXPECT_EQ(DecodeReply(body, TReplyCharset::Unspecified), DecodeCp1251(body));
+}
+
+TEST(ZelkNetLibTest, QuotEntitiesBecomeQuotesInAnyLetterCase)
+{
+    const struct {
+        const char* name;
+        QString reply;
+        QString text;
+    } cases[] = {
+        {"none", QStringLiteral("a & b;quot"), QStringLiteral("a & b;quot")},
+        {"empty", QString(), QString()},
+        {"around a value", QStringLiteral("x=&quot;y&quot;"), QStringLiteral("x=\"y\"")},
+        {"any letter case", QStringLiteral("&QUOT;&Quot;&qUoT;"), QStringLiteral("\"\"\"")},
+        {"an ampersand before", QStringLiteral("&&quot;"), QStringLiteral("&\"")},
+        {"cut short at the end", QStringLiteral("a&quot"), QStringLiteral("a&quot")},
+        {"a quote made is not read again", QStringLiteral("&quot;quot;"),
+         QStringLiteral("\"quot;")},
+        {"another entity stays", QStringLiteral("&amp;quot;"), QStringLiteral("&amp;quot;")},
+        {"Cyrillic around", QStringLiteral("Фирма &quot;Хлад&quot; ООД"),
+         QStringLiteral("Фирма \"Хлад\" ООД")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString reply = c.reply;
+        ReplaceQuotEntities(reply);
+        EXPECT_EQ(reply, c.text);
+    }
+    // The text is written over where it lies only when it is the reply's
+    // alone: a copy sharing it keeps what it had.
+    QString reply = QString::fromLatin1("a&quot;b");
+    const QString kept = reply;
+    ReplaceQuotEntities(reply);
+    EXPECT_EQ(reply, QStringLiteral("a\"b"));
+    EXPECT_EQ(kept, QStringLiteral("a&quot;b"));
+}
+
 TEST(ZelkNetLibTest, ProxySettingsOfTheDefaultTransport)
 {
     const struct {
