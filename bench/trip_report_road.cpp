@@ -179,7 +179,40 @@ struct RoadFigures {
     double rssBeforeFirstOpenMb = 0;
     qsizetype replyBytes = 0;
     int records = 0;
+    double serverCpuPerRequestMs = -1;  // the server's process CPU (all threads) per history request alone
 } figures;
+
+// The server program beside us: our child process of that name; 0 when none.
+pid_t ServerPid()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + QStringLiteral("/children")));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& pid : children.readAll().split(' ')) {
+            QFile comm(QStringLiteral("/proc/") + QString::fromLatin1(pid) + QStringLiteral("/comm"));
+            if (!pid.isEmpty() && comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("halvetorn-serv"))
+                return static_cast<pid_t>(pid.toInt());
+        }
+    }
+    return 0;
+}
+
+// A process's CPU (user and system, all threads) so far in ms; -1 when unknown.
+double ProcessCpuMsOf(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/") + QString::number(pid) + QStringLiteral("/stat"));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // The fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const double ticks = fields[11].toDouble() + fields[12].toDouble();
+    return ticks * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 std::string replyBytes;  // the history reply as it came, for the floor
 
@@ -291,7 +324,11 @@ void BM_HistoryRequestAlone(benchmark::State& state)
     const THistoryRequest request = HistoryRequestFor(QStringLiteral("GPRS_AND_PATHBOOK"), QString(),
                                                       static_cast<int>(DemoFleet().first().id), HistoryPeriod());
     const QString url = QStringLiteral("?text_only=yes&action=") + request.action + u'&' + request.params;
+    const pid_t server = ServerPid();
+    const double serverCpuStart = ProcessCpuMsOf(server);
+    std::int64_t requests = 0;
     for (auto _ : ProcessCpu(state)) {
+        ++requests;
         const QString reply = HttpRequest(url, QString(), QString(), true, false, false);
         if (reply == kErrorReply) {
             state.SkipWithError("the history request failed");
@@ -299,6 +336,9 @@ void BM_HistoryRequestAlone(benchmark::State& state)
         }
         benchmark::DoNotOptimize(reply.constData());
     }
+    const double serverCpuEnd = ProcessCpuMsOf(server);
+    if (serverCpuStart >= 0 && serverCpuEnd >= 0 && requests > 0)
+        figures.serverCpuPerRequestMs = (serverCpuEnd - serverCpuStart) / static_cast<double>(requests);
 }
 BENCHMARK(BM_HistoryRequestAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -381,6 +421,9 @@ public:
             std::printf("of a later open, the history request alone (server, transfer, decoding): %.1f ms wall, "
                         "%.1f ms process CPU\n",
                         request, Seconds("BM_HistoryRequestAlone/real_time") * 1e3);
+        if (figures.serverCpuPerRequestMs >= 0)
+            std::printf("of which our server's process CPU (all threads, whole request): %.1f ms per request\n",
+                        figures.serverCpuPerRequestMs);
         const double ownShare = WallSeconds("BM_ReplyOnTheGuiThread/real_time") * 1e3;
         if (ownShare > 0)
             std::printf("of a later open, the reply's replacement, checks and cache write on the GUI thread: "
