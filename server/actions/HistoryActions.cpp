@@ -234,16 +234,18 @@ THistoryReplyWriter::~THistoryReplyWriter() = default;
 
 bool THistoryReplyWriter::Write(const TBodySink& sink)
 {
-    QByteArray piece;
+    // The piece's room is kept from one call to the next.
+    QByteArray& piece = piece_;
     piece.reserve(kHistoryPieceBytes + kHistoryPieceBytes / 4);
+    piece.resize(0);
     while (rows_->Next(time_, text_)) {
         if (wroteRecord_)
             piece += kRecordSeparator;
         wroteRecord_ = true;
         // The reply stays one line: the client cuts it at its first CR.
-        const qsizetype at = piece.size();
         piece += text_;
-        for (char* c = piece.data() + at; c != piece.data() + piece.size(); ++c)
+        char* const end = piece.data() + piece.size();
+        for (char* c = end - text_.size(); c != end; ++c)
             if (*c == '\r' || *c == '\n')
                 *c = ' ';
         if (startFuel_.isEmpty())
@@ -261,6 +263,7 @@ bool THistoryReplyWriter::Write(const TBodySink& sink)
     piece += startFuel_.isEmpty() ? QByteArrayLiteral("0") : startFuel_;
     // The sink takes the last piece whether or not it asks to stop.
     sink(piece.constData(), static_cast<std::size_t>(piece.size()));
+    piece = QByteArray();
     return true;
 }
 
