@@ -9,6 +9,7 @@
 #include "platform/Numbers.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <optional>
 
@@ -245,9 +246,10 @@ bool THistoryReplyWriter::Write(const TBodySink& sink)
         // The reply stays one line: the client cuts it at its first CR.
         piece += text_;
         char* const end = piece.data() + piece.size();
-        for (char* c = end - text_.size(); c != end; ++c)
-            if (*c == '\r' || *c == '\n')
-                *c = ' ';
+        for (const char lineBreak : {'\r', '\n'})
+            for (char* c = end - text_.size();
+                 (c = static_cast<char*>(std::memchr(c, lineBreak, static_cast<std::size_t>(end - c))));)
+                *c++ = ' ';
         if (startFuel_.isEmpty())
             NoteStartFuel();
         if (piece.size() >= kHistoryPieceBytes) {
