@@ -173,8 +173,8 @@ bool SeedDatabase(const QString& database, int count)
 
 // What the run measured, for the report after the table.
 struct RoadFigures {
-    double firstOpenMs = 0, firstOpenCpuMs = 0;
-    std::vector<double> laterMs, laterCpuMs;
+    double firstOpenMs = 0, firstOpenCpuMs = 0, firstOpenServerCpuMs = 0;
+    std::vector<double> laterMs, laterCpuMs, laterServerCpuMs;
     double peakRssMb = 0;
     double rssBeforeFirstOpenMb = 0;
     qsizetype replyBytes = 0;
@@ -199,19 +199,22 @@ pid_t ServerPid()
     return 0;
 }
 
-// A process's CPU (user and system, all threads) so far in ms; -1 when unknown.
+// A process's CPU time so far in ms, summed over its threads (the time each
+// thread ran, in ns, from the scheduler's statistics); -1 when unknown.
 double ProcessCpuMsOf(pid_t pid)
 {
-    QFile stat(QStringLiteral("/proc/") + QString::number(pid) + QStringLiteral("/stat"));
-    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+    if (pid <= 0)
         return -1;
-    const QByteArray text = stat.readAll();
-    // The fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
+    const QDir tasks(QStringLiteral("/proc/") + QString::number(pid) + QStringLiteral("/task"));
+    if (!tasks.exists())
         return -1;
-    const double ticks = fields[11].toDouble() + fields[12].toDouble();
-    return ticks * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    double ns = 0;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (stat.open(QIODevice::ReadOnly))
+            ns += stat.readAll().split(' ').value(0).toDouble();
+    }
+    return ns / 1e6;
 }
 
 std::string replyBytes;  // the history reply as it came, for the floor
@@ -230,8 +233,9 @@ void DoubleClick(QWidget* widget, QPoint at)
 }
 
 // The double click on the demo object's row up to its painted report; the
-// report is then closed. False when no report came.
-bool OpenReport(double& wallMs, double& cpuMs)
+// report is then closed. False when no report came. `serverCpuMs`: what the
+// server's process spent meanwhile (all threads).
+bool OpenReport(double& wallMs, double& cpuMs, double& serverCpuMs)
 {
     const int row = [] {
         const QAbstractItemModel* shown = form->UsersTBL->model();
@@ -267,6 +271,8 @@ bool OpenReport(double& wallMs, double& cpuMs)
         });
     QTimer::singleShot(kReportDeadlineMs, &loop, &QEventLoop::quit);
 
+    const pid_t server = ServerPid();
+    const double serverCpuStart = ProcessCpuMsOf(server);
     const double cpuStart = ProcessCpuSeconds();
     const auto started = std::chrono::steady_clock::now();
     DoubleClick(form->UsersTBL->viewport(), at);
@@ -276,6 +282,7 @@ bool OpenReport(double& wallMs, double& cpuMs)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     wallMs = Ms(std::chrono::steady_clock::now() - started);
     cpuMs = (ProcessCpuSeconds() - cpuStart) * 1e3;
+    serverCpuMs = ProcessCpuMsOf(server) - serverCpuStart;
     QObject::disconnect(created);
 
     figures.peakRssMb = std::max(figures.peakRssMb, PeakRssMb());
@@ -292,7 +299,7 @@ void BM_DoubleClickToReportShown(benchmark::State& state)
 {
     if (figures.laterMs.empty() && figures.firstOpenMs == 0) {
         figures.rssBeforeFirstOpenMb = PeakRssMb();
-        if (!OpenReport(figures.firstOpenMs, figures.firstOpenCpuMs)) {
+        if (!OpenReport(figures.firstOpenMs, figures.firstOpenCpuMs, figures.firstOpenServerCpuMs)) {
             state.SkipWithError("the first report was not shown");
             return;
         }
@@ -300,12 +307,14 @@ void BM_DoubleClickToReportShown(benchmark::State& state)
     for (auto _ : ProcessCpu(state)) {
         double wall = 0;
         double cpu = 0;
-        if (!OpenReport(wall, cpu)) {
+        double serverCpu = 0;
+        if (!OpenReport(wall, cpu, serverCpu)) {
             state.SkipWithError("the report was not shown");
             break;
         }
         figures.laterMs.push_back(wall);
         figures.laterCpuMs.push_back(cpu);
+        figures.laterServerCpuMs.push_back(serverCpu);
     }
 }
 BENCHMARK(BM_DoubleClickToReportShown)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -408,11 +417,13 @@ public:
         const double rssGoal = figures.records > kLargeHistoryRecords ? kRssGoalMbLarge : kRssGoalMbSmall;
         std::printf("history: %d records, reply %.2f MB\n", figures.records,
                     static_cast<double>(figures.replyBytes) / (1024 * 1024));
-        std::printf("double click -> report shown, first open in the process: %.1f ms (process CPU %.1f ms)\n",
-                    figures.firstOpenMs, figures.firstOpenCpuMs);
-        std::printf("double click -> report shown, later opens (median of %zu): %.1f ms (process CPU %.1f ms); "
-                    "goal <= %.0f ms with the %.0f ms pause\n",
-                    figures.laterMs.size(), later, laterCpu, kLaterOpenGoalMs, kPassPauseMs);
+        std::printf("double click -> report shown, first open in the process: %.1f ms (process CPU %.1f ms; "
+                    "our server's %.1f ms)\n",
+                    figures.firstOpenMs, figures.firstOpenCpuMs, figures.firstOpenServerCpuMs);
+        std::printf("double click -> report shown, later opens (median of %zu): %.1f ms (process CPU %.1f ms; "
+                    "our server's %.1f ms); goal <= %.0f ms with the %.0f ms pause\n",
+                    figures.laterMs.size(), later, laterCpu, Median(figures.laterServerCpuMs), kLaterOpenGoalMs,
+                    kPassPauseMs);
         if (later > 0)
             std::printf("first open / later open: %.2fx (goal <= %.0fx)\n", figures.firstOpenMs / later,
                         kFirstToLaterGoal);
@@ -422,7 +433,7 @@ public:
                         "%.1f ms process CPU\n",
                         request, Seconds("BM_HistoryRequestAlone/real_time") * 1e3);
         if (figures.serverCpuPerRequestMs >= 0)
-            std::printf("of which our server's process CPU (all threads, whole request): %.1f ms per request\n",
+            std::printf("of which our server's process CPU (all threads): %.1f ms per request\n",
                         figures.serverCpuPerRequestMs);
         const double ownShare = WallSeconds("BM_ReplyOnTheGuiThread/real_time") * 1e3;
         if (ownShare > 0)
