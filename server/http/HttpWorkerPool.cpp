@@ -1,5 +1,30 @@
 #include "server/http/HttpWorkerPool.h"
 
+#include <cstdlib>
+
+namespace {
+
+// About what a worker's heap holds while it makes a streamed reply's pieces
+// (the piece, its chunk and the body writer's buffers).
+constexpr std::size_t kWarmHeapBytes = std::size_t{128} << 10;
+constexpr std::size_t kPageBytes = 4096;
+
+// Has the C library set up this thread's heap and its pages before the first
+// request, instead of during it: the server's heap settings keep a freed block
+// of this size for reuse.
+void WarmThreadHeap()
+{
+    // Written through volatile, so the block is really taken and touched.
+    volatile char* block = static_cast<char*>(std::malloc(kWarmHeapBytes));
+    if (!block)
+        return;
+    for (std::size_t at = 0; at < kWarmHeapBytes; at += kPageBytes)
+        block[at] = 0;
+    std::free(const_cast<char*>(block));
+}
+
+}  // namespace
+
 THttpWorkerPool::THttpWorkerPool(int threads, std::size_t queueLimit) : queueLimit_(queueLimit)
 {
     threads_.reserve(static_cast<std::size_t>(threads));
@@ -70,6 +95,7 @@ void THttpWorkerPool::Stop()
 
 void THttpWorkerPool::Run()
 {
+    WarmThreadHeap();
     for (;;) {
         TTask task;
         {
