@@ -4,8 +4,9 @@
 
 namespace {
 
-// About what a worker's heap holds while it makes a streamed reply's pieces
-// (the piece, its chunk and the body writer's buffers).
+// The block each worker takes and frees once as it starts: its heap is made
+// and the first pages a reply's pieces take are in place (more would cost
+// every worker's memory from the start, used or not).
 constexpr std::size_t kWarmHeapBytes = std::size_t{128} << 10;
 constexpr std::size_t kPageBytes = 4096;
 
