@@ -179,7 +179,8 @@ struct RoadFigures {
     double rssBeforeFirstOpenMb = 0;
     qsizetype replyBytes = 0;
     int records = 0;
-    double serverCpuPerRequestMs = -1;  // the server's process CPU (all threads) per history request alone
+    // The server's process CPU (all threads) per history request alone; -1: not measured.
+    double serverCpuPerRequestMs = -1;
 } figures;
 
 // The server program beside us: our child process of that name; 0 when none.
@@ -191,8 +192,10 @@ pid_t ServerPid()
         if (!children.open(QIODevice::ReadOnly))
             continue;
         for (const QByteArray& pid : children.readAll().split(' ')) {
-            QFile comm(QStringLiteral("/proc/") + QString::fromLatin1(pid) + QStringLiteral("/comm"));
-            if (!pid.isEmpty() && comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("halvetorn-serv"))
+            QFile comm(QStringLiteral("/proc/") + QString::fromLatin1(pid) +
+                       QStringLiteral("/comm"));
+            if (!pid.isEmpty() && comm.open(QIODevice::ReadOnly) &&
+                comm.readAll().startsWith("halvetorn-serv"))
                 return static_cast<pid_t>(pid.toInt());
         }
     }
@@ -299,7 +302,8 @@ void BM_DoubleClickToReportShown(benchmark::State& state)
 {
     if (figures.laterMs.empty() && figures.firstOpenMs == 0) {
         figures.rssBeforeFirstOpenMb = PeakRssMb();
-        if (!OpenReport(figures.firstOpenMs, figures.firstOpenCpuMs, figures.firstOpenServerCpuMs)) {
+        if (!OpenReport(figures.firstOpenMs, figures.firstOpenCpuMs,
+                        figures.firstOpenServerCpuMs)) {
             state.SkipWithError("the first report was not shown");
             return;
         }
@@ -347,7 +351,8 @@ void BM_HistoryRequestAlone(benchmark::State& state)
     }
     const double serverCpuEnd = ProcessCpuMsOf(server);
     if (serverCpuStart >= 0 && serverCpuEnd >= 0 && requests > 0)
-        figures.serverCpuPerRequestMs = (serverCpuEnd - serverCpuStart) / static_cast<double>(requests);
+        figures.serverCpuPerRequestMs =
+            (serverCpuEnd - serverCpuStart) / static_cast<double>(requests);
 }
 BENCHMARK(BM_HistoryRequestAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -417,13 +422,17 @@ public:
         const double rssGoal = figures.records > kLargeHistoryRecords ? kRssGoalMbLarge : kRssGoalMbSmall;
         std::printf("history: %d records, reply %.2f MB\n", figures.records,
                     static_cast<double>(figures.replyBytes) / (1024 * 1024));
-        std::printf("double click -> report shown, first open in the process: %.1f ms (process CPU %.1f ms; "
-                    "our server's %.1f ms)\n",
-                    figures.firstOpenMs, figures.firstOpenCpuMs, figures.firstOpenServerCpuMs);
-        std::printf("double click -> report shown, later opens (median of %zu): %.1f ms (process CPU %.1f ms; "
-                    "our server's %.1f ms); goal <= %.0f ms with the %.0f ms pause\n",
-                    figures.laterMs.size(), later, laterCpu, Median(figures.laterServerCpuMs), kLaterOpenGoalMs,
-                    kPassPauseMs);
+        std::printf(
+            "double click -> report shown, first open in the process: %.1f ms (process CPU %.1f "
+            "ms; "
+            "our server's %.1f ms)\n",
+            figures.firstOpenMs, figures.firstOpenCpuMs, figures.firstOpenServerCpuMs);
+        std::printf(
+            "double click -> report shown, later opens (median of %zu): %.1f ms (process CPU %.1f "
+            "ms; "
+            "our server's %.1f ms); goal <= %.0f ms with the %.0f ms pause\n",
+            figures.laterMs.size(), later, laterCpu, Median(figures.laterServerCpuMs),
+            kLaterOpenGoalMs, kPassPauseMs);
         if (later > 0)
             std::printf("first open / later open: %.2fx (goal <= %.0fx)\n", figures.firstOpenMs / later,
                         kFirstToLaterGoal);

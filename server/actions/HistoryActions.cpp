@@ -248,7 +248,8 @@ bool THistoryReplyWriter::Write(const TBodySink& sink)
         char* const end = piece.data() + piece.size();
         for (const char lineBreak : {'\r', '\n'})
             for (char* c = end - text_.size();
-                 (c = static_cast<char*>(std::memchr(c, lineBreak, static_cast<std::size_t>(end - c))));)
+                 (c = static_cast<char*>(
+                      std::memchr(c, lineBreak, static_cast<std::size_t>(end - c))));)
                 *c++ = ' ';
         if (startFuel_.isEmpty())
             NoteStartFuel();

@@ -200,7 +200,8 @@ void TSqliteServerStore::Open(TStoreOpening opening)
         db_.Exec(Sql().accountTables.c_str());
     }
     db_.Exec(("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-" +
-              std::to_string(kPageCacheKiB) + "; PRAGMA mmap_size=" + std::to_string(kMappedFileBytes))
+              std::to_string(kPageCacheKiB) +
+              "; PRAGMA mmap_size=" + std::to_string(kMappedFileBytes))
                  .c_str());
 }
 
