@@ -172,13 +172,52 @@ bool SeedDatabase(const QString& database, int count)
 
 // What the run measured, for the report after the table.
 struct RoadFigures {
-    double firstOpenMs = 0, firstOpenCpuMs = 0;
-    std::vector<double> laterMs, laterCpuMs;
+    double firstOpenMs = 0, firstOpenCpuMs = 0, firstOpenServerCpuMs = 0;
+    std::vector<double> laterMs, laterCpuMs, laterServerCpuMs;
     double peakRssMb = 0;
     double rssBeforeFirstOpenMb = 0;
     qsizetype replyBytes = 0;
     int records = 0;
+    // The server's process CPU (all threads) per history request alone; -1: not measured.
+    double serverCpuPerRequestMs = -1;
 } figures;
+
+// The server program beside us: our child process of that name; 0 when none.
+pid_t ServerPid()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + QStringLiteral("/children")));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& pid : children.readAll().split(' ')) {
+            QFile comm(QStringLiteral("/proc/") + QString::fromLatin1(pid) +
+                       QStringLiteral("/comm"));
+            if (!pid.isEmpty() && comm.open(QIODevice::ReadOnly) &&
+                comm.readAll().startsWith("halvetorn-serv"))
+                return static_cast<pid_t>(pid.toInt());
+        }
+    }
+    return 0;
+}
+
+// A process's CPU time so far in ms, summed over its threads (the time each
+// thread ran, in ns, from the scheduler's statistics); -1 when unknown.
+double ProcessCpuMsOf(pid_t pid)
+{
+    if (pid <= 0)
+        return -1;
+    const QDir tasks(QStringLiteral("/proc/") + QString::number(pid) + QStringLiteral("/task"));
+    if (!tasks.exists())
+        return -1;
+    double ns = 0;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (stat.open(QIODevice::ReadOnly))
+            ns += stat.readAll().split(' ').value(0).toDouble();
+    }
+    return ns / 1e6;
+}
 
 std::string replyBytes;  // the history reply as it came, for the floor
 
@@ -196,8 +235,9 @@ void DoubleClick(QWidget* widget, QPoint at)
 }
 
 // The double click on the demo object's row up to its painted report; the
-// report is then closed. False when no report came.
-bool OpenReport(double& wallMs, double& cpuMs)
+// report is then closed. False when no report came. `serverCpuMs`: what the
+// server's process spent meanwhile (all threads).
+bool OpenReport(double& wallMs, double& cpuMs, double& serverCpuMs)
 {
     const int row = [] {
         const QAbstractItemModel* shown = form->ListGrid()->model();
@@ -233,6 +273,8 @@ bool OpenReport(double& wallMs, double& cpuMs)
         });
     QTimer::singleShot(kReportDeadlineMs, &loop, &QEventLoop::quit);
 
+    const pid_t server = ServerPid();
+    const double serverCpuStart = ProcessCpuMsOf(server);
     const double cpuStart = ProcessCpuSeconds();
     const auto started = std::chrono::steady_clock::now();
     DoubleClick(form->ListGrid()->viewport(), at);
@@ -242,6 +284,7 @@ bool OpenReport(double& wallMs, double& cpuMs)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     wallMs = Ms(std::chrono::steady_clock::now() - started);
     cpuMs = (ProcessCpuSeconds() - cpuStart) * 1e3;
+    serverCpuMs = ProcessCpuMsOf(server) - serverCpuStart;
     QObject::disconnect(created);
 
     figures.peakRssMb = std::max(figures.peakRssMb, PeakRssMb());
@@ -258,7 +301,8 @@ void BM_DoubleClickToReportShown(benchmark::State& state)
 {
     if (figures.laterMs.empty() && figures.firstOpenMs == 0) {
         figures.rssBeforeFirstOpenMb = PeakRssMb();
-        if (!OpenReport(figures.firstOpenMs, figures.firstOpenCpuMs)) {
+        if (!OpenReport(figures.firstOpenMs, figures.firstOpenCpuMs,
+                        figures.firstOpenServerCpuMs)) {
             state.SkipWithError("the first report was not shown");
             return;
         }
@@ -266,12 +310,14 @@ void BM_DoubleClickToReportShown(benchmark::State& state)
     for (auto _ : ProcessCpu(state)) {
         double wall = 0;
         double cpu = 0;
-        if (!OpenReport(wall, cpu)) {
+        double serverCpu = 0;
+        if (!OpenReport(wall, cpu, serverCpu)) {
             state.SkipWithError("the report was not shown");
             break;
         }
         figures.laterMs.push_back(wall);
         figures.laterCpuMs.push_back(cpu);
+        figures.laterServerCpuMs.push_back(serverCpu);
     }
 }
 BENCHMARK(BM_DoubleClickToReportShown)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -290,7 +336,11 @@ void BM_HistoryRequestAlone(benchmark::State& state)
     const THistoryRequest request = HistoryRequestFor(QStringLiteral("GPRS_AND_PATHBOOK"), QString(),
                                                       static_cast<int>(DemoFleet().first().id), HistoryPeriod());
     const QString url = QStringLiteral("?text_only=yes&action=") + request.action + u'&' + request.params;
+    const pid_t server = ServerPid();
+    const double serverCpuStart = ProcessCpuMsOf(server);
+    std::int64_t requests = 0;
     for (auto _ : ProcessCpu(state)) {
+        ++requests;
         const QString reply = HttpRequest(url, QString(), QString(), true, false, false);
         if (reply == kErrorReply) {
             state.SkipWithError("the history request failed");
@@ -298,6 +348,10 @@ void BM_HistoryRequestAlone(benchmark::State& state)
         }
         benchmark::DoNotOptimize(reply.constData());
     }
+    const double serverCpuEnd = ProcessCpuMsOf(server);
+    if (serverCpuStart >= 0 && serverCpuEnd >= 0 && requests > 0)
+        figures.serverCpuPerRequestMs =
+            (serverCpuEnd - serverCpuStart) / static_cast<double>(requests);
 }
 BENCHMARK(BM_HistoryRequestAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -367,11 +421,17 @@ public:
         const double rssGoal = figures.records > kLargeHistoryRecords ? kRssGoalMbLarge : kRssGoalMbSmall;
         std::printf("history: %d records, reply %.2f MB\n", figures.records,
                     static_cast<double>(figures.replyBytes) / (1024 * 1024));
-        std::printf("double click -> report shown, first open in the process: %.1f ms (process CPU %.1f ms)\n",
-                    figures.firstOpenMs, figures.firstOpenCpuMs);
-        std::printf("double click -> report shown, later opens (median of %zu): %.1f ms (process CPU %.1f ms); "
-                    "goal <= %.0f ms with the %.0f ms pause\n",
-                    figures.laterMs.size(), later, laterCpu, kLaterOpenGoalMs, kPassPauseMs);
+        std::printf(
+            "double click -> report shown, first open in the process: %.1f ms (process CPU %.1f "
+            "ms; "
+            "our server's %.1f ms)\n",
+            figures.firstOpenMs, figures.firstOpenCpuMs, figures.firstOpenServerCpuMs);
+        std::printf(
+            "double click -> report shown, later opens (median of %zu): %.1f ms (process CPU %.1f "
+            "ms; "
+            "our server's %.1f ms); goal <= %.0f ms with the %.0f ms pause\n",
+            figures.laterMs.size(), later, laterCpu, Median(figures.laterServerCpuMs),
+            kLaterOpenGoalMs, kPassPauseMs);
         if (later > 0)
             std::printf("first open / later open: %.2fx (goal <= %.0fx)\n", figures.firstOpenMs / later,
                         kFirstToLaterGoal);
@@ -380,6 +440,9 @@ public:
             std::printf("of a later open, the history request alone (server, transfer, decoding): %.1f ms wall, "
                         "%.1f ms process CPU\n",
                         request, Seconds("BM_HistoryRequestAlone/real_time") * 1e3);
+        if (figures.serverCpuPerRequestMs >= 0)
+            std::printf("of which our server's process CPU (all threads): %.1f ms per request\n",
+                        figures.serverCpuPerRequestMs);
         const double ownShare = WallSeconds("BM_ReplyOnTheGuiThread/real_time") * 1e3;
         if (ownShare > 0)
             std::printf("of a later open, the reply's replacement, checks and cache write on the GUI thread: "

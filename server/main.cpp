@@ -15,11 +15,32 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <pthread.h>
 #include <thread>
 
 namespace {
+
+// A reply goes out in pieces of tens of KB, each made on whichever worker is
+// free and let go on the I/O thread. By default the C library hands every
+// such block over 128 KB to the system and back, and gives a worker's freed
+// heap top back after each piece, so each piece faults fresh pages in again.
+// With these settings blocks up to kMapThresholdBytes come from the heap and
+// a heap keeps up to kTrimThresholdBytes free at its top for the next piece.
+constexpr std::size_t kMapThresholdBytes = std::size_t{1} << 20;
+constexpr std::size_t kTrimThresholdBytes = std::size_t{2} << 20;
+
+void KeepReplyPiecesInHeap()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMapThresholdBytes));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(kTrimThresholdBytes));
+#endif
+}
 
 int Fail(const QString& message)
 {
@@ -106,6 +127,8 @@ int Serve(const TServerCommandLine& options)
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts.
+    KeepReplyPiecesInHeap();
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));

@@ -9,6 +9,7 @@
 #include "platform/Numbers.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <optional>
 
@@ -234,18 +235,22 @@ THistoryReplyWriter::~THistoryReplyWriter() = default;
 
 bool THistoryReplyWriter::Write(const TBodySink& sink)
 {
-    QByteArray piece;
+    // The piece's room is kept from one call to the next.
+    QByteArray& piece = piece_;
     piece.reserve(kHistoryPieceBytes + kHistoryPieceBytes / 4);
+    piece.resize(0);
     while (rows_->Next(time_, text_)) {
         if (wroteRecord_)
             piece += kRecordSeparator;
         wroteRecord_ = true;
         // The reply stays one line: the client cuts it at its first CR.
-        const qsizetype at = piece.size();
         piece += text_;
-        for (char* c = piece.data() + at; c != piece.data() + piece.size(); ++c)
-            if (*c == '\r' || *c == '\n')
-                *c = ' ';
+        char* const end = piece.data() + piece.size();
+        for (const char lineBreak : {'\r', '\n'})
+            for (char* c = end - text_.size();
+                 (c = static_cast<char*>(
+                      std::memchr(c, lineBreak, static_cast<std::size_t>(end - c))));)
+                *c++ = ' ';
         if (startFuel_.isEmpty())
             NoteStartFuel();
         if (piece.size() >= kHistoryPieceBytes) {
@@ -261,6 +266,7 @@ bool THistoryReplyWriter::Write(const TBodySink& sink)
     piece += startFuel_.isEmpty() ? QByteArrayLiteral("0") : startFuel_;
     // The sink takes the last piece whether or not it asks to stop.
     sink(piece.constData(), static_cast<std::size_t>(piece.size()));
+    piece = QByteArray();
     return true;
 }
 

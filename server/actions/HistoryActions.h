@@ -102,6 +102,7 @@ private:
     QString profileLine_;
     QByteArray time_;
     QByteArray text_;
+    QByteArray piece_;      // the piece being filled, its room kept between calls
     QByteArray startFuel_;  // empty until a record carried a fuel reading
     bool wroteRecord_ = false;
 };

@@ -647,7 +647,11 @@ void THttpFrontEnd::TServer::TakeFinished()
             c.out.erase(0, c.outPos);
             c.outPos = 0;
         }
-        c.out += f.bytes;
+        // A connection that has sent everything takes the piece as it is.
+        if (c.out.empty())
+            c.out.swap(f.bytes);
+        else
+            c.out += f.bytes;
         if (f.step == THttpReplyWriter::TStep::Whole) {
             c.replyEnded = true;
             c.end = c.reply->EndWhenWhole();

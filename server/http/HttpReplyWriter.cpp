@@ -142,6 +142,10 @@ THttpReplyWriter::TStep THttpReplyWriter::FilePiece(std::string& out)
 THttpReplyWriter::TStep THttpReplyWriter::StreamPiece(std::string& out)
 {
     std::string data;
+    // A resumable writer's piece ends past kPieceBytes by the rest of its last
+    // write: room for it from the start, instead of copying it as it grows.
+    if (reply_.resumable)
+        data.reserve(kPieceBytes + kPieceBytes / 2);
     bool stopAsked = false;
     bool tooLarge = false;
     const TBodySink sink = [&](const char* bytes, std::size_t size) {

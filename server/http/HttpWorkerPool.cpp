@@ -1,5 +1,31 @@
 #include "server/http/HttpWorkerPool.h"
 
+#include <cstdlib>
+
+namespace {
+
+// The block each worker takes and frees once as it starts: its heap is made
+// and the first pages a reply's pieces take are in place (more would cost
+// every worker's memory from the start, used or not).
+constexpr std::size_t kWarmHeapBytes = std::size_t{128} << 10;
+constexpr std::size_t kPageBytes = 4096;
+
+// Has the C library set up this thread's heap and its pages before the first
+// request, instead of during it: the server's heap settings keep a freed block
+// of this size for reuse.
+void WarmThreadHeap()
+{
+    // Written through volatile, so the block is really taken and touched.
+    volatile char* block = static_cast<char*>(std::malloc(kWarmHeapBytes));
+    if (!block)
+        return;
+    for (std::size_t at = 0; at < kWarmHeapBytes; at += kPageBytes)
+        block[at] = 0;
+    std::free(const_cast<char*>(block));
+}
+
+}  // namespace
+
 THttpWorkerPool::THttpWorkerPool(int threads, std::size_t queueLimit) : queueLimit_(queueLimit)
 {
     threads_.reserve(static_cast<std::size_t>(threads));
@@ -70,6 +96,7 @@ void THttpWorkerPool::Stop()
 
 void THttpWorkerPool::Run()
 {
+    WarmThreadHeap();
     for (;;) {
         TTask task;
         {

@@ -373,6 +373,25 @@ TEST(HistoryReplyWriter, LineBreaksInStoredRecordsNeverBreakTheReplysLine)
                                       "||start_fuel=0"));
 }
 
+TEST(HistoryReplyWriter, EveryLineBreakOfARecordBecomesABlankWhereverItStands)
+{
+    const struct {
+        const char* name;
+        QString stored;
+        QByteArray sent;
+    } cases[] = {
+        {"several of each", QStringLiteral("a\nb\nc\rd\re"), "a b c d e"},
+        {"at both ends", QStringLiteral("\r\nGPS*80\r\n"), "  GPS*80  "},
+        {"nothing but breaks", QStringLiteral("\n\r\n\r"), "    "},
+        {"none", QStringLiteral("GPS*80\tplain"), "GPS*80\tplain"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TPieces pieces = WriteHistory(2, c.stored);
+        EXPECT_EQ(pieces.tail, c.sent + "||" + c.sent + "||start_fuel=0");
+    }
+}
+
 TEST(HistoryReplyWriter, ASinkThatStopsStopsTheWriter)
 {
     THistoryReplyWriter writer(std::make_unique<TMadeRecords>(20000, FullRecordBuilder().Text()), QString());
