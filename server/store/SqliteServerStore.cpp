@@ -19,10 +19,6 @@ constexpr int kSchemaVersion = 1;
 // Each connection's page cache: every worker holds one, and the system keeps
 // the file's pages cached for all of them (SQLite's default is 2 MiB).
 constexpr int kPageCacheKiB = 512;
-// The file is read through a shared mapping of up to this many bytes instead
-// of being copied into each connection's cache page by page: a history reads
-// megabytes, far more than the cache holds, on every request.
-constexpr std::int64_t kMappedFileBytes = std::int64_t{256} << 20;
 
 QString CellText(const TSqliteStatement& st, int column)
 {
@@ -200,8 +196,7 @@ void TSqliteServerStore::Open(TStoreOpening opening)
         db_.Exec(Sql().accountTables.c_str());
     }
     db_.Exec(("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-" +
-              std::to_string(kPageCacheKiB) +
-              "; PRAGMA mmap_size=" + std::to_string(kMappedFileBytes))
+              std::to_string(kPageCacheKiB))
                  .c_str());
 }
 
