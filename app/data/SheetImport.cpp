@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -138,10 +139,11 @@ QString findFieldInTable(const MemTable& table, const QString& names, bool /*isP
 {
     const QStringList alternatives = FieldNameAlternatives(names);
     for (int f = 0; f < table.FieldCount(); ++f) {
-        const QString field = table.Fields(f).FieldName().toUpper();
-        for (const QString& name : alternatives)
-            if (field.contains(name))
-                return table.Fields(f).FieldName();
+        const QString& name = table.FieldDefinition(f).name;
+        const QString field = name.toUpper();
+        for (const QString& alternative : alternatives)
+            if (field.contains(alternative))
+                return name;
     }
     return QString();
 }
@@ -229,7 +231,10 @@ TImportSheet WorkbookSheetToTable(const TSheetData& sheet, const TRecordProgress
     out.sFields = HeaderFieldNames(headers, THeaderRepeat::Workbook);
     QList<TFieldDef> defs;
     for (int c = 0; c < columns; ++c) {
-        out.labels << (headers[c].isEmpty() ? IntToStr(c + 1) : headers[c]);
+        // A blank header's label is the column's number, mostly its field
+        // name too: then the two share one text.
+        const QString label = headers[c].isEmpty() ? IntToStr(c + 1) : headers[c];
+        out.labels << (label == out.sFields[c] ? out.sFields[c] : label);
         defs << ImportField(out.sFields[c], out.labels[c]);
     }
     MemTable& kbm = *out.kbm;
@@ -320,21 +325,23 @@ QString TakeOverRefusal(const MemTable& target, const QList<const TImportSheet*>
 
 void CopySheetsInto(MemTable& target, const QList<const TImportSheet*>& sheets)
 {
+    // The fields read by their definitions, not their objects, which the
+    // many fields of a wide sheet would each make.
     QList<TFieldDef> defs;
-    QSet<QString> names = FoldedNames(target.FieldNames());
-    for (int f = 0; f < target.FieldCount(); ++f) {
-        const TField& field = target.Fields(f);
-        defs << TFieldDef(field.FieldName(), field.DataType(), field.Size(), field.DisplayLabel(), field.Alignment());
-    }
     const int kept = target.FieldCount();
-    for (const TImportSheet* sheet : sheets)
-        for (qsizetype c = 0; c < sheet->sFields.size(); ++c) {
-            const QString folded = sheet->sFields[c].toCaseFolded();
-            if (!names.contains(folded)) {
-                names.insert(folded);
-                defs << ImportField(sheet->sFields[c], sheet->labels.value(c));
+    for (int f = 0; f < kept; ++f)
+        defs << target.FieldDefinition(f);
+    {
+        QSet<QString> names = FoldedNames(target.FieldNames());
+        for (const TImportSheet* sheet : sheets)
+            for (qsizetype c = 0; c < sheet->sFields.size(); ++c) {
+                const QString folded = sheet->sFields[c].toCaseFolded();
+                if (!names.contains(folded)) {
+                    names.insert(folded);
+                    defs << ImportField(sheet->sFields[c], sheet->labels.value(c));
+                }
             }
-        }
+    }
     target.DisableControls();
     if (defs.size() > kept) {
         // Re-defining drops the records: they come back with the new fields blank.
@@ -342,7 +349,7 @@ void CopySheetsInto(MemTable& target, const QList<const TImportSheet*>& sheets)
         for (int r = 0; r < target.RecordCount(); ++r)
             for (int f = 0; f < kept; ++f)
                 records[static_cast<size_t>(r)].push_back(target.Value(r, f));
-        target.DefineFields(defs);
+        target.DefineFields(std::exchange(defs, {}));
         for (std::vector<TFieldValue>& record : records) {
             target.Append();
             for (int f = 0; f < kept; ++f)
@@ -353,15 +360,13 @@ void CopySheetsInto(MemTable& target, const QList<const TImportSheet*>& sheets)
     for (const TImportSheet* sheet : sheets) {
         const MemTable& source = *sheet->kbm;
         QList<int> into;
-        for (int f = 0; f < source.FieldCount(); ++f) {
-            const TField* field = target.FindField(source.Fields(f).FieldName());
-            into << (field ? field->Index() : -1);
-        }
+        for (int f = 0; f < source.FieldCount(); ++f)
+            into << target.FieldIndex(source.FieldDefinition(f).name);
         for (int r = 0; r < source.RecordCount(); ++r) {
             target.Append();
             for (int f = 0; f < source.FieldCount(); ++f)
                 if (into[f] >= 0)
-                    target.Fields(into[f]).SetValue(source.Value(r, f));
+                    target.SetFieldValue(into[f], source.Value(r, f));
             target.Post();
         }
     }
@@ -419,10 +424,8 @@ bool DirectWorkbookToTable(const TWorkbookData& workbook, MemTable& out, QString
 void ReplaceTableWith(MemTable& target, const MemTable& source)
 {
     QList<TFieldDef> defs;
-    for (int f = 0; f < source.FieldCount(); ++f) {
-        const TField& field = source.Fields(f);
-        defs << TFieldDef(field.FieldName(), field.DataType(), field.Size(), field.DisplayLabel(), field.Alignment());
-    }
+    for (int f = 0; f < source.FieldCount(); ++f)
+        defs << source.FieldDefinition(f);
     target.DisableControls();
     target.DefineFields(defs);
     target.ReserveRecords(source.RecordCount());
