@@ -16,8 +16,8 @@
 #include <benchmark/benchmark.h>
 #include <charconv>
 #include <cstdio>
-#include <map>
 #include <malloc.h>
+#include <map>
 #include <string>
 
 namespace {

@@ -231,7 +231,9 @@ int MemTable::FieldIndex(QStringView name) const
 {
     if (fieldIndex_.empty())
         return -1;
-    const auto nameOf = [this](int i) { return QStringView(slots_[static_cast<size_t>(i)].def.name); };
+    const auto nameOf = [this](int i) {
+        return QStringView(slots_[static_cast<size_t>(i)].def.name);
+    };
     return fieldIndex_[FindIndexPlace(fieldIndex_, name, nameOf)];
 }
 
@@ -287,8 +289,8 @@ TFieldValue* MemTable::WritableCell(int field)
 {
     const TFieldSlot& slot = slots_[static_cast<size_t>(field)];
     if (state_ == TDataSetState::Browse || slot.Linked()) {
-        qWarning() << "MemTable" << name_ << (slot.Linked() ? "reads" : "is not being edited: field")
-                   << slot.def.name
+        qWarning() << "MemTable" << name_
+                   << (slot.Linked() ? "reads" : "is not being edited: field") << slot.def.name
                    << (slot.Linked() ? "from its source" : "keeps its value");
         return nullptr;
     }
@@ -325,8 +327,8 @@ bool MemTable::SetFieldText(int field, QStringView text)
         return false;
     const TFieldSlot& slot = slots_[static_cast<size_t>(field)];
     TFieldValue& cell = buffer_[static_cast<size_t>(field)];
-    if (state_ != TDataSetState::Insert || slot.Linked() || !TFieldValue::HoldsText(slot.def.type)
-        || !TFieldValue::HoldsText(cell.type_))
+    if (state_ != TDataSetState::Insert || slot.Linked() ||
+        !TFieldValue::HoldsText(slot.def.type) || !TFieldValue::HoldsText(cell.type_))
         return SetCurrentValue(field, TFieldValue(text.toString()));
     cell.type_ = slot.def.type;
     cell.null_ = false;
@@ -546,7 +548,8 @@ bool MemTable::LinkFields(MemTable* source, const QStringList& linked)
     for (const QString& name : linked) {
         const int own = FieldIndex(name);
         const int theirs = source->FieldIndex(name);
-        if (own < 0 || theirs < 0 || FieldDefinition(own).type != source->FieldDefinition(theirs).type)
+        if (own < 0 || theirs < 0 ||
+            FieldDefinition(own).type != source->FieldDefinition(theirs).type)
             return false;
         fields.push_back(own);
     }
@@ -568,7 +571,8 @@ void MemTable::ResolveLinks()
         if (!slot.Linked())
             continue;
         const int theirs = source_ ? source_->FieldIndex(slot.def.name) : -1;
-        slot.sourceField = theirs >= 0 && source_->FieldDefinition(theirs).type == slot.def.type ? theirs : -1;
+        slot.sourceField =
+            theirs >= 0 && source_->FieldDefinition(theirs).type == slot.def.type ? theirs : -1;
     }
 }
 

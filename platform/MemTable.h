@@ -131,7 +131,10 @@ public:
     // A field's definition as given, read without making its object (a loop
     // over the many fields of a wide sheet); an index out of range throws
     // std::out_of_range.
-    const TFieldDef& FieldDefinition(int index) const { return slots_.at(static_cast<size_t>(index)).def; }
+    const TFieldDef& FieldDefinition(int index) const
+    {
+        return slots_.at(static_cast<size_t>(index)).def;
+    }
     // Looks a field up by name, letter case ignored; nullptr when there is none.
     TField* FindField(const QString& name) const;
     // The same, giving the field's index (-1 when there is none) without
@@ -328,8 +331,8 @@ inline bool MemTable::SetCurrentValue(int field, TFieldValue&& value)
     const TFieldSlot& slot = slots_[static_cast<size_t>(field)];
     // A value of the field's own type for the record being appended goes
     // straight to the buffer; a date-time still has its days checked.
-    if (state_ == TDataSetState::Insert && !slot.Linked() && value.Type() == slot.def.type
-        && slot.def.type != TFieldType::DateTime) {
+    if (state_ == TDataSetState::Insert && !slot.Linked() && value.Type() == slot.def.type &&
+        slot.def.type != TFieldType::DateTime) {
         buffer_[static_cast<size_t>(field)] = std::move(value);
         return true;
     }

@@ -191,9 +191,13 @@ TMemTableColumn::TTexts& TMemTableColumn::Texts()
 }
 
 TMemTableColumn::TMemTableColumn(TMemTableColumn&& other) noexcept
-    : type_(other.type_), text_(other.text_), numbers_(std::move(other.numbers_)),
-      blanks_(std::exchange(other.blanks_, 0)), blank_(other.blank_),
-      reserved_(std::exchange(other.reserved_, 0)), texts_(std::move(other.texts_))
+    : type_(other.type_),
+      text_(other.text_),
+      numbers_(std::move(other.numbers_)),
+      blanks_(std::exchange(other.blanks_, 0)),
+      blank_(other.blank_),
+      reserved_(std::exchange(other.reserved_, 0)),
+      texts_(std::move(other.texts_))
 {
 }
 
@@ -321,8 +325,9 @@ void TMemTableColumn::ToUtf8()
             at += static_cast<size_t>(EncodeUnit(latin1[i], out + at));
         if (at - start >= kLongLength) {
             // Too long to say in UTF-8: kept whole instead.
-            t.long_.push_back(QString::fromLatin1(reinterpret_cast<const char*>(latin1) + span.start,
-                                                  static_cast<qsizetype>(span.length)));
+            t.long_.push_back(
+                QString::fromLatin1(reinterpret_cast<const char*>(latin1) + span.start,
+                                    static_cast<qsizetype>(span.length)));
             span = TSpan{t.long_.size() - 1, kLongLength};
             at = start;
             continue;

@@ -38,7 +38,10 @@ public:
     TMemTableColumn& operator=(const TMemTableColumn&) = delete;
 
     TFieldType Type() const { return type_; }
-    size_t Size() const { return text_ ? blanks_ + SpanCount() : (numbers_ ? numbers_->nulls.size() : 0); }
+    size_t Size() const
+    {
+        return text_ ? blanks_ + SpanCount() : (numbers_ ? numbers_->nulls.size() : 0);
+    }
 
     // The value of a record, of the field's type (null when it holds none).
     TFieldValue Get(size_t record) const;
@@ -76,7 +79,10 @@ private:
     static bool InRun(TSpan span) { return span.length != 0 && span.length != kNullLength && span.length != kLongLength; }
     // Before the first span is kept: the leading run of blanks gets its spans.
     void EndBlanks();
-    const char* Bytes(TSpan span) const { return static_cast<const char*>(texts_->chars) + span.start; }
+    const char* Bytes(TSpan span) const
+    {
+        return static_cast<const char*>(texts_->chars) + span.start;
+    }
     void Forget(TSpan span);
     // Room for `more` bytes past the used ones.
     void Grow(size_t more);
@@ -88,7 +94,10 @@ private:
     // keeps the bytes it shares.
     void Adopt(void* bytes);
     // Whether a kept text shares the bytes: then nothing in them may change.
-    bool RunShared() const { return texts_ && texts_->run != nullptr && texts_->run.use_count() > 1; }
+    bool RunShared() const
+    {
+        return texts_ && texts_->run != nullptr && texts_->run.use_count() > 1;
+    }
 
     TFieldType type_;
     bool text_;
@@ -117,9 +126,9 @@ private:
         std::vector<TSpan> spans;
         std::shared_ptr<TCharRun> run;
         void* chars = nullptr;  // run's bytes
-        size_t used = 0;      // bytes, live or overwritten
-        size_t capacity = 0;  // bytes
-        size_t dropped = 0;   // bytes of overwritten texts
+        size_t used = 0;        // bytes, live or overwritten
+        size_t capacity = 0;    // bytes
+        size_t dropped = 0;     // bytes of overwritten texts
         bool utf8 = false;
         std::vector<QString> long_;
     };

@@ -270,7 +270,8 @@ TEST(MemTable, FindsEachOfManyFieldsByNameWhateverTheCaseOfItsLatinLetters)
     constexpr int kFields = 3000;
     QList<TFieldDef> defs;
     for (int f = 0; f < kFields; ++f)
-        defs.append({f % 2 ? QStringLiteral("Col%1").arg(f) : QString::number(f), TFieldType::String});
+        defs.append(
+            {f % 2 ? QStringLiteral("Col%1").arg(f) : QString::number(f), TFieldType::String});
     defs.append({QStringLiteral("ä"), TFieldType::Integer});
     defs.append({QStringLiteral("Ä"), TFieldType::Float});
     MemTable t(QStringLiteral("t"), defs);
@@ -283,7 +284,8 @@ TEST(MemTable, FindsEachOfManyFieldsByNameWhateverTheCaseOfItsLatinLetters)
     // Only a-z match in either case.
     EXPECT_EQ(t.FieldIndex(QStringLiteral("ä")), kFields);
     EXPECT_EQ(t.FieldIndex(QStringLiteral("Ä")), kFields + 1);
-    for (const QString& missing : {QStringLiteral("Col2"), QStringLiteral("col"), QStringLiteral("30000"), QString()})
+    for (const QString& missing :
+         {QStringLiteral("Col2"), QStringLiteral("col"), QStringLiteral("30000"), QString()})
         EXPECT_EQ(t.FieldIndex(missing), -1) << missing.toStdString();
     EXPECT_EQ(MemTable().FieldIndex(QStringLiteral("a")), -1);
 }
@@ -291,10 +293,11 @@ TEST(MemTable, FindsEachOfManyFieldsByNameWhateverTheCaseOfItsLatinLetters)
 TEST(MemTable, AFieldObjectIsOnePerFieldAndFollowsTheDefinitions)
 {
     MemTable t(QStringLiteral("t"), {{QStringLiteral("id"), TFieldType::Integer},
-                                     {QStringLiteral("title"), TFieldType::String, 20, QStringLiteral("Заглавие"),
-                                      TFieldAlignment::Center}});
+                                     {QStringLiteral("title"), TFieldType::String, 20,
+                                      QStringLiteral("Заглавие"), TFieldAlignment::Center}});
     TField& title = t.Fields(1);
-    title.SetOnGetText([](const TFieldValue& v) { return QStringLiteral("<%1>").arg(v.AsString()); });
+    title.SetOnGetText(
+        [](const TFieldValue& v) { return QStringLiteral("<%1>").arg(v.AsString()); });
     EXPECT_EQ(t.FindField(QStringLiteral("TITLE")), &title);
     EXPECT_EQ(&t.FieldByName(QStringLiteral("title")), &title);
     EXPECT_EQ(title.DisplayText(TFieldValue(QStringLiteral("a"))), QStringLiteral("<a>"));
@@ -306,7 +309,8 @@ TEST(MemTable, AFieldObjectIsOnePerFieldAndFollowsTheDefinitions)
     EXPECT_THROW(t.FieldDefinition(-1), std::out_of_range);
 
     // Defined anew: the objects asked for then read the new fields.
-    ASSERT_TRUE(t.DefineFields({{QStringLiteral("title"), TFieldType::Float}, {QStringLiteral("id"), TFieldType::Memo}}));
+    ASSERT_TRUE(t.DefineFields(
+        {{QStringLiteral("title"), TFieldType::Float}, {QStringLiteral("id"), TFieldType::Memo}}));
     TField& again = t.FieldByName(QStringLiteral("title"));
     EXPECT_EQ(again.Index(), 0);
     EXPECT_EQ(again.DataType(), TFieldType::Float);

@@ -329,12 +329,14 @@ TEST(SheetImport, TakeOverAddsMissingFieldsAndKeepsTheTargetsRecords)
 TEST(SheetImport, TakingOverAndReplacingKeepTheFieldsAsTheyWereDefined)
 {
     const QList<TFieldDef> defs = {
-        {QStringLiteral("ID"), TFieldType::Integer, 0, QStringLiteral("Номер"), TFieldAlignment::Center},
+        {QStringLiteral("ID"), TFieldType::Integer, 0, QStringLiteral("Номер"),
+         TFieldAlignment::Center},
         {QStringLiteral("NAME"), TFieldType::String, 12},
     };
     TImportSheet sheet;
     QString error;
-    ASSERT_TRUE(CsvTextToTable(QStringLiteral("Name,Town\nIvan,Sofia\n"), QStringLiteral("a"), sheet, error));
+    ASSERT_TRUE(CsvTextToTable(QStringLiteral("Name,Town\nIvan,Sofia\n"), QStringLiteral("a"),
+                               sheet, error));
     MemTable taken(QStringLiteral("taken"), defs);
     CopySheetsInto(taken, {&sheet});
     MemTable replaced;
