@@ -153,6 +153,12 @@ void MemTable::ResetFieldObjects(size_t count)
 
 bool MemTable::DefineFields(const QList<TFieldDef>& fields)
 {
+    // A copy of the list shares its definitions; the caller's stay.
+    return DefineFields(QList<TFieldDef>(fields));
+}
+
+bool MemTable::DefineFields(QList<TFieldDef>&& fields)
+{
     std::vector<int> index(IndexPlaces(static_cast<size_t>(fields.size())), -1);
     const auto nameOf = [&fields](int i) { return QStringView(fields[i].name); };
     for (int i = 0; i < fields.size(); ++i) {
@@ -169,11 +175,12 @@ bool MemTable::DefineFields(const QList<TFieldDef>& fields)
     slots_.clear();
     slots_.shrink_to_fit();
     slots_.reserve(static_cast<size_t>(fields.size()));
-    for (const TFieldDef& def : fields) {
+    for (const TFieldDef& def : std::as_const(fields)) {
         TFieldSlot slot;
         slot.def = def;
         slots_.push_back(std::move(slot));
     }
+    fields = QList<TFieldDef>();
     LayOutCells();
     fieldIndex_ = std::move(index);
     ++fieldsVersion_;

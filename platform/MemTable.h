@@ -124,6 +124,9 @@ public:
     // without regard to letter case). Field objects of the old definition are
     // gone afterwards.
     bool DefineFields(const QList<TFieldDef>& fields);
+    // The same, letting go of the list before the columns are laid out, so a
+    // wide table's definitions are not held twice.
+    bool DefineFields(QList<TFieldDef>&& fields);
     int FieldCount() const { return static_cast<int>(slots_.size()); }
     // The field object, made on the first ask; an index out of range throws
     // std::out_of_range.

@@ -102,9 +102,10 @@ bool FillCsvRecords(MemTable& table, const TCsvShape& shape, const QString& name
 void DefineImportFields(MemTable& out, const QStringList& names)
 {
     QList<TFieldDef> defs;
+    defs.reserve(names.size());
     for (const QString& name : names)
         defs << ImportField(name);
-    out.DefineFields(defs);
+    out.DefineFields(std::move(defs));
 }
 
 }  // namespace
@@ -230,6 +231,8 @@ TImportSheet WorkbookSheetToTable(const TSheetData& sheet, const TRecordProgress
         headers << header.value(c);
     out.sFields = HeaderFieldNames(headers, THeaderRepeat::Workbook);
     QList<TFieldDef> defs;
+    defs.reserve(columns);
+    out.labels.reserve(columns);
     for (int c = 0; c < columns; ++c) {
         // A blank header's label is the column's number, mostly its field
         // name too: then the two share one text.
@@ -238,7 +241,7 @@ TImportSheet WorkbookSheetToTable(const TSheetData& sheet, const TRecordProgress
         defs << ImportField(out.sFields[c], out.labels[c]);
     }
     MemTable& kbm = *out.kbm;
-    kbm.DefineFields(defs);
+    kbm.DefineFields(std::move(defs));
     kbm.DisableControls();
     kbm.ReserveRecords(std::max(0, static_cast<int>(sheet.rows.size()) - headerRow - 1));
     for (qsizetype r = headerRow + 1; r < sheet.rows.size(); ++r) {
@@ -272,9 +275,10 @@ bool CsvTextToTable(const QString& text, const QString& name, TImportSheet& out,
     out.sFields = HeaderFieldNames(shape.headers, THeaderRepeat::Text);
     out.labels = out.sFields;
     QList<TFieldDef> defs;
+    defs.reserve(out.sFields.size());
     for (const QString& field : std::as_const(out.sFields))
         defs << ImportField(field);
-    out.kbm->DefineFields(defs);
+    out.kbm->DefineFields(std::move(defs));
     return FillCsvRecords(*out.kbm, shape, name, limits, onRecord, &out.anyText, error);
 }
 
@@ -329,6 +333,10 @@ void CopySheetsInto(MemTable& target, const QList<const TImportSheet*>& sheets)
     // many fields of a wide sheet would each make.
     QList<TFieldDef> defs;
     const int kept = target.FieldCount();
+    qsizetype most = kept;
+    for (const TImportSheet* sheet : sheets)
+        most += sheet->sFields.size();
+    defs.reserve(most);
     for (int f = 0; f < kept; ++f)
         defs << target.FieldDefinition(f);
     {
@@ -424,10 +432,11 @@ bool DirectWorkbookToTable(const TWorkbookData& workbook, MemTable& out, QString
 void ReplaceTableWith(MemTable& target, const MemTable& source)
 {
     QList<TFieldDef> defs;
+    defs.reserve(source.FieldCount());
     for (int f = 0; f < source.FieldCount(); ++f)
         defs << source.FieldDefinition(f);
     target.DisableControls();
-    target.DefineFields(defs);
+    target.DefineFields(std::move(defs));
     target.ReserveRecords(source.RecordCount());
     for (int r = 0; r < source.RecordCount(); ++r) {
         target.Append();
