@@ -3,6 +3,8 @@
 // the same text pays (lines and values cut as views, numbers read with
 // std::from_chars, nothing stored), so the ratio of the two is read off one
 // run. The table's memory per row is what the heap holds for it once loaded.
+// Beside them, the lookup of fields by name, and what a table of the most
+// columns a sheet has holds for each blank field.
 #include "app/data/uReplyTables.h"
 #include "app/login/LoginSession.h"
 #include "app/net/ZelkNetLib.h"
@@ -10,11 +12,12 @@
 #include "bench/ProcessCpu.h"
 #include "platform/MemTable.h"
 
+#include <QHash>
 #include <benchmark/benchmark.h>
 #include <charconv>
 #include <cstdio>
-#include <map>
 #include <malloc.h>
+#include <map>
 #include <string>
 
 namespace {
@@ -330,6 +333,68 @@ void BM_LocateObjectById(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LocateObjectById);
+
+// Every field of the objects table looked up by its name as the code spells
+// it (lower case), as the data module's readers do for each reply.
+void BM_FieldByName(benchmark::State& state)
+{
+    MemTable table(QStringLiteral("dbUsers"), ObjectFields());
+    const QStringList names = table.FieldNames();
+    for (auto _ : ProcessCpu(state))
+        for (const QString& name : names)
+            benchmark::DoNotOptimize(&table.FieldByName(name));
+    state.SetItemsProcessed(state.iterations() * names.size());
+}
+BENCHMARK(BM_FieldByName);
+
+// Its floor: the same names found as they are, letter case not ignored, in
+// a hash of Qt's.
+void BM_FieldByNameFloor(benchmark::State& state)
+{
+    QHash<QString, int> index;
+    const QStringList names = MemTable(QString(), ObjectFields()).FieldNames();
+    for (int i = 0; i < names.size(); ++i)
+        index.insert(names[i], i);
+    for (auto _ : ProcessCpu(state))
+        for (const QString& name : names)
+            benchmark::DoNotOptimize(index.value(name));
+    state.SetItemsProcessed(state.iterations() * names.size());
+}
+BENCHMARK(BM_FieldByNameFloor);
+
+// A table of the most columns a sheet has, each a text field named after its
+// number, holding 122 blank records (a sheet whose rows reach the last
+// column, at the cells limit): what the table holds for each field.
+void BM_WideTableOfBlanks(benchmark::State& state)
+{
+    constexpr int kColumns = 16'384;
+    constexpr int kRecords = 122;
+    QList<TFieldDef> defs;
+    for (int c = 1; c <= kColumns; ++c) {
+        const QString name = QString::number(c);
+        defs.append(TFieldDef(name, TFieldType::String, 40, name));
+    }
+    double tableBytes = 0;
+    for (auto _ : ProcessCpu(state)) {
+        const double before = HeapInUse();
+        MemTable table(QStringLiteral("wide"), defs);
+        table.DisableControls();
+        table.ReserveRecords(kRecords);
+        for (int r = 0; r < kRecords; ++r) {
+            table.Append();
+            for (int c = 0; c < kColumns; ++c)
+                table.SetFieldValue(c, TFieldValue(QString()));
+            table.Post();
+        }
+        table.EnableControls();
+        tableBytes = HeapInUse() - before;
+        benchmark::DoNotOptimize(table.RecordCount());
+    }
+    state.counters["table_bytes_per_field"] = tableBytes / kColumns;
+    // The floor: a table keeps each field's definition.
+    state.counters["floor_bytes_per_field"] = static_cast<double>(sizeof(TFieldDef));
+}
+BENCHMARK(BM_WideTableOfBlanks)->Unit(benchmark::kMillisecond);
 
 // The console's lines, then how many times the floor's time the load takes.
 class TRatioReporter : public benchmark::ConsoleReporter {

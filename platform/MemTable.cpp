@@ -5,7 +5,10 @@
 #include "platform/Text.h"
 
 #include <QDebug>
+#include <QHashFunctions>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -13,13 +16,50 @@
 
 namespace {
 
-// A field's name as the index keeps it: upper-cased, sharing the name's
-// characters when it has no lower-case letter (a wide sheet's numbered
-// fields then cost no second copy of each name).
-QString FieldKey(const QString& name)
+char16_t AsciiUpper(char16_t unit)
 {
-    const bool lower = std::any_of(name.begin(), name.end(), [](QChar c) { return c >= u'a' && c <= u'z'; });
-    return lower ? AsciiUpperCase(name) : name;
+    return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - (u'a' - u'A')) : unit;
+}
+
+// Field names match with the letters a-z in either case and every other
+// character as it is.
+bool SameFieldName(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (AsciiUpper(a[i].unicode()) != AsciiUpper(b[i].unicode()))
+            return false;
+    return true;
+}
+
+// The hash of a name as SameFieldName matches it, seeded per process as
+// Qt's own hashes are: names come from files and servers.
+size_t FieldNameHash(QStringView name)
+{
+    constexpr qsizetype kOnStack = 64;
+    QVarLengthArray<char16_t, kOnStack> upper(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i)
+        upper[i] = AsciiUpper(name[i].unicode());
+    return qHash(QStringView(upper.constData(), upper.size()), QHashSeed::globalSeed());
+}
+
+// Places of the name index: at least twice the fields, so a probe ends soon.
+size_t IndexPlaces(size_t fields)
+{
+    return fields == 0 ? 0 : std::bit_ceil(fields * 2);
+}
+
+// The index place that holds `name`, or the free place where it would go;
+// `nameOf` gives the name of a field index.
+template <class NameOf>
+size_t FindIndexPlace(const std::vector<int>& index, QStringView name, const NameOf& nameOf)
+{
+    const size_t mask = index.size() - 1;
+    size_t place = FieldNameHash(name) & mask;
+    while (index[place] >= 0 && !SameFieldName(nameOf(index[place]), name))
+        place = (place + 1) & mask;
+    return place;
 }
 
 }  // namespace
@@ -28,14 +68,21 @@ QString FieldKey(const QString& name)
 
 QString TField::Name() const
 {
-    return table_->TableName() + def_.name;
+    return table_->TableName() + FieldName();
+}
+
+QString TField::DisplayLabel() const
+{
+    const TFieldDef& def = Def();
+    return def.displayLabel.isEmpty() ? def.name : def.displayLabel;
 }
 
 TFieldAlignment TField::Alignment() const
 {
-    if (def_.alignment != TFieldAlignment::Default)
-        return def_.alignment;
-    switch (def_.type) {
+    const TFieldDef& def = Def();
+    if (def.alignment != TFieldAlignment::Default)
+        return def.alignment;
+    switch (def.type) {
     case TFieldType::Integer:
     case TFieldType::LargeInt:
     case TFieldType::Float:
@@ -72,7 +119,7 @@ QString TField::DisplayText(const TFieldValue& value) const
 // --- MemTable ----------------------------------------------------------------
 
 MemTable::MemTable(const QString& name, QObject* parent)
-    : QObject(parent), name_(name), missingField_(new TField(this, -1, TFieldDef{}))
+    : QObject(parent), name_(name), missingField_(new TField(this, -1))
 {
 }
 
@@ -94,30 +141,46 @@ MemTable::~MemTable()
         linked->Unlink();
         linked->NotifyReset();
     }
+    ResetFieldObjects(0);
+}
+
+void MemTable::ResetFieldObjects(size_t count)
+{
+    for (std::atomic<TField*>& field : fields_)
+        delete field.exchange(nullptr);
+    std::vector<std::atomic<TField*>>(count).swap(fields_);
 }
 
 bool MemTable::DefineFields(const QList<TFieldDef>& fields)
 {
-    QHash<QString, int> index;
-    index.reserve(fields.size());
+    // A copy of the list shares its definitions; the caller's stay.
+    return DefineFields(QList<TFieldDef>(fields));
+}
+
+bool MemTable::DefineFields(QList<TFieldDef>&& fields)
+{
+    std::vector<int> index(IndexPlaces(static_cast<size_t>(fields.size())), -1);
+    const auto nameOf = [&fields](int i) { return QStringView(fields[i].name); };
     for (int i = 0; i < fields.size(); ++i) {
-        const QString key = FieldKey(fields[i].name);
-        if (key.isEmpty() || index.contains(key))
+        if (fields[i].name.isEmpty())
             return false;
-        index.insert(key, i);
+        const size_t place = FindIndexPlace(index, fields[i].name, nameOf);
+        if (index[place] >= 0)
+            return false;
+        index[place] = i;
     }
     ClearRecords();
     Unlink();
-    fields_.clear();
+    ResetFieldObjects(static_cast<size_t>(fields.size()));
     slots_.clear();
-    fields_.reserve(static_cast<size_t>(fields.size()));
+    slots_.shrink_to_fit();
     slots_.reserve(static_cast<size_t>(fields.size()));
-    for (int i = 0; i < fields.size(); ++i) {
-        fields_.emplace_back(new TField(this, i, fields[i]));
+    for (const TFieldDef& def : std::as_const(fields)) {
         TFieldSlot slot;
-        slot.type = fields[i].type;
-        slots_.push_back(slot);
+        slot.def = def;
+        slots_.push_back(std::move(slot));
     }
+    fields = QList<TFieldDef>();
     LayOutCells();
     fieldIndex_ = std::move(index);
     ++fieldsVersion_;
@@ -132,12 +195,12 @@ void MemTable::LayOutCells()
     columns_.clear();
     columns_.reserve(slots_.size());
     for (TFieldSlot& slot : slots_) {
-        if (!slot.linkName.isEmpty()) {
+        if (slot.link) {
             slot.cell = -1;
             continue;
         }
         slot.cell = static_cast<int>(columns_.size());
-        columns_.emplace_back(slot.type);
+        columns_.emplace_back(slot.def.type);
     }
     buffer_.assign(slots_.size(), TFieldValue());
 }
@@ -145,7 +208,7 @@ void MemTable::LayOutCells()
 void MemTable::ResetBuffer()
 {
     for (size_t f = 0; f < slots_.size(); ++f) {
-        const TFieldType type = slots_[f].type;
+        const TFieldType type = slots_[f].def.type;
         TFieldValue& cell = buffer_[f];
         // A text the buffer alone holds keeps its room for the next one.
         if (TFieldValue::HoldsText(type) && TFieldValue::HoldsText(cell.type_) && cell.text_.isDetached()) {
@@ -158,10 +221,33 @@ void MemTable::ResetBuffer()
     }
 }
 
+TField& MemTable::Fields(int index) const
+{
+    std::atomic<TField*>& place = fields_.at(static_cast<size_t>(index));
+    if (TField* field = place.load(std::memory_order_acquire))
+        return *field;
+    auto* made = new TField(const_cast<MemTable*>(this), index);
+    TField* found = nullptr;
+    if (place.compare_exchange_strong(found, made, std::memory_order_acq_rel))
+        return *made;
+    delete made;  // another reader made it first
+    return *found;
+}
+
+int MemTable::FieldIndex(QStringView name) const
+{
+    if (fieldIndex_.empty())
+        return -1;
+    const auto nameOf = [this](int i) {
+        return QStringView(slots_[static_cast<size_t>(i)].def.name);
+    };
+    return fieldIndex_[FindIndexPlace(fieldIndex_, name, nameOf)];
+}
+
 TField* MemTable::FindField(const QString& name) const
 {
-    const auto it = fieldIndex_.constFind(FieldKey(name));
-    return it == fieldIndex_.constEnd() ? nullptr : fields_[static_cast<size_t>(*it)].get();
+    const int index = FieldIndex(name);
+    return index < 0 ? nullptr : &Fields(index);
 }
 
 TField& MemTable::FieldByName(const QString& name) const
@@ -176,8 +262,8 @@ QStringList MemTable::FieldNames() const
 {
     QStringList names;
     names.reserve(FieldCount());
-    for (const auto& f : fields_)
-        names.append(f->FieldName());
+    for (const TFieldSlot& slot : slots_)
+        names.append(slot.def.name);
     return names;
 }
 
@@ -210,8 +296,8 @@ TFieldValue* MemTable::WritableCell(int field)
 {
     const TFieldSlot& slot = slots_[static_cast<size_t>(field)];
     if (state_ == TDataSetState::Browse || slot.Linked()) {
-        qWarning() << "MemTable" << name_ << (slot.Linked() ? "reads" : "is not being edited: field")
-                   << fields_[static_cast<size_t>(field)]->FieldName()
+        qWarning() << "MemTable" << name_
+                   << (slot.Linked() ? "reads" : "is not being edited: field") << slot.def.name
                    << (slot.Linked() ? "from its source" : "keeps its value");
         return nullptr;
     }
@@ -221,7 +307,7 @@ TFieldValue* MemTable::WritableCell(int field)
 bool MemTable::SetCurrentValue(int field, const TFieldValue& value)
 {
     TFieldValue* cell = WritableCell(field);
-    return cell != nullptr && value.ConvertTo(fields_[static_cast<size_t>(field)]->DataType(), *cell);
+    return cell != nullptr && value.ConvertTo(slots_[static_cast<size_t>(field)].def.type, *cell);
 }
 
 bool MemTable::ConvertCurrentValue(int field, TFieldValue&& value)
@@ -229,7 +315,7 @@ bool MemTable::ConvertCurrentValue(int field, TFieldValue&& value)
     TFieldValue* cell = WritableCell(field);
     if (cell == nullptr)
         return false;
-    const TFieldType type = fields_[static_cast<size_t>(field)]->DataType();
+    const TFieldType type = slots_[static_cast<size_t>(field)].def.type;
     // A value of the field's own type is what converting it would give, but
     // for a date-time that is no number of days.
     const bool sameType = value.Type() == type || (TFieldValue::HoldsText(type) && TFieldValue::HoldsText(value.Type()));
@@ -248,10 +334,10 @@ bool MemTable::SetFieldText(int field, QStringView text)
         return false;
     const TFieldSlot& slot = slots_[static_cast<size_t>(field)];
     TFieldValue& cell = buffer_[static_cast<size_t>(field)];
-    if (state_ != TDataSetState::Insert || slot.Linked() || !TFieldValue::HoldsText(slot.type)
-        || !TFieldValue::HoldsText(cell.type_))
+    if (state_ != TDataSetState::Insert || slot.Linked() ||
+        !TFieldValue::HoldsText(slot.def.type) || !TFieldValue::HoldsText(cell.type_))
         return SetCurrentValue(field, TFieldValue(text.toString()));
-    cell.type_ = slot.type;
+    cell.type_ = slot.def.type;
     cell.null_ = false;
     // Writing the units in place: the text is the buffer's alone after resize.
     cell.text_.resize(text.size());
@@ -467,18 +553,19 @@ bool MemTable::LinkFields(MemTable* source, const QStringList& linked)
         return false;
     std::vector<int> fields;
     for (const QString& name : linked) {
-        const TField* own = FindField(name);
-        const TField* theirs = source->FindField(name);
-        if (own == nullptr || theirs == nullptr || own->DataType() != theirs->DataType())
+        const int own = FieldIndex(name);
+        const int theirs = source->FieldIndex(name);
+        if (own < 0 || theirs < 0 ||
+            FieldDefinition(own).type != source->FieldDefinition(theirs).type)
             return false;
-        fields.push_back(own->Index());
+        fields.push_back(own);
     }
     ClearRecords();
     Unlink();
     source_ = source;
     source->linkedTables_.push_back(this);
     for (int f : fields)
-        slots_[static_cast<size_t>(f)].linkName = fields_[static_cast<size_t>(f)]->FieldName();
+        slots_[static_cast<size_t>(f)].link = true;
     LayOutCells();
     ResolveLinks();
     NotifyReset();
@@ -490,8 +577,9 @@ void MemTable::ResolveLinks()
     for (TFieldSlot& slot : slots_) {
         if (!slot.Linked())
             continue;
-        const TField* theirs = source_ ? source_->FindField(slot.linkName) : nullptr;
-        slot.sourceField = theirs != nullptr && theirs->DataType() == slot.type ? theirs->Index() : -1;
+        const int theirs = source_ ? source_->FieldIndex(slot.def.name) : -1;
+        slot.sourceField =
+            theirs >= 0 && source_->FieldDefinition(theirs).type == slot.def.type ? theirs : -1;
     }
 }
 
@@ -504,9 +592,9 @@ void MemTable::Unlink()
     }
     bool hadLinks = false;
     for (TFieldSlot& slot : slots_) {
-        hadLinks = hadLinks || !slot.linkName.isEmpty();
+        hadLinks = hadLinks || slot.link;
         slot.sourceField = -1;
-        slot.linkName.clear();
+        slot.link = false;
     }
     if (hadLinks)
         LayOutCells();
@@ -525,13 +613,13 @@ bool MemTable::Locate(const QStringList& fieldNames, const QList<TFieldValue>& k
     std::vector<int> columns;
     std::vector<TFieldValue> wanted;
     for (int i = 0; i < fieldNames.size(); ++i) {
-        const TField* field = FindField(fieldNames[i]);
-        if (field == nullptr)
+        const int field = FieldIndex(fieldNames[i]);
+        if (field < 0)
             return false;
         TFieldValue converted;
-        if (!keys[i].ConvertTo(field->DataType(), converted))
+        if (!keys[i].ConvertTo(FieldDefinition(field).type, converted))
             return false;
-        columns.push_back(field->Index());
+        columns.push_back(field);
         wanted.push_back(std::move(converted));
     }
     for (int record = 0; record < recordCount_; ++record) {

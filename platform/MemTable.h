@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,15 +44,16 @@ struct TFieldDef {
 class MemTable;
 // A field of a table, seen at the table's current record (the record buffer
 // while appending or editing). Setting a value needs the table in Append or
-// Edit state; otherwise the setter refuses.
+// Edit state; otherwise the setter refuses. The table makes a field's object
+// when it is first asked for and keeps it until its fields are defined anew.
 class TField {
 public:
-    const QString& FieldName() const { return def_.name; }
+    inline const QString& FieldName() const;
     // The name of the field object: the table's name followed by the field name.
     QString Name() const;
-    TFieldType DataType() const { return def_.type; }
-    int Size() const { return def_.size; }
-    QString DisplayLabel() const { return def_.displayLabel.isEmpty() ? def_.name : def_.displayLabel; }
+    inline TFieldType DataType() const;
+    inline int Size() const;
+    QString DisplayLabel() const;
     TFieldAlignment Alignment() const;
     int Index() const { return index_; }
     MemTable& Table() const { return *table_; }
@@ -91,11 +93,13 @@ public:
 
 private:
     friend class MemTable;
-    TField(MemTable* table, int index, TFieldDef def) : table_(table), index_(index), def_(std::move(def)) {}
+    TField(MemTable* table, int index) : table_(table), index_(index) {}
+    // The field's definition, kept by the table (an empty one for the
+    // stand-in of a missing name).
+    inline const TFieldDef& Def() const;
 
     MemTable* table_;
     int index_;
-    TFieldDef def_;
     GetTextHandler onGetText_;
 };
 
@@ -120,10 +124,25 @@ public:
     // without regard to letter case). Field objects of the old definition are
     // gone afterwards.
     bool DefineFields(const QList<TFieldDef>& fields);
-    int FieldCount() const { return static_cast<int>(fields_.size()); }
-    TField& Fields(int index) const { return *fields_.at(static_cast<size_t>(index)); }
+    // The same, letting go of the list before the columns are laid out, so a
+    // wide table's definitions are not held twice.
+    bool DefineFields(QList<TFieldDef>&& fields);
+    int FieldCount() const { return static_cast<int>(slots_.size()); }
+    // The field object, made on the first ask; an index out of range throws
+    // std::out_of_range.
+    TField& Fields(int index) const;
+    // A field's definition as given, read without making its object (a loop
+    // over the many fields of a wide sheet); an index out of range throws
+    // std::out_of_range.
+    const TFieldDef& FieldDefinition(int index) const
+    {
+        return slots_.at(static_cast<size_t>(index)).def;
+    }
     // Looks a field up by name, letter case ignored; nullptr when there is none.
     TField* FindField(const QString& name) const;
+    // The same, giving the field's index (-1 when there is none) without
+    // making its object.
+    int FieldIndex(QStringView name) const;
     // As FindField, but a missing name gives a stand-in field that reads null
     // and refuses every value, so a wrong name never crashes a caller.
     TField& FieldByName(const QString& name) const;
@@ -211,15 +230,15 @@ signals:
 private:
     friend class TField;
 
-    // How a field's values are kept: in a column of the table, or read from
-    // the source's record (a linked field).
+    // A field's definition and how its values are kept: in a column of the
+    // table, or read from the source's record (a linked field).
     struct TFieldSlot {
-        TFieldType type = TFieldType::String;
+        TFieldDef def;
         int cell = -1;  // the field's column; -1 when linked
         // A linked field: the source's field it reads (-1: the source has
-        // none such), found again by this name when the source changes.
+        // none such), found again by the field's name when the source changes.
         int sourceField = -1;
-        QString linkName;
+        bool link = false;
         bool Linked() const { return cell < 0; }
     };
 
@@ -243,10 +262,16 @@ private:
     void ClearRecords();
     void ResolveLinks();
     void Unlink();
+    // Deletes the field objects made so far; `count` empty places follow.
+    void ResetFieldObjects(size_t count);
 
     QString name_;
-    std::vector<std::unique_ptr<TField>> fields_;
-    QHash<QString, int> fieldIndex_;  // upper-cased name -> index
+    // Each field's object once asked for (null before); made by const
+    // readers, so a place is taken with one atomic exchange.
+    mutable std::vector<std::atomic<TField*>> fields_;
+    // Field indices by name, letter case ignored: open addressing over a
+    // power-of-two count of places, -1 for a free one.
+    std::vector<int> fieldIndex_;
     std::unique_ptr<TField> missingField_;
     int fieldsVersion_ = 0;
 
@@ -272,6 +297,27 @@ private:
     bool changedWhileDisabled_ = false;
 };
 
+inline const TFieldDef& TField::Def() const
+{
+    static const TFieldDef kNoField;
+    return index_ < 0 ? kNoField : table_->slots_[static_cast<size_t>(index_)].def;
+}
+
+inline const QString& TField::FieldName() const
+{
+    return Def().name;
+}
+
+inline TFieldType TField::DataType() const
+{
+    return Def().type;
+}
+
+inline int TField::Size() const
+{
+    return Def().size;
+}
+
 // What a table load does for every value, kept where the compiler sees it.
 inline bool TField::SetValue(TFieldValue&& value)
 {
@@ -288,8 +334,8 @@ inline bool MemTable::SetCurrentValue(int field, TFieldValue&& value)
     const TFieldSlot& slot = slots_[static_cast<size_t>(field)];
     // A value of the field's own type for the record being appended goes
     // straight to the buffer; a date-time still has its days checked.
-    if (state_ == TDataSetState::Insert && !slot.Linked() && value.Type() == slot.type
-        && slot.type != TFieldType::DateTime) {
+    if (state_ == TDataSetState::Insert && !slot.Linked() && value.Type() == slot.def.type &&
+        slot.def.type != TFieldType::DateTime) {
         buffer_[static_cast<size_t>(field)] = std::move(value);
         return true;
     }

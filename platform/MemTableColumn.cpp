@@ -169,26 +169,35 @@ TMemTableColumn::~TMemTableColumn() = default;
 
 void TMemTableColumn::Adopt(void* bytes)
 {
+    TTexts& t = *texts_;
     if (bytes == nullptr) {
-        run_.reset();
+        t.run.reset();
     } else {
         try {
-            run_ = std::make_shared<TCharRun>(bytes);
+            t.run = std::make_shared<TCharRun>(bytes);
         } catch (...) {
             std::free(bytes);
             throw;
         }
     }
-    chars_ = bytes;
+    t.chars = bytes;
+}
+
+TMemTableColumn::TTexts& TMemTableColumn::Texts()
+{
+    if (!texts_)
+        texts_ = std::make_unique<TTexts>();
+    return *texts_;
 }
 
 TMemTableColumn::TMemTableColumn(TMemTableColumn&& other) noexcept
-    : type_(other.type_), text_(other.text_), numbers_(std::move(other.numbers_)), spans_(std::move(other.spans_)),
-      blanks_(std::exchange(other.blanks_, 0)), blank_(other.blank_),
-      reserved_(std::exchange(other.reserved_, 0)), run_(std::move(other.run_)),
-      chars_(std::exchange(other.chars_, nullptr)), used_(std::exchange(other.used_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)), dropped_(std::exchange(other.dropped_, 0)),
-      utf8_(std::exchange(other.utf8_, false)), long_(std::move(other.long_))
+    : type_(other.type_),
+      text_(other.text_),
+      numbers_(std::move(other.numbers_)),
+      blanks_(std::exchange(other.blanks_, 0)),
+      blank_(other.blank_),
+      reserved_(std::exchange(other.reserved_, 0)),
+      texts_(std::move(other.texts_))
 {
 }
 
@@ -198,17 +207,10 @@ TMemTableColumn& TMemTableColumn::operator=(TMemTableColumn&& other) noexcept
         type_ = other.type_;
         text_ = other.text_;
         numbers_ = std::move(other.numbers_);
-        spans_ = std::move(other.spans_);
         blanks_ = std::exchange(other.blanks_, 0);
         blank_ = other.blank_;
         reserved_ = std::exchange(other.reserved_, 0);
-        run_ = std::move(other.run_);
-        chars_ = std::exchange(other.chars_, nullptr);
-        used_ = std::exchange(other.used_, 0);
-        capacity_ = std::exchange(other.capacity_, 0);
-        dropped_ = std::exchange(other.dropped_, 0);
-        utf8_ = std::exchange(other.utf8_, false);
-        long_ = std::move(other.long_);
+        texts_ = std::move(other.texts_);
     }
     return *this;
 }
@@ -230,10 +232,10 @@ TFieldValue TMemTableColumn::Get(size_t record) const
         return TFieldValue::Null(type_);
     TFieldValue value = TFieldValue::Zero(type_);
     if (span.length == kLongLength)
-        value.text_ = long_[span.start];
+        value.text_ = texts_->long_[span.start];
     else if (span.length == 0)
         return value;
-    else if (utf8_)
+    else if (texts_->utf8)
         value.text_ = QString::fromUtf8(Bytes(span), static_cast<qsizetype>(span.length));
     else
         value.text_ = QString::fromLatin1(Bytes(span), static_cast<qsizetype>(span.length));
@@ -254,64 +256,68 @@ bool TMemTableColumn::Holds(size_t record, const TFieldValue& key) const
     const TSpan span = SpanOf(record);
     if (span.length == kNullLength || key.null_)
         return span.length == kNullLength && key.null_;
+    if (span.length == 0)
+        return key.text_.isEmpty();
     if (span.length == kLongLength)
-        return long_[span.start] == key.text_;
-    if (utf8_)
+        return texts_->long_[span.start] == key.text_;
+    if (texts_->utf8)
         return Utf8Equals(Bytes(span), span.length, key.text_);
     return QLatin1StringView(Bytes(span), static_cast<qsizetype>(span.length)) == key.text_;
 }
 
 void TMemTableColumn::Grow(size_t more)
 {
-    if (used_ + more <= capacity_)
+    TTexts& t = *texts_;
+    if (t.used + more <= t.capacity)
         return;
     constexpr size_t kFirstRoom = 256;
-    size_t capacity = std::max({kFirstRoom, capacity_ * 2, used_ + more});
+    size_t capacity = std::max({kFirstRoom, t.capacity * 2, t.used + more});
     // A field that knows how many records come (room reserved for them) and
     // has seen enough of them takes room for the rest at their length so
     // far, and a little more, instead of doubling: a loaded table then holds
     // little spare room, and the run is moved far fewer times.
     const size_t records = Size();
-    const size_t expected = std::max(spans_.capacity(), reserved_);
+    const size_t expected = std::max(t.spans.capacity(), reserved_);
     if (records >= kRecordsBeforeEstimate && expected > records) {
-        const size_t rest = used_ / records * (expected - records);
-        const size_t estimate = used_ + more + rest + rest / kEstimateMarginDivisor;
+        const size_t rest = t.used / records * (expected - records);
+        const size_t estimate = t.used + more + rest + rest / kEstimateMarginDivisor;
         // Texts longer than those before them grow it by a quarter at least.
-        capacity = std::max({estimate, capacity_ + capacity_ / 4, used_ + more});
+        capacity = std::max({estimate, t.capacity + t.capacity / 4, t.used + more});
     }
     if (RunShared()) {
         // Kept texts read the bytes as they are: the field goes on in new ones.
         void* chars = AllocateBytes(capacity);
-        if (used_ > 0)
-            std::memcpy(chars, chars_, used_);
+        if (t.used > 0)
+            std::memcpy(chars, t.chars, t.used);
         Adopt(chars);
     } else {
         // realloc: a large run grows in place or is remapped, never held twice.
-        void* chars = std::realloc(chars_, capacity);
+        void* chars = std::realloc(t.chars, capacity);
         if (chars == nullptr)
             throw std::bad_alloc();
-        if (run_ != nullptr)
-            run_->bytes = chars;
+        if (t.run != nullptr)
+            t.run->bytes = chars;
         else
             Adopt(chars);
-        chars_ = chars;
+        t.chars = chars;
     }
-    capacity_ = capacity;
+    t.capacity = capacity;
 }
 
 void TMemTableColumn::ToUtf8()
 {
+    TTexts& t = *texts_;
     // The live texts, each a character a byte, written again in UTF-8 into
     // room of their new size; overwritten ones are left behind.
-    const auto* latin1 = static_cast<const unsigned char*>(chars_);
+    const auto* latin1 = static_cast<const unsigned char*>(t.chars);
     size_t bytes = 0;
-    for (const TSpan& span : spans_)
+    for (const TSpan& span : t.spans)
         if (InRun(span))
             for (size_t i = span.start; i < span.start + span.length; ++i)
                 bytes += latin1[i] < kFirstTwoByteUtf8 ? 1 : 2;
     auto* out = static_cast<unsigned char*>(AllocateBytes(bytes));
     size_t at = 0;
-    for (TSpan& span : spans_) {
+    for (TSpan& span : t.spans) {
         if (!InRun(span))
             continue;
         const size_t start = at;
@@ -319,9 +325,10 @@ void TMemTableColumn::ToUtf8()
             at += static_cast<size_t>(EncodeUnit(latin1[i], out + at));
         if (at - start >= kLongLength) {
             // Too long to say in UTF-8: kept whole instead.
-            long_.push_back(QString::fromLatin1(reinterpret_cast<const char*>(latin1) + span.start,
-                                                static_cast<qsizetype>(span.length)));
-            span = TSpan{long_.size() - 1, kLongLength};
+            t.long_.push_back(
+                QString::fromLatin1(reinterpret_cast<const char*>(latin1) + span.start,
+                                    static_cast<qsizetype>(span.length)));
+            span = TSpan{t.long_.size() - 1, kLongLength};
             at = start;
             continue;
         }
@@ -329,9 +336,9 @@ void TMemTableColumn::ToUtf8()
         span.length = at - start;
     }
     Adopt(out);
-    used_ = capacity_ = at;
-    dropped_ = 0;
-    utf8_ = true;
+    t.used = t.capacity = at;
+    t.dropped = 0;
+    t.utf8 = true;
 }
 
 TMemTableColumn::TSpan TMemTableColumn::Place(const TFieldValue& value)
@@ -341,22 +348,23 @@ TMemTableColumn::TSpan TMemTableColumn::Place(const TFieldValue& value)
     const QString& text = value.text_;
     if (text.isEmpty())
         return TSpan{0, 0};
-    const auto keepWhole = [this, &text] {
-        long_.push_back(text);
-        return TSpan{long_.size() - 1, kLongLength};
+    TTexts& t = Texts();
+    const auto keepWhole = [&t, &text] {
+        t.long_.push_back(text);
+        return TSpan{t.long_.size() - 1, kLongLength};
     };
     if (static_cast<size_t>(text.size()) >= kLongLength)
         return keepWhole();
-    if (!utf8_ && !AllLatin1(text))
+    if (!t.utf8 && !AllLatin1(text))
         ToUtf8();
     size_t bytes = static_cast<size_t>(text.size());
-    if (utf8_ && (!Utf8Length(text, bytes) || bytes >= kLongLength))
+    if (t.utf8 && (!Utf8Length(text, bytes) || bytes >= kLongLength))
         return keepWhole();
     // The encoder may store a vector's width at a time: room past the end.
-    Grow(bytes + (utf8_ ? kEncoderSlack : 0));
-    const size_t start = used_;
-    auto* out = static_cast<unsigned char*>(chars_) + start;
-    if (utf8_) {
+    Grow(bytes + (t.utf8 ? kEncoderSlack : 0));
+    const size_t start = t.used;
+    auto* out = static_cast<unsigned char*>(t.chars) + start;
+    if (t.utf8) {
         QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
         encoder.appendToBuffer(reinterpret_cast<char*>(out), text);
     } else {
@@ -364,16 +372,16 @@ TMemTableColumn::TSpan TMemTableColumn::Place(const TFieldValue& value)
         for (size_t i = 0; i < bytes; ++i)
             out[i] = static_cast<unsigned char>(in[i].unicode());
     }
-    used_ += bytes;
+    t.used += bytes;
     return TSpan{start, bytes};
 }
 
 void TMemTableColumn::Forget(TSpan span)
 {
     if (span.length == kLongLength)
-        long_[span.start] = QString();
+        texts_->long_[span.start] = QString();
     else if (span.length != kNullLength)
-        dropped_ += span.length;
+        texts_->dropped += span.length;
 }
 
 void TMemTableColumn::Append(TFieldValue&& value)
@@ -381,13 +389,13 @@ void TMemTableColumn::Append(TFieldValue&& value)
     if (text_) {
         const TSpan span = Place(value);
         const bool blank = span.length == 0 || span.length == kNullLength;
-        if (spans_.empty() && blank && (blanks_ == 0 || span.length == blank_.length)) {
+        if (SpanCount() == 0 && blank && (blanks_ == 0 || span.length == blank_.length)) {
             blank_ = span;
             ++blanks_;
             return;
         }
         EndBlanks();
-        spans_.push_back(span);
+        texts_->spans.push_back(span);
         return;
     }
     numbers_->nulls.push_back(value.null_);
@@ -406,11 +414,12 @@ void TMemTableColumn::Set(size_t record, TFieldValue&& value)
         return;
     }
     EndBlanks();
-    Forget(spans_[record]);
+    TTexts& t = *texts_;
+    Forget(t.spans[record]);
     // Null while the new text is placed: its old bytes are no live text.
-    spans_[record] = TSpan{0, kNullLength};
-    spans_[record] = Place(value);
-    if (dropped_ >= kCompactAfter && dropped_ * 2 > used_)
+    t.spans[record] = TSpan{0, kNullLength};
+    t.spans[record] = Place(value);
+    if (t.dropped >= kCompactAfter && t.dropped * 2 > t.used)
         Compact();
 }
 
@@ -424,18 +433,20 @@ void TMemTableColumn::SetNumber(size_t record, const TFieldValue& value)
 
 void TMemTableColumn::EndBlanks()
 {
-    if (!spans_.empty())
+    TTexts& t = Texts();
+    if (!t.spans.empty())
         return;
-    spans_.reserve(std::max(reserved_, blanks_ + 1));
-    spans_.assign(blanks_, blank_);
+    t.spans.reserve(std::max(reserved_, blanks_ + 1));
+    t.spans.assign(blanks_, blank_);
     blanks_ = 0;
 }
 
 void TMemTableColumn::Compact()
 {
-    void* chars = AllocateBytes(used_ - dropped_);
+    TTexts& t = *texts_;
+    void* chars = AllocateBytes(t.used - t.dropped);
     size_t at = 0;
-    for (TSpan& span : spans_) {
+    for (TSpan& span : t.spans) {
         if (!InRun(span))
             continue;
         std::memcpy(static_cast<char*>(chars) + at, Bytes(span), span.length);
@@ -443,18 +454,18 @@ void TMemTableColumn::Compact()
         at += span.length;
     }
     Adopt(chars);
-    used_ = capacity_ = at;
-    dropped_ = 0;
+    t.used = t.capacity = at;
+    t.dropped = 0;
 }
 
 void TMemTableColumn::Reserve(size_t records)
 {
     if (text_) {
         // A run of blanks takes its room when it ends, if it ever does.
-        if (blanks_ > 0 || spans_.empty())
+        if (blanks_ > 0 || SpanCount() == 0)
             reserved_ = std::max(reserved_, records);
         else
-            spans_.reserve(records);
+            texts_->spans.reserve(records);
     } else {
         if (NarrowNumbers())
             numbers_->narrow.reserve(records);
@@ -466,16 +477,19 @@ void TMemTableColumn::Reserve(size_t records)
 
 void TMemTableColumn::TrimRoom()
 {
-    const size_t spare = capacity_ - used_;
-    if (used_ == 0 || RunShared() || spare < kTrimmedRoom)
+    if (!texts_)
+        return;
+    TTexts& t = *texts_;
+    const size_t spare = t.capacity - t.used;
+    if (t.used == 0 || RunShared() || spare < kTrimmedRoom)
         return;
     // Shrinking in place: nothing is moved.
-    void* chars = std::realloc(chars_, used_);
+    void* chars = std::realloc(t.chars, t.used);
     if (chars == nullptr)
         return;  // the room stays
-    run_->bytes = chars;
-    chars_ = chars;
-    capacity_ = used_;
+    t.run->bytes = chars;
+    t.chars = chars;
+    t.capacity = t.used;
 }
 
 TKeptText TMemTableColumn::Keep(size_t record) const
@@ -486,32 +500,34 @@ TKeptText TMemTableColumn::Keep(size_t record) const
     if (span.length == kNullLength || span.length == 0)
         return TKeptText();
     if (span.length == kLongLength)
-        return TKeptText(long_[span.start]);
+        return TKeptText(texts_->long_[span.start]);
     TKeptText kept;
-    kept.run_ = run_;
+    kept.run_ = texts_->run;
     kept.start_ = span.start;
     kept.length_ = span.length;
-    kept.coding_ = utf8_ ? TKeptText::Utf8 : TKeptText::Latin1;
+    kept.coding_ = texts_->utf8 ? TKeptText::Utf8 : TKeptText::Latin1;
     return kept;
 }
 
 void TMemTableColumn::Clear()
 {
-    // Bytes kept texts share are left to them.
-    if (RunShared()) {
-        Adopt(nullptr);
-        capacity_ = 0;
-    }
     // The room stays, as a table emptied is mostly filled again.
     if (numbers_) {
         numbers_->wide.clear();
         numbers_->narrow.clear();
         numbers_->nulls.clear();
     }
-    spans_.clear();
     blanks_ = 0;
     reserved_ = 0;
-    used_ = 0;
-    dropped_ = 0;
-    long_.clear();
+    if (!texts_)
+        return;
+    // Bytes kept texts share are left to them.
+    if (RunShared()) {
+        Adopt(nullptr);
+        texts_->capacity = 0;
+    }
+    texts_->spans.clear();
+    texts_->used = 0;
+    texts_->dropped = 0;
+    texts_->long_.clear();
 }

@@ -6,8 +6,8 @@
 // is not (a profile line of mostly Latin letters with a few Cyrillic words
 // then costs little more than a byte a character). An empty cell costs its 8
 // bytes and nothing more, and a field that has held only empty texts (or
-// only nulls) so far keeps just their count, so a wide sheet of mostly blank
-// columns stays small.
+// only nulls) so far keeps just their count and none of the room for texts,
+// so a wide sheet of mostly blank columns stays small.
 
 #include "platform/FieldValue.h"
 
@@ -38,7 +38,10 @@ public:
     TMemTableColumn& operator=(const TMemTableColumn&) = delete;
 
     TFieldType Type() const { return type_; }
-    size_t Size() const { return text_ ? blanks_ + spans_.size() : (numbers_ ? numbers_->nulls.size() : 0); }
+    size_t Size() const
+    {
+        return text_ ? blanks_ + SpanCount() : (numbers_ ? numbers_->nulls.size() : 0);
+    }
 
     // The value of a record, of the field's type (null when it holds none).
     TFieldValue Get(size_t record) const;
@@ -71,12 +74,15 @@ private:
     static constexpr std::uint64_t kLongLength = kNullLength - 1;
 
     TSpan Place(const TFieldValue& value);
-    TSpan SpanOf(size_t record) const { return record < blanks_ ? blank_ : spans_[record]; }
+    TSpan SpanOf(size_t record) const { return record < blanks_ ? blank_ : texts_->spans[record]; }
     // Whether the span's text lies in the field's bytes.
     static bool InRun(TSpan span) { return span.length != 0 && span.length != kNullLength && span.length != kLongLength; }
     // Before the first span is kept: the leading run of blanks gets its spans.
     void EndBlanks();
-    const char* Bytes(TSpan span) const { return static_cast<const char*>(chars_) + span.start; }
+    const char* Bytes(TSpan span) const
+    {
+        return static_cast<const char*>(texts_->chars) + span.start;
+    }
     void Forget(TSpan span);
     // Room for `more` bytes past the used ones.
     void Grow(size_t more);
@@ -88,7 +94,10 @@ private:
     // keeps the bytes it shares.
     void Adopt(void* bytes);
     // Whether a kept text shares the bytes: then nothing in them may change.
-    bool RunShared() const { return run_ != nullptr && run_.use_count() > 1; }
+    bool RunShared() const
+    {
+        return texts_ && texts_->run != nullptr && texts_->run.use_count() > 1;
+    }
 
     TFieldType type_;
     bool text_;
@@ -105,18 +114,26 @@ private:
     bool NarrowNumbers() const { return type_ == TFieldType::Integer || type_ == TFieldType::Boolean; }
     std::int64_t Number(size_t record) const { return NarrowNumbers() ? numbers_->narrow[record] : numbers_->wide[record]; }
     void SetNumber(size_t record, const TFieldValue& value);
-    // Texts: one span per record into `chars_` (Latin-1, or UTF-8 by `utf8_`).
-    std::vector<TSpan> spans_;
     // The first `blanks_` records hold `blank_` (an empty text or null) and
-    // have no span; while there are any, `spans_` is empty.
+    // have no span; while there are any, the texts hold no spans.
     size_t blanks_ = 0;
     TSpan blank_{0, 0};
     size_t reserved_ = 0;  // records asked for while in the run of blanks
-    std::shared_ptr<TCharRun> run_;
-    void* chars_ = nullptr;  // run_'s bytes
-    size_t used_ = 0;      // bytes, live or overwritten
-    size_t capacity_ = 0;  // bytes
-    size_t dropped_ = 0;   // bytes of overwritten texts
-    bool utf8_ = false;
-    std::vector<QString> long_;
+    // Texts: one span per record into `chars` (Latin-1, or UTF-8 by `utf8`).
+    // A text field has them from its first text that is not blank: a wide
+    // sheet's columns that hold nothing keep only their count of blanks.
+    struct TTexts {
+        std::vector<TSpan> spans;
+        std::shared_ptr<TCharRun> run;
+        void* chars = nullptr;  // run's bytes
+        size_t used = 0;        // bytes, live or overwritten
+        size_t capacity = 0;    // bytes
+        size_t dropped = 0;     // bytes of overwritten texts
+        bool utf8 = false;
+        std::vector<QString> long_;
+    };
+    std::unique_ptr<TTexts> texts_;
+    // The texts, made when the field has none yet.
+    TTexts& Texts();
+    size_t SpanCount() const { return texts_ ? texts_->spans.size() : 0; }
 };

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -101,9 +102,10 @@ bool FillCsvRecords(MemTable& table, const TCsvShape& shape, const QString& name
 void DefineImportFields(MemTable& out, const QStringList& names)
 {
     QList<TFieldDef> defs;
+    defs.reserve(names.size());
     for (const QString& name : names)
         defs << ImportField(name);
-    out.DefineFields(defs);
+    out.DefineFields(std::move(defs));
 }
 
 }  // namespace
@@ -138,10 +140,11 @@ QString findFieldInTable(const MemTable& table, const QString& names, bool /*isP
 {
     const QStringList alternatives = FieldNameAlternatives(names);
     for (int f = 0; f < table.FieldCount(); ++f) {
-        const QString field = table.Fields(f).FieldName().toUpper();
-        for (const QString& name : alternatives)
-            if (field.contains(name))
-                return table.Fields(f).FieldName();
+        const QString& name = table.FieldDefinition(f).name;
+        const QString field = name.toUpper();
+        for (const QString& alternative : alternatives)
+            if (field.contains(alternative))
+                return name;
     }
     return QString();
 }
@@ -228,12 +231,17 @@ TImportSheet WorkbookSheetToTable(const TSheetData& sheet, const TRecordProgress
         headers << header.value(c);
     out.sFields = HeaderFieldNames(headers, THeaderRepeat::Workbook);
     QList<TFieldDef> defs;
+    defs.reserve(columns);
+    out.labels.reserve(columns);
     for (int c = 0; c < columns; ++c) {
-        out.labels << (headers[c].isEmpty() ? IntToStr(c + 1) : headers[c]);
+        // A blank header's label is the column's number, mostly its field
+        // name too: then the two share one text.
+        const QString label = headers[c].isEmpty() ? IntToStr(c + 1) : headers[c];
+        out.labels << (label == out.sFields[c] ? out.sFields[c] : label);
         defs << ImportField(out.sFields[c], out.labels[c]);
     }
     MemTable& kbm = *out.kbm;
-    kbm.DefineFields(defs);
+    kbm.DefineFields(std::move(defs));
     kbm.DisableControls();
     kbm.ReserveRecords(std::max(0, static_cast<int>(sheet.rows.size()) - headerRow - 1));
     for (qsizetype r = headerRow + 1; r < sheet.rows.size(); ++r) {
@@ -267,9 +275,10 @@ bool CsvTextToTable(const QString& text, const QString& name, TImportSheet& out,
     out.sFields = HeaderFieldNames(shape.headers, THeaderRepeat::Text);
     out.labels = out.sFields;
     QList<TFieldDef> defs;
+    defs.reserve(out.sFields.size());
     for (const QString& field : std::as_const(out.sFields))
         defs << ImportField(field);
-    out.kbm->DefineFields(defs);
+    out.kbm->DefineFields(std::move(defs));
     return FillCsvRecords(*out.kbm, shape, name, limits, onRecord, &out.anyText, error);
 }
 
@@ -320,21 +329,27 @@ QString TakeOverRefusal(const MemTable& target, const QList<const TImportSheet*>
 
 void CopySheetsInto(MemTable& target, const QList<const TImportSheet*>& sheets)
 {
+    // The fields read by their definitions, not their objects, which the
+    // many fields of a wide sheet would each make.
     QList<TFieldDef> defs;
-    QSet<QString> names = FoldedNames(target.FieldNames());
-    for (int f = 0; f < target.FieldCount(); ++f) {
-        const TField& field = target.Fields(f);
-        defs << TFieldDef(field.FieldName(), field.DataType(), field.Size(), field.DisplayLabel(), field.Alignment());
-    }
     const int kept = target.FieldCount();
+    qsizetype most = kept;
     for (const TImportSheet* sheet : sheets)
-        for (qsizetype c = 0; c < sheet->sFields.size(); ++c) {
-            const QString folded = sheet->sFields[c].toCaseFolded();
-            if (!names.contains(folded)) {
-                names.insert(folded);
-                defs << ImportField(sheet->sFields[c], sheet->labels.value(c));
+        most += sheet->sFields.size();
+    defs.reserve(most);
+    for (int f = 0; f < kept; ++f)
+        defs << target.FieldDefinition(f);
+    {
+        QSet<QString> names = FoldedNames(target.FieldNames());
+        for (const TImportSheet* sheet : sheets)
+            for (qsizetype c = 0; c < sheet->sFields.size(); ++c) {
+                const QString folded = sheet->sFields[c].toCaseFolded();
+                if (!names.contains(folded)) {
+                    names.insert(folded);
+                    defs << ImportField(sheet->sFields[c], sheet->labels.value(c));
+                }
             }
-        }
+    }
     target.DisableControls();
     if (defs.size() > kept) {
         // Re-defining drops the records: they come back with the new fields blank.
@@ -342,7 +357,7 @@ void CopySheetsInto(MemTable& target, const QList<const TImportSheet*>& sheets)
         for (int r = 0; r < target.RecordCount(); ++r)
             for (int f = 0; f < kept; ++f)
                 records[static_cast<size_t>(r)].push_back(target.Value(r, f));
-        target.DefineFields(defs);
+        target.DefineFields(std::exchange(defs, {}));
         for (std::vector<TFieldValue>& record : records) {
             target.Append();
             for (int f = 0; f < kept; ++f)
@@ -353,15 +368,13 @@ void CopySheetsInto(MemTable& target, const QList<const TImportSheet*>& sheets)
     for (const TImportSheet* sheet : sheets) {
         const MemTable& source = *sheet->kbm;
         QList<int> into;
-        for (int f = 0; f < source.FieldCount(); ++f) {
-            const TField* field = target.FindField(source.Fields(f).FieldName());
-            into << (field ? field->Index() : -1);
-        }
+        for (int f = 0; f < source.FieldCount(); ++f)
+            into << target.FieldIndex(source.FieldDefinition(f).name);
         for (int r = 0; r < source.RecordCount(); ++r) {
             target.Append();
             for (int f = 0; f < source.FieldCount(); ++f)
                 if (into[f] >= 0)
-                    target.Fields(into[f]).SetValue(source.Value(r, f));
+                    target.SetFieldValue(into[f], source.Value(r, f));
             target.Post();
         }
     }
@@ -419,12 +432,11 @@ bool DirectWorkbookToTable(const TWorkbookData& workbook, MemTable& out, QString
 void ReplaceTableWith(MemTable& target, const MemTable& source)
 {
     QList<TFieldDef> defs;
-    for (int f = 0; f < source.FieldCount(); ++f) {
-        const TField& field = source.Fields(f);
-        defs << TFieldDef(field.FieldName(), field.DataType(), field.Size(), field.DisplayLabel(), field.Alignment());
-    }
+    defs.reserve(source.FieldCount());
+    for (int f = 0; f < source.FieldCount(); ++f)
+        defs << source.FieldDefinition(f);
     target.DisableControls();
-    target.DefineFields(defs);
+    target.DefineFields(std::move(defs));
     target.ReserveRecords(source.RecordCount());
     for (int r = 0; r < source.RecordCount(); ++r) {
         target.Append();

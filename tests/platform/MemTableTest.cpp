@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -261,6 +262,62 @@ TEST(MemTable, FindsFieldsByNameAndSurvivesWrongNames)
     EXPECT_FALSE(missing.SetAsString(QStringLiteral("x")));
     EXPECT_TRUE(missing.IsNull());
     EXPECT_EQ(missing.AsString(), QString());
+}
+
+TEST(MemTable, FindsEachOfManyFieldsByNameWhateverTheCaseOfItsLatinLetters)
+{
+    // Enough names that many share a first place in the name index.
+    constexpr int kFields = 3000;
+    QList<TFieldDef> defs;
+    for (int f = 0; f < kFields; ++f)
+        defs.append(
+            {f % 2 ? QStringLiteral("Col%1").arg(f) : QString::number(f), TFieldType::String});
+    defs.append({QStringLiteral("ä"), TFieldType::Integer});
+    defs.append({QStringLiteral("Ä"), TFieldType::Float});
+    MemTable t(QStringLiteral("t"), defs);
+    ASSERT_EQ(t.FieldCount(), kFields + 2);
+    for (int f = 0; f < kFields; ++f) {
+        const QString& name = defs[f].name;
+        ASSERT_EQ(t.FieldIndex(name.toLower()), f) << name.toStdString();
+        ASSERT_EQ(t.FieldIndex(name.toUpper()), f) << name.toStdString();
+    }
+    // Only a-z match in either case.
+    EXPECT_EQ(t.FieldIndex(QStringLiteral("ä")), kFields);
+    EXPECT_EQ(t.FieldIndex(QStringLiteral("Ä")), kFields + 1);
+    for (const QString& missing :
+         {QStringLiteral("Col2"), QStringLiteral("col"), QStringLiteral("30000"), QString()})
+        EXPECT_EQ(t.FieldIndex(missing), -1) << missing.toStdString();
+    EXPECT_EQ(MemTable().FieldIndex(QStringLiteral("a")), -1);
+}
+
+TEST(MemTable, AFieldObjectIsOnePerFieldAndFollowsTheDefinitions)
+{
+    MemTable t(QStringLiteral("t"), {{QStringLiteral("id"), TFieldType::Integer},
+                                     {QStringLiteral("title"), TFieldType::String, 20,
+                                      QStringLiteral("Заглавие"), TFieldAlignment::Center}});
+    TField& title = t.Fields(1);
+    title.SetOnGetText(
+        [](const TFieldValue& v) { return QStringLiteral("<%1>").arg(v.AsString()); });
+    EXPECT_EQ(t.FindField(QStringLiteral("TITLE")), &title);
+    EXPECT_EQ(&t.FieldByName(QStringLiteral("title")), &title);
+    EXPECT_EQ(title.DisplayText(TFieldValue(QStringLiteral("a"))), QStringLiteral("<a>"));
+    EXPECT_EQ(title.DisplayLabel(), QStringLiteral("Заглавие"));
+    EXPECT_EQ(title.Alignment(), TFieldAlignment::Center);
+    EXPECT_EQ(title.Size(), 20);
+    EXPECT_EQ(t.FieldDefinition(1).displayLabel, QStringLiteral("Заглавие"));
+    EXPECT_THROW(t.Fields(2), std::out_of_range);
+    EXPECT_THROW(t.FieldDefinition(-1), std::out_of_range);
+
+    // Defined anew: the objects asked for then read the new fields.
+    ASSERT_TRUE(t.DefineFields(
+        {{QStringLiteral("title"), TFieldType::Float}, {QStringLiteral("id"), TFieldType::Memo}}));
+    TField& again = t.FieldByName(QStringLiteral("title"));
+    EXPECT_EQ(again.Index(), 0);
+    EXPECT_EQ(again.DataType(), TFieldType::Float);
+    EXPECT_EQ(again.DisplayLabel(), QStringLiteral("title"));
+    EXPECT_EQ(again.Alignment(), TFieldAlignment::Right);
+    EXPECT_EQ(again.DisplayText(TFieldValue(2.5)), QStringLiteral("2.5"));
+    EXPECT_EQ(t.Fields(1).DataType(), TFieldType::Memo);
 }
 
 TEST(MemTable, RefusesFieldDefinitionsWithRepeatedOrEmptyNames)
@@ -750,6 +807,11 @@ TEST(MemTable, RecordsOfBlanksBeforeTheFirstTextReadBackAsWritten)
             t.FieldByName(QStringLiteral("title")).SetValue(c.values[r]);
             t.Post();
         }
+        // The blanks are found, or not, before any text comes too.
+        t.Last();
+        EXPECT_EQ(t.Locate(QStringLiteral("title"), empty), c.values.contains(empty));
+        EXPECT_EQ(t.Locate(QStringLiteral("title"), text), c.values.contains(text));
+        EXPECT_TRUE(t.KeepText(0, 1).IsEmpty());
         if (c.edited >= 0) {
             t.SetRecIndex(c.edited);
             t.Edit();

@@ -326,6 +326,35 @@ TEST(SheetImport, TakeOverAddsMissingFieldsAndKeepsTheTargetsRecords)
     EXPECT_EQ(target.Fields(2).Size(), kImportFieldSize);
 }
 
+TEST(SheetImport, TakingOverAndReplacingKeepTheFieldsAsTheyWereDefined)
+{
+    const QList<TFieldDef> defs = {
+        {QStringLiteral("ID"), TFieldType::Integer, 0, QStringLiteral("Номер"),
+         TFieldAlignment::Center},
+        {QStringLiteral("NAME"), TFieldType::String, 12},
+    };
+    TImportSheet sheet;
+    QString error;
+    ASSERT_TRUE(CsvTextToTable(QStringLiteral("Name,Town\nIvan,Sofia\n"), QStringLiteral("a"),
+                               sheet, error));
+    MemTable taken(QStringLiteral("taken"), defs);
+    CopySheetsInto(taken, {&sheet});
+    MemTable replaced;
+    ReplaceTableWith(replaced, taken);
+    for (const MemTable* table : {&taken, &replaced}) {
+        ASSERT_EQ(table->FieldNames(), (QStringList{"ID", "NAME", "TOWN"}));
+        const TField& id = table->Fields(0);
+        EXPECT_EQ(id.DataType(), TFieldType::Integer);
+        EXPECT_EQ(id.DisplayLabel(), QStringLiteral("Номер"));
+        EXPECT_EQ(id.Alignment(), TFieldAlignment::Center);
+        EXPECT_EQ(table->Fields(1).Size(), 12);
+        EXPECT_EQ(table->Fields(1).DisplayLabel(), QStringLiteral("NAME"));
+        EXPECT_EQ(table->Fields(2).Size(), kImportFieldSize);
+        EXPECT_EQ(Column(*table, 1), QStringList{"Ivan"});
+        EXPECT_EQ(Column(*table, 2), QStringList{"Sofia"});
+    }
+}
+
 TEST(SheetImport, FileNamesChooseTheImportByTheirParts)
 {
     const struct {
