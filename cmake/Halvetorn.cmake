@@ -82,7 +82,10 @@ endfunction()
 
 # Product sources compiled together in one unit. A source's file-local names
 # (its unnamed namespace, its static functions) must differ from those of the
-# other sources of its folder, or the folder names it ALONE.
+# other sources of its folder, or the folder names it ALONE. Eight to a unit
+# takes about a third of the compiler's time a build from scratch takes one by
+# one, and still leaves a unit per core; but an edit recompiles the whole
+# batch, so for many edits to one source a build folder of 1 rebuilds faster.
 set(HALVETORN_UNITY_BATCH 8 CACHE STRING "Library sources compiled together in one unit (1: each on its own)")
 
 # halvetorn_library(<target> <folder> DEPS <targets...> [EXACT_FP]
