@@ -19,16 +19,91 @@ function(halvetorn_collect out dir)
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
-# halvetorn_library(<target> <folder> DEPS <targets...> [EXACT_FP])
+# The sources of a target are compiled a few to a unit: the header code they
+# share (Qt's inline containers and templates, the test framework's) is parsed
+# and generated once per batch instead of once per source. Each batch is a
+# file of the build including its sources by their path below the tree's top,
+# so it is the same for every clone of the tree and ccache shares it between
+# them. A source that defines a macro before its includes, and a source named
+# ALONE by its folder, keeps a unit of its own. (The batches take the place of
+# precompiled headers, which the compiler could not always read back from the
+# cache in another clone of the tree.)
+#
+# halvetorn_unity(<out> <target> <batch> ALONE <sources...> SOURCES <sources...>)
+# Sets <out> to the units <target> compiles: batches of up to <batch> sources
+# (1: each on its own). A source put in a batch is marked as not compiled by
+# itself in the calling folder, so it must belong to no other target there.
+function(halvetorn_unity out name batch)
+  cmake_parse_arguments(A "" "" "ALONE;SOURCES" ${ARGN})
+  set(named_alone)
+  foreach(src ${A_ALONE})
+    get_filename_component(src ${src} ABSOLUTE)
+    list(APPEND named_alone ${src})
+  endforeach()
+  set(alone)
+  set(batched)
+  foreach(src ${A_SOURCES})
+    if(NOT src MATCHES "\\.cpp$")
+      continue()
+    endif()
+    file(STRINGS ${src} first REGEX "^#(define|include) " LIMIT_COUNT 1)
+    if(first MATCHES "^#define" OR batch LESS_EQUAL 1 OR src IN_LIST named_alone)
+      list(APPEND alone ${src})
+    else()
+      list(APPEND batched ${src})
+    endif()
+  endforeach()
+  set(units ${alone})
+  set(index 0)
+  set(count 0)
+  set(content)
+  list(LENGTH batched left)
+  foreach(src ${batched})
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${src})
+    string(APPEND content "#include \"${relative}\"\n")
+    set_source_files_properties(${src} PROPERTIES HEADER_FILE_ONLY ON)
+    math(EXPR count "${count} + 1")
+    math(EXPR left "${left} - 1")
+    if(count EQUAL batch OR left EQUAL 0)
+      set(unit ${CMAKE_CURRENT_BINARY_DIR}/${name}_units/unit_${index}.cpp)
+      file(CONFIGURE OUTPUT ${unit} CONTENT "${content}")
+      # A class deriving from, or holding, a type of its source's unnamed
+      # namespace is no fault when the source is compiled inside a batch.
+      set_source_files_properties(${unit} PROPERTIES
+          COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+      list(APPEND units ${unit})
+      math(EXPR index "${index} + 1")
+      set(count 0)
+      set(content)
+    endif()
+  endforeach()
+  set(${out} ${units} PARENT_SCOPE)
+endfunction()
+
+# Product sources compiled together in one unit. A source's file-local names
+# (its unnamed namespace, its static functions) must differ from those of the
+# other sources of its folder, or the folder names it ALONE. Eight to a unit
+# takes about a third of the compiler's time a build from scratch takes one by
+# one, and still leaves a unit per core; but an edit recompiles the whole
+# batch, so for many edits to one source a build folder of 1 rebuilds faster.
+set(HALVETORN_UNITY_BATCH 8 CACHE STRING "Library sources compiled together in one unit (1: each on its own)")
+
+# halvetorn_library(<target> <folder> DEPS <targets...> [EXACT_FP]
+#                   [ALONE <sources of the folder compiled each on its own>])
 # A folder without sources yet still gets a target, so the dependency graph
 # stays declared from the start.
 function(halvetorn_library name dir)
-  cmake_parse_arguments(A "EXACT_FP" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "EXACT_FP" "" "DEPS;ALONE" ${ARGN})
   halvetorn_collect(srcs ${dir})
   list(FILTER srcs INCLUDE REGEX "\\.cpp$|\\.qrc$")
   if(srcs)
     halvetorn_collect(all ${dir})
-    add_library(${name} STATIC ${all})
+    set(alone)
+    foreach(src ${A_ALONE})
+      list(APPEND alone ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${src})
+    endforeach()
+    halvetorn_unity(units ${name} ${HALVETORN_UNITY_BATCH} ALONE ${alone} SOURCES ${all})
+    add_library(${name} STATIC ${all} ${units})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_DEPS})
     target_compile_definitions(${name} PRIVATE ${HALVETORN_LIBRARY_DEFINITIONS})
@@ -52,57 +127,9 @@ set(HALVETORN_TEST_ENVIRONMENT
 # expanded bodies took most of the build's time.
 set(HALVETORN_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of the test programs' own sources")
 
-# The test programs' sources are compiled a few to a unit: the header code they
-# share (the test framework's templates, Qt's inline containers) is generated
-# once per batch instead of once per source, which was most of the tests' build
-# time. Each batch is a file of the build including its sources by their path
-# below the tree's top, so it is the same for every clone of the tree and ccache
-# shares it between them. A source that defines a macro before its includes
-# keeps a unit of its own. (The batches take the place of precompiled
-# headers, which the compiler could not always read back from the cache in
-# another clone of the tree.)
+# The test programs' sources are batched too (halvetorn_unity): at -O0 most
+# of their time went to generating the same header code for every source.
 set(HALVETORN_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled together in one unit (1: each on its own)")
-
-# Sets <out> to the units <target> compiles from <srcs>.
-function(halvetorn_test_unity out name)
-  set(alone)
-  set(batched)
-  foreach(src ${ARGN})
-    if(NOT src MATCHES "\\.cpp$")
-      continue()
-    endif()
-    file(STRINGS ${src} first REGEX "^#(define|include) " LIMIT_COUNT 1)
-    if(first MATCHES "^#define" OR HALVETORN_TEST_UNITY_BATCH LESS_EQUAL 1)
-      list(APPEND alone ${src})
-    else()
-      list(APPEND batched ${src})
-    endif()
-  endforeach()
-  set(units ${alone})
-  set(index 0)
-  set(count 0)
-  set(content)
-  list(LENGTH batched left)
-  foreach(src ${batched})
-    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${src})
-    string(APPEND content "#include \"${relative}\"\n")
-    set_source_files_properties(${src} PROPERTIES HEADER_FILE_ONLY ON)
-    math(EXPR count "${count} + 1")
-    math(EXPR left "${left} - 1")
-    if(count EQUAL HALVETORN_TEST_UNITY_BATCH OR left EQUAL 0)
-      set(unit ${CMAKE_CURRENT_BINARY_DIR}/${name}_units/unit_${index}.cpp)
-      file(CONFIGURE OUTPUT ${unit} CONTENT "${content}")
-      # A test class deriving from a fixture in its source's unnamed namespace
-      # is no fault when the source is compiled inside a batch.
-      set_source_files_properties(${unit} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
-      list(APPEND units ${unit})
-      math(EXPR index "${index} + 1")
-      set(count 0)
-      set(content)
-    endif()
-  endforeach()
-  set(${out} ${units} PARENT_SCOPE)
-endfunction()
 
 # The CTest tests of a test program: its suites, up to HALVETORN_TEST_SUITE_BATCH
 # cases to a process (cmake/GTestSuites.cmake lists them when CTest runs). A
@@ -141,7 +168,7 @@ function(halvetorn_test name dir)
   if(NOT srcs)
     return()
   endif()
-  halvetorn_test_unity(units ${name} ${srcs})
+  halvetorn_unity(units ${name} ${HALVETORN_TEST_UNITY_BATCH} SOURCES ${srcs})
   add_executable(${name} ${srcs} ${units})
   target_link_libraries(${name} PRIVATE ${A_MAIN} ${A_DEPS} GTest::gmock GTest::gtest)
   target_compile_options(${name} PRIVATE ${HALVETORN_TEST_COMPILE_OPTIONS})

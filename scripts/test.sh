@@ -22,7 +22,12 @@
 #   measured   the client once with a large account (scripts/measure.sh)
 # The unit tests, the end-to-end runs and the benchmarks run in one CTest
 # run, so the one-at-a-time end-to-end runs go on beside the others; their
-# results are told apart by label afterwards.
+# results are told apart by label afterwards. The release build, the fuzzers'
+# build and their runs need nothing of the sanitizer build: on a machine with
+# room (4 cores and 8 GB free or more) they run one after another beside that
+# CTest run, each writing its output to build/logs/<stage>.log, printed whole
+# once the CTest run is over; HALVETORN_TEST_SERIAL=1 runs every stage in
+# turn. The summary lists the stages in the order above either way.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -48,6 +53,25 @@ note() {
   results+=("$2")
   seconds+=("$3")
 }
+# logged_stage NAME COMMAND...: runs the command as the stage NAME with its
+# output in build/logs/NAME.log, and leaves how it ended and how long it took
+# in NAME.result and NAME.seconds beside it (for a stage run in the background).
+LOGS=$ROOT/build/logs
+logged_stage() {
+  local name=$1
+  shift
+  local start=$SECONDS status=0
+  "$@" >"$LOGS/$name.log" 2>&1 </dev/null || status=$?
+  echo "$((SECONDS - start)) s" >"$LOGS/$name.seconds"
+  if [ "$status" -eq 0 ]; then echo "passed"; else echo "FAILED (exit code $status)"; fi >"$LOGS/$name.result"
+}
+# noted_stage NAME: prints the log of a stage logged_stage ran and notes its result.
+noted_stage() {
+  echo "test: --- $1 --- (ran beside the tests; its output follows)"
+  cat "$LOGS/$1.log" 2>/dev/null || true
+  note "$1" "$(cat "$LOGS/$1.result" 2>/dev/null || echo 'FAILED (did not end)')" \
+       "$(cat "$LOGS/$1.seconds" 2>/dev/null || echo '')"
+}
 summary() {
   local failed=0 i
   echo
@@ -70,16 +94,47 @@ configure_and_build() {
   cmake --preset "$1" >/dev/null && cmake --build --preset "$1" "${@:2}"
 }
 stage build configure_and_build debug-asan
-# The programs of the measured run, optimised: the release preset, shared
-# with scripts/demo.sh.
-stage release configure_and_build release --target halvetorn halvetorn-server
-stage fuzz-build configure_and_build fuzz
 
-# The device-record and profile parsers, the trip calculation, the server's
-# actions and the map texts under libFuzzer (clang), about 20 s each from the
-# seeds in fuzz/seeds; any crash, sanitizer report, broken contract or hang
-# fails.
-stage fuzz ctest --preset fuzz --no-tests=error -j "$(nproc)"
+# The programs of the measured run, optimised: the release preset, shared
+# with scripts/demo.sh. Then the device-record and profile parsers, the trip
+# calculation, the server's actions and the map texts under libFuzzer (clang),
+# about 20 s each from the seeds in fuzz/seeds; any crash, sanitizer report,
+# broken contract or hang fails.
+beside_stages=(release fuzz-build fuzz)
+run_beside_stage() {
+  case $1 in
+    release) configure_and_build release --target halvetorn halvetorn-server ;;
+    fuzz-build) configure_and_build fuzz ;;
+    fuzz) ctest --preset fuzz --no-tests=error -j "$(nproc)" ;;
+  esac
+}
+available_kb=$(sed -n 's/^MemAvailable: *\([0-9]*\) kB$/\1/p' /proc/meminfo)
+beside=0
+if [ "${HALVETORN_TEST_SERIAL:-0}" != 1 ] && [ "$(nproc)" -ge 4 ] &&
+   [ "${available_kb:-0}" -ge $((8 * 1024 * 1024)) ]; then
+  beside=1
+fi
+beside_pid=
+if [ "$beside" -eq 1 ]; then
+  mkdir -p "$LOGS"
+  for name in "${beside_stages[@]}"; do
+    rm -f "$LOGS/$name.log" "$LOGS/$name.result" "$LOGS/$name.seconds"
+  done
+  echo "test: ${beside_stages[*]} run beside the tests (output in build/logs)"
+  # A process group of their own, so that an interrupted run stops them too.
+  set -m
+  (
+    for name in "${beside_stages[@]}"; do
+      logged_stage "$name" run_beside_stage "$name"
+    done
+  ) &
+  beside_pid=$!
+  set +m
+else
+  for name in "${beside_stages[@]}"; do
+    stage "$name" run_beside_stage "$name"
+  done
+fi
 
 # The unit and end-to-end tests and one short run of every benchmark.
 tests=(ctest --preset debug-asan --no-tests=error -j "$(nproc)")
@@ -110,7 +165,7 @@ fi
 # The store tests run against PostgreSQL too: a cluster of their own in a
 # temporary folder on a free loopback port, gone when this script ends.
 pg_dir=$(mktemp -u "${TMPDIR:-/tmp}/halvetorn-pg.XXXXXX")
-trap './scripts/pg-cluster.sh stop "$pg_dir" 2>/dev/null' EXIT
+trap '[ -z "$beside_pid" ] || kill -- -"$beside_pid" 2>/dev/null; ./scripts/pg-cluster.sh stop "$pg_dir" 2>/dev/null' EXIT
 if HALVETORN_TEST_PG_URI=$(./scripts/pg-cluster.sh start "$pg_dir"); then
   export HALVETORN_TEST_PG_URI
   echo "test: the PostgreSQL store tests use $HALVETORN_TEST_PG_URI"
@@ -145,7 +200,21 @@ kind() {
 note unit "$(kind -LE 'e2e|xvfb|bench')" "$tests_seconds"
 note e2e "$(kind -L 'e2e|xvfb')" "(with unit)"
 note bench "$(kind -L bench)" "(with unit)"
-if [ "$tests_status" -ne 0 ] && [ ! -s "$failed_log" ]; then
+ctest_failed=0
+[ "$tests_status" -eq 0 ] || [ -s "$failed_log" ] || ctest_failed=1
+
+if [ -n "$beside_pid" ]; then
+  wait "$beside_pid" || true
+  beside_pid=
+  # The stages beside the tests come first in the summary, as when run in turn.
+  tested_names=("${names[@]:2}") tested_results=("${results[@]:2}") tested_seconds=("${seconds[@]:2}")
+  names=("${names[@]:0:2}") results=("${results[@]:0:2}") seconds=("${seconds[@]:0:2}")
+  for name in "${beside_stages[@]}"; do
+    noted_stage "$name"
+  done
+  names+=("${tested_names[@]}") results+=("${tested_results[@]}") seconds+=("${tested_seconds[@]}")
+fi
+if [ "$ctest_failed" -eq 1 ]; then
   note ctest "FAILED (exit code $tests_status)" ""
 fi
 
