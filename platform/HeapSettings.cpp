@@ -1,8 +1,19 @@
 #include "platform/HeapSettings.h"
 
+#include <cstdint>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <sys/mman.h>
+
+void AdviseWholePages(void* memory, std::size_t bytes, std::size_t pageBytes, int advice)
+{
+    const auto start = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t first = (start + pageBytes - 1) & ~(pageBytes - 1);
+    const std::uintptr_t end = (start + bytes) & ~(pageBytes - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, advice);
+}
 
 bool KeepFreedHeapMemoryForReuse()
 {

@@ -16,6 +16,11 @@ inline constexpr std::size_t kKeptHeapPadBytes = std::size_t{64} << 20;
 // The largest threshold the C library takes on 64-bit systems.
 inline constexpr std::size_t kHeapMapThresholdBytes = std::size_t{32} << 20;
 
+// Gives the system `advice` (an madvise value) for the whole pages of
+// `pageBytes` (a power of two) that lie within `bytes` bytes from `memory`.
+// Advice is a hint: a refusal leaves the memory as it was.
+void AdviseWholePages(void* memory, std::size_t bytes, std::size_t pageBytes, int advice);
+
 // Call first in main(), before other threads start. False when the C library
 // refused a setting (or has none, on other systems); the program runs as
 // before then.

@@ -159,13 +159,8 @@ constexpr std::uintptr_t kHugePageBytes = std::uintptr_t{2} << 20;
 void AskForHugePages(void* memory, std::size_t bytes)
 {
 #if defined(MADV_HUGEPAGE)
-    if (bytes < kHeapMapThresholdBytes)
-        return;
-    const auto start = reinterpret_cast<std::uintptr_t>(memory);
-    const std::uintptr_t first = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-    const std::uintptr_t end = (start + bytes) & ~(kHugePageBytes - 1);
-    if (end > first)
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    if (bytes >= kHeapMapThresholdBytes)
+        AdviseWholePages(memory, bytes, kHugePageBytes, MADV_HUGEPAGE);
 #else
     (void)memory;
     (void)bytes;

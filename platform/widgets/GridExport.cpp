@@ -1,6 +1,7 @@
 #include "platform/widgets/GridExport.h"
 
 #include "platform/CodePage1251.h"
+#include "platform/HeapSettings.h"
 #include "platform/Numbers.h"
 #include "platform/SafeFile.h"
 #include "platform/widgets/ExportPieces.h"
@@ -236,12 +237,8 @@ void SetError(QString* error, const QString& text)
 void BringPagesIn(void* memory, std::size_t bytes)
 {
 #if defined(MADV_POPULATE_WRITE)
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto start = reinterpret_cast<std::uintptr_t>(memory);
-    const std::uintptr_t first = (start + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (start + bytes) & ~(page - 1);
-    if (end > first)
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+    AdviseWholePages(memory, bytes, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)),
+                     MADV_POPULATE_WRITE);
 #else
     (void)memory;
     (void)bytes;
