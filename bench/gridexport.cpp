@@ -5,6 +5,7 @@
 // is at most 200 ms a form, whole (read, made and written); the run ends with
 // each form's wall time and process CPU beside it.
 #include "bench/RunTimesReporter.h"
+#include "bench/SmokeRun.h"
 #include "platform/HeapSettings.h"
 #include "platform/MemTable.h"
 #include "platform/Numbers.h"
@@ -23,11 +24,12 @@
 
 namespace {
 
-constexpr int kRows = 26000;
+// Rows of the grid; a few hundred in the smoke run.
+const int kRows = BenchSize(26000, 500);
 // The most a whole export may take in any form.
 constexpr double kGoalMs = 200;
 // Fresh processes that each export once, per form.
-constexpr int kFirstExports = 7;
+const int kFirstExports = BenchSize(7, 1);
 
 // The grid of the benchmark: the table, its model and the columns a grid shows.
 struct SensorGrid {

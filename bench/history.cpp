@@ -8,6 +8,7 @@
 #include "app/net/ZelkNetLib.h"
 #include "bench/RecordFloor.h"
 #include "bench/RunTimesReporter.h"
+#include "bench/SmokeRun.h"
 #include "core/fixtures/HistoryFixture.h"
 #include "core/history/GpsCorrection.h"
 #include "core/history/HistoryInterpretation.h"
@@ -36,7 +37,8 @@
 
 namespace {
 
-constexpr int kDays = 3;
+// Days of history; one in the smoke run.
+const int kDays = BenchSize(3, 1);
 constexpr int kSecondsPerRecord = 10;
 
 struct History {

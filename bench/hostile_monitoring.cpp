@@ -11,6 +11,7 @@
 // its points on the picture and nothing else.
 #include "bench/OffscreenBenchmarks.h"
 #include "bench/RunTimesReporter.h"
+#include "bench/SmokeRun.h"
 #include "core/dialogs/DialogTestHook.h"
 #include "monitoring/mapview/TileDownloader.h"
 #include "monitoring/visited/VisitedObjects.h"
@@ -54,6 +55,11 @@ constexpr qint64 kMB = qint64(1) << 20;
 constexpr qint64 kAcceptedCeiling = qint64(1) << 30;
 // Floors are this many times the input's size.
 constexpr qint64 kInputFactor = 4;
+// The largest inputs; in the smoke run smaller ones, still past the same
+// limits (kMaxScheduleObjects and kMaxVisits lines, kMaxGpxPoints points).
+const qint64 kScheduleReplyBytes = BenchSize<qint64>(100, 4) * kMB;
+const qint64 kVisitsReplyBytes = BenchSize<qint64>(100, 16) * kMB;
+const int kGpxPastLimitPoints = BenchSize(1000000, 150000);
 
 // The resident memory of this process now, bytes.
 qint64 ResidentBytes()
@@ -254,11 +260,11 @@ std::string ReportOutcome(const std::optional<std::vector<TVisit>>& visits,
 
 void BM_VisitedHugeSchedule(benchmark::State& state)
 {
-    constexpr qint64 kBytes = 100 * kMB;
-    MemoryCase(state, "schedule reply of 100 MB, short lines", kBytes, [] {
+    const std::string name = "schedule reply of " + std::to_string(kScheduleReplyBytes / kMB) + " MB, short lines";
+    MemoryCase(state, name, kScheduleReplyBytes, [] {
         const QString schedule = Reply([](QByteArray& b) {
-            b.reserve(kBytes);
-            for (int i = 0; b.size() < kBytes; ++i)
+            b.reserve(kScheduleReplyBytes);
+            for (int i = 0; b.size() < kScheduleReplyBytes; ++i)
                 b += "1\tМаршрут|Обект " + QByteArray::number(i) + "\t1\t1\t1\t1\t1\t1\t1\n";
         });
         bool tooLong = false;
@@ -270,11 +276,11 @@ BENCHMARK(BM_VisitedHugeSchedule)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_VisitedHugeVisits(benchmark::State& state)
 {
-    constexpr qint64 kBytes = 100 * kMB;
-    MemoryCase(state, "track history reply of 100 MB", kBytes, [] {
+    const std::string name = "track history reply of " + std::to_string(kVisitsReplyBytes / kMB) + " MB";
+    MemoryCase(state, name, kVisitsReplyBytes, [] {
         const QString visits = Reply([](QByteArray& b) {
-            b.reserve(kBytes);
-            while (b.size() < kBytes)
+            b.reserve(kVisitsReplyBytes);
+            while (b.size() < kVisitsReplyBytes)
                 b += "Маршрут|Обект\t2024-01-03 10:00:00\t\tИван Петров\t5\n";
         });
         bool tooLong = false;
@@ -464,7 +470,7 @@ void GpxCase(benchmark::State& state, const std::string& name, int points, bool 
 
 void BM_GpxMillionPoints(benchmark::State& state)
 {
-    GpxCase(state, "GPX file of 1,000,000 bare points", 1000000, false);
+    GpxCase(state, "GPX file of " + std::to_string(kGpxPastLimitPoints) + " bare points", kGpxPastLimitPoints, false);
 }
 BENCHMARK(BM_GpxMillionPoints)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -509,7 +515,8 @@ BENCHMARK(BM_DeepMapFolders)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 constexpr int kViewWidth = 1000;
 constexpr int kViewHeight = 700;
-constexpr int kRegionPoints = 1000000;
+// A few thousand in the smoke run.
+const int kRegionPoints = BenchSize(1000000, 20000);
 
 TMapRect ViewRect()
 {

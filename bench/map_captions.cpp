@@ -7,6 +7,7 @@
 // nothing.
 #include "bench/OffscreenBenchmarks.h"
 #include "bench/RunTimesReporter.h"
+#include "bench/SmokeRun.h"
 #include "monitoring/map/G32_Interface.h"
 #include "monitoring/map/MapColors.h"
 #include "monitoring/map/uTextRender.h"
@@ -21,7 +22,8 @@
 
 namespace {
 
-constexpr int kCaptions = 1000;
+// Captions drawn; a hundred in the smoke run.
+const int kCaptions = BenchSize(1000, 100);
 constexpr int kWrapWidth = 180;
 const QSize kPicture(1920, 1080);
 

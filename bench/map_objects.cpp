@@ -7,6 +7,7 @@
 // 10,000 and of 100,000 points: linear reading keeps their ratio near 10.
 #include "bench/OffscreenBenchmarks.h"
 #include "bench/RunTimesReporter.h"
+#include "bench/SmokeRun.h"
 #include "monitoring/map/MapColors.h"
 #include "monitoring/map/uMapLabels.h"
 #include "monitoring/map/uMapLayers.h"
@@ -31,8 +32,9 @@ namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-constexpr int kGpsObjects = 500;
-constexpr int kTrackPoints = 20000;
+// Fewer objects and points in the smoke run.
+const int kGpsObjects = BenchSize(500, 50);
+const int kTrackPoints = BenchSize(20000, 1000);
 // Pixels per degree of the view's map, both ways.
 constexpr double kPixelsPerDegree = 2000;
 constexpr double kTopLat = 42.9;

@@ -12,6 +12,7 @@
 // as the window adds them: a repaint needs 50 ms at most.
 #include "bench/OffscreenBenchmarks.h"
 #include "bench/RunTimesReporter.h"
+#include "bench/SmokeRun.h"
 #include "monitoring/harness/MapMonitorWindow.h"
 #include "monitoring/map/TileMaths.h"
 #include "monitoring/map/uGoogleMapStructure.h"
@@ -44,14 +45,15 @@ constexpr int kZoom = TGoogleMapStructure::kStartZoom;
 // The tiles stored: 10 columns and 7 rows around the view's centre.
 constexpr int kTileColumns = 10;
 constexpr int kTileRows = 7;
-constexpr int kGpsObjects = 500;
-constexpr int kTrackPoints = 20000;
+// Fewer objects and points in the smoke run.
+const int kGpsObjects = BenchSize(500, 50);
+const int kTrackPoints = BenchSize(20000, 1000);
 // Needs: 25 frames a second; a move and a rebuild 1.5 times their references.
 constexpr double kStillFramesFloor = 25;
 constexpr double kMoveRatioCeiling = 1.5;
 constexpr double kRebuildRatioCeiling = 1.5;
 // The map window: an account's objects, and a repaint's ceiling.
-constexpr int kFleetObjects = 10000;
+const int kFleetObjects = BenchSize(10000, 300);
 constexpr double kFleetRepaintCeilingMs = 50;
 
 // A tile with something of a map in it, so decoding it costs what a real

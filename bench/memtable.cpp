@@ -10,6 +10,7 @@
 #include "app/net/ZelkNetLib.h"
 #include "app/shell/MainUsersList.h"
 #include "bench/ProcessCpu.h"
+#include "bench/SmokeRun.h"
 #include "platform/MemTable.h"
 
 #include <QHash>
@@ -22,7 +23,8 @@
 
 namespace {
 
-constexpr int kRows = 10000;
+// Rows of the reply; a few hundred in the smoke run.
+const int kRows = BenchSize(10000, 500);
 
 QList<TFieldDef> ObjectFields()
 {

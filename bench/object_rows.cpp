@@ -7,6 +7,7 @@
 // twenty cards are measured too. The ratio is read off one run.
 #include "bench/OffscreenBenchmarks.h"
 #include "bench/RunTimesReporter.h"
+#include "bench/SmokeRun.h"
 #include "core/records/DeviceRecordBuilder.h"
 #include "core/records/ProfileTokens.h"
 #include "core/records/UserInfo.h"
@@ -24,7 +25,8 @@
 
 namespace {
 
-constexpr int kManyCards = 5000;
+// Cards drawn; a few hundred in the smoke run.
+const int kManyCards = BenchSize(5000, 200);
 constexpr int kScreenOfCards = 20;
 constexpr int kCardWidth = 275;
 constexpr int kCardHeight = 60;

@@ -8,6 +8,7 @@
 #include "app/net/ZelkNetLib.h"
 #include "bench/RecordFloor.h"
 #include "bench/RunTimesReporter.h"
+#include "bench/SmokeRun.h"
 #include "core/records/DeviceRecordBuilder.h"
 #include "core/records/DeviceRecordParser.h"
 #include "core/records/RecordParts.h"
@@ -29,7 +30,8 @@
 
 namespace {
 
-constexpr int kDays = 3;
+// Days of history; one in the smoke run.
+const int kDays = BenchSize(3, 1);
 
 struct History {
     TUserInfo profile;

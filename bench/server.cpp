@@ -5,6 +5,7 @@
 // process through the handler, beside its floor: the same rows' texts read
 // straight from SQLite and joined.
 #include "bench/ProcessCpu.h"
+#include "bench/SmokeRun.h"
 #include "core/cipher/RequestCodec.h"
 #include "core/records/DeviceRecordBuilder.h"
 #include "platform/Numbers.h"
@@ -18,7 +19,8 @@
 
 namespace {
 
-constexpr int kObjects = 10000;
+// Objects of the account; a few hundred in the smoke run.
+const int kObjects = BenchSize(10000, 500);
 constexpr std::int64_t kAdminId = 2;
 
 const QString kObjectsQuery = QStringLiteral(
@@ -109,7 +111,8 @@ void BM_GetUsers10000(benchmark::State& state)
 }
 BENCHMARK(BM_GetUsers10000)->Unit(benchmark::kMillisecond);
 
-constexpr int kHistoryDays = 3;
+// Days of the history reply; one in the smoke run.
+const int kHistoryDays = BenchSize(3, 1);
 constexpr int kRecordsPerDay = 86400 / kReeferTruckSecondsPerRecord;
 constexpr std::int64_t kHistoryObject = 1;
 

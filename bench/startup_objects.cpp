@@ -19,6 +19,7 @@
 #include "bench/ObjectsReply.h"
 #include "bench/OffscreenBenchmarks.h"
 #include "bench/RunTimesReporter.h"
+#include "bench/SmokeRun.h"
 #include "platform/HeapSettings.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +41,8 @@
 
 namespace {
 
-constexpr int kSizes[] = {10000, 50000};
+// The numbers of objects; a few hundred in the smoke run.
+const std::array<int, 2> kSizes = BenchSize(std::array{10000, 50000}, std::array{200, 1000});
 
 // The goals of a release build.
 constexpr double kGoalBytesPerObject = 2048;
@@ -183,8 +186,8 @@ void BM_StartupToList(benchmark::State& state)
         benchmark::Counter(floorSeconds * 1e3, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_StartupToList)
-    ->Arg(10000)
-    ->Arg(50000)
+    ->Arg(kSizes[0])
+    ->Arg(kSizes[1])
     ->Repetitions(kRepetitions)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
