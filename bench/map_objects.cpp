@@ -22,11 +22,13 @@
 #include <QImage>
 #include <QPainter>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -35,6 +37,8 @@ constexpr int kHeight = 1080;
 // Fewer objects and points in the smoke run.
 const int kGpsObjects = BenchSize(500, 50);
 const int kTrackPoints = BenchSize(20000, 1000);
+// The points of the two polygon texts read, ten times apart.
+const std::array<int, 2> kPolygonPoints = BenchSize(std::array{10000, 100000}, std::array{1000, 10000});
 // Pixels per degree of the view's map, both ways.
 constexpr double kPixelsPerDegree = 2000;
 constexpr double kTopLat = 42.9;
@@ -244,7 +248,7 @@ void BM_PolygonTextRead(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * points);
     state.counters["points"] = points;
 }
-BENCHMARK(BM_PolygonTextRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PolygonTextRead)->Arg(kPolygonPoints[0])->Arg(kPolygonPoints[1])->Unit(benchmark::kMillisecond);
 
 // The shared field reader alone (core's one-pass reader and its point
 // count), on which the polygon read stands.
@@ -257,7 +261,7 @@ void BM_FieldReaderAlone(benchmark::State& state)
         benchmark::DoNotOptimize(ReadObjectsCount(keys));
     }
 }
-BENCHMARK(BM_FieldReaderAlone)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FieldReaderAlone)->Arg(kPolygonPoints[0])->Arg(kPolygonPoints[1])->Unit(benchmark::kMillisecond);
 
 class MapObjectsReporter : public TRunTimesReporter {
 public:
@@ -269,11 +273,14 @@ public:
         const double pan = Seconds("BM_PanLayerPass");
         const double positions = Seconds("BM_CachedPositionsAlone");
         const double track = Seconds("BM_CachedTrackAlone");
-        const double reader10 = Seconds("BM_FieldReaderAlone/10000");
-        const double reader100 = Seconds("BM_FieldReaderAlone/100000");
+        const auto withPoints = [](const char* benchmark, int points) {
+            return std::string(benchmark) + '/' + std::to_string(points);
+        };
+        const double reader10 = Seconds(withPoints("BM_FieldReaderAlone", kPolygonPoints[0]));
+        const double reader100 = Seconds(withPoints("BM_FieldReaderAlone", kPolygonPoints[1]));
         const double cached = Seconds("BM_CachedLayerPass");
-        const double small = Seconds("BM_PolygonTextRead/10000");
-        const double large = Seconds("BM_PolygonTextRead/100000");
+        const double small = Seconds(withPoints("BM_PolygonTextRead", kPolygonPoints[0]));
+        const double large = Seconds(withPoints("BM_PolygonTextRead", kPolygonPoints[1]));
         if (blit > 0 && full > 0 && cached > 0)
             std::printf("1920x1080, %d captioned GPS objects and a %d-point track: full pass %.2f ms, cached pass "
                         "%.2f ms; bare full-frame blit %.3f ms; cached / blit %.1fx (goal <= 60x)\n",
@@ -283,12 +290,12 @@ public:
                         "track alone %.2f ms\n",
                         pan * 1e3, positions * 1e3, track * 1e3);
         if (reader10 > 0 && reader100 > 0)
-            std::printf("core's field reader alone: 10,000 points %.2f ms, 100,000 points %.2f ms; ratio %.1fx\n",
-                        reader10 * 1e3, reader100 * 1e3, reader100 / reader10);
+            std::printf("core's field reader alone: %d points %.2f ms, %d points %.2f ms; ratio %.1fx\n",
+                        kPolygonPoints[0], reader10 * 1e3, kPolygonPoints[1], reader100 * 1e3, reader100 / reader10);
         if (small > 0 && large > 0)
-            std::printf("polygon text read: 10,000 points %.2f ms, 100,000 points %.2f ms; ratio %.1fx (goal <= "
+            std::printf("polygon text read: %d points %.2f ms, %d points %.2f ms; ratio %.1fx (goal <= "
                         "15x)\n",
-                        small * 1e3, large * 1e3, large / small);
+                        kPolygonPoints[0], small * 1e3, kPolygonPoints[1], large * 1e3, large / small);
     }
 };
 
