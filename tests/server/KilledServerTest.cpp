@@ -5,6 +5,7 @@
 #include "ServerTestData.h"
 #include "core/records/ProfileTokens.h"
 #include "server/seed/DemoSeed.h"
+#include "tests/support/lib/DemoServer.h"
 #include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/ServerProcess.h"
 
@@ -42,10 +43,16 @@ protected:
         if (GetParam() == TStoreKind::Postgres && TestPgUri().isEmpty())
             GTEST_SKIP() << kNoTestPgText;
         db_ = std::make_unique<TTestStoreDatabase>(GetParam());
-        QProcess seed;
-        seed.start(TServerProcess::Program(), {QStringLiteral("--db"), db_->Database(), QStringLiteral("--seed-demo")});
-        ASSERT_TRUE(seed.waitForFinished(TServerProcess::kStartTimeoutMs));
-        ASSERT_EQ(seed.exitCode(), 0) << seed.readAllStandardError().toStdString();
+        if (GetParam() == TStoreKind::Sqlite) {
+            // The run's seeded demo database, as the server seeds it itself.
+            ASSERT_TRUE(DemoServer::CopySeededDatabase(db_->Database()));
+        } else {
+            QProcess seed;
+            seed.start(TServerProcess::Program(),
+                       {QStringLiteral("--db"), db_->Database(), QStringLiteral("--seed-demo")});
+            ASSERT_TRUE(seed.waitForFinished(TServerProcess::kStartTimeoutMs));
+            ASSERT_EQ(seed.exitCode(), 0) << seed.readAllStandardError().toStdString();
+        }
         for (const TCategory& c : DemoCategories())
             if (!c.usersOrder.isEmpty())
                 categories_.append(c.id);
