@@ -41,15 +41,6 @@ public:
     {
         if (seeded_)
             return testing::AssertionSuccess();
-        const testing::AssertionResult copied = CopySeededDatabase(Database());
-        seeded_ = static_cast<bool>(copied);
-        return copied;
-    }
-
-    // Puts a copy of the seeded demo database at `file` (an SQLite file no
-    // server has open), seeding first if this process has not yet.
-    static testing::AssertionResult CopySeededDatabase(const QString& file)
-    {
         QString seededFile;
         const testing::AssertionResult seeded = SeededDatabase(&seededFile);
         if (!seeded)
@@ -58,10 +49,11 @@ public:
         for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
             if (!QFile::exists(seededFile + suffix))
                 continue;
-            if (!QFile::copy(seededFile + suffix, file + suffix))
+            if (!QFile::copy(seededFile + suffix, Database() + suffix))
                 return testing::AssertionFailure()
-                       << "cannot copy the demo database to " << file.toStdString();
+                       << "cannot copy the demo database to " << Database().toStdString();
         }
+        seeded_ = true;
         return testing::AssertionSuccess();
     }
 
