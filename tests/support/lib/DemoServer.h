@@ -50,8 +50,8 @@ public:
             if (!QFile::exists(seededFile + suffix))
                 continue;
             if (!QFile::copy(seededFile + suffix, Database() + suffix))
-                return testing::AssertionFailure()
-                       << "cannot copy the demo database to " << Database().toStdString();
+                return testing::AssertionFailure() << "cannot copy the demo database to "
+                                                   << Database().toStdString();
         }
         seeded_ = true;
         return testing::AssertionSuccess();
