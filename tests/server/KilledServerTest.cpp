@@ -8,7 +8,6 @@
 #include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/ServerProcess.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -21,7 +20,7 @@
 
 namespace {
 
-// The first request of each run checks the demo password at its full cost.
+// Only a guard against a hang: a write may wait behind the others' on a busy machine.
 constexpr time_t kWriteReplyTimeoutSeconds = 120;
 constexpr int kCycles = 6;
 constexpr int kFields = 100;
@@ -42,10 +41,9 @@ protected:
         if (GetParam() == TStoreKind::Postgres && TestPgUri().isEmpty())
             GTEST_SKIP() << kNoTestPgText;
         db_ = std::make_unique<TTestStoreDatabase>(GetParam());
-        QProcess seed;
-        seed.start(TServerProcess::Program(), {QStringLiteral("--db"), db_->Database(), QStringLiteral("--seed-demo")});
-        ASSERT_TRUE(seed.waitForFinished(TServerProcess::kStartTimeoutMs));
-        ASSERT_EQ(seed.exitCode(), 0) << seed.readAllStandardError().toStdString();
+        // The demo password hashed with few iterations: each run's first
+        // request checks it, and what this test checks is the writes.
+        ASSERT_TRUE(db_->SeedDemo(kSeededAt));
         for (const TCategory& c : DemoCategories())
             if (!c.usersOrder.isEmpty())
                 categories_.append(c.id);

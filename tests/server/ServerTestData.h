@@ -6,14 +6,17 @@
 #include "platform/Numbers.h"
 #include "platform/TDateTime.h"
 #include "server/actions/RequestHandler.h"
+#include "server/seed/DemoSeed.h"
 #include "server/store/PgDb.h"
 #include "server/store/SqliteServerStore.h"
 #include "server/store/StoreFactory.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
-#include <gtest/gtest.h>
 #include <cstdlib>
+#include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <ostream>
 
@@ -78,6 +81,31 @@ private:
     QTemporaryDir dir_;
     QString path_;
 };
+
+// Puts at `path` (an SQLite file no store has open) the demo account seeded
+// at `at` with kTestIterations. The seed is written once per test process and
+// moment and copied after that: it writes three days of history, seconds
+// under the sanitizers, and every test that starts from it starts from the
+// same rows.
+inline testing::AssertionResult CopyDemoSeed(TDateTime at, const QString& path)
+{
+    static std::map<TDateTime, std::unique_ptr<TTestDatabase>> seeds;
+    std::unique_ptr<TTestDatabase>& seeded = seeds[at];
+    if (!seeded) {
+        auto database = std::make_unique<TTestDatabase>();
+        SeedDemoData(*database->Open(), at, kTestIterations);
+        seeded = std::move(database);
+    }
+    // The database runs in WAL mode: its log goes along when one was left.
+    for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
+        if (!QFile::exists(seeded->Path() + suffix))
+            continue;
+        if (!QFile::copy(seeded->Path() + suffix, path + suffix))
+            return testing::AssertionFailure()
+                   << "cannot copy the seeded demo database to " << path.toStdString();
+    }
+    return testing::AssertionSuccess();
+}
 
 // The PostgreSQL cluster of the store tests: a URI of a database the tests
 // may make schemas in, from HALVETORN_TEST_PG_URI; empty when none is set.
@@ -148,6 +176,17 @@ public:
     }
     TTestStoreDatabase(const TTestStoreDatabase&) = delete;
     TTestStoreDatabase& operator=(const TTestStoreDatabase&) = delete;
+
+    // Seeds the demo account at `at` with kTestIterations into this database
+    // before any store opened it: a copy of the process's seed for SQLite
+    // (CopyDemoSeed), the seed itself in the PostgreSQL schema.
+    testing::AssertionResult SeedDemo(TDateTime at) const
+    {
+        if (kind_ == TStoreKind::Sqlite)
+            return CopyDemoSeed(at, database_);
+        SeedDemoData(*Open(), at, kTestIterations);
+        return testing::AssertionSuccess();
+    }
 
     // The file's path or the schema's URI, as --db takes it.
     const QString& Database() const { return database_; }

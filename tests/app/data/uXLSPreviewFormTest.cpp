@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -43,11 +44,34 @@ const FixtureSheet& NotesSheet()
     return sheet;
 }
 
-std::optional<QString> MakeWorkbook(const ScratchFolder& scratch, const QString& name,
-                                    const QList<FixtureSheet>& sheets, const QString& extension)
+// The workbooks the cases read, by name: "two" (the cars and the notes),
+// "one" (the cars), "notes" (the notes alone), as LibreOffice writes them in
+// the file form `extension`. They are made once per test process, the three
+// of one form in one LibreOffice run, and the cases only read them.
+std::optional<QString> Workbook(const QString& name, const QString& extension)
 {
-    const QString fods = scratch.Put(name + QStringLiteral(".fods"), FlatOds(sheets));
-    return ConvertFileWithLibreOffice(scratch, fods, extension);
+    static const QStringList kNames{QStringLiteral("two"), QStringLiteral("one"),
+                                    QStringLiteral("notes")};
+    static const ScratchFolder books;
+    static std::map<QString, QStringList> made;  // by form: the paths, in the order of kNames
+    const qsizetype at = kNames.indexOf(name);
+    if (at < 0) {
+        ADD_FAILURE() << "no workbook named " << name.toStdString();
+        return std::nullopt;
+    }
+    if (!made.contains(extension)) {
+        const QList<QList<FixtureSheet>> sheets{
+            {CarsSheet(), NotesSheet()}, {CarsSheet()}, {NotesSheet()}};
+        QStringList fods;
+        for (qsizetype i = 0; i < kNames.size(); ++i)
+            fods << books.Put(kNames[i] + QStringLiteral(".fods"), FlatOds(sheets[i]));
+        const std::optional<QStringList> converted =
+            ConvertFilesWithLibreOffice(books, fods, extension);
+        if (!converted)
+            return std::nullopt;
+        made[extension] = *converted;
+    }
+    return made[extension][at];
 }
 
 // A target that already holds one record of its own.
@@ -118,8 +142,7 @@ protected:
 
 TEST_F(SheetPreview, SheetsWithoutTheirRequiredColumnsAreUncheckedAndTheCheckedOnesTakenOver)
 {
-    const std::optional<QString> book =
-        MakeWorkbook(scratch_, QStringLiteral("two"), {CarsSheet(), NotesSheet()}, QStringLiteral("xlsx"));
+    const std::optional<QString> book = Workbook(QStringLiteral("two"), QStringLiteral("xlsx"));
     ASSERT_TRUE(book);
     struct Case {
         const char* name;
@@ -184,8 +207,7 @@ TEST_F(SheetPreview, SheetsWithoutTheirRequiredColumnsAreUncheckedAndTheCheckedO
 
 TEST_F(SheetPreview, TheImportWaitsForOkInThePreview)
 {
-    const std::optional<QString> book =
-        MakeWorkbook(scratch_, QStringLiteral("two"), {CarsSheet(), NotesSheet()}, QStringLiteral("ods"));
+    const std::optional<QString> book = Workbook(QStringLiteral("two"), QStringLiteral("ods"));
     ASSERT_TRUE(book);
     ScopedDialogRules dialogs(kAnswerErrors);
     for (const bool ok : {false, true}) {
@@ -206,7 +228,7 @@ TEST_F(SheetPreview, OneSheetWithItsRequiredColumnsIsTakenOverWithoutThePreview)
     for (const char* extension : {"xlsx", "ods", "xls"}) {
         SCOPED_TRACE(extension);
         const std::optional<QString> book =
-            MakeWorkbook(scratch_, QStringLiteral("one"), {CarsSheet()}, QString::fromLatin1(extension));
+            Workbook(QStringLiteral("one"), QString::fromLatin1(extension));
         ASSERT_TRUE(book);
         auto target = TargetWithOneRecord();
         ModalWatch watch;
@@ -220,8 +242,7 @@ TEST_F(SheetPreview, OneSheetWithItsRequiredColumnsIsTakenOverWithoutThePreview)
 
 TEST_F(SheetPreview, ATakeOverPastTheCellsLimitIsRefusedAndThePreviewStaysOpen)
 {
-    const std::optional<QString> book =
-        MakeWorkbook(scratch_, QStringLiteral("two"), {CarsSheet(), NotesSheet()}, QStringLiteral("xlsx"));
+    const std::optional<QString> book = Workbook(QStringLiteral("two"), QStringLiteral("xlsx"));
     ASSERT_TRUE(book);
     // The target is made again: the sheets' three records, in the target's
     // column and the sheets' four: 15 cells. A refused take-over leaves the
@@ -301,7 +322,7 @@ TEST_F(SheetPreview, FilesThatCannotBeReadAreReportedByNameAndTheTargetKeepsItsR
     const QString absent = scratch_.PathOf(QStringLiteral("absent.csv"));
     const QString missing = scratch_.Put(QStringLiteral("nocolumns.csv"), QByteArray("A,B\n1,2\n"));
     const std::optional<QString> notesOnly =
-        MakeWorkbook(scratch_, QStringLiteral("notes"), {NotesSheet()}, QStringLiteral("xlsx"));
+        Workbook(QStringLiteral("notes"), QStringLiteral("xlsx"));
     ASSERT_TRUE(notesOnly);
     struct Case {
         const char* name;
@@ -339,8 +360,7 @@ TEST_F(SheetPreview, FilesThatCannotBeReadAreReportedByNameAndTheTargetKeepsItsR
 
 TEST_F(SheetPreview, TheDirectImportReplacesTheTargetsColumnsAndRows)
 {
-    const std::optional<QString> book =
-        MakeWorkbook(scratch_, QStringLiteral("two"), {CarsSheet(), NotesSheet()}, QStringLiteral("xlsx"));
+    const std::optional<QString> book = Workbook(QStringLiteral("two"), QStringLiteral("xlsx"));
     ASSERT_TRUE(book);
     const QString csv = scratch_.Put(QStringLiteral("cars.csv"),
                                      QStringLiteral("Рег. номер,Име,Име,Град;x;y\nСА1,Иван,Ив,\"Sofia, BG\"\n").toUtf8());

@@ -4,6 +4,7 @@
 #include "platform/TDateTime.h"
 #include "platform/widgets/Chart.h"
 #include "platform/widgets/WmfPaintDevice.h"
+#include "tests/support/lib/LibreOffice.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -252,6 +253,7 @@ TEST(ChartFile, LibreOfficeConvertsTheMetafile)
     ASSERT_TRUE(dir.isValid());
     const QString wmf = dir.filePath(QStringLiteral("chart.wmf"));
     ASSERT_TRUE(SaveChartToFile(chart, wmf));
+    PrepareLibreOfficeProfile(dir.filePath(QStringLiteral("profile")), soffice);
     const auto convert = [&](const QString& format) {
         QProcess p;
         p.setWorkingDirectory(dir.path());

@@ -36,8 +36,8 @@ protected:
         if (GetParam() == TStoreKind::Postgres && TestPgUri().isEmpty())
             GTEST_SKIP() << kNoTestPgText;
         db_ = std::make_unique<TTestStoreDatabase>(GetParam());
+        ASSERT_TRUE(db_->SeedDemo(kSeededAt));
         auto store = db_->Open();
-        SeedDemoData(*store, kSeededAt, kTestIterations);
         QList<std::int64_t> fleet;
         for (const TDemoVehicle& v : DemoFleet())
             fleet.append(v.id);

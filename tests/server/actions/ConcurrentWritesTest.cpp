@@ -32,7 +32,7 @@ protected:
         if (GetParam() == TStoreKind::Postgres && TestPgUri().isEmpty())
             GTEST_SKIP() << kNoTestPgText;
         db_ = std::make_unique<TTestStoreDatabase>(GetParam());
-        SeedDemoData(*db_->Open(), kSeededAt, kTestIterations);
+        ASSERT_TRUE(db_->SeedDemo(kSeededAt));
         stores_ = std::make_unique<TStorePool>([this] { return db_->Open(TStoreOpening::Existing); });
         THandlerSettings settings;
         settings.dummyIterations = kTestIterations;

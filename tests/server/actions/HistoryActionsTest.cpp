@@ -41,8 +41,8 @@ class HistoryActionsTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(CopyDemoSeed(now_, db_.Path()));
         auto store = db_.Open();
-        SeedDemoData(*store, now_, kTestIterations);
         TAdminAccount other = TestAdmin(9, QStringLiteral("other"), QStringLiteral("other"));
         ASSERT_TRUE(store->SaveAdmin(other));
         store->SaveObject(TestObject(kForeignTruck, QStringLiteral("Чужд камион")));

@@ -21,6 +21,15 @@ protected:
     TTestDatabase db_;
     std::unique_ptr<TSqliteServerStore> store_ = db_.Open();
 
+    // Makes store_ the demo account seeded at now_ with the demo fleet: a copy
+    // of the one seed this process wrote so, for the cases that only read
+    // what that seed wrote.
+    void UseDemoSeed()
+    {
+        ASSERT_TRUE(CopyDemoSeed(now_, seeded_.Path()));
+        store_ = seeded_.Open();
+    }
+
     QString Value(const TStoreTable& t, qsizetype row, const char* column) const
     {
         return t.rows[row].value(t.columns.indexOf(QString::fromLatin1(column)));
@@ -87,11 +96,14 @@ protected:
         EXPECT_EQ(event.r_speed, StrToFloatDef(Value(objects, i, "c_speed"), -1));
         EXPECT_EQ(event.ign, event.r_speed > 0);
     }
+
+private:
+    TTestDatabase seeded_;
 };
 
 TEST_F(DemoSeedTest, TheDemoAdministratorLogsInWithDemoAndHasTheTripPlaces)
 {
-    SeedDemoData(*store_, now_, kTestIterations);
+    UseDemoSeed();
     const auto admin = store_->FindAdmin(QStringLiteral("demo"));
     ASSERT_TRUE(admin);
     EXPECT_EQ(admin->id, kDemoAdminId);
@@ -121,7 +133,7 @@ TEST_F(DemoSeedTest, TheFleetIsARealisticSetOfRefrigeratedVehicles)
 
 TEST_F(DemoSeedTest, TheClientReadsEveryProfileAndAcceptsEveryLastRecord)
 {
-    SeedDemoData(*store_, now_, kTestIterations);
+    UseDemoSeed();
     const TStoreTable objects = store_->ObjectsOf(kDemoAdminId);
     for (qsizetype i = 0; i < objects.rows.size(); ++i) {
         SCOPED_TRACE(Value(objects, i, "model").toStdString());
@@ -167,7 +179,7 @@ TEST_F(DemoSeedTest, EveryLastRecordReadsAChargedBatteryAndSomeFuel)
 // and motion, and its current readings are the last ones the history holds.
 TEST_F(DemoSeedTest, AnObjectWithAHistoryIsInTheStateOfItsLastRecord)
 {
-    SeedDemoData(*store_, now_, kTestIterations);
+    UseDemoSeed();
     const TStoreTable objects = store_->ObjectsOf(kDemoAdminId);
     const QList<TDemoVehicle> fleet = DemoFleet();
     ASSERT_EQ(objects.rows.size(), fleet.size());
@@ -208,7 +220,7 @@ TEST_F(DemoSeedTest, AnObjectWithAHistoryIsInTheStateOfItsLastRecord)
 
 TEST_F(DemoSeedTest, SeedingAgainRefreshesTheSameRowsRelativeToTheNewNow)
 {
-    SeedDemoData(*store_, now_, kTestIterations);
+    UseDemoSeed();
     const TStoreTable first = store_->ObjectsOf(kDemoAdminId);
     const TDateTime later = IncDay(now_, 3);
     SeedDemoData(*store_, later, kTestIterations);
@@ -226,7 +238,7 @@ TEST_F(DemoSeedTest, SeedingAgainRefreshesTheSameRowsRelativeToTheNewNow)
 
 TEST_F(DemoSeedTest, CategoriesFormATreeSortedByParentAndTitle)
 {
-    SeedDemoData(*store_, now_, kTestIterations);
+    UseDemoSeed();
     const TStoreTable categories = store_->CategoriesOf(kDemoAdminId);
     QSet<QString> ids;
     QSet<QString> listed;
