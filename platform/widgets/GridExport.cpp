@@ -241,6 +241,30 @@ TGridExportTable ReadGridForExport(const QAbstractItemModel& model, const std::v
         grid.titles.append(model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
     const int rows = model.rowCount();
     auto cells = std::make_shared<TPackedGridCells>(static_cast<size_t>(rows) * columns.size());
+    const auto* tableModel = qobject_cast<const MemTableModel*>(&model);
+    if (tableModel != nullptr && role == MemTableModel::SortRole) {
+        // The model's own table read directly: the same texts and typed
+        // values its data() gives, without two variants for each cell.
+        std::vector<const TField*> fields;
+        for (int column : columns)
+            fields.push_back(tableModel->ColumnField(column));
+        const MemTable* table = tableModel->Table();
+        for (int row = 0; row < rows; ++row) {
+            for (const TField* field : fields) {
+                if (field == nullptr) {
+                    cells->Append(QStringView(), false, 0.0);
+                    continue;
+                }
+                const TFieldValue value = table->Value(row, field->Index());
+                const QString text = field->DisplayText(value);
+                double number = 0.0;
+                const bool isNumber = MemTableModel::SortsAsNumber(value) && TryStrToFloat(text, number);
+                cells->Append(text, isNumber, number);
+            }
+        }
+        grid.packed = std::move(cells);
+        return grid;
+    }
     for (int row = 0; row < rows; ++row) {
         for (int column : columns) {
             const QModelIndex index = model.index(row, column);

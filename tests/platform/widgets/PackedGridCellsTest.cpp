@@ -1,11 +1,14 @@
 #include "platform/widgets/GridExportTable.h"
 
 #include "platform/MemTable.h"
+#include "platform/TDateTime.h"
 #include "platform/widgets/GridExport.h"
 #include "platform/widgets/MemTableModel.h"
 
+#include <QSortFilterProxyModel>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -75,4 +78,58 @@ TEST(PackedGridCells, AReadGridOutlivesItsModelAndTheTableItWasCopiedFrom)
         ASSERT_EQ(grid.IsNumber(row, 1), number);
         ASSERT_EQ(grid.Cell(row, 1).number, number ? -row : 0.0);
     }
+}
+
+TEST(PackedGridCells, ATableModelReadsAsItsModelShowsItThroughAProxy)
+{
+    // Every field type, null and set; the model read directly and through a
+    // proxy, which reads every cell through the model's data().
+    MemTable table(QStringLiteral("t"), {{QStringLiteral("s"), TFieldType::String, 20},
+                                         {QStringLiteral("m"), TFieldType::Memo},
+                                         {QStringLiteral("i"), TFieldType::Integer},
+                                         {QStringLiteral("l"), TFieldType::LargeInt},
+                                         {QStringLiteral("b"), TFieldType::Boolean},
+                                         {QStringLiteral("f"), TFieldType::Float},
+                                         {QStringLiteral("d"), TFieldType::DateTime}});
+    table.FieldByName(QStringLiteral("f")).SetOnGetText(
+        [](const TFieldValue& v) { return QStringLiteral(" %1 ").arg(v.AsFloat()); });
+    table.Append();
+    table.Post();  // every field null
+    table.Append();
+    table.FieldByName(QStringLiteral("s")).SetAsString(QStringLiteral("12"));
+    table.FieldByName(QStringLiteral("m")).SetAsString(QStringLiteral("ред 1\nред 2"));
+    table.FieldByName(QStringLiteral("i")).SetAsInteger(-7);
+    table.FieldByName(QStringLiteral("l")).SetAsLargeInt(std::int64_t{1} << 40);
+    table.FieldByName(QStringLiteral("b")).SetAsBoolean(true);
+    table.FieldByName(QStringLiteral("f")).SetAsFloat(2.25);
+    table.FieldByName(QStringLiteral("d")).SetAsDateTime(EncodeDateTime(2024, 3, 1, 18, 30, 0, 0));
+    table.Post();
+    MemTableModel model(&table);
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(&model);
+    // A column the model lacks reads as an empty text in both.
+    const std::vector<int> columns = {6, 5, 4, 3, 2, 1, 0, 7};
+
+    const TGridExportTable direct = ReadGridForExport(model, columns);
+    const TGridExportTable throughProxy = ReadGridForExport(proxy, columns);
+    ASSERT_EQ(direct.titles, throughProxy.titles);
+    ASSERT_EQ(direct.RowCount(), 2);
+    ASSERT_EQ(throughProxy.RowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < direct.ColumnCount(); ++column) {
+            SCOPED_TRACE(testing::Message() << "row " << row << ", column " << column);
+            EXPECT_EQ(direct.Text(row, column), throughProxy.Text(row, column));
+            EXPECT_EQ(direct.IsNumber(row, column), throughProxy.IsNumber(row, column));
+            EXPECT_EQ(direct.Number(row, column), throughProxy.Number(row, column));
+        }
+    }
+    // The typed numbers are found: the integer, the large one and the float
+    // shown with blanks around it; not the date-time, the flag or the text "12".
+    EXPECT_TRUE(direct.IsNumber(1, 1));
+    EXPECT_EQ(direct.Number(1, 1), 2.25);
+    EXPECT_TRUE(direct.IsNumber(1, 3));
+    EXPECT_TRUE(direct.IsNumber(1, 4));
+    EXPECT_FALSE(direct.IsNumber(1, 0));
+    EXPECT_FALSE(direct.IsNumber(1, 2));
+    EXPECT_FALSE(direct.IsNumber(1, 6));
 }
