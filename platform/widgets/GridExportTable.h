@@ -3,6 +3,8 @@
 // and the cells row by row, as every file form (platform/widgets/GridExport.h,
 // OdsWriter.h) writes it.
 
+#include "platform/widgets/ExportBlock.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -28,7 +30,6 @@ class TPackedGridCells {
 public:
     // Room for `cellCount` cells; the blocks grow as more come.
     explicit TPackedGridCells(std::size_t cellCount);
-    ~TPackedGridCells();
     TPackedGridCells(const TPackedGridCells&) = delete;
     TPackedGridCells& operator=(const TPackedGridCells&) = delete;
 
@@ -38,19 +39,11 @@ public:
     std::size_t Count() const { return count_; }
     QStringView Text(std::size_t cell) const
     {
-        const std::size_t start = cell == 0 ? 0 : cells_.data[cell - 1].textEnd;
-        return QStringView(texts_.data + start, static_cast<qsizetype>(cells_.data[cell].textEnd - start));
+        const std::size_t start = cell == 0 ? 0 : cells_.Data()[cell - 1].textEnd;
+        return QStringView(texts_.Data() + start, static_cast<qsizetype>(cells_.Data()[cell].textEnd - start));
     }
-    bool IsNumber(std::size_t cell) const { return cells_.data[cell].isNumber != 0; }
-    double Number(std::size_t cell) const { return cells_.data[cell].number; }
-
-    // A block of memory of its own for values of one kind, given back whole
-    // when the cells go.
-    template <typename T>
-    struct TBlock {
-        T* data = nullptr;
-        std::size_t capacity = 0;  // values
-    };
+    bool IsNumber(std::size_t cell) const { return cells_.Data()[cell].isNumber != 0; }
+    double Number(std::size_t cell) const { return cells_.Data()[cell].number; }
 
 private:
     struct TCell {
@@ -59,9 +52,9 @@ private:
         double number;  // 0 for a text
     };
 
-    TBlock<char16_t> texts_;
+    TExportBlock<char16_t> texts_;
     std::size_t textSize_ = 0;
-    TBlock<TCell> cells_;
+    TExportBlock<TCell> cells_;
     std::size_t count_ = 0;
 };
 
