@@ -1,7 +1,6 @@
 #include "platform/widgets/OdsWriter.h"
 
 #include "platform/Numbers.h"
-#include "platform/widgets/ExportBlock.h"
 #include "platform/widgets/ExportPieces.h"
 #include "platform/widgets/ExportText.h"
 #include "platform/widgets/GridExportTable.h"
@@ -136,37 +135,27 @@ TExportPieces OdsContent(const TGridExportTable& grid, const QStringList& titleL
     return form;
 }
 
-// The content counted before the archive reads it is kept up to this size,
-// in memory of its own, and handed to the archive as it is: only the part of
-// a larger content beyond it is made a second time.
-constexpr std::size_t kKeptContentBytes = std::size_t{32} << 20;
+// The bytes of a form made piece by piece, counted without keeping them.
+zip_uint64_t FormSize(const TExportPieces& pieces)
+{
+    zip_uint64_t size = 0;
+    std::string piece;
+    TExportPieceCursor cursor(pieces);
+    while (cursor.Next(piece)) {
+        size += piece.size();
+        piece.clear();
+    }
+    return size;
+}
 
-// A zip source that makes a form's pieces as the archive reads them. Its size
-// is counted beforehand (the archive writes an entry of unknown size in
-// another layout); the pieces made for the count are kept up to
-// kKeptContentBytes, the rest is made again through a chunk of bounded size.
+// A zip source that makes a form's pieces as the archive reads them, through
+// a chunk of bounded size. Its size is counted beforehand: the archive writes
+// an entry of unknown size in another layout.
 class TPiecesSource {
 public:
-    explicit TPiecesSource(const TExportPieces& pieces)
+    explicit TPiecesSource(const TExportPieces& pieces) : pieces_(pieces), size_(FormSize(pieces))
     {
         zip_error_init(&error_);
-        std::string piece;
-        TExportPieceCursor cursor(pieces);
-        while (true) {
-            const TExportPieceCursor before = cursor;
-            if (!cursor.Next(piece))
-                break;
-            size_ += piece.size();
-            if (!resume_ && keptSize_ + piece.size() <= kKeptContentBytes) {
-                if (keptSize_ + piece.size() > kept_.Capacity())
-                    kept_.Reserve(std::min(std::max(keptSize_ + piece.size(), 2 * kept_.Capacity()), kKeptContentBytes));
-                std::memcpy(kept_.Data() + keptSize_, piece.data(), piece.size());
-                keptSize_ += piece.size();
-            } else if (!resume_) {
-                resume_.emplace(before);
-            }
-            piece.clear();
-        }
     }
     ~TPiecesSource() { zip_error_fini(&error_); }
     TPiecesSource(const TPiecesSource&) = delete;
@@ -182,17 +171,13 @@ private:
     {
         switch (command) {
         case ZIP_SOURCE_OPEN:
-            open_ = true;
-            keptTaken_ = 0;
-            cursor_.reset();
-            if (resume_)
-                cursor_.emplace(*resume_);
+            cursor_.emplace(pieces_);
             chunk_.clear();
+            chunk_.reserve(kExportChunkBytes + kExportChunkBytes / 4);
             taken_ = 0;
             return 0;
         case ZIP_SOURCE_READ: return Read(static_cast<char*>(data), length);
         case ZIP_SOURCE_CLOSE:
-            open_ = false;
             cursor_.reset();
             std::string().swap(chunk_);
             return 0;
@@ -215,19 +200,12 @@ private:
 
     zip_int64_t Read(char* data, zip_uint64_t length)
     {
-        if (!open_) {
+        if (!cursor_) {
             zip_error_set(&error_, ZIP_ER_INTERNAL, 0);
             return -1;
         }
         zip_uint64_t done = 0;
-        // The kept part first, then the pieces made again.
-        if (keptTaken_ < keptSize_) {
-            const size_t n = static_cast<size_t>(std::min<zip_uint64_t>(length, keptSize_ - keptTaken_));
-            std::memcpy(data, kept_.Data() + keptTaken_, n);
-            keptTaken_ += n;
-            done += n;
-        }
-        while (done < length && cursor_) {
+        while (done < length) {
             if (taken_ == chunk_.size()) {
                 chunk_.clear();
                 taken_ = 0;
@@ -244,13 +222,8 @@ private:
         return static_cast<zip_int64_t>(done);
     }
 
-    zip_uint64_t size_ = 0;
-    TExportBlock<char> kept_;
-    std::size_t keptSize_ = 0;
-    // Where the pieces not kept start; none when every piece was kept.
-    std::optional<TExportPieceCursor> resume_;
-    bool open_ = false;
-    std::size_t keptTaken_ = 0;
+    const TExportPieces& pieces_;
+    const zip_uint64_t size_;
     std::optional<TExportPieceCursor> cursor_;
     std::string chunk_;
     size_t taken_ = 0;

@@ -1,11 +1,9 @@
 #include "platform/widgets/GridExportTable.h"
 
 #include "platform/MemTable.h"
-#include "platform/SheetFile.h"
 #include "platform/TDateTime.h"
 #include "platform/widgets/GridExport.h"
 #include "platform/widgets/MemTableModel.h"
-#include "tests/support/lib/ScratchFolder.h"
 
 #include <QSortFilterProxyModel>
 #include <gtest/gtest.h>
@@ -134,33 +132,4 @@ TEST(PackedGridCells, ATableModelReadsAsItsModelShowsItThroughAProxy)
     EXPECT_FALSE(direct.IsNumber(1, 0));
     EXPECT_FALSE(direct.IsNumber(1, 2));
     EXPECT_FALSE(direct.IsNumber(1, 6));
-}
-
-TEST(PackedGridCells, AnOdsContentTooLargeToKeepWholeIsWrittenWhole)
-{
-    // Over 32 MB of content: the archive is given the part kept while it was
-    // counted, then the rows after it made again.
-    constexpr int kRows = 1200;
-    constexpr int kCharacters = 30'000;  // below the most a spreadsheet cell holds
-    TGridExportTable grid;
-    grid.titles = {QStringLiteral("t")};
-    for (int row = 0; row < kRows; ++row)
-        grid.cells.push_back(TGridExportCell{QString(kCharacters, QChar(u'a' + row % 26)), false, 0.0});
-    ScratchFolder folder;
-    const QString path = folder.PathOf(QStringLiteral("big.ods"));
-    QString error;
-    ASSERT_TRUE(ExportGrid(grid, TGridExportFormat::Ods, path, &error)) << error.toStdString();
-
-    TSheetLimits limits;
-    limits.maxTextChars = qint64{kRows + 1} * kCharacters;
-    TWorkbookData book;
-    ASSERT_TRUE(ReadSheetFile(path, book, error, limits)) << error.toStdString();
-    ASSERT_EQ(book.sheets.size(), 1);
-    const QList<TSheetRow>& rows = book.sheets.first().rows;
-    ASSERT_EQ(rows.size(), kRows + 1);
-    EXPECT_EQ(rows.first().value(0), QStringLiteral("t"));
-    for (int row = 0; row < kRows; ++row) {
-        SCOPED_TRACE(row);
-        EXPECT_TRUE(rows[row + 1].value(0) == grid.cells[static_cast<size_t>(row)].text);
-    }
 }
