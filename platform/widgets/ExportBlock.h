@@ -1,8 +1,7 @@
 #pragma once
 // Memory for the large blocks an export fills once from their start (a read
-// grid's cells, a form's content): fresh memory, which a process faults in
-// page by page on its first export, comes in huge pages where the system has
-// them.
+// grid's cells): fresh memory, which a process faults in page by page on its
+// first export, comes in huge pages where the system has them.
 
 #include <cstddef>
 #include <cstdint>
