@@ -17,9 +17,12 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -195,11 +198,28 @@ int ExportOnceAndReport(const char* path)
         return 1;
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = ProcessCpuSeconds();
-    if (!ExportGrid(ReadGridForExport(grid.model, grid.columns), *format, file))
+    const TGridExportTable table = ReadGridForExport(grid.model, grid.columns);
+    const auto read = std::chrono::steady_clock::now();
+    const double cpuRead = ProcessCpuSeconds();
+    if (!ExportGrid(table, *format, file))
         return 1;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%.9f %.9f\n", wall, ProcessCpuSeconds() - cpuStart);
+    const auto end = std::chrono::steady_clock::now();
+    const double cpuEnd = ProcessCpuSeconds();
+    // The whole export's wall and CPU seconds, then those of reading the grid.
+    std::printf("%.9f %.9f %.9f %.9f\n", std::chrono::duration<double>(end - start).count(), cpuEnd - cpuStart,
+                std::chrono::duration<double>(read - start).count(), cpuRead - cpuStart);
     return 0;
+}
+
+// What the fresh processes of one form measured: the slowest and fastest
+// export, wall and process CPU, and the part of it spent reading the grid.
+struct FirstExportFigures {
+    double wallMin = 0, wallMax = 0, cpuMin = 0, cpuMax = 0, readWall = 0, readCpu = 0;  // ms; read: the mean
+};
+std::map<std::string, FirstExportFigures>& FirstExports()
+{
+    static std::map<std::string, FirstExportFigures> figures;
+    return figures;
 }
 
 // The first export of a process: each iteration starts this program afresh
@@ -211,10 +231,13 @@ void BM_FirstExportGrid(benchmark::State& state, const char* fileName)
     const std::string command = std::string(kFirstExportVariable) + "='" + path.toStdString() + "' /proc/"
                                 + std::to_string(getpid()) + "/exe";
     double cpuSeconds = 0;
+    FirstExportFigures figures;
+    bool first = true;
     for (auto _ : state) {
         FILE* child = popen(command.c_str(), "r");
-        double wall = 0, cpu = 0;
-        const bool read = child != nullptr && std::fscanf(child, "%lf %lf", &wall, &cpu) == 2;
+        double wall = 0, cpu = 0, readWall = 0, readCpu = 0;
+        const bool read =
+            child != nullptr && std::fscanf(child, "%lf %lf %lf %lf", &wall, &cpu, &readWall, &readCpu) == 4;
         const bool ended = child != nullptr && pclose(child) == 0;
         if (!read || !ended) {
             state.SkipWithError("the export in a fresh process failed");
@@ -222,8 +245,20 @@ void BM_FirstExportGrid(benchmark::State& state, const char* fileName)
         }
         state.SetIterationTime(wall);
         cpuSeconds += cpu;
+        figures.wallMin = first ? wall * 1e3 : std::min(figures.wallMin, wall * 1e3);
+        figures.wallMax = std::max(figures.wallMax, wall * 1e3);
+        figures.cpuMin = first ? cpu * 1e3 : std::min(figures.cpuMin, cpu * 1e3);
+        figures.cpuMax = std::max(figures.cpuMax, cpu * 1e3);
+        figures.readWall += readWall * 1e3;
+        figures.readCpu += readCpu * 1e3;
+        first = false;
     }
-    state.counters[kProcessCpuCounter] = benchmark::Counter(cpuSeconds * 1e3 / static_cast<double>(state.iterations()));
+    const double iterations = static_cast<double>(state.iterations());
+    figures.readWall /= iterations;
+    figures.readCpu /= iterations;
+    FirstExports()[fileName] = figures;
+    state.counters[kProcessCpuCounter] = benchmark::Counter(cpuSeconds * 1e3 / iterations);
+    state.counters["read_cpu_ms"] = benchmark::Counter(figures.readCpu);
     ReportRows(state, QFileInfo(path).size());
 }
 BENCHMARK_CAPTURE(BM_FirstExportGrid, xls, "grid.xls")
@@ -275,8 +310,11 @@ public:
             const double wall = WallSeconds(name);
             if (wall <= 0)
                 continue;
-            std::printf("first export of a process to .%-4s %7.1f ms wall, %7.1f ms process CPU (goal <= %.0f ms)\n",
-                        form, wall * 1e3, Seconds(name) * 1e3, kGoalMs);
+            const FirstExportFigures& figures = FirstExports()[std::string("grid.") + form];
+            std::printf("first export of a process to .%-4s %7.1f ms wall (%.1f-%.1f), %7.1f ms process CPU "
+                        "(%.1f-%.1f) (goal <= %.0f ms); reading the grid %.1f ms wall, %.1f ms CPU\n",
+                        form, wall * 1e3, figures.wallMin, figures.wallMax, Seconds(name) * 1e3, figures.cpuMin,
+                        figures.cpuMax, kGoalMs, figures.readWall, figures.readCpu);
         }
     }
 };

@@ -11,8 +11,10 @@
 
 class TAtomicFileWriter;
 
-// The pieces are handed on once this many bytes are gathered.
-constexpr std::size_t kExportChunkBytes = std::size_t{1} << 20;
+// The pieces are handed on once this many bytes are gathered: few writes to
+// the file, and a buffer the heap gives from memory the process has already
+// used (a fresh megabyte took hundreds of page faults on a first export).
+constexpr std::size_t kExportChunkBytes = std::size_t{64} << 10;
 
 struct TExportPieces {
     std::function<void(std::string& out)> head;

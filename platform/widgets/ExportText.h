@@ -4,7 +4,7 @@
 // characters such markup cannot hold.
 
 #include <QChar>
-#include <QString>
+#include <QStringView>
 #include <string>
 
 // XML and HTML allow no control characters but TAB and the line ends; any
@@ -19,9 +19,9 @@ constexpr char32_t kReplacementCharacter = 0xFFFD;
 // Calls `onLineBreak` for every line end (CR LF, CR or LF) and `onChar` for
 // every other code point of the text; a lone surrogate is U+FFFD.
 template <typename OnChar, typename OnLineBreak>
-void ForEachCharacter(const QString& text, OnChar onChar, OnLineBreak onLineBreak)
+void ForEachCharacter(QStringView text, OnChar onChar, OnLineBreak onLineBreak)
 {
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* p = text.utf16();
     const char16_t* const end = p + text.size();
     for (; p < end; ++p) {
         char32_t c = *p;

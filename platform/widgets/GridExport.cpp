@@ -1,7 +1,6 @@
 #include "platform/widgets/GridExport.h"
 
 #include "platform/CodePage1251.h"
-#include "platform/HeapSettings.h"
 #include "platform/Numbers.h"
 #include "platform/SafeFile.h"
 #include "platform/widgets/ExportPieces.h"
@@ -16,9 +15,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
@@ -57,7 +55,7 @@ bool HoldsNumber(const QVariant& value)
     }
 }
 
-void AppendHtmlEscaped(std::string& out, const QString& text)
+void AppendHtmlEscaped(std::string& out, QStringView text)
 {
     ForEachCharacter(
         text,
@@ -78,14 +76,14 @@ void AppendHtmlEscaped(std::string& out, const QString& text)
 
 // A text holding a TAB, a line end or a quote is quoted, its quotes doubled,
 // as spreadsheet programs read and write TAB-separated text.
-void AppendTextField(std::string& out, const QString& text)
+void AppendTextField(std::string& out, QStringView text)
 {
     const bool quote = std::any_of(text.begin(), text.end(), [](QChar c) {
         return c == u'\t' || c == u'\n' || c == u'\r' || c == u'"';
     });
     if (quote)
         out += '"';
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* p = text.utf16();
     const char16_t* const end = p + text.size();
     for (; p < end; ++p) {
         char32_t c = *p;
@@ -122,7 +120,7 @@ void AppendRtfUnicode(std::string& out, char16_t unit)
     out += '?';
 }
 
-void AppendRtfEscaped(std::string& out, const QString& text)
+void AppendRtfEscaped(std::string& out, QStringView text)
 {
     ForEachCharacter(
         text,
@@ -203,9 +201,9 @@ void AppendBiffCellStart(std::string& out, quint16 type, int length, int row, in
     out.append(static_cast<size_t>(kBiffCellAttributeBytes), '\0');
 }
 
-void AppendBiffLabel(std::string& out, int row, int column, const QString& text)
+void AppendBiffLabel(std::string& out, int row, int column, QStringView text)
 {
-    QByteArray bytes = EncodeCp1251(text);
+    QByteArray bytes = EncodeCp1251(text.toString());
     if (bytes.size() > kBiffMaxLabelBytes)
         bytes.truncate(kBiffMaxLabelBytes);
     AppendBiffCellStart(out, kBiffLabel, 2 + 2 + kBiffCellAttributeBytes + 1 + static_cast<int>(bytes.size()),
@@ -230,21 +228,6 @@ void SetError(QString* error, const QString& text)
         *error = text;
 }
 
-// The cells of a large grid take megabytes of fresh memory: its pages are
-// brought in by one request rather than a fault for each as the cells are
-// read, which on a virtual machine costs several times more. A system
-// without the request faults them as before.
-void BringPagesIn(void* memory, std::size_t bytes)
-{
-#if defined(MADV_POPULATE_WRITE)
-    AdviseWholePages(memory, bytes, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)),
-                     MADV_POPULATE_WRITE);
-#else
-    (void)memory;
-    (void)bytes;
-#endif
-}
-
 }  // namespace
 
 // ---- reading ---------------------------------------------------------------
@@ -257,24 +240,44 @@ TGridExportTable ReadGridForExport(const QAbstractItemModel& model, const std::v
     for (int column : columns)
         grid.titles.append(model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
     const int rows = model.rowCount();
-    grid.cells.reserve(static_cast<size_t>(rows) * columns.size());
-    BringPagesIn(grid.cells.data(), grid.cells.capacity() * sizeof(TGridExportCell));
+    auto cells = std::make_shared<TPackedGridCells>(static_cast<size_t>(rows) * columns.size());
+    const auto* tableModel = qobject_cast<const MemTableModel*>(&model);
+    if (tableModel != nullptr && role == MemTableModel::SortRole) {
+        // The model's own table read directly: the same texts and typed
+        // values its data() gives, without two variants for each cell.
+        std::vector<const TField*> fields;
+        for (int column : columns)
+            fields.push_back(tableModel->ColumnField(column));
+        const MemTable* table = tableModel->Table();
+        for (int row = 0; row < rows; ++row) {
+            for (const TField* field : fields) {
+                if (field == nullptr) {
+                    cells->Append(QStringView(), false, 0.0);
+                    continue;
+                }
+                const TFieldValue value = table->Value(row, field->Index());
+                const QString text = field->DisplayText(value);
+                double number = 0.0;
+                const bool isNumber = MemTableModel::SortsAsNumber(value) && TryStrToFloat(text, number);
+                cells->Append(text, isNumber, number);
+            }
+        }
+        grid.packed = std::move(cells);
+        return grid;
+    }
     for (int row = 0; row < rows; ++row) {
         for (int column : columns) {
             const QModelIndex index = model.index(row, column);
             const QVariant shown = model.data(index, Qt::DisplayRole);
-            TGridExportCell cell;
-            cell.text = shown.toString();
+            const QString text = shown.toString();
             const bool typedNumber = role == Qt::DisplayRole ? HoldsNumber(shown)
                                                              : HoldsNumber(model.data(index, role));
             double number = 0.0;
-            if (typedNumber && TryStrToFloat(cell.text, number)) {
-                cell.isNumber = true;
-                cell.number = number;
-            }
-            grid.cells.push_back(std::move(cell));
+            const bool isNumber = typedNumber && TryStrToFloat(text, number);
+            cells->Append(text, isNumber, number);
         }
     }
+    grid.packed = std::move(cells);
     return grid;
 }
 
@@ -329,7 +332,7 @@ TExportPieces TextPieces(const TGridExportTable& grid)
         for (int column = 0; column < grid.ColumnCount(); ++column) {
             if (column > 0)
                 out += '\t';
-            AppendTextField(out, grid.Cell(row, column).text);
+            AppendTextField(out, grid.Text(row, column));
         }
         out += kTextLineEnd;
     };
@@ -355,9 +358,8 @@ TExportPieces HtmlPieces(const TGridExportTable& grid)
     form.row = [&grid](std::string& out, int row) {
         out += "<tr>";
         for (int column = 0; column < grid.ColumnCount(); ++column) {
-            const TGridExportCell& cell = grid.Cell(row, column);
-            out += cell.isNumber ? "<td align=\"right\">" : "<td>";
-            AppendHtmlEscaped(out, cell.text);
+            out += grid.IsNumber(row, column) ? "<td align=\"right\">" : "<td>";
+            AppendHtmlEscaped(out, grid.Text(row, column));
             out += "</td>";
         }
         out += "</tr>\n";
@@ -373,7 +375,7 @@ std::string RtfRowDefinition(const TGridExportTable& grid)
     for (int column = 0; column < grid.ColumnCount(); ++column) {
         qsizetype longest = grid.titles[column].size();
         for (int row = 0; row < grid.RowCount(); ++row)
-            longest = std::max(longest, grid.Cell(row, column).text.size());
+            longest = std::max(longest, grid.Text(row, column).size());
         const qsizetype twips = longest * kRtfTwipsPerCharacter + kRtfCellPaddingTwips;
         widths[static_cast<size_t>(column)] =
             static_cast<int>(std::clamp<qsizetype>(twips, kRtfMinColumnTwips, kRtfMaxColumnTwips));
@@ -401,9 +403,8 @@ TExportPieces RtfPieces(const TGridExportTable& grid, const std::string& rowDefi
     form.row = [&grid, &rowDefinition](std::string& out, int row) {
         out += rowDefinition;
         for (int column = 0; column < grid.ColumnCount(); ++column) {
-            const TGridExportCell& cell = grid.Cell(row, column);
-            out += cell.isNumber ? "\\pard\\intbl\\qr " : "\\pard\\intbl\\ql ";
-            AppendRtfEscaped(out, cell.text);
+            out += grid.IsNumber(row, column) ? "\\pard\\intbl\\qr " : "\\pard\\intbl\\ql ";
+            AppendRtfEscaped(out, grid.Text(row, column));
             out += "\\cell\n";
         }
         out += "\\row\n";
@@ -447,11 +448,13 @@ TExportPieces XlsPieces(const TGridExportTable& grid)
     };
     form.row = [&grid](std::string& out, int row) {
         for (int column = 0; column < grid.ColumnCount(); ++column) {
-            const TGridExportCell& cell = grid.Cell(row, column);
-            if (cell.isNumber)
-                AppendBiffNumber(out, row + 1, column, cell.number);
-            else if (!cell.text.isEmpty())
-                AppendBiffLabel(out, row + 1, column, cell.text);
+            if (grid.IsNumber(row, column)) {
+                AppendBiffNumber(out, row + 1, column, grid.Number(row, column));
+            } else {
+                const QStringView text = grid.Text(row, column);
+                if (!text.isEmpty())
+                    AppendBiffLabel(out, row + 1, column, text);
+            }
         }
     };
     form.tail = [](std::string& out) { AppendBiffRecordHeader(out, kBiffEof, 0); };

@@ -70,6 +70,24 @@ void MemTableModel::ResolveColumns()
     }
 }
 
+bool MemTableModel::SortsAsNumber(const TFieldValue& value)
+{
+    if (value.IsNull())
+        return false;
+    switch (value.Type()) {
+    case TFieldType::Integer:
+    case TFieldType::LargeInt:
+    case TFieldType::Float:
+    case TFieldType::DateTime:
+        return true;
+    case TFieldType::String:
+    case TFieldType::Memo:
+    case TFieldType::Boolean:
+        return false;
+    }
+    return false;
+}
+
 TField* MemTableModel::ColumnField(int column) const
 {
     if (table_ == nullptr || column < 0 || column >= static_cast<int>(columns_.size()))

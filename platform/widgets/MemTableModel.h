@@ -24,6 +24,9 @@ public:
                            QObject* parent = nullptr);
 
     MemTable* Table() const { return table_; }
+    // Whether a value's SortRole is a number: a non-null integer, float or
+    // date-time.
+    static bool SortsAsNumber(const TFieldValue& value);
     // The table field shown in a column, or nullptr.
     TField* ColumnField(int column) const;
 

@@ -32,7 +32,7 @@ void AppendOdsSpaces(std::string& out, int count)
 // A text as <text:p> paragraphs: a line end starts a new paragraph, a TAB is
 // <text:tab/>, and of a run of blanks only a single blank between other
 // characters is written as it is.
-void AppendOdsParagraphs(std::string& out, const QString& text)
+void AppendOdsParagraphs(std::string& out, QStringView text)
 {
     out += "<text:p>";
     int blanks = 0;       // blanks read but not yet written
@@ -74,21 +74,21 @@ void AppendOdsParagraphs(std::string& out, const QString& text)
     out += "</text:p>";
 }
 
-void AppendOdsCell(std::string& out, const TGridExportCell& cell)
+void AppendOdsCell(std::string& out, QStringView text, bool isNumber = false, double number = 0.0)
 {
-    if (cell.isNumber) {
+    if (isNumber) {
         TNumberChars value;
-        FloatToStr(cell.number, value);
+        FloatToStr(number, value);
         out += "<table:table-cell office:value-type=\"float\" office:value=\"";
         out.append(value.constData(), value.size());
         out += "\"><text:p>";
         out.append(value.constData(), value.size());
         out += "</text:p></table:table-cell>";
-    } else if (cell.text.isEmpty()) {
+    } else if (text.isEmpty()) {
         out += "<table:table-cell/>";
     } else {
         out += "<table:table-cell office:value-type=\"string\">";
-        AppendOdsParagraphs(out, cell.text);
+        AppendOdsParagraphs(out, text);
         out += "</table:table-cell>";
     }
 }
@@ -115,18 +115,18 @@ TExportPieces OdsContent(const TGridExportTable& grid, const QStringList& titleL
         }
         for (const QString& line : titleLines) {
             out += "<table:table-row>";
-            AppendOdsCell(out, TGridExportCell{line, false, 0.0});
+            AppendOdsCell(out, line);
             out += "</table:table-row>\n";
         }
         out += "<table:table-row>";
         for (const QString& title : grid.titles)
-            AppendOdsCell(out, TGridExportCell{title, false, 0.0});
+            AppendOdsCell(out, title);
         out += "</table:table-row>\n";
     };
     form.row = [&grid](std::string& out, int row) {
         out += "<table:table-row>";
         for (int column = 0; column < grid.ColumnCount(); ++column)
-            AppendOdsCell(out, grid.Cell(row, column));
+            AppendOdsCell(out, grid.Text(row, column), grid.IsNumber(row, column), grid.Number(row, column));
         out += "</table:table-row>\n";
     };
     form.tail = [](std::string& out) {
