@@ -18,7 +18,7 @@
 namespace {
 
 // Records what the loader asks of a progress window.
-class TFakeProgress : public IProgress {
+class TRecordedProgress : public IProgress {
 public:
     void ShowMessageMy(const QString& msg, int min, int max, bool ontop) override
     {
@@ -238,7 +238,7 @@ TEST_F(ReplyTables, WithoutReplaceEveryLineWritesTheCurrentRecord)
 TEST_F(ReplyTables, DrivesItsOwnProgressWindowButOnlyShowsOnOneItIsGiven)
 {
     const QString reply = QStringLiteral("1\n\n3");
-    TFakeProgress global;
+    TRecordedProgress global;
     SetGlobalProgress(&global);
     MemTable t(QStringLiteral("t"), Sample());
     LoadTableFromText(t, reply, QStringLiteral("Локално"), QString(), nullptr, true, true);
@@ -257,7 +257,7 @@ TEST_F(ReplyTables, DrivesItsOwnProgressWindowButOnlyShowsOnOneItIsGiven)
                                          QStringLiteral("finish")}));
 
     global.calls.clear();
-    TFakeProgress given;
+    TRecordedProgress given;
     LoadTableFromText(t, reply, QStringLiteral("Локално"), QString(), &given, true, true);
     EXPECT_EQ(given.calls, QStringList{QStringLiteral("show Локално 0..3 1")});
     EXPECT_EQ(global.calls, QStringList());

@@ -36,7 +36,7 @@ const std::vector<Reading> kTrip = {
 constexpr int kY1 = 2;
 constexpr int kY2 = 7;
 
-TBulkEventsStructure History(const std::vector<Reading>& readings)
+TBulkEventsStructure TableHistory(const std::vector<Reading>& readings)
 {
     TBulkEventsStructure bulk;
     int i = 0;
@@ -56,7 +56,7 @@ TBulkEventsStructure History(const std::vector<Reading>& readings)
 
 TBulkEventsStructure TripHistory()
 {
-    return History(kTrip);
+    return TableHistory(kTrip);
 }
 
 TUserInfo Thermometers(int count)
@@ -130,7 +130,7 @@ TEST(TempSensorTable, ListsTheTripsRecordsWithReadings)
 TEST(TempSensorTable, CompressedViewComparesReadingsInFullPrecision)
 {
     // The last reading differs from the one before past fifteen digits.
-    const TBulkEventsStructure bulk = History({{true, 4.5, 1},
+    const TBulkEventsStructure bulk = TableHistory({{true, 4.5, 1},
                                                {true, 4.5000000001, 1},
                                                {true, 4.5000000001, 1},
                                                {true, 4.5, 1.25},

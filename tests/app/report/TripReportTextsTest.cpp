@@ -39,7 +39,7 @@ TUserInfo Refrigerator()
     return ui;
 }
 
-TAdminOptions Places(const char* departure, const char* arrival)
+TAdminOptions ReportPlaces(const char* departure, const char* arrival)
 {
     TAdminOptions admin;
     admin.adminOBJ1 = QString::fromUtf8(departure);
@@ -93,7 +93,7 @@ TEST(TripReportTexts, TitlesReadTheDateAndTimesFromTheirEvents)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::optional<TTripTitles> titles =
-            TripTitlesForPass(Refrigerator(), bulk, kOvernightY1, kOvernightY2, Places(c.departure, c.arrival));
+            TripTitlesForPass(Refrigerator(), bulk, kOvernightY1, kOvernightY2, ReportPlaces(c.departure, c.arrival));
         ASSERT_TRUE(titles.has_value());
         EXPECT_EQ(titles->bigTitle, QStringLiteral("Справка"));
         EXPECT_EQ(titles->title, QString::fromUtf8(c.title));
@@ -115,10 +115,10 @@ TEST(TripReportTexts, TitlesNeedEveryEventTheyReadFrom)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(TripTitlesForPass(Refrigerator(), bulk, c.y1, c.y2,
-                                       Places("База|Склад", "База|Магазин"))
+                                       ReportPlaces("База|Склад", "База|Магазин"))
                          .has_value());
     }
-    EXPECT_TRUE(TripTitlesForPass(Refrigerator(), bulk, 1, 6, Places("", "")).has_value());
+    EXPECT_TRUE(TripTitlesForPass(Refrigerator(), bulk, 1, 6, ReportPlaces("", "")).has_value());
 }
 
 TEST(TripReportTexts, NoTripMessageNamesBothPlaces)
@@ -140,7 +140,7 @@ TEST(TripReportTexts, NoTripMessageNamesBothPlaces)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(NoTripMessage(Places(c.departure, c.arrival)), QString::fromUtf8(c.message));
+        EXPECT_EQ(NoTripMessage(ReportPlaces(c.departure, c.arrival)), QString::fromUtf8(c.message));
     }
 }
 

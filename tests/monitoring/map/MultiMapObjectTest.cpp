@@ -191,7 +191,7 @@ TEST(MultiMapObject, PointsKeepTheirPixelsWhileTheViewStaysTheSame)
     EXPECT_EQ(track.getPointXY(0, 0, 2, pass.rect, 0), QPoint(20, 20));
 }
 
-QString Crlf(std::initializer_list<const char*> lines)
+QString CrlfText(std::initializer_list<const char*> lines)
 {
     QString out;
     for (const char* line : lines)
@@ -207,7 +207,7 @@ TEST(MultiMapObject, KmlOfATrackIsALineStringAfterTheLookAtAndStyle)
     track.kml_style = QStringLiteral("red");
     track.AddPoint(Painter(kRed), MapPoint(42.6959, 23.3219));
     track.AddPoint(Painter(kRed), MapPoint(42.5, 23.25));
-    const QString want = Crlf({
+    const QString want = CrlfText({
         "      <name>Път &amp; обход</name>",
         "      <description>",
         "        <![CDATA[ a]]]]><![CDATA[>b ]]>",

@@ -89,7 +89,7 @@ TEST(CaptionMarkup, WrapTextMeasuresInTheBoldFont)
     EXPECT_EQ(record.Height, metrics.height());
 }
 
-TWrapRecord Record(std::initializer_list<const char*> lines)
+TWrapRecord WrapRecord(std::initializer_list<const char*> lines)
 {
     TWrapRecord record;
     record.Lines = Lines(lines);
@@ -132,7 +132,7 @@ TEST(CaptionMarkup, DrawnLinesAreCentredOrStartFivePixelsDownWhenTheyDoNotFit)
 TEST(CaptionMarkup, EachRunOfOneStyleIsDrawnInOneCallAndStylesCarryOver)
 {
     RecordingCaptionCanvas canvas(10, 12);
-    DrawWrappedText(canvas, QRect(0, 0, 200, 100), Record({" a<b>bc</b>d<i>e", "f</i><#FF0000>r</#>w"}), clNone, 0,
+    DrawWrappedText(canvas, QRect(0, 0, 200, 100), WrapRecord({" a<b>bc</b>d<i>e", "f</i><#FF0000>r</#>w"}), clNone, 0,
                     clBlue, false, 0);
     struct Expected {
         int x;
@@ -178,7 +178,7 @@ TEST(CaptionMarkup, CutShortOrUnknownTagsAreDrawnAsText)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingCaptionCanvas canvas;
-        DrawWrappedText(canvas, QRect(0, 0, 300, 50), Record({c.line}), clNone, 0, 0, false, 0);
+        DrawWrappedText(canvas, QRect(0, 0, 300, 50), WrapRecord({c.line}), clNone, 0, 0, false, 0);
         EXPECT_EQ(canvas.DrawnText(), QString::fromUtf8(c.drawn));
     }
 }
@@ -188,7 +188,7 @@ TEST(CaptionMarkup, FillComesFirstAndTheFrameLast)
     const QRect rect(3, 4, 50, 30);
     {
         RecordingCaptionCanvas canvas;
-        DrawWrappedText(canvas, rect, Record({" a"}), clYellow, clRed, 0, true, 0);
+        DrawWrappedText(canvas, rect, WrapRecord({" a"}), clYellow, clRed, 0, true, 0);
         ASSERT_EQ(canvas.fills.size(), 1u);
         EXPECT_EQ(canvas.fills[0].rect, rect);
         EXPECT_EQ(canvas.fills[0].color, clYellow);
@@ -197,7 +197,7 @@ TEST(CaptionMarkup, FillComesFirstAndTheFrameLast)
     }
     {
         RecordingCaptionCanvas canvas;
-        DrawWrappedText(canvas, rect, Record({" a"}), clNone, clRed, 0, false, 0);
+        DrawWrappedText(canvas, rect, WrapRecord({" a"}), clNone, clRed, 0, false, 0);
         EXPECT_TRUE(canvas.fills.empty());
         EXPECT_TRUE(canvas.frames.empty());
     }

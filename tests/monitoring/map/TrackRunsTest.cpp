@@ -10,7 +10,7 @@
 namespace {
 
 using Indices = std::vector<int>;
-using Lines = std::vector<std::vector<int>>;
+using RunLines = std::vector<std::vector<int>>;
 
 
 TPlacedTrackPoint P(int x, int y, TColor color = kRed, bool visible = true)
@@ -29,13 +29,13 @@ TEST(TrackRuns, PointsCloserThanTenPixelsAreSkippedUnlessEveryPointMustBePainted
     const TTrackLayout thin = BuildTrackRuns(points, {});
     EXPECT_EQ(thin.used, (Indices{0, 4}));
     ASSERT_EQ(thin.runs.size(), 1u);
-    EXPECT_EQ(thin.runs[0].lines, (Lines{{0, 4}}));
+    EXPECT_EQ(thin.runs[0].lines, (RunLines{{0, 4}}));
 
     TTrackRunOptions all;
     all.mustPaintAll = true;
     const TTrackLayout full = BuildTrackRuns(points, all);
     EXPECT_EQ(full.used, (Indices{0, 1, 2, 3, 4}));
-    EXPECT_EQ(full.runs.at(0).lines, (Lines{{0, 1, 2, 3, 4}}));
+    EXPECT_EQ(full.runs.at(0).lines, (RunLines{{0, 1, 2, 3, 4}}));
 }
 
 TEST(TrackRuns, EleventhPixelOnOneAxisIsFarEnough)
@@ -51,9 +51,9 @@ TEST(TrackRuns, AColourChangeStartsANewRunAtThePreviousPoint)
         BuildTrackRuns({P(0, 0, kRed), P(20, 0, kRed), P(40, 0, kGreen), P(60, 0, kGreen)}, {});
     ASSERT_EQ(layout.runs.size(), 2u);
     EXPECT_EQ(layout.runs[0].color, kRed);
-    EXPECT_EQ(layout.runs[0].lines, (Lines{{0, 1}}));
+    EXPECT_EQ(layout.runs[0].lines, (RunLines{{0, 1}}));
     EXPECT_EQ(layout.runs[1].color, kGreen);
-    EXPECT_EQ(layout.runs[1].lines, (Lines{{1, 2, 3}}));
+    EXPECT_EQ(layout.runs[1].lines, (RunLines{{1, 2, 3}}));
 }
 
 TEST(TrackRuns, AHiddenPointBreaksTheLine)
@@ -61,7 +61,7 @@ TEST(TrackRuns, AHiddenPointBreaksTheLine)
     struct Case {
         const char* name;
         std::vector<TPlacedTrackPoint> points;
-        std::vector<Lines> runs;  // lines per run
+        std::vector<RunLines> runs;  // lines per run
         int hidden;
     };
     const Case cases[] = {
@@ -95,7 +95,7 @@ TEST(TrackRuns, AHiddenPointThatMustBePaintedKeepsItsDotButNotItsSegments)
     all.mustPaintAll = true;
     const TTrackLayout layout = BuildTrackRuns({P(0, 0), P(20, 0, kRed, false), P(40, 0)}, all);
     ASSERT_EQ(layout.runs.size(), 1u);
-    EXPECT_EQ(layout.runs[0].lines, (Lines{{0}, {2}}));
+    EXPECT_EQ(layout.runs[0].lines, (RunLines{{0}, {2}}));
     EXPECT_EQ(layout.dots, (Indices{0, 1, 2}));
 }
 
@@ -104,7 +104,7 @@ TEST(TrackRuns, PointsBeyondTheDrawingBoundsAreLeftOutWithTheirSegments)
     const TTrackLayout layout = BuildTrackRuns({P(0, 0), P(100, 0), P(5000, 0), P(200, 0), P(300, 3073), P(400, 0)}, {});
     EXPECT_EQ(layout.used, (Indices{0, 1, 3, 5}));
     ASSERT_EQ(layout.runs.size(), 1u);
-    EXPECT_EQ(layout.runs[0].lines, (Lines{{0, 1, 3, 5}}));
+    EXPECT_EQ(layout.runs[0].lines, (RunLines{{0, 1, 3, 5}}));
 
     // The bounds themselves are inside; far-off ints do not overflow.
     const TTrackLayout edge =

@@ -376,7 +376,7 @@ TEST(UserObjects, EachClassAsksForItsOwnDialog)
 // --- object text ---------------------------------------------------------------
 
 // An object of every user class with every field of its own set.
-std::unique_ptr<TMapObject> Sample(const QString& className)
+std::unique_ptr<TMapObject> SampleObject(const QString& className)
 {
     std::unique_ptr<TMapObject> o = CreateMapObjectByType(className, nullptr);
     auto* labeled = dynamic_cast<TLabeledMapObject*>(o.get());
@@ -413,7 +413,7 @@ TEST(UserObjectText, EveryClassReadsBackWhatItWrote)
                              "TUserRectObject"}) {
         SCOPED_TRACE(name);
         const QString className = QString::fromLatin1(name);
-        const std::unique_ptr<TMapObject> original = Sample(className);
+        const std::unique_ptr<TMapObject> original = SampleObject(className);
         const QString text = original->toString(true);
         EXPECT_EQ(ObjectTextField(text, QStringLiteral("type")), className);
         const std::unique_ptr<TMapObject> back = CreateMapObjectByType(ObjectTextField(text, QStringLiteral("type")), nullptr);
@@ -430,7 +430,7 @@ TEST(UserObjectText, EveryClassReadsBackWhatItWrote)
 
 TEST(UserObjectText, FieldsAreWrittenInTheirStoredOrder)
 {
-    const std::unique_ptr<TMapObject> line = Sample(QStringLiteral("TUserLineObject"));
+    const std::unique_ptr<TMapObject> line = SampleObject(QStringLiteral("TUserLineObject"));
     const QString text = line->toString(true);
     const TDegreeExtents e = MetresToDegreeExtents(line->Coord(), 250);
     const QString head = QStringLiteral("|type=TUserLineObject|size=250.5|sizeLX=") + ObjectTextReal(e.lon / 2)
@@ -439,7 +439,7 @@ TEST(UserObjectText, FieldsAreWrittenInTheirStoredOrder)
                          "|coord.2.lat=-42.3|coord.2.lon=23.3||lbl.dx=10|");
     EXPECT_TRUE(text.startsWith(head)) << text.toStdString();
 
-    const std::unique_ptr<TMapObject> rect = Sample(QStringLiteral("TUserRectObject"));
+    const std::unique_ptr<TMapObject> rect = SampleObject(QStringLiteral("TUserRectObject"));
     EXPECT_TRUE(rect->toString(false).startsWith(QStringLiteral("|coord2.lat=42.5|coord2.lon=23.5||radius=1500|coord.rx=")))
         << rect->toString(false).toStdString();
 }

@@ -89,8 +89,8 @@ public:
         const QRect card = NewLook(form)->visualRect(UsersModel(form)->index(row, 0));
         QTest::mouseClick(NewLook(form)->viewport(), Qt::LeftButton, Qt::NoModifier, card.center());
         RequestContextMenu(NewLook(form)->viewport(), card.center());
-        EXPECT_TRUE(ObjectMenu(form)->isVisible());
-        return *ObjectMenu(form);
+        EXPECT_TRUE(ObjectPopup(form)->isVisible());
+        return *ObjectPopup(form);
     }
 
     // The group menu opened with the right mouse button over category `id`'s node.
@@ -482,8 +482,8 @@ TEST_F(UsersWindowCommands, TheObjectMenuOverTheSearchWindowActsOnTheObjectChose
     ASSERT_EQ(search->CurrentUserID(), 3);
     server_.Script(TScriptedServer::Answers({QStringLiteral("Done.")}));
     RequestContextMenu(objects->viewport(), cell.center());
-    ASSERT_TRUE(ObjectMenu(form)->isVisible());
-    ASSERT_TRUE(ChooseMenuItem(*ObjectMenu(form), QStringLiteral("N43")));
+    ASSERT_TRUE(ObjectPopup(form)->isVisible());
+    ASSERT_TRUE(ChooseMenuItem(*ObjectPopup(form), QStringLiteral("N43")));
     const QStringList sent = server_.SentQueries();
     ASSERT_EQ(sent.size(), 1);
     EXPECT_TRUE(
@@ -501,7 +501,7 @@ TEST_F(UsersWindowCommands, EveryItemOfTheWindowsMenusHasItsRow)
     rows.insert(QStringLiteral("mnuFavoritesRename"));
     for (const TSortRow& row : kSortRows)
         rows.insert(QLatin1String(row.item));
-    for (QMenu* menu : {ObjectMenu(form), GroupMenu(form), ::SortMenu(form)}) {
+    for (QMenu* menu : {ObjectPopup(form), GroupMenu(form), ::SortMenu(form)}) {
         std::vector<QAction*> items;
         const std::function<void(const QMenu&)> collect = [&](const QMenu& m) {
             for (QAction* item : m.actions()) {

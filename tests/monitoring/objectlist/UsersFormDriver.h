@@ -48,7 +48,7 @@ inline QTimer* Timer(const TUsersForm& form, const char* name)
 }
 
 // The object menu, the group menu and the sort menu.
-inline QMenu* ObjectMenu(const TUsersForm& form)
+inline QMenu* ObjectPopup(const TUsersForm& form)
 {
     return Named<QMenu>(form, "PopupMenu");
 }

@@ -465,7 +465,7 @@ TEST_F(UsersWindow, TheObjectMenuFollowsTheCurrentObjectAndTheGroupMenuCopiesThe
     ClickNode(*form, 2);
     SelectRowOf(*form, 6);
     form->PopupMenuPopup();
-    QAction* gprs = FindMenuItem(*ObjectMenu(*form), QStringLiteral("smGPRS"));
+    QAction* gprs = FindMenuItem(*ObjectPopup(*form), QStringLiteral("smGPRS"));
     ASSERT_NE(gprs, nullptr);
     EXPECT_TRUE(gprs->isEnabled());
 

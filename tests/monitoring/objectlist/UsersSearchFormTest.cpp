@@ -83,7 +83,7 @@ void Type(QWidget* widget, const QString& text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-QStringList Titles(const QAbstractItemModel& model)
+QStringList RowTitles(const QAbstractItemModel& model)
 {
     QStringList titles;
     for (int r = 0; r < model.rowCount(); ++r)
@@ -192,7 +192,7 @@ TEST_F(SearchWindow, FillsOnceAfterCreationBehindTheProgressWindow)
     EXPECT_EQ(form_->windowTitle(), QStringLiteral("Форма за търсене"));
     EXPECT_EQ(ObjectRows().rowCount(), 0);
     WaitFilled();
-    EXPECT_EQ(Titles(GroupRows()), (QStringList{QStringLiteral("Алфа"), QStringLiteral("Бета")}));
+    EXPECT_EQ(RowTitles(GroupRows()), (QStringList{QStringLiteral("Алфа"), QStringLiteral("Бета")}));
     EXPECT_EQ(progress_.calls, (QStringList{QStringLiteral("show Loading Users... 0..0"),
                                             QStringLiteral("show Loading Category... 0..0"),
                                             QStringLiteral("finish")}));
@@ -242,7 +242,7 @@ TEST_F(SearchWindow, TypingFiltersEachGridIgnoringLetterCase)
         SCOPED_TRACE(c.name);
         c.edit->clear();
         Type(c.edit, c.typed);
-        EXPECT_EQ(Titles(*c.filter), c.shown);
+        EXPECT_EQ(RowTitles(*c.filter), c.shown);
     }
 }
 
@@ -284,16 +284,16 @@ TEST_F(SearchWindow, RefreshingAnObjectRefillsOnlyItsOwnRow)
     WaitFilled();
     MemTable& users = *dm_.dbUsers;
     AddUser(users, {8, 11, QStringLiteral("Нов"), QStringLiteral("N"), QStringLiteral("8"), QStringLiteral("8")});
-    const QStringList before = Titles(ObjectRows());
+    const QStringList before = RowTitles(ObjectRows());
     form_->FindAndFillUserFromCentralDB();  // the current record is one the grid does not hold
-    EXPECT_EQ(Titles(ObjectRows()), before);
+    EXPECT_EQ(RowTitles(ObjectRows()), before);
 
     ASSERT_TRUE(users.Locate(QStringLiteral("id"), TFieldValue(7)));
     users.Edit();
     users.FieldByName(QStringLiteral("model")).SetAsString(QStringLiteral("Ford"));
     users.Post();
     form_->FindAndFillUserFromCentralDB();
-    EXPECT_EQ(Titles(ObjectRows()),
+    EXPECT_EQ(RowTitles(ObjectRows()),
               (QStringList{QStringLiteral("A, B, C, D"), QStringLiteral("Опел, CA1234, 77, 0888"),
                            QStringLiteral("Ford, XB, 9, 1")}));
     EXPECT_EQ(form_->CurrentUserID(), 7);

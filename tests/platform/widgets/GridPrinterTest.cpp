@@ -102,9 +102,9 @@ QString PrintToPdf(const TGridPrinter& printer, const ScratchFolder& dir, const 
 }
 
 // A trip-report-like grid: time, four thermometers, a wide text column.
-class SampleGrid {
+class PrintedGrid {
 public:
-    explicit SampleGrid(int rows) : model_(rows, 6)
+    explicit PrintedGrid(int rows) : model_(rows, 6)
     {
         const QStringList titles = {QStringLiteral("Време"), QStringLiteral("Хладилник 1"), QStringLiteral("2"),
                                     QStringLiteral("3"),     QStringLiteral("4"),
@@ -142,7 +142,7 @@ TEST(GridPrinter, PrintsTitlesPageTextsAndPageNumbersOnEveryPage)
     for (const PrintCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchFolder dir;
-        SampleGrid grid(c.rows);
+        PrintedGrid grid(c.rows);
         TGridPrinter printer;
         printer.SetGrid(&grid.Model(), {0, 1, 2, 3, 4, 5}, {120, 100, 60, 60, 60, 300});
         printer.titleLines = {QStringLiteral("Справка"), QStringLiteral("CA 1234 AB: 01.03.2024 - 02.03.2024")};
@@ -295,7 +295,7 @@ TEST(GridPrinter, ColouredPrintUsesTheModelsColoursMonochromeDoesNot)
 
 TEST(GridPreview, PagesThroughAndRedrawsOnlyWhenTheSetUpHookChangedSomething)
 {
-    SampleGrid grid(150);
+    PrintedGrid grid(150);
     TGridPrinter printer;
     printer.SetGrid(&grid.Model(), {0, 1, 2, 3, 4, 5}, {120, 100, 60, 60, 60, 300});
     printer.options = gpoFitToPageWidth;
@@ -342,7 +342,7 @@ TEST(GridPreview, PagesThroughAndRedrawsOnlyWhenTheSetUpHookChangedSomething)
 
 TEST(GridPreview, OpensModalAndOnTopWhenAsked)
 {
-    SampleGrid grid(3);
+    PrintedGrid grid(3);
     TGridPrinter printer;
     printer.SetGrid(&grid.Model(), {0, 1});
     QPrinter target(QPrinter::HighResolution);

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kIconSide = 16;
 
-QImage Picture(const QIcon& icon)
+QImage ButtonPicture(const QIcon& icon)
 {
     return icon.pixmap(kIconSide, kIconSide).toImage();
 }
@@ -33,11 +33,11 @@ TEST(StandardIcon, IsTheStylesPictureReadOncePerStyle)
     for (const QStyle::StandardPixmap p : pictures) {
         SCOPED_TRACE(static_cast<int>(p));
         const QIcon icon = StandardIcon(&first, p);
-        EXPECT_EQ(Picture(icon), Picture(first.style()->standardIcon(p)));
+        EXPECT_EQ(ButtonPicture(icon), ButtonPicture(first.style()->standardIcon(p)));
         EXPECT_EQ(StandardIcon(&second, p).cacheKey(), icon.cacheKey());
         const QIcon other = StandardIcon(&otherStyled, p);
         EXPECT_NE(other.cacheKey(), icon.cacheKey());
-        EXPECT_EQ(Picture(other), Picture(otherStyle->standardIcon(p)));
+        EXPECT_EQ(ButtonPicture(other), ButtonPicture(otherStyle->standardIcon(p)));
     }
     EXPECT_NE(StandardIcon(&first, pictures[0]).cacheKey(),
               StandardIcon(&first, pictures[1]).cacheKey());

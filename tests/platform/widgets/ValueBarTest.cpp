@@ -57,7 +57,7 @@ TEST(ValueBarGeometry, RepaintStripLiesBetweenTheOldAndNewEnds)
     }
 }
 
-QImage Render(ValueBar& bar)
+QImage RenderBar(ValueBar& bar)
 {
     QImage image(bar.size(), QImage::Format_ARGB32);
     image.fill(Qt::black);
@@ -73,7 +73,7 @@ TEST(ValueBarWidget, FillReachesThePixelOfItsValueInBothStyles)
         bar.setStyle(style);
         bar.setColors(Qt::yellow, QColor(0, 0, 255), QColor(40, 0, 0));
         bar.setValue(30);  // 33.9 of 113 rows: 34 rows, 80..113
-        const QImage image = Render(bar);
+        const QImage image = RenderBar(bar);
         const auto blueish = [&](int y) { return qBlue(image.pixel(5, y)) > 2 * qRed(image.pixel(5, y)); };
         EXPECT_TRUE(blueish(113));
         EXPECT_TRUE(blueish(80));
@@ -90,8 +90,8 @@ TEST(ValueBarWidget, GlassAndMetalLookDifferent)
     ValueBar metal;
     metal.setStyle(TValueBarStyle::Metal);
     metal.setValue(50);
-    const QImage a = Render(glass);
-    const QImage b = Render(metal);
+    const QImage a = RenderBar(glass);
+    const QImage b = RenderBar(metal);
     EXPECT_NE(a.pixel(5, 100), b.pixel(5, 100)) << "fill";
     EXPECT_NE(a.pixel(5, 20), b.pixel(5, 20)) << "track";
 }
@@ -105,13 +105,13 @@ TEST(ValueBarWidget, StripRepaintMatchesAFullPaint)
         ValueBar bar;
         bar.setStyle(style);
         bar.setValue(70);
-        QImage patched = Render(bar);
+        QImage patched = RenderBar(bar);
         const QRect strip = ValueBarRepaintRect(bar.size(), bar.orientation(), 0, 100, 70, 40);
         bar.setValue(40);
         // As the window's backing store does, the strip is cleared to what lies under the bar first.
         QPainter(&patched).fillRect(strip, Qt::black);
         bar.render(&patched, strip.topLeft(), QRegion(strip), QWidget::DrawChildren);
-        EXPECT_EQ(patched, Render(bar));
+        EXPECT_EQ(patched, RenderBar(bar));
     }
 }
 
