@@ -85,7 +85,7 @@ std::unique_ptr<MemTable> TargetWithOneRecord()
     return target;
 }
 
-QStringList Column(const MemTable& table, const QString& field)
+QStringList FieldColumn(const MemTable& table, const QString& field)
 {
     QStringList out;
     const TField* f = table.FindField(field);
@@ -198,8 +198,8 @@ TEST_F(SheetPreview, SheetsWithoutTheirRequiredColumnsAreUncheckedAndTheCheckedO
                                                      QStringLiteral("ИМЕ"), QStringLiteral("ГРАД"),
                                                      QStringLiteral("БЕЛЕЖКА")}));
         // The target is made again: its own records go, its columns stay.
-        EXPECT_FALSE(Column(*target, QStringLiteral("OWN")).contains(QStringLiteral("kept")));
-        EXPECT_EQ(Column(*target, QStringLiteral("ИМЕ")), c.owners);
+        EXPECT_FALSE(FieldColumn(*target, QStringLiteral("OWN")).contains(QStringLiteral("kept")));
+        EXPECT_EQ(FieldColumn(*target, QStringLiteral("ИМЕ")), c.owners);
         EXPECT_TRUE(progress_.calls.contains(
             QStringLiteral("show Моля изчакайте. Копират се 2 записа от таблица \"Коли\". 0..0")));
     }
@@ -234,9 +234,9 @@ TEST_F(SheetPreview, OneSheetWithItsRequiredColumnsIsTakenOverWithoutThePreview)
         ModalWatch watch;
         EXPECT_TRUE(dm_.fileToMemTable_NEW(*target, *book, Required()));
         EXPECT_FALSE(watch.shown);
-        EXPECT_EQ(Column(*target, QStringLiteral("РЕГНОМЕР")),
+        EXPECT_EQ(FieldColumn(*target, QStringLiteral("РЕГНОМЕР")),
                   (QStringList{QStringLiteral("СА1234ВХ"), QStringLiteral("B5678")}));
-        EXPECT_EQ(Column(*target, QStringLiteral("ГРАД")), (QStringList{"Sofia, BG", "Plovdiv"}));
+        EXPECT_EQ(FieldColumn(*target, QStringLiteral("ГРАД")), (QStringList{"Sofia, BG", "Plovdiv"}));
     }
 }
 
@@ -296,8 +296,8 @@ TEST_F(SheetPreview, TextFilesFallBackToWindows1251)
         ModalWatch watch;
         EXPECT_TRUE(dm_.fileToMemTable_NEW(*target, file, Required()));
         EXPECT_FALSE(watch.shown);
-        EXPECT_EQ(Column(*target, QStringLiteral("ИМЕ")), (QStringList{QStringLiteral("Иван")}));
-        EXPECT_EQ(Column(*target, QStringLiteral("ГРАД")), (QStringList{"Sofia; BG"}));
+        EXPECT_EQ(FieldColumn(*target, QStringLiteral("ИМЕ")), (QStringList{QStringLiteral("Иван")}));
+        EXPECT_EQ(FieldColumn(*target, QStringLiteral("ГРАД")), (QStringList{"Sofia; BG"}));
         for (const QString& message : c.messages)
             EXPECT_TRUE(progress_.calls.contains(message)) << message.toStdString();
     }
@@ -311,7 +311,7 @@ TEST_F(SheetPreview, AGivenTextIsImportedInsteadOfTheFile)
     ModalWatch watch;
     EXPECT_TRUE(dm_.fileToMemTable_NEW(*target, scratch_.PathOf(QStringLiteral("never-written.csv")), opt));
     EXPECT_FALSE(watch.shown);
-    EXPECT_EQ(Column(*target, QStringLiteral("ИМЕ")), (QStringList{QStringLiteral("Иван")}));
+    EXPECT_EQ(FieldColumn(*target, QStringLiteral("ИМЕ")), (QStringList{QStringLiteral("Иван")}));
     EXPECT_TRUE(progress_.calls.contains(QStringLiteral("show Опит за зареждане като UTF-8 текст. 0..2")));
 }
 
@@ -354,7 +354,7 @@ TEST_F(SheetPreview, FilesThatCannotBeReadAreReportedByNameAndTheTargetKeepsItsR
             ASSERT_EQ(log.size(), 1) << dialogs.Log().toStdString();
             EXPECT_TRUE(log.first().contains(c.message)) << log.first().toStdString();
             EXPECT_EQ(target->FieldNames(), QStringList{QStringLiteral("OWN")});
-            EXPECT_EQ(Column(*target, QStringLiteral("OWN")), QStringList{QStringLiteral("kept")});
+            EXPECT_EQ(FieldColumn(*target, QStringLiteral("OWN")), QStringList{QStringLiteral("kept")});
         }
 }
 
@@ -388,7 +388,7 @@ TEST_F(SheetPreview, TheDirectImportReplacesTheTargetsColumnsAndRows)
         auto target = TargetWithOneRecord();
         EXPECT_TRUE(dm_.fileToMemTable_OLD(*target, c.file, Required().reqFlds, Required().reqFldsErr));
         EXPECT_EQ(target->FieldNames(), c.fields);
-        EXPECT_EQ(Column(*target, c.fields[1]), c.second);
+        EXPECT_EQ(FieldColumn(*target, c.fields[1]), c.second);
         for (const QString& message : c.messages)
             EXPECT_TRUE(progress_.calls.contains(message)) << progress_.calls.join(u'|').toStdString();
     }
