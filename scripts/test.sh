@@ -17,7 +17,7 @@
 #   fuzz       each fuzzer for 20 s from its seeds
 #   unit       the unit tests (CTest without the labels below)
 #   e2e        the end-to-end runs and the browser window's suite (labels
-#              e2e and xvfb), one at a time
+#              e2e and xvfb), one at a time in each of three chains
 #   bench      one short run of every benchmark (label bench)
 #   measured   the client once with a large account (scripts/measure.sh)
 # The unit tests, the end-to-end runs and the benchmarks run in one CTest

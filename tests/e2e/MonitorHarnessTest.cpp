@@ -24,6 +24,8 @@ namespace {
 
 class MonitorHarness : public ClientRoad {
 protected:
+    int FirstDisplay() const override { return kMonitorHarnessDisplays; }
+
     void SetUp() override
     {
         ClientRoad::SetUp();

@@ -32,6 +32,10 @@ inline const QString kMonitorProgram = BinaryPath(u"app/halvetorn-monitor");
 // Sanitizer builds start slowly; the first login hashes the demo password.
 inline constexpr int kClientStartMs = 60000;
 inline constexpr int kClientRunMs = 180000;
+// First display numbers of the two chains of end-to-end runs; the browser
+// window's suite looks from 140 up.
+inline constexpr int kClientRoadDisplays = 99;
+inline constexpr int kMonitorHarnessDisplays = 120;
 
 inline QByteArray ReadAll(const QString& path)
 {
@@ -46,17 +50,18 @@ inline bool WriteAll(const QString& path, const QByteArray& bytes)
 }
 
 // A virtual X display for as long as the object lives: xvfb-run keeps it
-// while its child, a shell waiting on its input, runs.
+// while its child, a shell waiting on its input, runs. It takes the first
+// free display number from `firstDisplay` up.
 class TVirtualDisplay {
 public:
-    bool Start(QString* why)
+    bool Start(int firstDisplay, QString* why)
     {
         const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
         if (xvfbRun.isEmpty()) {
             *why = QStringLiteral("xvfb-run is missing (./scripts/deps.sh installs it)");
             return false;
         }
-        process_.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"),
+        process_.start(xvfbRun, {QStringLiteral("-n"), QString::number(firstDisplay), QStringLiteral("-a"), QStringLiteral("-s"),
                                  QStringLiteral("-screen 0 1280x1024x24"), QStringLiteral("sh"),
                                  QStringLiteral("-c"),
                                  QStringLiteral("printf '%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\"; exec cat >/dev/null")});
@@ -110,7 +115,7 @@ protected:
         for (const QString& program : {kClientProgram, kUpdateHelper, TServerProcess::Program()})
             ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
         QString why;
-        ASSERT_TRUE(display_.Start(&why)) << why.toStdString();
+        ASSERT_TRUE(display_.Start(FirstDisplay(), &why)) << why.toStdString();
 
         for (const char* folder : {"prog", "home", "run", "updates", "dump"})
             ASSERT_TRUE(QDir(root_.path()).mkpath(QLatin1String(folder)));
@@ -128,6 +133,11 @@ protected:
         WriteTemplate(server_.Port());
     }
 
+    // The display numbers the suite's runs look for a free one from. Two
+    // chains of runs go on at once (tests/CMakeLists.txt), each from its own
+    // number: xvfb-run's search for a free one is not safe against another
+    // search at the same moment.
+    virtual int FirstDisplay() const { return kClientRoadDisplays; }
     // Runs on the server's copy of the seeded demo database before it serves.
     virtual void PrepareDatabase() {}
     // More of the server's options (such as --tiles), after its host and updates.
