@@ -20,14 +20,11 @@ void TakeKeptTexts(To& to, From&& from)
     to.gps.valid = std::forward<From>(from).gps.valid;
     to.gps.lat = std::forward<From>(from).gps.lat;
     to.gps.lon = std::forward<From>(from).gps.lon;
-    to.gps.speed = std::forward<From>(from).gps.speed;
     to.gps.direction = std::forward<From>(from).gps.direction;
     to.ax_status = std::forward<From>(from).ax_status;
     to.vbat = std::forward<From>(from).vbat;
     to.vacc = std::forward<From>(from).vacc;
     to.temp = std::forward<From>(from).temp;
-    to.analog = std::forward<From>(from).analog;
-    to.fuel = std::forward<From>(from).fuel;
     to.cb_tank_str = std::forward<From>(from).cb_tank_str;
 }
 

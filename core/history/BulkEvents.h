@@ -12,13 +12,12 @@
 #include <QString>
 #include <vector>
 
-// The GPS texts a history keeps of an event: all but the hemisphere
-// letters and the time of fix.
+// The GPS texts a history keeps of an event: the fix's validity and its
+// position as sent.
 struct THistoryGpsTexts {
     QString valid;      // "A" valid fix, "V" invalid
     QString lat;        // decimal degrees, five decimals
     QString lon;
-    QString speed;      // as the device sent it
     QString direction;  // course, as sent
 
     bool operator==(const THistoryGpsTexts&) const = default;
@@ -26,9 +25,10 @@ struct THistoryGpsTexts {
 
 // An event as a history keeps it: every number of its record and the texts
 // the passes over a history, the trip calculation and the report read.
-// The record's other texts (its raw parts, the fix's time, the reason and
-// type bytes, the CAN and thermometer parts as sent, the rare texts) are no
-// part of it, so thousands of entries hold no memory for them.
+// The record's other texts (the rest of its raw parts, the fix's time and
+// speed as sent, the reason and type bytes, the fuel inputs, the CAN and
+// thermometer parts as sent, the rare texts) are no part of it, so
+// thousands of entries hold no memory for them.
 struct THistoryEvent : TCarEventNumbers {
     QString tip;  // "gps" full record, "cells" short record with cells, "-NOT VALID-" rejected
     QString added;  // "dd-mm-20yy hh:nn:ss" ("dd-mm-yyyy hh:nn:ss" for packed points)
@@ -44,8 +44,6 @@ struct THistoryEvent : TCarEventNumbers {
     QString vbat;       // battery
     QString vacc;       // accumulator
     QString temp;       // second analog input (temperature or a fuel sensor)
-    QString analog;     // analog fuel input
-    QString fuel;       // a short record's own fuel reading; a full record repeats `analog`
     QString cb_tank_str;
 
     THistoryEvent() = default;

@@ -18,7 +18,8 @@ using namespace history_test;
 
 // The texts of an event record a history's entry does not keep.
 const char* const kTextsNotKept[] = {
-    "gps.ns",      "gps.ew",        "gps.utc",       "added_sql",      "statbyte",
+    "gps.speed",   "gps.ns",        "gps.ew",        "gps.utc",        "added_sql",
+    "statbyte",    "analog",        "fuel",
     "mk2header",   "mk2flags",      "msg_type",      "msg_reason",     "cb_kmmeter_str",
     "cb_tmpr_1_str", "cb_tmpr_2_str", "cb_oboroti_str", "termo_ID1",    "termo_ID2",
     "termo_VAL1",  "termo_VAL2",    "protocol",      "cryptedID",      "inType",
