@@ -174,7 +174,7 @@ void BM_HeldMemoryPerRecord(benchmark::State& state)
 BENCHMARK(BM_HeldMemoryPerRecord)->Iterations(1);
 
 // The floor of any interpretation into this structure: fresh memory for one
-// empty event entry per record (each entry is about 1.2 KB), in the structure's
+// empty event entry per record (each entry is about 750 bytes), in the structure's
 // own huge-page blocks.
 void BM_FreshEventEntriesFloor(benchmark::State& state)
 {

@@ -201,7 +201,7 @@ void BM_PointsFloor(benchmark::State& state)
             sum += d;
             lat0 = p.r_lat;
             lon0 = p.r_lon;
-            const TCarEvent& e = h.bulk.bss[static_cast<std::size_t>(p.ce_index)].CarEvents;
+            const THistoryEvent& e = h.bulk.bss[static_cast<std::size_t>(p.ce_index)].CarEvents;
             minSpeed = std::min(minSpeed, e.r_speed);
             maxSpeed = std::max(maxSpeed, e.r_speed);
             mean += (e.termometer[0] + e.termometer[1]) / 2;

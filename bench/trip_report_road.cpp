@@ -418,7 +418,9 @@ public:
         const double floorMs = Seconds("BM_PlainFloor/real_time") * 1e3;
         const double later = Median(figures.laterMs);
         const double laterCpu = Median(figures.laterCpuMs);
-        const double rssGoal = figures.records > kLargeHistoryRecords ? kRssGoalMbLarge : kRssGoalMbSmall;
+        // By the count asked for: the reply is counted only when the floor or the
+        // reply benchmarks run.
+        const double rssGoal = recordsWanted > kLargeHistoryRecords ? kRssGoalMbLarge : kRssGoalMbSmall;
         std::printf("history: %d records, reply %.2f MB\n", figures.records,
                     static_cast<double>(figures.replyBytes) / (1024 * 1024));
         std::printf(

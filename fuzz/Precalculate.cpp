@@ -299,7 +299,7 @@ void Attach(TPrecalculate& calc, const TBulkEventsStructure& bulk)
         event(b);
         FuzzCheck(Finite(fin) && Finite(fout) && Finite(cin) && Finite(cout));
     };
-    const auto status = [](bool, const TCarEvent& e) { FuzzCheck(Finite(e.addedDT)); };
+    const auto status = [](bool, const THistoryEvent& e) { FuzzCheck(Finite(e.addedDT)); };
     calc.OnDig1Status = status;
     calc.OnDig2Status = status;
     calc.OnDig3Status = status;

@@ -34,7 +34,7 @@ int ThermometerCount(const TUserInfo& userInfo)
 // Whether a record's readings are those of the record before, as the
 // compressed view compares them: every thermometer's reading at full
 // precision (a reading that is no number equals another such).
-bool SameReadings(const TCarEvent& event, const TCarEvent& before, int count)
+bool SameReadings(const THistoryEvent& event, const THistoryEvent& before, int count)
 {
     for (int j = 0; j < count; ++j) {
         const double a = event.termometer[static_cast<size_t>(j)];
@@ -45,7 +45,7 @@ bool SameReadings(const TCarEvent& event, const TCarEvent& before, int count)
     return true;
 }
 
-TTempSensorRow GatherRow(int index, const TCarEvent& event, int count,
+TTempSensorRow GatherRow(int index, const THistoryEvent& event, int count,
                          std::array<TTempSensorExtremes, kTermoSensorsMax>& extremes)
 {
     TTempSensorRow row;
@@ -148,9 +148,9 @@ TTempSensorRows GatherTempSensorRows(const TBulkEventsStructure& bulk, const TUs
         const int first = std::max(y1 - 1, 0);
         const int events = static_cast<int>(std::min<size_t>(bulk.bss.size(), INT_MAX));
         const int last = std::min(y2, events) - 1;
-        const TCarEvent* previous = nullptr;  // the trip's previous reading
+        const THistoryEvent* previous = nullptr;  // the trip's previous reading
         for (int i = first; i <= last; ++i) {
-            const TCarEvent& event = bulk.bss[static_cast<size_t>(i)].CarEvents;
+            const THistoryEvent& event = bulk.bss[static_cast<size_t>(i)].CarEvents;
             if (!event.generated_by.Has(evr_mk2_TERMOSENSORS))
                 continue;
             if (!compressed || previous == nullptr || !SameReadings(event, *previous, count))

@@ -58,12 +58,12 @@ constexpr double kFlowTemperatureDrop = 0.8;
 const QString kCanFuelFieldTank = QStringLiteral("cb_tank");
 const QString kCanFuelFieldUsed = QStringLiteral("cb_fuel");
 
-bool IsPackedPoint(const TCarEvent& e)
+bool IsPackedPoint(const THistoryEvent& e)
 {
     return e.generated_by.Has(evr_Compressed) || e.generated_by.Has(evr_CompressedBEG);
 }
 
-bool HasEngineChange(const TCarEvent& e)
+bool HasEngineChange(const THistoryEvent& e)
 {
     return e.generated_by.Has(evr_stat_EngineStop) || e.generated_by.Has(evr_stat_EngineStart) ||
            e.generated_by.Has(evr_stat_MyEngineStop) || e.generated_by.Has(evr_stat_MyEngineStart);
@@ -121,7 +121,7 @@ void SmoothFuelSeries(TOnlyFuelCarEventArray& series, const TBulkEventsStructure
     const bool speedFactors = IsLevelFuelType(profile) && profile.HAS_GPS;
     for (std::size_t i = 0; i < count; ++i) {
         const TBulkSubStructure& entry = bss[i];
-        const TCarEvent& e = entry.CarEvents;
+        const THistoryEvent& e = entry.CarEvents;
         if (IsPackedPoint(e))
             continue;
         double& v = series[i].r_fuel_org;
@@ -223,7 +223,7 @@ void SmoothFuelSeries(TOnlyFuelCarEventArray& series, const TBulkEventsStructure
 
 namespace {
 
-void ClearFlowValues(TCarEvent& e)
+void ClearFlowValues(THistoryEvent& e)
 {
     e.d_fuel_IN = 0;
     e.d_fuel_OUT = 0;
@@ -235,7 +235,7 @@ void ClearFlowValues(TCarEvent& e)
     e.d_fuel_OUT_Correct_lm = 0;
 }
 
-void CopyFlowState(const TCarEvent& from, TCarEvent& to)
+void CopyFlowState(const THistoryEvent& from, THistoryEvent& to)
 {
     to.d_fuel_IN = from.d_fuel_IN;
     to.d_fuel_OUT = from.d_fuel_OUT;
@@ -253,7 +253,7 @@ void CopyFlowState(const TCarEvent& from, TCarEvent& to)
 
 // A flow record carries no analog readings of its own: it takes them from a
 // neighbouring record.
-void CopyAnalogValues(const TCarEvent& from, TCarEvent& to)
+void CopyAnalogValues(const THistoryEvent& from, THistoryEvent& to)
 {
     to.ax_status = from.ax_status;
     to.vbat = from.vbat;
@@ -265,7 +265,7 @@ void CopyAnalogValues(const TCarEvent& from, TCarEvent& to)
     to.r_temp = from.r_temp;
 }
 
-bool IsFlowEvent(const TCarEvent& e)
+bool IsFlowEvent(const THistoryEvent& e)
 {
     return e.generated_by.Has(evr_mk2_Debitomer) || e.generated_by.Has(evr_mk2_DebitomerMY);
 }
@@ -300,7 +300,7 @@ void ExtendFlowCounters(TBulkSubStructures& bss, bool& previousIgnition)
     std::int64_t w2 = 0;
     previousIgnition = false;
     for (TBulkSubStructure& entry : bss) {
-        TCarEvent& e = entry.CarEvents;
+        THistoryEvent& e = entry.CarEvents;
         if (IsPackedPoint(e))
             continue;
         const std::int64_t c1 = CounterValue(e.d_sensor1_org);
@@ -344,7 +344,7 @@ void FlowLitres(TBulkSubStructures& bss, const TUserInfo& profile, bool previous
         profile.debitomer_who_inout == 1 || profile.debitomer_who_inout == 2;
 
     for (std::size_t j = 0; j < count; ++j) {
-        TCarEvent& e = bss[j].CarEvents;
+        THistoryEvent& e = bss[j].CarEvents;
         if (!previousIgnition && e.ign) {
             // Counting starts afresh when the ignition comes on.
             if (!e.generated_by.Has(evr_arm_Door))
@@ -438,7 +438,7 @@ template <typename Field>
 void SmoothFlowTemperature(TBulkSubStructures& bss, Field field, double remembered)
 {
     for (std::size_t l = 1; l < bss.size(); ++l) {
-        TCarEvent& e = bss[l].CarEvents;
+        THistoryEvent& e = bss[l].CarEvents;
         const double previous = field(bss[l - 1].CarEvents);
         double& t = field(e);
         if (t != 0 && previous != 0 && e.generated_by.Has(evr_mk2_Debitomer)) {
@@ -463,8 +463,8 @@ void SmoothFlowTemperatures(TBulkSubStructures& bss, const TUserInfo& profile)
         }
         return 0.0;
     };
-    const auto tempIN = [](TCarEvent& e) -> double& { return e.d_fuel_TempIN; };
-    const auto tempOUT = [](TCarEvent& e) -> double& { return e.d_fuel_TempOUT; };
+    const auto tempIN = [](THistoryEvent& e) -> double& { return e.d_fuel_TempIN; };
+    const auto tempOUT = [](THistoryEvent& e) -> double& { return e.d_fuel_TempOUT; };
     const double rememberedIN = firstNonZero(tempIN);
     // A single sensor sends no outlet temperature: the inlet one stands for it.
     const double rememberedOUT =
@@ -492,7 +492,7 @@ void FlowMeterPass(TBulkEventsStructure& bulk, const TUserInfo& profile)
 
 namespace {
 
-bool IsValidCanFuel(const TCarEvent& e, const TUserInfo& profile)
+bool IsValidCanFuel(const THistoryEvent& e, const TUserInfo& profile)
 {
     if (!e.generated_by.Has(evr_mk2_CANBUS_FUEL))
         return false;
@@ -500,7 +500,7 @@ bool IsValidCanFuel(const TCarEvent& e, const TUserInfo& profile)
            (profile.fuel_field == kCanFuelFieldUsed && e.cb_fuel > 0);
 }
 
-void CopyCanValues(const TCarEvent& from, TCarEvent& to)
+void CopyCanValues(const THistoryEvent& from, THistoryEvent& to)
 {
     to.cb_tank = from.cb_tank;
     to.cb_tank_liters = from.cb_tank_liters;
@@ -574,7 +574,7 @@ void CanTankPass(TBulkEventsStructure& bulk, const TUserInfo& profile)
     std::optional<std::size_t> reference;
     std::optional<std::size_t> firstReference;
     for (std::size_t l = 0; l < count; ++l) {
-        TCarEvent& e = bss[l].CarEvents;
+        THistoryEvent& e = bss[l].CarEvents;
         if (l > 0) {
             D += SegmentKm(bss[l - 1], bss[l], profile);
             S += SegmentEngineSeconds(bss[l - 1], bss[l]);
@@ -586,7 +586,7 @@ void CanTankPass(TBulkEventsStructure& bulk, const TUserInfo& profile)
             // valid reading, the first one compares with itself.
             if (!lastValid)
                 lastValid = l;
-            const TCarEvent& last = bss[*lastValid].CarEvents;
+            const THistoryEvent& last = bss[*lastValid].CarEvents;
             e.cb_fuel_IN = std::max(0.0, e.cb_tank_liters - last.cb_tank_liters);
             e.cb_fuel_OUT = e.cb_fuel - last.cb_fuel;
             lastValid = l;
@@ -603,7 +603,7 @@ void CanTankPass(TBulkEventsStructure& bulk, const TUserInfo& profile)
         if (lastValid && !valid)
             CopyCanValues(bss[*lastValid].CarEvents, e);
         if (reference) {
-            const TCarEvent& ref = bss[*reference].CarEvents;
+            const THistoryEvent& ref = bss[*reference].CarEvents;
             e.cb_kmmeter = ref.cb_kmmeter + D;
             e.cb_total_time = ref.cb_total_time + static_cast<double>(S) / kSecondsPerHour;
         }
@@ -632,12 +632,12 @@ void FuelPasses(TBulkEventsStructure& bulk, const TUserInfo& profile)
     if (IsLevelFuelType(profile)) {
         TOnlyFuelCarEventArray series(count);
         for (std::size_t i = 0; i < count; ++i) {
-            const TCarEvent& e = bss[i].CarEvents;
+            const THistoryEvent& e = bss[i].CarEvents;
             series[i] = TOnlyFuelCarEvent{e.r_fuel, e.r_fuel_org, e.r_fuel_smallAv};
         }
         SmoothFuelSeries(series, bulk, profile, 0, 1);
         for (std::size_t i = 0; i < count; ++i) {
-            TCarEvent& e = bss[i].CarEvents;
+            THistoryEvent& e = bss[i].CarEvents;
             e.r_fuel = series[i].r_fuel;
             e.r_fuel_org = series[i].r_fuel_org;
             e.r_fuel_smallAv = series[i].r_fuel_smallAv;
@@ -647,12 +647,12 @@ void FuelPasses(TBulkEventsStructure& bulk, const TUserInfo& profile)
     if (profile.analog2_type == 1) {
         TOnlyFuelCarEventArray series(count);
         for (std::size_t i = 0; i < count; ++i) {
-            const TCarEvent& e = bss[i].CarEvents;
+            const THistoryEvent& e = bss[i].CarEvents;
             series[i] = TOnlyFuelCarEvent{e.r_fuel_AN2, e.r_fuel_org_AN2, 0};
         }
         SmoothFuelSeries(series, bulk, profile, 0, 2);
         for (std::size_t i = 0; i < count; ++i) {
-            TCarEvent& e = bss[i].CarEvents;
+            THistoryEvent& e = bss[i].CarEvents;
             e.r_fuel_AN2 = series[i].r_fuel;
             e.r_fuel_org_AN2 = series[i].r_fuel_org;
         }

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -118,20 +119,6 @@ double TrailerStartFuel(QStringView last)
     return eq < 0 ? 0 : StrToFloatDef(field.sliced(eq + 1), 0);
 }
 
-// Texts of a record that no reader of a history takes (the passes, the fuel
-// and trip calculations, the report's tables and charts): the record time
-// in database form, the fix time and the CAN and thermometer parts as
-// sent. A history's events keep none of them, so its thousands of entries
-// hold no memory for them; the numbers decoded from them stay. The full
-// records read ahead come without the first two.
-void DropTextsNoHistoryReads(TCarEvent& a)
-{
-    for (QString* text :
-         {&a.added_sql, &a.gps.utc, &a.cb_kmmeter_str, &a.cb_tmpr_1_str, &a.cb_tmpr_2_str,
-          &a.cb_oboroti_str, &a.termo_ID1, &a.termo_ID2, &a.termo_VAL1, &a.termo_VAL2})
-        *text = QString();
-}
-
 // The state the interpretation carries from one history line to the next.
 class TInterpreter {
 public:
@@ -168,8 +155,9 @@ private:
     // The full records' own parts read ahead; null for the short records.
     TRecordReadAhead* ahead_;
 
-    int b_ = 0;           // accepted events; entry b_ of bss is the event being read
-    bool entryUsed_ = false;  // entry b_ holds a record that was not accepted
+    int b_ = 0;  // accepted events; entry b_ of bss holds the states of the record being read
+    TCarEvent current_;  // the record being read
+    bool currentUsed_ = false;  // current_ holds a record: cleared before the next is read
     // The parser's previous event: only what reading a record takes from it.
     TCarEvent previous_;
 
@@ -230,13 +218,13 @@ void TInterpreter::Line(const QString& line, int index)
     }
     if (bss.size() == static_cast<size_t>(b_))
         bss.emplace_back();
-    // The record is read straight into its entry: a record that is not
-    // accepted leaves its states there for the next one to overwrite, and
-    // its event to clear first.
-    TCarEvent& a = bss[static_cast<size_t>(b_)].CarEvents;
-    if (entryUsed_)
+    // The record is read into the working event and its entry takes what a
+    // history keeps of it once it is accepted; a record that is not
+    // accepted leaves its states in the entry for the next one to overwrite.
+    TCarEvent& a = current_;
+    if (currentUsed_)
         a = TCarEvent();
-    entryUsed_ = true;
+    currentUsed_ = true;
     const bool read =
         own ? ParseFullRecordIntoFresh(*own, profile_, strictDate_, previous_, a)
             : ParseRecordIntoFresh(kind_, profile_, line, strictDate_, previous_, a);
@@ -249,7 +237,6 @@ void TInterpreter::Line(const QString& line, int index)
     else
         TakeParserInputs(previous_, a);
     a.string_index = index;
-    DropTextsNoHistoryReads(a);
 
     Driver(a);
     FlowMeter(a);
@@ -272,7 +259,7 @@ void TInterpreter::Line(const QString& line, int index)
     if (!Accepted(a, t))
         return;
     bulk_.gps.push_back({b_, false, a.r_lat, a.r_lon, a.r_speed, a.r_direction, 0});
-    entryUsed_ = false;
+    entry.CarEvents = THistoryEvent(std::move(a));
     ++b_;
 }
 
@@ -429,7 +416,7 @@ void TInterpreter::GpsCorrection(TCarEvent& a)
                 p.r_lon = goodLon_;
             }
             for (int j = b_ - 1; j >= 0; --j) {
-                TCarEvent& e = bss[static_cast<size_t>(j)].CarEvents;
+                THistoryEvent& e = bss[static_cast<size_t>(j)].CarEvents;
                 if (e.r_lat != 0)
                     break;
                 e.r_lat = goodLat_;
@@ -630,14 +617,14 @@ bool IsGoodGpsPoint(const TUserInfo& profile, double lat, double lon, double spe
            lat >= kGoodLatMin && lat <= kGoodLatMax;
 }
 
-bool JumpAllowed(const TCarEvent& lastGood, const TCarEvent& event)
+bool JumpAllowed(const THistoryEvent& lastGood, const TCarEventNumbers& event)
 {
     const TJumpReference d{lastGood.tip != kNotValidTip, lastGood.fixed_gps, lastGood.r_lat,
                            lastGood.r_lon};
     return JumpAllowedFrom(d, event.r_lat, event.r_lon);
 }
 
-bool Bit6PositionOk(const TCarEvent& event)
+bool Bit6PositionOk(const TCarEventNumbers& event)
 {
     return !(event.generated_by.Has(evr_pos_BIT6) &&
              (event.r_lat < kBit6Min || event.r_lon < kBit6Min));
@@ -652,7 +639,7 @@ void InPlaceIgnitionOff(TBulkEventsStructure& bulk, const TUserInfo& profile)
     size_t last = 0;
     bool stretch = false;
     for (size_t i = 1; i < bss.size(); ++i) {
-        const TCarEvent& e = bss[i].CarEvents;
+        const THistoryEvent& e = bss[i].CarEvents;
         if (e.r_speed >= profile.inPlaceSpeed) {
             stretch = false;
             lastMoving = e.addedDT;
@@ -687,16 +674,16 @@ void FlagEngineChanges(TBulkEventsStructure& bulk)
 void CarryCompressedValues(TBulkEventsStructure& bulk)
 {
     auto& bss = bulk.bss;
-    const TCarEvent* remembered = nullptr;
+    const THistoryEvent* remembered = nullptr;
     for (TBulkSubStructure& entry : bss) {
-        TCarEvent& e = entry.CarEvents;
+        THistoryEvent& e = entry.CarEvents;
         if (!e.generated_by.Has(evr_Compressed) && !e.generated_by.Has(evr_CompressedBEG)) {
             remembered = &e;
             continue;
         }
         if (!remembered)
             continue;
-        const TCarEvent& r = *remembered;
+        const THistoryEvent& r = *remembered;
         e.r_fuel = r.r_fuel;
         e.r_fuel_org = r.r_fuel_org;
         e.r_fuel_smallAv = r.r_fuel_smallAv;

@@ -9,8 +9,7 @@
 // states, implausible GPS positions are replaced when FixInvalidGpsCoordinates
 // is on, temperature gaps are filled and the shown values are computed; at
 // the end the engine changes are flagged and the fuel passes run. The
-// events keep no texts a reader of a history never takes: `added_sql`,
-// `gps.utc` and the CAN and thermometer texts are empty (their numbers stay).
+// entries keep what a history keeps of each event (THistoryEvent).
 
 #include "core/history/BulkEvents.h"
 #include "core/history/PackedEvents.h"
@@ -77,9 +76,9 @@ bool DriverLookup(const TDriversRemoteList& drivers, const QString& code, QStrin
 // profile's max_speed.
 bool IsGoodGpsPoint(const TUserInfo& profile, double lat, double lon, double speed);
 // Whether `event` may follow the last good event without an implausible jump.
-bool JumpAllowed(const TCarEvent& lastGood, const TCarEvent& event);
+bool JumpAllowed(const THistoryEvent& lastGood, const TCarEventNumbers& event);
 // False for a BIT6 position event with a latitude or longitude below 10.
-bool Bit6PositionOk(const TCarEvent& event);
+bool Bit6PositionOk(const TCarEventNumbers& event);
 
 // After inplace_ign_off minutes standing with the engine on, the engine
 // counts as off from the last moving event on.

@@ -192,13 +192,12 @@ private:
     QSharedDataPointer<Block> d_;
 };
 
-// One device record as the program understands it: its raw texts, the decoded
-// GPS, voltage, input, fuel, flow-meter, CAN and thermometer values, and the
-// reasons it was sent for.
-struct TCarEvent {
-    // Numbers and flags come first, texts after them: the passes over a
-    // history read a few numbers of every event, and packed at the start
-    // they share a few cache lines; the order also leaves no padding.
+// The numbers, flags and reasons of a device record: the decoded GPS,
+// voltage, input, fuel, flow-meter, CAN and thermometer values. An event
+// record and a history's entry both hold them.
+struct TCarEventNumbers {
+    // Packed together, the few numbers the passes over a history read of
+    // every event share a few cache lines; the order leaves no padding.
     TSetLogreason generated_by;
     // Record time, days since 1899-12-30; a full record with an unreadable date
     // has 2000-01-01 00:00, a short record 0.
@@ -260,9 +259,14 @@ struct TCarEvent {
     double cb_total_time = 0;  // engine hours (CAN)
     std::array<double, 4> termometer{};  // by thermometer slot 1 to 4, degrees C
 
+    bool operator==(const TCarEventNumbers&) const = default;
+};
+
+// One device record as the program understands it: its numbers, its raw
+// texts, and the reasons it was sent for.
+struct TCarEvent : TCarEventNumbers {
     // The texts the passes over a history read of every event come right
-    // after the numbers: an event's entry is some 1.2 KB, and these share a
-    // few cache lines with the numbers instead of one line each.
+    // after the numbers, so they share a few cache lines with them.
     QString tip;        // "gps" full record, "cells" short record with cells, "-NOT VALID-" rejected
     QString added;      // "dd-mm-20yy hh:nn:ss" ("dd-mm-yyyy hh:nn:ss" for packed points)
     QString driverREMOTE;

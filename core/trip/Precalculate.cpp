@@ -43,7 +43,7 @@ TPrecalculate::TPointRange TPrecalculate::findBedEnd(const TBulkEventsStructure&
     return r;
 }
 
-double TPrecalculate::getFuel3forEvent(const TUserInfo& ui, const TCarEvent& ce)
+double TPrecalculate::getFuel3forEvent(const TUserInfo& ui, const TCarEventNumbers& ce)
 {
     const auto source = [&](int which) {
         switch (which) {

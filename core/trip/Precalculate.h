@@ -98,7 +98,7 @@ void zeroFuel(TFuelRecord& f);
 
 // The events.
 using TCalcCallback_Event = std::function<void(int index)>;
-using TCalcStatusChanged = std::function<void(bool status, const TCarEvent& ce)>;
+using TCalcStatusChanged = std::function<void(bool status, const THistoryEvent& ce)>;
 using TCalcCallbackCity_Event = std::function<void(int index, int time, double path_km)>;
 using TCalcCallBack_DriverPeriod =
     std::function<void(int indexStart, int indexStop, TDateTime startDT, TDateTime endDT)>;
@@ -148,7 +148,7 @@ public:
     static TPointRange findBedEnd(const TBulkEventsStructure& bulk, int Y1, int Y2);
     // The level of the connected tanks: the two sources fuel3_1 and fuel3_2
     // (1 r_fuel, 2 r_fuel_AN2, 3 cb_tank_liters, other 0) added.
-    static double getFuel3forEvent(const TUserInfo& ui, const TCarEvent& ce);
+    static double getFuel3forEvent(const TUserInfo& ui, const TCarEventNumbers& ce);
 
     // Sudden fuel drops of every fuel source the profile has (core/trip/FuelTheft.cpp).
     bool DoAllFuelThieft(const TBulkEventsStructure& bulk, const TUserInfo& ui, int Y1, int Y2);

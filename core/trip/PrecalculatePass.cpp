@@ -19,8 +19,8 @@ void TPrecalculatePass::Point(int p)
         return;
     TBulkSubStructure& cur = ev(ce);
     const TBulkSubStructure& prev = ev(ce > 0 ? ce - 1 : ce);
-    TCarEvent& e = cur.CarEvents;
-    const TCarEvent& ep = prev.CarEvents;
+    THistoryEvent& e = cur.CarEvents;
+    const THistoryEvent& ep = prev.CarEvents;
     const bool engine = cur.EngineStatus;
 
     // 1-3.
@@ -248,8 +248,8 @@ void TPrecalculatePass::Point(int p)
 
 void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSubStructure& prev, std::int64_t s)
 {
-    TCarEvent& e = cur.CarEvents;
-    const TCarEvent& ep = prev.CarEvents;
+    THistoryEvent& e = cur.CarEvents;
+    const THistoryEvent& ep = prev.CarEvents;
     const bool charts = static_cast<bool>(c.OnChartAdd);
     // Speed statistics of shown records.
     if (c.OnNewEvent)
@@ -765,8 +765,8 @@ void TPrecalculate::CalcForRegeonOnlyTrack(TBulkEventsStructure& bulk, const TUs
         if (ce < 0 || ce >= count)
             continue;  // names no event of the history
         const TBulkSubStructure& cur = bulk.bss[static_cast<std::size_t>(ce)];
-        const TCarEvent& e = cur.CarEvents;
-        const TCarEvent& ep = bulk.bss[static_cast<std::size_t>(ce > 0 ? ce - 1 : ce)].CarEvents;
+        const THistoryEvent& e = cur.CarEvents;
+        const THistoryEvent& ep = bulk.bss[static_cast<std::size_t>(ce > 0 ? ce - 1 : ce)].CarEvents;
         double lat = pt.r_lat, lon = pt.r_lon, d = 0;
         std::int64_t s = 0;
         if (e.addedDT != prevTime)

@@ -106,7 +106,7 @@ struct TRouteEventSource {
     QString dbidText;  // the text driverDBDID was read from
     int dbid = -1;     // StrToIntDef(dbidText, -1)
 
-    TPBGTrackEvent& Next(int ce, const TCarEvent& e, double lat, double lon)
+    TPBGTrackEvent& Next(int ce, const THistoryEvent& e, double lat, double lon)
     {
         re.index = ce;
         re.generated = re.route_id = re.obj_id = 0;
@@ -212,7 +212,7 @@ struct TPrecalculatePass {
     void Start()
     {
         const TBulkSubStructure& s = ev(Y1 - 1);
-        const TCarEvent& se = s.CarEvents;
+        const THistoryEvent& se = s.CarEvents;
         prevTime = se.addedDT;
         engineOn = s.EngineStatus;
         engineOnTime = enginePeriodStart = se.addedDT;
@@ -247,7 +247,7 @@ struct TPrecalculatePass {
     // A thermometer chart point of series `series` (0 the mean).
     void TermoChart(int index, int series, double value);
 
-    void DriverChart(int index, const TCarEvent& e, const QString& code, const QString& rawName)
+    void DriverChart(int index, const THistoryEvent& e, const QString& code, const QString& rawName)
     {
         QString name = rawName.isEmpty() ? QLatin1Char('(') + code + QLatin1Char(')') : rawName;
         qsizetype pos = driverCodes.indexOf(code);

@@ -97,8 +97,8 @@ bool TPrecalculate::PathBookStep(const TBulkEventsStructure& bulk, const TUserIn
     const TBulkSubStructure& prev = bulk.bss[static_cast<std::size_t>(index > 0 ? index - 1 : 0)];
     // Reasons added here decide the row kind only; the history keeps its own.
     reasons = cur.CarEvents.generated_by;
-    const TCarEvent& e = cur.CarEvents;
-    const TCarEvent& ep = prev.CarEvents;
+    const THistoryEvent& e = cur.CarEvents;
+    const THistoryEvent& ep = prev.CarEvents;
 
     // Whether the engine runs through this event, and the valid count.
     const bool runs = index == 0 ? cur.EngineStatus : (prev.EngineStatus && cur.EngineStatus);
@@ -202,7 +202,7 @@ bool TPrecalculate::PathBookStep(const TBulkEventsStructure& bulk, const TUserIn
 void TPrecalculate::PathBookRow(const TBulkEventsStructure& bulk, TUserInfo& ui, int index,
                                 TPathBookArgs& a, TSetLogreason reasons)
 {
-    const TCarEvent& e = bulk.bss[static_cast<std::size_t>(index)].CarEvents;
+    const THistoryEvent& e = bulk.bss[static_cast<std::size_t>(index)].CarEvents;
 
     // Writing the row. A profile without the standing factor stores 1, which
     // the standing share divides by.

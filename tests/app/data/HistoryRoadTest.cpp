@@ -55,13 +55,13 @@ TEST(HistoryRoad, ADemoObjectsThreeDaysComeBackAsTheGeneratorMadeThem)
     }
 
     // Every thermometer reading the generator wrote is an event with its values.
-    QHash<qint64, const TCarEvent*> byTime;
+    QHash<qint64, const THistoryEvent*> byTime;
     for (const TBulkSubStructure& entry : bulk.bss)
         if (entry.CarEvents.termometer[0] != 0 || entry.CarEvents.termometer[1] != 0)
             byTime.insert(static_cast<qint64>(std::llround(entry.CarEvents.addedDT * 86400)), &entry.CarEvents);
     int found = 0;
     for (const TDemoThermometerReading& reading : truth.thermometers) {
-        const TCarEvent* e = byTime.value(static_cast<qint64>(std::llround(reading.time * 86400)));
+        const THistoryEvent* e = byTime.value(static_cast<qint64>(std::llround(reading.time * 86400)));
         if (!e)
             continue;
         ++found;

@@ -42,7 +42,7 @@ struct TCanReading {
     double speed;
 };
 
-void SetCanReading(TCarEvent& e, const TCanReading& r)
+void SetCanReading(THistoryEvent& e, const TCanReading& r)
 {
     if (r.canFuel)
         e.generated_by.Include(evr_mk2_CANBUS_FUEL);
@@ -80,7 +80,7 @@ TEST(CanTankPass, LastValidReadingCarriesEveryCanValue)
     const double out[] = {0, 0, 0, 0, 10, -2, 0};
     for (std::size_t i = 0; i < bulk.bss.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "event " << i);
-        const TCarEvent& e = bulk.bss[i].CarEvents;
+        const THistoryEvent& e = bulk.bss[i].CarEvents;
         EXPECT_EQ(e.cb_oboroti_calc, rpm[i]);
         EXPECT_EQ(e.cb_tmpr_1, temperature[i]);
         EXPECT_EQ(e.cb_tank_liters, litres[i]);
@@ -134,7 +134,7 @@ TEST(CanTankPass, ReadingMadeValidBySmoothingComparesWithItself)
 
     FuelPasses(bulk, CanLevelProfile());
 
-    const TCarEvent& e = bulk.bss[1].CarEvents;
+    const THistoryEvent& e = bulk.bss[1].CarEvents;
     EXPECT_EQ(e.cb_tank_liters, 100);  // (0 + 100) / 2 raised to 100
     EXPECT_EQ(e.cb_fuel_IN, 0);
     EXPECT_EQ(e.cb_fuel_OUT, 0);
@@ -154,7 +154,7 @@ TEST(CanTankPass, OdometerAndEngineHoursCountFromEachCanOdometerReading)
     }
     bulk.bss[2].EngineStatus = false;
     for (auto [i, km, hours] : {std::tuple{5, 1000.0, 500.0}, std::tuple{7, 2000.0, 600.0}}) {
-        TCarEvent& e = bulk.bss[i].CarEvents;
+        THistoryEvent& e = bulk.bss[i].CarEvents;
         e.generated_by.Include(evr_mk2_CANBUS_KILOMETERS);
         e.cb_kmmeter = km;
         e.cb_total_time = hours;
@@ -167,8 +167,8 @@ TEST(CanTankPass, OdometerAndEngineHoursCountFromEachCanOdometerReading)
 
     // Segment i runs from event i - 1 to event i.
     const auto seg = [&bulk](int i) {
-        const TCarEvent& a = bulk.bss[i - 1].CarEvents;
-        const TCarEvent& b = bulk.bss[i].CarEvents;
+        const THistoryEvent& a = bulk.bss[i - 1].CarEvents;
+        const THistoryEvent& b = bulk.bss[i].CarEvents;
         return DistanceKm(a.r_lat, a.r_lon, b.r_lat, b.r_lon) * 1.1;
     };
     const double back4 = seg(5);

@@ -114,14 +114,14 @@ struct TFlowValues {
     double in, out, inLm, outLm, inCorrect, outCorrect, inCorrectLm, outCorrectLm;
 };
 
-TFlowValues FlowValues(const TCarEvent& e)
+TFlowValues FlowValues(const THistoryEvent& e)
 {
     return {
         e.d_fuel_IN,         e.d_fuel_OUT,         e.d_fuel_IN_lm,         e.d_fuel_OUT_lm,
         e.d_fuel_IN_Correct, e.d_fuel_OUT_Correct, e.d_fuel_IN_Correct_lm, e.d_fuel_OUT_Correct_lm};
 }
 
-void ExpectFlowValues(const TCarEvent& e, const TFlowValues& expected)
+void ExpectFlowValues(const THistoryEvent& e, const TFlowValues& expected)
 {
     const TFlowValues actual = FlowValues(e);
     EXPECT_DOUBLE_EQ(actual.in, expected.in);
@@ -204,7 +204,7 @@ TEST(FlowMeterPass, InletAndReturnSensorsTakeTheCorrectionOff)
         SCOPED_TRACE(c.name);
         TBulkEventsStructure bulk = HistoryAt({0, 30});
         MakeFlowEvent(bulk.bss[1], "00064", "000C8");
-        TCarEvent& e = bulk.bss[1].CarEvents;
+        THistoryEvent& e = bulk.bss[1].CarEvents;
         e.d_fuel_TempIN = c.tempIn;
         e.d_fuel_TempOUT = c.tempOut;
         e.d_fuel_IN_Correct = e.d_fuel_OUT_Correct = 0.5;
@@ -367,7 +367,7 @@ TEST(FlowMeterPass, IgnitionComingOnMarksTheRecordAndZeroesItsCounters)
         FuelPasses(bulk, FlowProfile());
 
         for (std::size_t i = 0; i < c.ignition.size(); ++i) {
-            const TCarEvent& e = bulk.bss[i].CarEvents;
+            const THistoryEvent& e = bulk.bss[i].CarEvents;
             const bool zeroed = c.marked[i] || static_cast<int>(i) == c.door;
             EXPECT_EQ(e.generated_by.Has(evr_arm_DoorMY), c.marked[i]) << i;
             EXPECT_EQ(e.d_sensor1_org,

@@ -158,7 +158,7 @@ TEST(FuelLevelSmoothing, SlowAverageTakesTheReadingWithinItsBandTheFastOneAsItIs
 
         FuelPasses(bulk, profile);
 
-        const TCarEvent& e = bulk.bss[1].CarEvents;
+        const THistoryEvent& e = bulk.bss[1].CarEvents;
         ASSERT_TRUE(std::isfinite(e.r_fuel) && std::isfinite(e.r_fuel_smallAv));
         EXPECT_DOUBLE_EQ(e.r_fuel, c.slow);
         EXPECT_DOUBLE_EQ(e.r_fuel_smallAv, c.fast);
@@ -257,7 +257,7 @@ TEST(FuelLevelSmoothing, ReadingsOutsideTheProfilesBandsAreNotUsed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TBulkEventsStructure bulk = HistoryAt({0});
-        TCarEvent& e = bulk.bss[0].CarEvents;
+        THistoryEvent& e = bulk.bss[0].CarEvents;
         e.r_fuel_org = 70;
         e.r_speed = c.speed;
         e.cb_oboroti_calc = c.rpm;
@@ -413,7 +413,7 @@ TEST(FuelPasses, SmoothOnlyTheSourcesTheProfileNames)
         SCOPED_TRACE(testing::Message()
                      << "fuel type " << c.fuelType << ", analog 2 type " << c.analog2Type);
         TBulkEventsStructure bulk = HistoryAt({0});
-        TCarEvent& e = bulk.bss[0].CarEvents;
+        THistoryEvent& e = bulk.bss[0].CarEvents;
         e.r_fuel = -1;
         e.r_fuel_AN2 = -1;
         e.r_fuel_org = 70;

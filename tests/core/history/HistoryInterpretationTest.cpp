@@ -251,7 +251,7 @@ TEST_F(HistoryInterpretation, ShownValuesAreStoredAsNumbers)
     const TBulkEventsStructure bulk = Interpret(
         {Record(0).Accumulator(0x7C).Battery(0x29).Fuel(175).Analog2(0x5A).Text()}, Profile());
     ASSERT_EQ(bulk.bss.size(), 1u);
-    const TCarEvent& e = bulk.bss[0].CarEvents;
+    const THistoryEvent& e = bulk.bss[0].CarEvents;
     EXPECT_EQ(e.r_acc, 13.1);  // 12.4 V + 0.7 V, one decimal as shown
     EXPECT_EQ(e.r_battery, 4.1);
     EXPECT_EQ(e.r_temp, 5);  // (90 - 80) x 0.5
@@ -280,7 +280,7 @@ TEST_F(HistoryInterpretation, EventsKeepNoTextsAHistoryNeverReads)
         SCOPED_TRACE(i);
         TCarEvent parsed;
         ParseRecordByType(1, profile, lines[i], parsed, true, previous);
-        const TCarEvent& e = bulk.bss[static_cast<size_t>(i)].CarEvents;
+        const TCarEvent e = bulk.bss[static_cast<size_t>(i)].CarEvents.ToCarEvent();
         ASSERT_FALSE(parsed.added_sql.isEmpty());
         ASSERT_FALSE(parsed.gps.utc.isEmpty());
         canTexts = canTexts || !parsed.cb_kmmeter_str.isEmpty();
@@ -324,7 +324,7 @@ TEST_F(HistoryInterpretation, CanTankThroughTheTableBecomesPercent)
         const TBulkEventsStructure bulk = Interpret(
             {Record(0).Text(), Record(10).CanFuel(1000, 50, 20, 21, 0x05).Text()}, profile);
         ASSERT_EQ(bulk.bss.size(), 2u);
-        const TCarEvent& e = bulk.bss[1].CarEvents;
+        const THistoryEvent& e = bulk.bss[1].CarEvents;
         // The litres as read; the CAN tank pass that runs afterwards smooths
         // cb_tank_liters itself.
         EXPECT_EQ(e.cb_tank_liters_org, 50);
@@ -354,7 +354,7 @@ TEST_F(HistoryInterpretation, GpsCorrectionReplacesBadPositions)
         EXPECT_FALSE(bulk.bss[3].CarEvents.fixed_gps);
         for (size_t i = 0; i < 5; ++i) {
             SCOPED_TRACE(i);
-            const TCarEvent& e = bulk.bss[i].CarEvents;
+            const THistoryEvent& e = bulk.bss[i].CarEvents;
             if (i == 3)
                 continue;
             EXPECT_EQ(e.fixed_gps, on);
@@ -380,7 +380,7 @@ TEST_F(HistoryInterpretation, GpsCorrectionMovesPackedPointsOfABadEvent)
     const TBulkEventsStructure bulk = Interpret(lines, Profile());
     ASSERT_EQ(bulk.bss.size(), 2u);
     ASSERT_EQ(bulk.gps.size(), 4u);
-    const TCarEvent& good = bulk.bss[0].CarEvents;
+    const THistoryEvent& good = bulk.bss[0].CarEvents;
     for (size_t i = 1; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(bulk.gps[i].ce_index, 1);
@@ -578,7 +578,7 @@ TEST_F(HistoryInterpretation, EventsCarryTheDriverOfTheLastKey)
         ASSERT_EQ(bulk.bss.size(), c.events.size());
         for (size_t i = 0; i < c.events.size(); ++i) {
             SCOPED_TRACE(i);
-            const TCarEvent& e = bulk.bss[i].CarEvents;
+            const THistoryEvent& e = bulk.bss[i].CarEvents;
             EXPECT_EQ(e.driverREMOTE, QString::fromLatin1(c.events[i].code));
             EXPECT_EQ(e.driverNAME, QString::fromUtf8(c.events[i].name));
             EXPECT_EQ(e.driverDBID, QString::fromLatin1(c.events[i].dbid));

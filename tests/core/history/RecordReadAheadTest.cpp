@@ -320,7 +320,7 @@ TEST_F(RecordReadAheadInterpretation, WithHelpersEqualsTheOneWithout)
         SCOPED_TRACE(i);
         const TBulkSubStructure& a = alone.bss[i];
         const TBulkSubStructure& h = helped.bss[i];
-        ASSERT_EQ(CarEventLine(h.CarEvents), CarEventLine(a.CarEvents));
+        ASSERT_EQ(CarEventLine(h.CarEvents.ToCarEvent()), CarEventLine(a.CarEvents.ToCarEvent()));
         ASSERT_EQ(h.EngineStatus, a.EngineStatus);
         ASSERT_EQ(h.Dig1Status, a.Dig1Status);
         ASSERT_EQ(h.ArmStatus, a.ArmStatus);

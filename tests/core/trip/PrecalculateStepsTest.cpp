@@ -281,7 +281,7 @@ TEST(PrecalculateSteps, AFlowMeterGapOfMoreThanFiftySecondsClosesTheRefuelAndMar
         PrecalculateHistory h;
         h.Add(0, kLat);
         for (int second : {10, 40, 40 + c.gap}) {
-            TCarEvent& e = h.Add(second, kLat).CarEvents;
+            THistoryEvent& e = h.Add(second, kLat).CarEvents;
             e.generated_by.Include(evr_mk2_Debitomer);
             e.d_fuel_IN_lm = 60;
         }
@@ -573,7 +573,7 @@ TEST(PrecalculateSteps, RouteEventsCarryTheDriverAndPositionOfTheirOwnPointWhate
     // whose records carry no id.
     PrecalculateHistory h;
     for (int i = 0; i < 7; ++i) {
-        TCarEvent& e = h.Add(10 * i, kLat + kStepLat * i, 40).CarEvents;
+        THistoryEvent& e = h.Add(10 * i, kLat + kStepLat * i, 40).CarEvents;
         e.driverREMOTE = QLatin1String(i < 4 ? "A1" : "B2");
         e.driverNAME = i < 4 ? QStringLiteral("Иван") : QStringLiteral("Петър");
         e.driverDBID = i < 4 ? QStringLiteral("17") : QString();

@@ -31,7 +31,7 @@ PrecalculateHistory TotalsHistory()
     const double canFuel[] = {100, 101, 103, 106, 110};
     const double level[] = {50, 50, 49, 48, 47.5};
     for (int i = 0; i < 5; ++i) {
-        TCarEvent& e = h.Add(60 * i, lat[i], speed[i]).CarEvents;
+        THistoryEvent& e = h.Add(60 * i, lat[i], speed[i]).CarEvents;
         e.cb_fuel = canFuel[i];
         e.r_fuel = level[i];
     }
@@ -411,7 +411,7 @@ TEST(PrecalculateTotals, NoResultOrSinkEverHoldsANumberThatIsNotFinite)
                     s.ArmStatus = i % 2 == 1;
                     s.TamperStat = i >= 3;
                     s.Dig1Status = i == 2;
-                    TCarEvent& e = s.CarEvents;
+                    THistoryEvent& e = s.CarEvents;
                     e.generated_by = i % 2 ? TSetLogreason{evr_Timer} : TSetLogreason{evr_Position};
                     e.generated_by.Include(evr_mk2_Debitomer);
                     e.d_fuel_IN = e.d_fuel_IN_lm = 3;

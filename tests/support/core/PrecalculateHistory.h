@@ -57,7 +57,7 @@ struct PrecalculateHistory {
     {
         TBulkSubStructure s;
         s.EngineStatus = true;
-        TCarEvent& e = s.CarEvents;
+        THistoryEvent& e = s.CarEvents;
         e.addedDT = IncSecond(start, second);
         e.added = AddedText(e.addedDT);
         e.generated_by = {evr_Position};
@@ -83,7 +83,7 @@ struct PrecalculateHistory {
     }
 
     TBulkSubStructure& operator[](int i) { return bulk.bss[static_cast<std::size_t>(i)]; }
-    TCarEvent& Ev(int i) { return bulk.bss[static_cast<std::size_t>(i)].CarEvents; }
+    THistoryEvent& Ev(int i) { return bulk.bss[static_cast<std::size_t>(i)].CarEvents; }
     int Count() const { return static_cast<int>(bulk.bss.size()); }
 };
 

@@ -68,9 +68,9 @@ struct PrecalculateRecorder {
                 lines << QStringLiteral("refuel %1 %2 %3 %4").arg(a).arg(b).arg(FloatToStr(fin)).arg(FloatToStr(fout));
             };
         if (want("dig")) {
-            calc.OnDig1Status = [this](bool on, const TCarEvent&) { lines << QStringLiteral("dig1 %1").arg(on); };
-            calc.OnDig2Status = [this](bool on, const TCarEvent&) { lines << QStringLiteral("dig2 %1").arg(on); };
-            calc.OnDig3Status = [this](bool on, const TCarEvent&) { lines << QStringLiteral("dig3 %1").arg(on); };
+            calc.OnDig1Status = [this](bool on, const THistoryEvent&) { lines << QStringLiteral("dig1 %1").arg(on); };
+            calc.OnDig2Status = [this](bool on, const THistoryEvent&) { lines << QStringLiteral("dig2 %1").arg(on); };
+            calc.OnDig3Status = [this](bool on, const THistoryEvent&) { lines << QStringLiteral("dig3 %1").arg(on); };
         }
     }
 

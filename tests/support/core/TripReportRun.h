@@ -90,7 +90,7 @@ struct TripReportRun {
 struct DemoPlaceBox {
     double latitude, longitude;  // centre, degrees
     double halfLatitude, halfLongitude;
-    bool Holds(const TCarEvent& e) const
+    bool Holds(const THistoryEvent& e) const
     {
         return std::fabs(e.r_lat - latitude) < halfLatitude &&
                std::fabs(e.r_lon - longitude) < halfLongitude;
@@ -109,7 +109,7 @@ inline void ExpectTheDemoTrip(const TBulkEventsStructure& bulk, const TUserInfo&
     ASSERT_GT(begin, 0);
     ASSERT_LT(end, static_cast<int>(bulk.bss.size()) - 1);
     const TDemoTrip& trip = truth.trips.first();
-    const auto ev = [&](int i) -> const TCarEvent& {
+    const auto ev = [&](int i) -> const THistoryEvent& {
         return bulk.bss[static_cast<std::size_t>(i)].CarEvents;
     };
 
@@ -123,8 +123,8 @@ inline void ExpectTheDemoTrip(const TBulkEventsStructure& bulk, const TUserInfo&
     EXPECT_GE(ev(end).addedDT, IncSecond(trip.end, -kPlaceMinutes));
 
     // Where the trip began and ended: the events at the generator's times.
-    const TCarEvent* started = nullptr;
-    const TCarEvent* ended = nullptr;
+    const THistoryEvent* started = nullptr;
+    const THistoryEvent* ended = nullptr;
     for (const TBulkSubStructure& b : bulk.bss) {
         if (!started && b.CarEvents.addedDT == trip.start)
             started = &b.CarEvents;

@@ -1,0 +1,100 @@
+#include "tests/core/history/HistoryInterpretationHarness.h"
+#include "tests/support/core/CarEventDump.h"
+
+#include "core/history/BulkEvents.h"
+#include "core/records/DeviceRecordParser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <iterator>
+#include <utility>
+
+namespace {
+
+using namespace history_test;
+
+// The texts of an event record a history's entry does not keep.
+const char* const kTextsNotKept[] = {
+    "gps.speed",   "gps.ns",        "gps.ew",        "gps.utc",        "added_sql",
+    "statbyte",    "analog",        "fuel",
+    "mk2header",   "mk2flags",      "msg_type",      "msg_reason",     "cb_kmmeter_str",
+    "cb_tmpr_1_str", "cb_tmpr_2_str", "cb_oboroti_str", "termo_ID1",    "termo_ID2",
+    "termo_VAL1",  "termo_VAL2",    "protocol",      "cryptedID",      "inType",
+    "gsmSRC",      "MK2Info",       "AXValues",      "GPS0",           "GPS1",
+    "CHKSUM",      "compSTR",       "allCELLS",      "driverPHONE",    "nearPlace",
+    "gsm_info.TIMESTAMP", "gsm_info.NETINFO", "gsm_info.AZIMUTH", "gsm_info.CELLID",
+    "gsm_info.OPERATORINFO", "gsm_info.NET_REG_STAT", "gsm_info.RSSI", "gsm_info.BER",
+    "last_gps.valid", "last_gps.lat", "last_gps.lon", "last_gps.speed", "last_gps.direction",
+    "last_gps.ns", "last_gps.ew", "last_gps.utc", "src",
+};
+
+bool Kept(const char* name)
+{
+    return std::none_of(std::begin(kTextsNotKept), std::end(kTextsNotKept),
+                        [name](const char* other) { return std::strcmp(name, other) == 0; });
+}
+
+// A parsed full record with every text set, each to a text of its own.
+TCarEvent EveryFieldSet()
+{
+    TCarEvent e;
+    TCarEvent previous;
+    previous.tip = kNotValidTip;
+    ParseRecordByType(1, Profile(), Record(0).Text(), e, true, previous);
+    const std::vector<std::pair<const char*, std::function<QString&(TCarEvent&)>>> texts = {
+        {"driverREMOTE", [](TCarEvent& x) -> QString& { return x.driverREMOTE; }},
+        {"driverDBID", [](TCarEvent& x) -> QString& { return x.driverDBID; }},
+        {"driverNAME", [](TCarEvent& x) -> QString& { return x.driverNAME; }},
+        {"inCitySTR", [](TCarEvent& x) -> QString& { return x.inCitySTR; }},
+        {"d_sensor1_org", [](TCarEvent& x) -> QString& { return x.d_sensor1_org; }},
+        {"d_sensor2_org", [](TCarEvent& x) -> QString& { return x.d_sensor2_org; }},
+        {"gps.ns", [](TCarEvent& x) -> QString& { return x.gps.ns; }},
+        {"gps.ew", [](TCarEvent& x) -> QString& { return x.gps.ew; }},
+        {"cb_tank_str", [](TCarEvent& x) -> QString& { return x.cb_tank_str; }},
+        {"termo_VAL1", [](TCarEvent& x) -> QString& { return x.termo_VAL1; }},
+        {"src", [](TCarEvent& x) -> QString& { return x.rare.Edit().src; }},
+        {"nearPlace", [](TCarEvent& x) -> QString& { return x.rare.Edit().nearPlace; }},
+    };
+    for (const auto& [name, text] : texts)
+        text(e) = QStringLiteral("set ") + QString::fromLatin1(name);
+    e.r_fuel = 12.5;
+    e.cb_fuel_OUT = 3.25;
+    e.termometer[3] = -7;
+    return e;
+}
+
+}  // namespace
+
+// A history's entry keeps every number of the record and the texts its
+// readers take; the record made back from it has those and leaves every
+// other text empty. A text missed on either way would be lost from the
+// report (a driver's name, a sensor counter) without any error.
+TEST(HistoryEvent, KeepsEveryNumberAndTheTextsItsReadersTake)
+{
+    const TCarEvent record = EveryFieldSet();
+    const TEventFields before = CarEventFields(record);
+    const TEventFields fresh = CarEventFields(TCarEvent{});
+
+    TCarEvent moved = record;
+    const THistoryEvent copied(record);
+    const THistoryEvent taken(std::move(moved));
+    EXPECT_EQ(taken, copied);
+
+    const TEventFields after = CarEventFields(copied.ToCarEvent());
+    ASSERT_EQ(after.size(), before.size());
+    int keptTexts = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(before[i].name);
+        if (Kept(before[i].name)) {
+            EXPECT_EQ(after[i].value, before[i].value);
+            keptTexts += before[i].value.isEmpty() ? 0 : 1;
+        } else {
+            EXPECT_EQ(after[i].value, fresh[i].value);
+        }
+    }
+    // The record had something in each of the fields checked as kept.
+    EXPECT_EQ(keptTexts, static_cast<int>(before.size() - std::size(kTextsNotKept)));
+}
