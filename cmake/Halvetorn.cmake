@@ -117,6 +117,24 @@ function(halvetorn_library name dir)
   endif()
 endfunction()
 
+# Turns the moc step of a program off when none of its own sources declares
+# a Qt object: the libraries' objects are moc'ed in their own targets, and
+# a program's moc step would only compile an empty file.
+function(halvetorn_moc_if_needed target)
+  set(needed OFF)
+  foreach(src ${ARGN})
+    get_filename_component(src ${src} ABSOLUTE)
+    file(STRINGS ${src} qt_objects REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|\\.moc\"|\"moc_" LIMIT_COUNT 1)
+    if(qt_objects)
+      set(needed ON)
+      break()
+    endif()
+  endforeach()
+  if(NOT needed)
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+  endif()
+endfunction()
+
 # What every test program and benchmark run by CTest finds in its environment.
 set(HALVETORN_TEST_ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
@@ -170,6 +188,7 @@ function(halvetorn_test name dir)
   endif()
   halvetorn_unity(units ${name} ${HALVETORN_TEST_UNITY_BATCH} SOURCES ${srcs})
   add_executable(${name} ${srcs} ${units})
+  halvetorn_moc_if_needed(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_MAIN} ${A_DEPS} GTest::gmock GTest::gtest)
   target_compile_options(${name} PRIVATE ${HALVETORN_TEST_COMPILE_OPTIONS})
   set(fixtures)

@@ -30,8 +30,8 @@ namespace {
 
 namespace F = ConnectionFields;
 
-constexpr int kFormWidth = 457;
-constexpr int kFormHeight = 485;
+constexpr int kOptionsFormWidth = 457;
+constexpr int kOptionsFormHeight = 485;
 constexpr int kGridWidth = 150;
 // The groups of the fixed-size window are laid out tightly, so every edit
 // keeps the height of its text.
@@ -58,7 +58,7 @@ L* Tight(L* layout)
 }
 
 template <typename T>
-T* Named(T* widget, const char* name)
+T* NamedControl(T* widget, const char* name)
 {
     widget->setObjectName(QLatin1StringView(name));
     return widget;
@@ -67,7 +67,7 @@ T* Named(T* widget, const char* name)
 QToolButton* NavButton(QWidget* parent, const char* name, const QString& hint,
                        QStyle::StandardPixmap icon)
 {
-    auto* button = Named(new QToolButton(parent), name);
+    auto* button = NamedControl(new QToolButton(parent), name);
     button->setToolTip(hint);
     button->setIcon(parent->style()->standardIcon(icon));
     button->setAutoRaise(true);
@@ -87,7 +87,7 @@ TOptionsForm::TOptionsForm(QWidget* owner)
 {
     setObjectName(QStringLiteral("OptionsForm"));
     setWindowTitle(QStringLiteral("Настройки"));
-    setFixedSize(kFormWidth, kFormHeight);
+    setFixedSize(kOptionsFormWidth, kOptionsFormHeight);
     BuildWidgets();
 
     connect(NavInsert, &QToolButton::clicked, this, &TOptionsForm::InsertRow);
@@ -122,15 +122,15 @@ TOptionsForm::TOptionsForm(QWidget* owner)
 void TOptionsForm::BuildWidgets()
 {
     auto* top = new QVBoxLayout(this);
-    PageControl = Named(new QTabWidget(this), "PageControl");
+    PageControl = NamedControl(new QTabWidget(this), "PageControl");
     top->addWidget(PageControl);
-    auto* page = Named(new QWidget(PageControl), "TabSheet3");
+    auto* page = NamedControl(new QWidget(PageControl), "TabSheet3");
     PageControl->addTab(page, QStringLiteral("Свързаност"));
 
     auto* pageLayout = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
     pageLayout->addLayout(left);
-    DBGridEh2 = Named(new QTableView(page), "DBGridEh2");
+    DBGridEh2 = NamedControl(new QTableView(page), "DBGridEh2");
     model_ = new MemTableModel(&kbmConnections, {F::description}, this);
     DBGridEh2->setModel(model_);
     DBGridEh2->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -140,7 +140,7 @@ void TOptionsForm::BuildWidgets()
     DBGridEh2->verticalHeader()->hide();
     DBGridEh2->setFixedWidth(kGridWidth);
     left->addWidget(DBGridEh2);
-    auto* navigator = Named(new QWidget(page), "DBNavigator2");
+    auto* navigator = NamedControl(new QWidget(page), "DBNavigator2");
     auto* navLayout = new QHBoxLayout(navigator);
     navLayout->setContentsMargins(0, 0, 0, 0);
     NavInsert = NavButton(navigator, "NavInsert", QStringLiteral("Insert record"),
@@ -158,20 +158,22 @@ void TOptionsForm::BuildWidgets()
     auto* right = new QVBoxLayout;
     pageLayout->addLayout(right, 1);
 
-    auto* profile = Named(new QGroupBox(QStringLiteral("Профил"), page), "Label21");
+    auto* profile = NamedControl(new QGroupBox(QStringLiteral("Профил"), page), "Label21");
     auto* profileForm = Tight(new QFormLayout(profile));
-    DBEdit16 = Named(new QLineEdit(profile), "DBEdit16");
-    profileForm->addRow(Named(new QLabel(QStringLiteral("Наименование"), profile), "Label22"), DBEdit16);
+    DBEdit16 = NamedControl(new QLineEdit(profile), "DBEdit16");
+    profileForm->addRow(
+        NamedControl(new QLabel(QStringLiteral("Наименование"), profile), "Label22"), DBEdit16);
     right->addWidget(profile);
 
     // The server's caption stands above its edit, which so gets the width of
     // a server with its port.
-    auto* server = Named(new QGroupBox(QStringLiteral("Приложен сървър"), page), "Panel8");
+    auto* server = NamedControl(new QGroupBox(QStringLiteral("Приложен сървър"), page), "Panel8");
     auto* serverRows = Tight(new QVBoxLayout(server));
-    serverRows->addWidget(Named(new QLabel(QStringLiteral("Сървър (без http://)"), server), "Label24"));
+    serverRows->addWidget(
+        NamedControl(new QLabel(QStringLiteral("Сървър (без http://)"), server), "Label24"));
     auto* serverRow = new QHBoxLayout;
-    DBEdit17 = Named(new QLineEdit(server), "DBEdit17");
-    SpeedButton2 = Named(new QToolButton(server), "SpeedButton2");
+    DBEdit17 = NamedControl(new QLineEdit(server), "DBEdit17");
+    SpeedButton2 = NamedControl(new QToolButton(server), "SpeedButton2");
     SpeedButton2->setToolTip(QStringLiteral("Отрази промяната на сървъра навсякъде"));
     SpeedButton2->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     serverRow->addWidget(DBEdit17);
@@ -179,21 +181,22 @@ void TOptionsForm::BuildWidgets()
     serverRows->addLayout(serverRow);
     auto* scriptForm = Tight(new QFormLayout);
     scriptForm->setContentsMargins(0, 0, 0, 0);
-    DBEdit18 = Named(new QLineEdit(server), "DBEdit18");
-    scriptForm->addRow(Named(new QLabel(QStringLiteral("Скрипт"), server), "Label25"), DBEdit18);
+    DBEdit18 = NamedControl(new QLineEdit(server), "DBEdit18");
+    scriptForm->addRow(NamedControl(new QLabel(QStringLiteral("Скрипт"), server), "Label25"),
+                       DBEdit18);
     serverRows->addLayout(scriptForm);
     right->addWidget(server);
 
     // "Basic" beside the port, so the group fits the window with its edits whole.
-    auto* proxy = Named(new QGroupBox(QStringLiteral("Proxy"), page), "Panel4");
+    auto* proxy = NamedControl(new QGroupBox(QStringLiteral("Proxy"), page), "Panel4");
     auto* proxyGrid = Tight(new QGridLayout(proxy));
-    DBEdit19 = Named(new QLineEdit(proxy), "DBEdit19");
-    DBEdit20 = Named(new QLineEdit(proxy), "DBEdit20");
+    DBEdit19 = NamedControl(new QLineEdit(proxy), "DBEdit19");
+    DBEdit20 = NamedControl(new QLineEdit(proxy), "DBEdit20");
     DBEdit20->setFixedWidth(EditWidthFor(DBEdit20, QString(kPortDigits, u'0')));
-    DBEdit21 = Named(new QLineEdit(proxy), "DBEdit21");
-    DBEdit22 = Named(new QLineEdit(proxy), "DBEdit22");
+    DBEdit21 = NamedControl(new QLineEdit(proxy), "DBEdit21");
+    DBEdit22 = NamedControl(new QLineEdit(proxy), "DBEdit22");
     DBEdit22->setEchoMode(QLineEdit::Password);
-    DBCheckBoxEh3 = Named(new QCheckBox(QStringLiteral("Basic"), proxy), "DBCheckBoxEh3");
+    DBCheckBoxEh3 = NamedControl(new QCheckBox(QStringLiteral("Basic"), proxy), "DBCheckBoxEh3");
     proxyGrid->addWidget(new QLabel(QStringLiteral("Адрес"), proxy), 0, 0);
     proxyGrid->addWidget(DBEdit19, 0, 1, 1, 2);
     proxyGrid->addWidget(new QLabel(QStringLiteral("Port"), proxy), 1, 0);
@@ -206,21 +209,22 @@ void TOptionsForm::BuildWidgets()
     proxyGrid->setColumnStretch(2, 1);
     right->addWidget(proxy);
 
-    auto* update = Named(new QGroupBox(QStringLiteral("Обновяване URL"), page), "Panel5");
+    auto* update = NamedControl(new QGroupBox(QStringLiteral("Обновяване URL"), page), "Panel5");
     auto* updateLayout = Tight(new QVBoxLayout(update));
-    DBEdit25 = Named(new QLineEdit(update), "DBEdit25");
+    DBEdit25 = NamedControl(new QLineEdit(update), "DBEdit25");
     updateLayout->addWidget(DBEdit25);
     right->addWidget(update);
 
-    useWinInet = Named(new QCheckBox(QStringLiteral("Използва WinInet"), page), "useWinInet");
+    useWinInet =
+        NamedControl(new QCheckBox(QStringLiteral("Използва WinInet"), page), "useWinInet");
     right->addWidget(useWinInet);
     right->addStretch();
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    BitBtn2 = Named(new QPushButton(QStringLiteral("OK"), this), "BitBtn2");
+    BitBtn2 = NamedControl(new QPushButton(QStringLiteral("OK"), this), "BitBtn2");
     BitBtn2->setDefault(true);
-    BitBtn3 = Named(new QPushButton(QStringLiteral("Cancel"), this), "BitBtn3");
+    BitBtn3 = NamedControl(new QPushButton(QStringLiteral("Cancel"), this), "BitBtn3");
     buttons->addWidget(BitBtn2);
     buttons->addWidget(BitBtn3);
     top->addLayout(buttons);

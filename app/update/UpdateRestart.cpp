@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr char kNewSuffix[] = ".new";
+constexpr char kRestartNewSuffix[] = ".new";
 constexpr char kShell[] = "/bin/sh";
 // The script is ours alone: read, written and run by the user only.
 constexpr QFileDevice::Permissions kScriptPermissions =
@@ -30,7 +30,7 @@ QString InstructionFileText(const QList<TDownloadedFile>& files, const QString& 
     for (const TDownloadedFile& file : files) {
         if (file.existed)
             text += QStringLiteral("del|") + file.localPath + crlf;
-        text += QStringLiteral("ren|") + file.localPath + QLatin1String(kNewSuffix) +
+        text += QStringLiteral("ren|") + file.localPath + QLatin1String(kRestartNewSuffix) +
                 QLatin1Char('|') + QFileInfo(file.localPath).fileName() + crlf;
     }
     text += QStringLiteral("del|") + programFolder + QLatin1String(kRestartScriptName) +
@@ -54,7 +54,7 @@ QString RestartScriptText(const QList<TDownloadedFile>& files, std::int64_t pid,
             QStringLiteral(" 2>/dev/null; do sleep 1; done\n");
     for (const TDownloadedFile& file : files) {
         text += QStringLiteral("mv -f -- ") +
-                ShellQuote(file.localPath + QLatin1String(kNewSuffix)) + QLatin1Char(' ') +
+                ShellQuote(file.localPath + QLatin1String(kRestartNewSuffix)) + QLatin1Char(' ') +
                 ShellQuote(file.localPath) + QLatin1Char('\n');
     }
     text += QStringLiteral("rm -f -- ") + ShellQuote(scriptPath) + QLatin1Char('\n');

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr QSize kDefaultSize(10, 115);
+constexpr QSize kDefaultFrameSize(10, 115);
 const QColor kDefaultColor(0, 255, 0);
 
 }  // namespace
@@ -17,7 +17,7 @@ TProgressFrame::TProgressFrame(QWidget* parent)
     ProgressBar->setFillColor(FColor);
     ValuesTimer->setInterval(kStepMs);
     connect(ValuesTimer, &QTimer::timeout, this, &TProgressFrame::Tick);
-    resize(kDefaultSize);
+    resize(kDefaultFrameSize);
     ProgressBar->setGeometry(rect());
 }
 

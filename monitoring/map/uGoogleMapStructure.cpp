@@ -19,7 +19,7 @@
 namespace {
 
 // The tiling's latitude limit and the east edge, which belongs to column 0.
-constexpr double kMaxTileLatitude = 85.0511287798066;
+constexpr double kMaxGoogleTileLatitude = 85.0511287798066;
 constexpr double kWestEdge = -180.0;
 constexpr double kEastEdge = 180.0;
 // Mirrors "{s}" chooses from.
@@ -378,7 +378,9 @@ TMapsArray TGoogleMapStructure::getVisibleMapsInRect(double tl_lat, double tl_lo
 {
     const int z = Fcurrent_zoom;
     const int last = int(std::ldexp(1.0, std::clamp(z, 0, 30))) - 1;
-    auto lat = [](double v) { return std::clamp(v, -kMaxTileLatitude, kMaxTileLatitude); };
+    auto lat = [](double v) {
+        return std::clamp(v, -kMaxGoogleTileLatitude, kMaxGoogleTileLatitude);
+    };
     auto lon = [](double v) {
         return std::clamp(v, kWestEdge, std::nextafter(kEastEdge, kWestEdge));
     };

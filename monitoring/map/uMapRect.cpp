@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr double kMetresPerKm = 1000;
+constexpr double kRectMetresPerKm = 1000;
 
 // The mean of two pixels-per-degree figures; 1.0 when either edge has no
 // extent in degrees or the figure is no finite number.
@@ -81,7 +81,7 @@ void TMapRect::recalc()
     double d = DistanceKm(tl_lat, tl_lon, tl_lat, tr_lon);
     if (d == 0)
         d = 1;
-    PixPerMeter = float(width / (d * kMetresPerKm));
+    PixPerMeter = float(width / (d * kRectMetresPerKm));
     scaleX = MeanScale(width, tr_lon - tl_lon, br_lon - bl_lon);
     scaleY = MeanScale(height, tl_lat - bl_lat, tr_lat - br_lat);
     Alpha = 0;

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kMainLogSuffix = QStringLiteral(".maplog");
+const QString kStructureLogSuffix = QStringLiteral(".maplog");
 // What the largest map image takes decoded at 4 bytes a pixel, in whole MB:
 // above Qt's default of 256 MB. It also holds a picture whose size the header
 // does not tell.
@@ -23,17 +23,17 @@ constexpr int kDumpRuleLength = 53;
 
 // A rectangle in whole units, as left/top/right/bottom with top the southern
 // edge: the overlap test of the visible images.
-struct TUnitRect {
+struct TVisibleRect {
     std::int64_t left, top, right, bottom;
 };
 
-TUnitRect UnitRect(double tl_lat, double tl_lon, double br_lat, double br_lon)
+TVisibleRect VisibleRect(double tl_lat, double tl_lon, double br_lat, double br_lon)
 {
     return {Round(tl_lon * kVisibleUnitsPerDegree), Round(br_lat * kVisibleUnitsPerDegree),
             Round(br_lon * kVisibleUnitsPerDegree), Round(tl_lat * kVisibleUnitsPerDegree)};
 }
 
-bool OverlapNotEmpty(const TUnitRect& a, const TUnitRect& b)
+bool OverlapNotEmpty(const TVisibleRect& a, const TVisibleRect& b)
 {
     const std::int64_t left = std::max(a.left, b.left);
     const std::int64_t top = std::max(a.top, b.top);
@@ -111,7 +111,7 @@ int TMapStructure::init(const QString& fold, bool debug)
     QStringList errors;
     if (debug && !logStem_.isEmpty()) {
         QString error;
-        if (!WriteFileAtomically(logStem_ + kMainLogSuffix, QByteArray(),
+        if (!WriteFileAtomically(logStem_ + kStructureLogSuffix, QByteArray(),
                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                      QFileDevice::ReadGroup | QFileDevice::ReadOther,
                                  &error))
@@ -329,10 +329,10 @@ TMapsArray TMapStructure::getVisibleMapsInRect(double tl_lat, double tl_lon, dou
     const TMapPart* part = CurrentPart();
     if (!part)
         return result;
-    const TUnitRect area = UnitRect(tl_lat, tl_lon, br_lat, br_lon);
+    const TVisibleRect area = VisibleRect(tl_lat, tl_lon, br_lat, br_lon);
     for (const auto& map : part->files) {
         const TMapRect& r = map->rect;
-        if (OverlapNotEmpty(area, UnitRect(r.tl_lat, r.tl_lon, r.br_lat, r.br_lon)))
+        if (OverlapNotEmpty(area, VisibleRect(r.tl_lat, r.tl_lon, r.br_lat, r.br_lon)))
             result.push_back(TBMPMap{map, QImage()});
     }
     return result;

@@ -11,7 +11,7 @@ const QString kRowSeparator = QStringLiteral("|");
 const QString kEntrySeparator = QStringLiteral(",");
 // An entry names its image followed by the two characters of the calibration
 // file's extension (".j").
-constexpr int kEntrySuffixLength = 2;
+constexpr int kPartSuffixLength = 2;
 
 }  // namespace
 
@@ -40,5 +40,5 @@ QString TSplittedParts::getItem(int cX, int cY) const
     const qint64 k = Position(cX, cY) - 1;
     if (k < 0 || k >= parts.size())
         return QString();
-    return parts[k].chopped(qMin<qsizetype>(kEntrySuffixLength, parts[k].size()));
+    return parts[k].chopped(qMin<qsizetype>(kPartSuffixLength, parts[k].size()));
 }

@@ -33,7 +33,7 @@ constexpr int kDistancePanelHeight = 83;
 constexpr int kStartupDelayMs = 10;
 
 template <typename T>
-T* Named(T* widget, const char* name)
+T* NamedPanelControl(T* widget, const char* name)
 {
     widget->setObjectName(QLatin1StringView(name));
     return widget;
@@ -86,7 +86,7 @@ QPixmap ToolPicture(TToolPicture kind)
 
 QToolButton* ToolButton(QWidget* parent, const char* name, const QString& hint, TToolPicture picture, int left)
 {
-    auto* button = Named(new QToolButton(parent), name);
+    auto* button = NamedPanelControl(new QToolButton(parent), name);
     button->setToolTip(hint);
     button->setIcon(QIcon(ToolPicture(picture)));
     button->setIconSize(QSize(kIconSize, kIconSize));
@@ -135,7 +135,7 @@ TDrawPanel::TDrawPanel(QWidget* parent, TMapViewInterface* view) : QFrame(parent
     connect(drawGroup, &QButtonGroup::idClicked, this, &TDrawPanel::ToolClicked);
     connect(btnFile, &QToolButton::clicked, this, &TDrawPanel::FileClicked);
 
-    HideTimer = Named(new QTimer(this), "HideTimer");
+    HideTimer = NamedPanelControl(new QTimer(this), "HideTimer");
     HideTimer->setInterval(1);
     HideTimer->setSingleShot(true);
     connect(HideTimer, &QTimer::timeout, this, &QWidget::hide);
@@ -236,31 +236,32 @@ TDistancePanel::TDistancePanel(QWidget* parent, TMapViewInterface* view)
     setAutoFillBackground(true);
     resize(kDistancePanelWidth, kDistancePanelHeight);
 
-    distMode = Named(new QRadioButton(QStringLiteral("Разстояние"), this), "distMode");
+    distMode = NamedPanelControl(new QRadioButton(QStringLiteral("Разстояние"), this), "distMode");
     distMode->setGeometry(6, 4, 100, 18);
     distMode->setChecked(true);
-    areaMode = Named(new QRadioButton(QStringLiteral("Площ"), this), "areaMode");
+    areaMode = NamedPanelControl(new QRadioButton(QStringLiteral("Площ"), this), "areaMode");
     areaMode->setGeometry(110, 4, 70, 18);
 
-    newDistance = Named(new QToolButton(this), "newDistance");
+    newDistance = NamedPanelControl(new QToolButton(this), "newDistance");
     newDistance->setText(QStringLiteral("Нов"));
     newDistance->setToolTip(QStringLiteral("Ново измерване. Запазва старото и започва ново измерване."));
     newDistance->setAutoRaise(true);
     newDistance->setGeometry(kDistancePanelWidth - 36, 2, 32, 20);
 
-    distLabel = Named(new QLabel(this), "distLabel");
+    distLabel = NamedPanelControl(new QLabel(this), "distLabel");
     distLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     distLabel->setGeometry(6, 26, kDistancePanelWidth - 12, 16);
-    areaLabel = Named(new QLabel(this), "areaLabel");
+    areaLabel = NamedPanelControl(new QLabel(this), "areaLabel");
     areaLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     areaLabel->setGeometry(6, 26, kDistancePanelWidth - 12, 16);
     areaLabel->hide();
 
-    merniEdiniciPanel = Named(new QFrame(this), "merniEdiniciPanel");
+    merniEdiniciPanel = NamedPanelControl(new QFrame(this), "merniEdiniciPanel");
     merniEdiniciPanel->setGeometry(0, 48, kDistancePanelWidth, 30);
-    LabelMerniEdinici = Named(new QLabel(QStringLiteral("Единици:"), merniEdiniciPanel), "LabelMerniEdinici");
+    LabelMerniEdinici = NamedPanelControl(new QLabel(QStringLiteral("Единици:"), merniEdiniciPanel),
+                                          "LabelMerniEdinici");
     LabelMerniEdinici->setGeometry(6, 6, 60, 18);
-    merniEdinici = Named(new QComboBox(merniEdiniciPanel), "merniEdinici");
+    merniEdinici = NamedPanelControl(new QComboBox(merniEdiniciPanel), "merniEdinici");
     merniEdinici->addItems({QStringLiteral("метър"), QStringLiteral("хектар")});
     merniEdinici->setCurrentIndex(0);
     merniEdinici->setGeometry(70, 4, kDistancePanelWidth - 76, 22);
@@ -274,7 +275,7 @@ TDistancePanel::TDistancePanel(QWidget* parent, TMapViewInterface* view)
             OnNewDistanceObject(this);
     });
 
-    StartupTimer = Named(new QTimer(this), "StartupTimer");
+    StartupTimer = NamedPanelControl(new QTimer(this), "StartupTimer");
     StartupTimer->setInterval(kStartupDelayMs);
     StartupTimer->setSingleShot(true);
     connect(StartupTimer, &QTimer::timeout, this, &TDistancePanel::ApplyViewTexts);

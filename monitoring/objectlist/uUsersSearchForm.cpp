@@ -28,7 +28,7 @@ constexpr int kCategoryRole = Qt::UserRole + 1;
 constexpr int kSplitterHandle = 10;
 
 // A column of a table by name; -1 when the table has none.
-int Column(const MemTable& table, const QString& name)
+int SearchColumn(const MemTable& table, const QString& name)
 {
     const TField* field = table.FindField(name);
     return field != nullptr ? field->Index() : -1;
@@ -137,12 +137,12 @@ QString SearchUserTitle(const QString& model, const QString& reg_number, const Q
 
 std::vector<TSearchRow> FillSearchUsers(const MemTable& users)
 {
-    const int id = Column(users, QStringLiteral("id"));
-    const int category = Column(users, QStringLiteral("category"));
-    const int model = Column(users, QStringLiteral("model"));
-    const int reg = Column(users, QStringLiteral("reg_number"));
-    const int uid = Column(users, QStringLiteral("uid"));
-    const int gsm = Column(users, QStringLiteral("gsm"));
+    const int id = SearchColumn(users, QStringLiteral("id"));
+    const int category = SearchColumn(users, QStringLiteral("category"));
+    const int model = SearchColumn(users, QStringLiteral("model"));
+    const int reg = SearchColumn(users, QStringLiteral("reg_number"));
+    const int uid = SearchColumn(users, QStringLiteral("uid"));
+    const int gsm = SearchColumn(users, QStringLiteral("gsm"));
     std::vector<TSearchRow> rows;
     rows.reserve(static_cast<size_t>(users.RecordCount()));
     for (int r = 0; r < users.RecordCount(); ++r) {
@@ -156,10 +156,10 @@ std::vector<TSearchRow> FillSearchUsers(const MemTable& users)
 
 std::vector<TSearchRow> FillSearchCats(const MemTable& categories)
 {
-    const int id = Column(categories, QStringLiteral("id"));
-    const int parent = Column(categories, QStringLiteral("parent"));
-    const int title = Column(categories, QStringLiteral("title"));
-    const int tip = Column(categories, QStringLiteral("tip"));
+    const int id = SearchColumn(categories, QStringLiteral("id"));
+    const int parent = SearchColumn(categories, QStringLiteral("parent"));
+    const int title = SearchColumn(categories, QStringLiteral("title"));
+    const int tip = SearchColumn(categories, QStringLiteral("tip"));
     std::vector<TSearchRow> rows;
     if (id < 0 || parent < 0 || tip < 0)
         return rows;
@@ -287,16 +287,18 @@ void TUsersSearchForm::FindAndFillUserFromCentralDB()
         return;
     const MemTable& users = *dm->dbUsers;
     const int record = users.RecIndex();
-    const int id = Integer(users, record, Column(users, QStringLiteral("id")));
+    const int id = Integer(users, record, SearchColumn(users, QStringLiteral("id")));
     for (int r = 0; r < memUsers->rowCount(); ++r) {
         QStandardItem* item = memUsers->item(r);
         if (item->data(kIdRole).toInt() != id)
             continue;
-        item->setText(SearchUserTitle(Text(users, record, Column(users, QStringLiteral("model"))),
-                                      Text(users, record, Column(users, QStringLiteral("reg_number"))),
-                                      Text(users, record, Column(users, QStringLiteral("uid"))),
-                                      Text(users, record, Column(users, QStringLiteral("gsm")))));
-        item->setData(Integer(users, record, Column(users, QStringLiteral("category"))), kCategoryRole);
+        item->setText(
+            SearchUserTitle(Text(users, record, SearchColumn(users, QStringLiteral("model"))),
+                            Text(users, record, SearchColumn(users, QStringLiteral("reg_number"))),
+                            Text(users, record, SearchColumn(users, QStringLiteral("uid"))),
+                            Text(users, record, SearchColumn(users, QStringLiteral("gsm")))));
+        item->setData(Integer(users, record, SearchColumn(users, QStringLiteral("category"))),
+                      kCategoryRole);
         const QModelIndex shown = UsersFilter->mapFromSource(memUsers->index(r, 0));
         if (shown.isValid())
             DBGridEh2->setCurrentIndex(shown);

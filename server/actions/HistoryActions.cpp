@@ -22,7 +22,7 @@ const QString kActionBulk = QStringLiteral("get_bulk_data");
 const QString kActionRoutes = QStringLiteral("ab_get_user_tracks");
 const QString kActionTrackView = QStringLiteral("ab_get_users_track_data");
 
-const QString kDone = QStringLiteral("Done.");
+const QString kHistoryDone = QStringLiteral("Done.");
 const QByteArray kRecordSeparator = QByteArrayLiteral("||");
 const QString kRouteLineBreak = QStringLiteral("\r\n");
 
@@ -37,7 +37,7 @@ constexpr std::int64_t kSecondsInDay = 86400;
 // record, whose value parts carry a payload instead of readings.
 constexpr int kReasonExtensionBit = 0x20;
 
-THttpReply TextReply(const QString& text)
+THttpReply HistoryTextReply(const QString& text)
 {
     THttpReply reply;
     reply.body = text.toUtf8();
@@ -113,14 +113,14 @@ THttpReply HistoryReply(TStorePool::Lease& store, const QString& action, const T
     }
     std::int64_t objectId = 0;
     if (!ReadObjectId(objectText, objectId))
-        return TextReply(NoObjectRefusal());
+        return HistoryTextReply(NoObjectRefusal());
     THistoryPeriod period;
     QString refusal;
     if (!ReadHistoryPeriod(periodText, period, &refusal))
-        return TextReply(refusal);
+        return HistoryTextReply(refusal);
     std::optional<QString> profile = store->VisibleObjectProfile(account.id, objectId);
     if (!profile)
-        return TextReply(ForeignObjectRefusal(objectId));
+        return HistoryTextReply(ForeignObjectRefusal(objectId));
     std::unique_ptr<IDeviceRecordRows> rows = store->DeviceRecordRows(objectId, period.from, period.to);
     auto history = std::make_shared<TStreamedHistory>(std::move(store), std::move(rows), std::move(*profile));
     THttpReply reply;
@@ -140,10 +140,10 @@ THttpReply RouteListReply(IServerStore& store, const TAdminAccount& account, con
 {
     std::int64_t objectId = 0;
     if (!ReadObjectId(query.params.value(QStringLiteral("user")), objectId))
-        return TextReply(NoObjectRefusal());
+        return HistoryTextReply(NoObjectRefusal());
     if (!store.VisibleObjectProfile(account.id, objectId))
-        return TextReply(ForeignObjectRefusal(objectId));
-    return TextReply(RouteListText(store.RoutesOf(objectId)));
+        return HistoryTextReply(ForeignObjectRefusal(objectId));
+    return HistoryTextReply(RouteListText(store.RoutesOf(objectId)));
 }
 
 THttpReply TrackViewReply(IServerStore& store, const TAdminAccount& account, const TRequestQuery& query,
@@ -151,11 +151,11 @@ THttpReply TrackViewReply(IServerStore& store, const TAdminAccount& account, con
 {
     std::int64_t objectId = 0;
     if (!ReadObjectId(query.params.value(QStringLiteral("id")), objectId))
-        return TextReply(NoObjectRefusal());
+        return HistoryTextReply(NoObjectRefusal());
     if (!store.VisibleObjectProfile(account.id, objectId))
-        return TextReply(ForeignObjectRefusal(objectId));
+        return HistoryTextReply(ForeignObjectRefusal(objectId));
     store.RecordTrackView(account.id, objectId, now);
-    return TextReply(kDone);
+    return HistoryTextReply(kHistoryDone);
 }
 
 }  // namespace

@@ -32,11 +32,11 @@ const QString kActionMove = QStringLiteral("ab_move_user_in_category");
 const QString kActionVisits = QStringLiteral("ab_get_track_history");
 const QString kActionSchedule = QStringLiteral("ab_get_schedule_objects");
 
-const QString kDone = QStringLiteral("Done.");
+const QString kMonitoringDone = QStringLiteral("Done.");
 const QString kChannelGprs = QStringLiteral("gprs");
 const QString kChannelSms = QStringLiteral("sms");
-const QString kValidFix = QStringLiteral("A");
-const QString kFullRecord = QStringLiteral("gps");
+const QString kMonitoringValidFix = QStringLiteral("A");
+const QString kMonitoringFullRecord = QStringLiteral("gps");
 const QString kProfileTab = QStringLiteral("\\t");
 
 // The tracker's command sets.
@@ -92,7 +92,7 @@ constexpr qsizetype kMostFieldValueLength = 4000;
 
 constexpr int kWeekDays = 7;
 
-THttpReply TextReply(const QString& text)
+THttpReply MonitoringTextReply(const QString& text)
 {
     THttpReply reply;
     reply.body = text.toUtf8();
@@ -101,7 +101,7 @@ THttpReply TextReply(const QString& text)
 
 THttpReply Refused(const QString& why)
 {
-    return TextReply(QStringLiteral("Refused: ") + why);
+    return MonitoringTextReply(QStringLiteral("Refused: ") + why);
 }
 
 bool MayWrite(const TAdminAccount& account, std::uint32_t right)
@@ -126,12 +126,12 @@ std::optional<TTrackedObject> ObjectOf(IServerStore& store, const TAdminAccount&
 {
     std::int64_t id = 0;
     if (!ReadObjectId(text, id)) {
-        refusal = TextReply(NoObjectRefusal());
+        refusal = MonitoringTextReply(NoObjectRefusal());
         return std::nullopt;
     }
     std::optional<TTrackedObject> object = store.VisibleObject(account.id, id);
     if (!object)
-        refusal = TextReply(ForeignObjectRefusal(id));
+        refusal = MonitoringTextReply(ForeignObjectRefusal(id));
     return object;
 }
 
@@ -169,7 +169,7 @@ THttpReply LastPositions(IServerStore& store, const TAdminAccount& account, cons
         return Refused(QStringLiteral("no object of this account has that device uid"));
     const std::optional<TTrackedObject> object = store.VisibleObject(account.id, *id);
     if (!object)
-        return TextReply(ForeignObjectRefusal(*id));
+        return MonitoringTextReply(ForeignObjectRefusal(*id));
     const TUserInfo profile = ProfileOf(*object);
     const qsizetype wanted = static_cast<qsizetype>(std::min<std::int64_t>(count, kMaxLastPositions));
     QStringList positions;
@@ -181,13 +181,14 @@ THttpReply LastPositions(IServerStore& store, const TAdminAccount& account, cons
         while (positions.size() < wanted && rows->Next(time, text)) {
             // Read alone: the position needs no earlier record.
             if (!ParseCarEventRecord(QString::fromUtf8(text), profile, TCarEvent(), true, event) ||
-                event.tip != kFullRecord || event.gps.valid != kValidFix || event.r_lat == 0 || event.r_lon == 0)
+                event.tip != kMonitoringFullRecord || event.gps.valid != kMonitoringValidFix ||
+                event.r_lat == 0 || event.r_lon == 0)
                 continue;
             positions.append(LastPositionText(event.addedDT, event.r_lat, event.r_lon));
         }
     }
     std::reverse(positions.begin(), positions.end());
-    return TextReply(positions.join(u'|'));
+    return MonitoringTextReply(positions.join(u'|'));
 }
 
 THttpReply EventTable(IServerStore& store, const TAdminAccount& account, const TRequestQuery& query)
@@ -196,7 +197,7 @@ THttpReply EventTable(IServerStore& store, const TAdminAccount& account, const T
     const std::optional<TTrackedObject> object = ObjectOf(store, account, Param(query, "id"), refusal);
     if (!object)
         return refusal;
-    return TextReply(EventTableText(*object));
+    return MonitoringTextReply(EventTableText(*object));
 }
 
 THttpReply TrackerProfile(IServerStore& store, const TAdminAccount& account, const TRequestQuery& query)
@@ -214,7 +215,7 @@ THttpReply TrackerProfile(IServerStore& store, const TAdminAccount& account, con
             return Refused(QStringLiteral("the fields must be tracker profile fields joined by \",\""));
         values.append(IntToStr(TrackerProfileValue(profile, field->field)));
     }
-    return TextReply(values.join(u'\t'));
+    return MonitoringTextReply(values.join(u'\t'));
 }
 
 THttpReply UpdateTrackerProfile(IServerStore& store, const TAdminAccount& account, const TRequestQuery& query,
@@ -243,7 +244,7 @@ THttpReply UpdateTrackerProfile(IServerStore& store, const TAdminAccount& accoun
         if (!command.isEmpty())
             store.QueueCommand({0, object->id, account.id, kChannelGprs, command, IntToStr(value), now});
     });
-    return TextReply(kDone);
+    return MonitoringTextReply(kMonitoringDone);
 }
 
 THttpReply TrackerCommand(IServerStore& store, const TAdminAccount& account, const TRequestQuery& query,
@@ -265,7 +266,7 @@ THttpReply TrackerCommand(IServerStore& store, const TAdminAccount& account, con
     if (!(sms ? kSmsCommands : kGprsCommands).contains(command))
         return Refused(QStringLiteral("the command must be one of ") + (sms ? kSmsCommands : kGprsCommands).join(u' '));
     store.QueueCommand({0, object->id, account.id, sms ? kChannelSms : kChannelGprs, command, QString(), now});
-    return TextReply(kDone);
+    return MonitoringTextReply(kMonitoringDone);
 }
 
 THttpReply SaveFields(IServerStore& store, const TAdminAccount& account, const TRequestQuery& query)
@@ -298,7 +299,7 @@ THttpReply SaveFields(IServerStore& store, const TAdminAccount& account, const T
     if (fields.size() > kMostFields)
         return Refused(QStringLiteral("at most ") + IntToStr(kMostFields) + QStringLiteral(" fields are saved at once"));
     store.SaveObjectFields(object->id, doctype, fields);
-    return TextReply(kDone);
+    return MonitoringTextReply(kMonitoringDone);
 }
 
 // users_order without the object, or with it added at the end.
@@ -359,7 +360,7 @@ THttpReply Move(IServerStore& store, const TAdminAccount& account, const TReques
         store.SetObjectCategory(object->id, category,
                                 ProfileLineWithToken(place->profileLine, pt_category, IntToStr(category)));
     });
-    return targetGone ? NoSuchCategory(category) : TextReply(kDone);
+    return targetGone ? NoSuchCategory(category) : MonitoringTextReply(kMonitoringDone);
 }
 
 // A period value as the client sends it: percent-encoded, a blank possibly as "+".
@@ -382,7 +383,7 @@ THttpReply Visits(IServerStore& store, const TAdminAccount& account, const TRequ
     THistoryPeriod period;
     QString why;
     if (!ReadHistoryPeriod(start + u'\t' + end, period, &why, kMaxVisitDays))
-        return TextReply(why);
+        return MonitoringTextReply(why);
     TTrackVisitFinder finder(store.RoutesOf(object->id), ProfileOf(*object));
     {
         const std::unique_ptr<IDeviceRecordRows> rows = store.DeviceRecordRows(object->id, period.from, period.to);
@@ -393,7 +394,7 @@ THttpReply Visits(IServerStore& store, const TAdminAccount& account, const TRequ
     QStringList lines;
     for (const TTrackVisit& visit : finder.Visits())
         lines.append(TrackVisitLine(visit));
-    return TextReply(lines.join(u'\n'));
+    return MonitoringTextReply(lines.join(u'\n'));
 }
 
 THttpReply Schedule(IServerStore& store, const TAdminAccount& account, const TRequestQuery& query)
@@ -422,7 +423,7 @@ THttpReply Schedule(IServerStore& store, const TAdminAccount& account, const TRe
             line += day < item.days.size() && item.days[day] == u'1' ? QStringLiteral("\t1") : QStringLiteral("\t0");
         lines.append(line);
     }
-    return TextReply(lines.join(u'\n'));
+    return MonitoringTextReply(lines.join(u'\n'));
 }
 
 }  // namespace

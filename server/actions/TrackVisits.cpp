@@ -10,12 +10,12 @@
 
 namespace {
 
-const QString kValidFix = QStringLiteral("A");
-const QString kFullRecord = QStringLiteral("gps");
+const QString kVisitsValidFix = QStringLiteral("A");
+const QString kVisitsFullRecord = QStringLiteral("gps");
 // Both the entry and the exit of every object are wanted, whatever the routes report.
 const QString kReportBothText = QStringLiteral("2");
 // The client reads record dates strictly.
-constexpr bool kStrictDate = true;
+constexpr bool kVisitsStrictDate = true;
 
 QString Key(int routeId, int pointId)
 {
@@ -55,10 +55,11 @@ TTrackVisitFinder::~TTrackVisitFinder() = default;
 
 void TTrackVisitFinder::Add(QStringView record)
 {
-    if (!ParseCarEventRecord(record, profile_, previous_, kStrictDate, event_))
+    if (!ParseCarEventRecord(record, profile_, previous_, kVisitsStrictDate, event_))
         return;
     previous_ = event_;
-    if (event_.tip != kFullRecord || event_.gps.valid != kValidFix || event_.r_lat == 0 || event_.r_lon == 0)
+    if (event_.tip != kVisitsFullRecord || event_.gps.valid != kVisitsValidFix ||
+        event_.r_lat == 0 || event_.r_lon == 0)
         return;
     TPBGTrackEvent point;
     point.index = index_++;

@@ -13,7 +13,7 @@
 namespace {
 
 // The layout this server writes, as the SQLite store's user_version.
-constexpr int kSchemaVersion = 1;
+constexpr int kPgSchemaVersion = 1;
 const QString kApplication = QStringLiteral("halvetorn");
 // pg_advisory_xact_lock's first key: making the tables of a schema, or a
 // partition, is done by one server process at a time.
@@ -45,10 +45,10 @@ const char* const kStoreLayoutTable =
 const char* const kDefaultRecordPartition = "CREATE TABLE device_records_default PARTITION OF device_records DEFAULT";
 
 // The tables of layout 1, each of which a schema of ours holds.
-const char* const kLayoutTables[] = {
-    "store_layout",  "admins",        "categories",     "objects",       "object_state",
-    "admin_objects", "routes",        "route_items",    "object_routes", "device_records",
-    "online_admins", "track_views",   "report_properties", "help_items"};
+const char* const kPgLayoutTables[] = {
+    "store_layout",  "admins",      "categories",        "objects",       "object_state",
+    "admin_objects", "routes",      "route_items",       "object_routes", "device_records",
+    "online_admins", "track_views", "report_properties", "help_items"};
 
 std::string Named(const std::string& what)
 {
@@ -59,7 +59,7 @@ enum class TSchemaLayout { Empty, Ours };
 
 // What the connection's schema holds, read without writing; throws
 // TStoreError for a schema this server must leave alone.
-TSchemaLayout ReadLayout(TPgConnection& db)
+TSchemaLayout ReadPgLayout(TPgConnection& db)
 {
     const TPgResult schema = db.Run("SELECT current_schema()::text");
     if (schema.RowCount() != 1 || schema.IsNull(0, 0))
@@ -79,9 +79,9 @@ TSchemaLayout ReadLayout(TPgConnection& db)
     if (layout.RowCount() != 1 || layout.Text(0, 0) != kApplication)
         throw TStoreError(Named(name + " belongs to another program"));
     const std::int64_t version = layout.Integer(0, 1);
-    if (version > kSchemaVersion)
+    if (version > kPgSchemaVersion)
         throw TStoreError(Named(name + " was written by a newer server (layout " + std::to_string(version) + ")"));
-    for (const char* table : kLayoutTables)
+    for (const char* table : kPgLayoutTables)
         if (!tables.contains(QLatin1String(table)))
             throw TStoreError(Named(name + " holds tables of another layout (no table " + table + ")"));
     return TSchemaLayout::Ours;
@@ -90,7 +90,7 @@ TSchemaLayout ReadLayout(TPgConnection& db)
 // Records go to the database in batches of this many, one statement each.
 constexpr qsizetype kRecordBatch = 2000;
 
-void AssignBytes(QByteArray& to, QByteArrayView from)
+void PgAssignBytes(QByteArray& to, QByteArrayView from)
 {
     // Keeps the array's room from one record to the next.
     to.resize(from.size());
@@ -109,8 +109,8 @@ public:
         const TPgResult* row = stream_.Next();
         if (!row)
             return false;
-        AssignBytes(time, row->Bytes(0, 0));
-        AssignBytes(text, row->Bytes(0, 1));
+        PgAssignBytes(time, row->Bytes(0, 0));
+        PgAssignBytes(text, row->Bytes(0, 1));
         return true;
     }
 
@@ -141,7 +141,7 @@ TPgParams PgParams(const TStoreParams& params)
     return pg;
 }
 
-const TStoreStatements& Sql()
+const TStoreStatements& PgSql()
 {
     return StoreStatements(TSqlKind::Postgres);
 }
@@ -157,7 +157,7 @@ void TPgServerStore::Open(TStoreOpening opening)
 {
     db_.Exec("SET statement_timeout = " + std::to_string(kStatementTimeoutMs) +
              "; SET lock_timeout = " + std::to_string(kLockTimeoutMs));
-    const TSchemaLayout found = ReadLayout(db_);
+    const TSchemaLayout found = ReadPgLayout(db_);
     if (opening == TStoreOpening::Existing) {
         if (found == TSchemaLayout::Empty)
             throw TStoreError("the database schema has no tables of this server");
@@ -168,12 +168,12 @@ void TPgServerStore::Open(TStoreOpening opening)
         db_.Run(kAdvisoryLock,
                 TPgParams().Add(kLayoutLockKey));
         // Another server may have made the tables since the look above.
-        if (ReadLayout(db_) == TSchemaLayout::Empty) {
+        if (ReadPgLayout(db_) == TSchemaLayout::Empty) {
             db_.Exec(kStoreLayoutTable);
-            db_.Exec(Sql().layoutTables);
+            db_.Exec(PgSql().layoutTables);
             db_.Exec(kDefaultRecordPartition);
             db_.Run("INSERT INTO store_layout(application, version) VALUES($1, $2::int)",
-                    TPgParams().Add(kApplication).Add(kSchemaVersion));
+                    TPgParams().Add(kApplication).Add(kPgSchemaVersion));
         }
         tx.Commit();
     }
@@ -181,8 +181,8 @@ void TPgServerStore::Open(TStoreOpening opening)
         TPgTransaction tx(db_, kNoTimeoutsInThisTransaction);
         db_.Run(kAdvisoryLock,
                 TPgParams().Add(kLayoutLockKey));
-        db_.Exec(Sql().monitoringTables);
-        db_.Exec(Sql().accountTables);
+        db_.Exec(PgSql().monitoringTables);
+        db_.Exec(PgSql().accountTables);
         tx.Commit();
     }
     const TDateTime now = Now();
@@ -223,7 +223,7 @@ void TPgServerStore::EnsureRecordPartition(TDateTime when)
 
 std::optional<TAdminAccount> TPgServerStore::FindAdmin(const QString& username)
 {
-    const TPgResult r = db_.Run(Sql().findAdmin.c_str(), TPgParams().Add(username));
+    const TPgResult r = db_.Run(PgSql().findAdmin.c_str(), TPgParams().Add(username));
     if (r.RowCount() == 0)
         return std::nullopt;
     return AdminFromRow(TPgRow(r, 0));
@@ -237,7 +237,7 @@ bool TPgServerStore::SaveAdmin(TAdminAccount& a, QString* error)
     // which an account saved with its own id moves past that id, so ids stay
     // above the highest as SQLite's INTEGER PRIMARY KEY keeps them.
     const bool ownId = a.id > 0;
-    const TPgResult r = db_.Run(Sql().saveAdmin.c_str(), PgParams(AdminParams(a)));
+    const TPgResult r = db_.Run(PgSql().saveAdmin.c_str(), PgParams(AdminParams(a)));
     if (r.RowCount() == 1)
         a.id = r.Integer(0, 0);
     if (ownId)
@@ -249,29 +249,30 @@ bool TPgServerStore::SaveAdmin(TAdminAccount& a, QString* error)
 
 std::unique_ptr<IStoreRows> TPgServerStore::ObjectRows(std::int64_t adminId)
 {
-    return db_.Rows(Sql().objectRows.c_str(), TPgParams().Add(adminId));
+    return db_.Rows(PgSql().objectRows.c_str(), TPgParams().Add(adminId));
 }
 
 std::unique_ptr<IStoreRows> TPgServerStore::CategoryRows(std::int64_t adminId)
 {
     TCategoryVisibility visibility;
     {
-        const TPgResult r = db_.Run(Sql().visibleObjectCategories.c_str(), TPgParams().Add(adminId));
+        const TPgResult r =
+            db_.Run(PgSql().visibleObjectCategories.c_str(), TPgParams().Add(adminId));
         for (int i = 0; i < r.RowCount(); ++i)
             visibility.AddVisibleObject(r.Integer(i, 0), r.Integer(i, 1));
     }
     {
-        const TPgResult r = db_.Run(Sql().categoryParents.c_str());
+        const TPgResult r = db_.Run(PgSql().categoryParents.c_str());
         for (int i = 0; i < r.RowCount(); ++i)
             visibility.AddCategory(r.Integer(i, 0), r.Integer(i, 1));
     }
     visibility.Finish();
-    return VisibleCategoryRows(db_.Rows(Sql().categoryRows.c_str()), std::move(visibility));
+    return VisibleCategoryRows(db_.Rows(PgSql().categoryRows.c_str()), std::move(visibility));
 }
 
 std::unique_ptr<IStoreRows> TPgServerStore::OnlineAdminRows(const TAdminAccount& viewer, TDateTime now)
 {
-    return db_.Rows(Sql().onlineAdminRows.c_str(),
+    return db_.Rows(PgSql().onlineAdminRows.c_str(),
                     TPgParams()
                         .Add(DateTimeToIsoText(IncSecond(now, -kOnlineWindowSeconds)))
                         .Add(viewer.type == kAdminTypeMain ? 1 : 0)
@@ -281,7 +282,7 @@ std::unique_ptr<IStoreRows> TPgServerStore::OnlineAdminRows(const TAdminAccount&
 void TPgServerStore::RecordActivity(std::int64_t adminId, const QString& app, const QString& version,
                                     const QString& action, TDateTime now)
 {
-    db_.Run(Sql().recordActivity.c_str(),
+    db_.Run(PgSql().recordActivity.c_str(),
             TPgParams().Add(adminId).Add(app).Add(version).Add(action).Add(DateTimeToIsoText(now)));
 }
 
@@ -299,7 +300,7 @@ bool TPgServerStore::SaveCategory(const TCategory& c, QString* error)
 {
     // The new parent must not lie below the category itself.
     std::int64_t ancestor = c.parentId;
-    const TPgResult count = db_.Run(Sql().categoryCount.c_str());
+    const TPgResult count = db_.Run(PgSql().categoryCount.c_str());
     const std::int64_t total = count.Integer(0, 0);
     for (std::int64_t steps = 0; ancestor != 0 && steps <= total; ++steps) {
         if (ancestor == c.id) {
@@ -307,28 +308,28 @@ bool TPgServerStore::SaveCategory(const TCategory& c, QString* error)
                 *error = QStringLiteral("a category cannot lie inside itself");
             return false;
         }
-        const TPgResult parent = db_.Run(Sql().categoryParent.c_str(), TPgParams().Add(ancestor));
+        const TPgResult parent = db_.Run(PgSql().categoryParent.c_str(), TPgParams().Add(ancestor));
         ancestor = parent.RowCount() > 0 ? parent.Integer(0, 0) : 0;
     }
-    db_.Run(Sql().saveCategory.c_str(), PgParams(CategoryParams(c)));
+    db_.Run(PgSql().saveCategory.c_str(), PgParams(CategoryParams(c)));
     return true;
 }
 
 void TPgServerStore::SaveObject(const TTrackedObject& o)
 {
-    db_.Run(Sql().saveObject.c_str(), PgParams(ObjectParams(o)));
-    db_.Run(Sql().saveObjectState.c_str(), PgParams(ObjectStateParams(o)));
+    db_.Run(PgSql().saveObject.c_str(), PgParams(ObjectParams(o)));
+    db_.Run(PgSql().saveObjectState.c_str(), PgParams(ObjectStateParams(o)));
 }
 
 void TPgServerStore::SetAdminObjects(std::int64_t adminId, const QList<std::int64_t>& objectIds)
 {
-    db_.Run(Sql().clearAdminObjects.c_str(), TPgParams().Add(adminId));
-    db_.Run(Sql().addAdminObjects.c_str(), TPgParams().Add(adminId).Add(objectIds));
+    db_.Run(PgSql().clearAdminObjects.c_str(), TPgParams().Add(adminId));
+    db_.Run(PgSql().addAdminObjects.c_str(), TPgParams().Add(adminId).Add(objectIds));
 }
 
 void TPgServerStore::RemoveObjects(const QList<std::int64_t>& objectIds)
 {
-    db_.Run(Sql().removeObjects.c_str(), TPgParams().Add(objectIds));
+    db_.Run(PgSql().removeObjects.c_str(), TPgParams().Add(objectIds));
 }
 
 void TPgServerStore::InTransaction(const std::function<void()>& work)
@@ -362,7 +363,8 @@ bool TPgServerStore::Usable()
 
 std::optional<QString> TPgServerStore::VisibleObjectProfile(std::int64_t adminId, std::int64_t objectId)
 {
-    const TPgResult r = db_.Run(Sql().visibleObjectProfile.c_str(), TPgParams().Add(adminId).Add(objectId));
+    const TPgResult r =
+        db_.Run(PgSql().visibleObjectProfile.c_str(), TPgParams().Add(adminId).Add(objectId));
     if (r.RowCount() == 0)
         return std::nullopt;
     return r.Text(0, 0);
@@ -372,7 +374,7 @@ void TPgServerStore::AddDeviceRecords(std::int64_t objectId, const QList<TStored
 {
     if (records.isEmpty())
         return;
-    const TPgResult last = db_.Run(Sql().lastRecordSeq.c_str(), TPgParams().Add(objectId));
+    const TPgResult last = db_.Run(PgSql().lastRecordSeq.c_str(), TPgParams().Add(objectId));
     std::int64_t seq = last.Integer(0, 0) + 1;
     for (qsizetype first = 0; first < records.size(); first += kRecordBatch) {
         QStringList times;
@@ -381,45 +383,47 @@ void TPgServerStore::AddDeviceRecords(std::int64_t objectId, const QList<TStored
             times.append(DateTimeToIsoText(records[i].time));
             texts.append(records[i].text);
         }
-        db_.Run(Sql().addDeviceRecords.c_str(), TPgParams().Add(objectId).Add(seq).Add(times).Add(texts));
+        db_.Run(PgSql().addDeviceRecords.c_str(),
+                TPgParams().Add(objectId).Add(seq).Add(times).Add(texts));
         seq += times.size();
     }
 }
 
 void TPgServerStore::RemoveDeviceRecords(std::int64_t objectId)
 {
-    db_.Run(Sql().removeDeviceRecords.c_str(), TPgParams().Add(objectId));
+    db_.Run(PgSql().removeDeviceRecords.c_str(), TPgParams().Add(objectId));
 }
 
 std::unique_ptr<IDeviceRecordRows> TPgServerStore::DeviceRecordRows(std::int64_t objectId, TDateTime from,
                                                                     TDateTime to)
 {
     return std::make_unique<TPgDeviceRecordRows>(
-        db_, Sql().deviceRecords,
+        db_, PgSql().deviceRecords,
         TPgParams().Add(objectId).Add(DateTimeToIsoText(from)).Add(DateTimeToIsoText(to)));
 }
 
 void TPgServerStore::SaveRoute(const TRoute& route)
 {
-    db_.Run(Sql().saveRoute.c_str(), PgParams(RouteParams(route)));
-    db_.Run(Sql().clearRouteItems.c_str(), TPgParams().Add(route.id));
+    db_.Run(PgSql().saveRoute.c_str(), PgParams(RouteParams(route)));
+    db_.Run(PgSql().clearRouteItems.c_str(), TPgParams().Add(route.id));
     for (const TRouteItem& i : route.items)
-        db_.Run(Sql().saveRouteItem.c_str(), TPgParams().Add(i.id).Add(route.id).Add(i.className).Add(i.data));
+        db_.Run(PgSql().saveRouteItem.c_str(),
+                TPgParams().Add(i.id).Add(route.id).Add(i.className).Add(i.data));
 }
 
 void TPgServerStore::SetRouteObjects(std::int64_t routeId, const QList<std::int64_t>& objectIds)
 {
-    db_.Run(Sql().clearRouteObjects.c_str(), TPgParams().Add(routeId));
-    db_.Run(Sql().addRouteObjects.c_str(), TPgParams().Add(objectIds).Add(routeId));
+    db_.Run(PgSql().clearRouteObjects.c_str(), TPgParams().Add(routeId));
+    db_.Run(PgSql().addRouteObjects.c_str(), TPgParams().Add(objectIds).Add(routeId));
 }
 
 QList<TRoute> TPgServerStore::RoutesOf(std::int64_t objectId)
 {
     QList<TRoute> routes;
-    const TPgResult r = db_.Run(Sql().routesOf.c_str(), TPgParams().Add(objectId));
+    const TPgResult r = db_.Run(PgSql().routesOf.c_str(), TPgParams().Add(objectId));
     for (int i = 0; i < r.RowCount(); ++i) {
         TRoute route = RouteFromRow(TPgRow(r, i));
-        const TPgResult items = db_.Run(Sql().routeItems.c_str(), TPgParams().Add(route.id));
+        const TPgResult items = db_.Run(PgSql().routeItems.c_str(), TPgParams().Add(route.id));
         for (int k = 0; k < items.RowCount(); ++k)
             route.items.append({items.Integer(k, 0), items.Text(k, 1), items.Text(k, 2)});
         routes.append(route);
@@ -430,8 +434,10 @@ QList<TRoute> TPgServerStore::RoutesOf(std::int64_t objectId)
 void TPgServerStore::RecordTrackView(std::int64_t adminId, std::int64_t objectId, TDateTime now)
 {
     Atomically([&] {
-        db_.Run(Sql().addTrackView.c_str(), TPgParams().Add(adminId).Add(objectId).Add(DateTimeToIsoText(now)));
-        db_.Run(Sql().trimTrackViews.c_str(), TPgParams().Add(objectId).Add(kMaxTrackViewsPerObject));
+        db_.Run(PgSql().addTrackView.c_str(),
+                TPgParams().Add(adminId).Add(objectId).Add(DateTimeToIsoText(now)));
+        db_.Run(PgSql().trimTrackViews.c_str(),
+                TPgParams().Add(objectId).Add(kMaxTrackViewsPerObject));
     });
 }
 
@@ -444,19 +450,21 @@ void TPgServerStore::SaveReportProperties(std::int64_t adminId, const QString& r
     Atomically([&] {
         db_.Run(kAdvisoryLock,
                 TPgParams().Add(kReportPropertiesLockKey));
-        db_.Run(Sql().saveReportProperties.c_str(), TPgParams().Add(adminId).Add(reportName).Add(properties));
+        db_.Run(PgSql().saveReportProperties.c_str(),
+                TPgParams().Add(adminId).Add(reportName).Add(properties));
     });
 }
 
 std::unique_ptr<IStoreRows> TPgServerStore::ReportPropertyRows(std::int64_t adminId)
 {
     // The properties are kept as UTF-8 bytes and sent as the text they are.
-    return db_.Rows(Sql().reportPropertyRows.c_str(), TPgParams().Add(adminId));
+    return db_.Rows(PgSql().reportPropertyRows.c_str(), TPgParams().Add(adminId));
 }
 
 std::optional<TTrackedObject> TPgServerStore::VisibleObject(std::int64_t adminId, std::int64_t objectId)
 {
-    const TPgResult r = db_.Run(Sql().visibleObject.c_str(), TPgParams().Add(adminId).Add(objectId));
+    const TPgResult r =
+        db_.Run(PgSql().visibleObject.c_str(), TPgParams().Add(adminId).Add(objectId));
     if (r.RowCount() == 0)
         return std::nullopt;
     QStringList values;
@@ -467,7 +475,8 @@ std::optional<TTrackedObject> TPgServerStore::VisibleObject(std::int64_t adminId
 
 std::optional<std::int64_t> TPgServerStore::VisibleObjectIdByUid(std::int64_t adminId, const QString& uid)
 {
-    const TPgResult r = db_.Run(Sql().visibleObjectIdByUid.c_str(), TPgParams().Add(adminId).Add(uid));
+    const TPgResult r =
+        db_.Run(PgSql().visibleObjectIdByUid.c_str(), TPgParams().Add(adminId).Add(uid));
     if (r.RowCount() == 0)
         return std::nullopt;
     return r.Integer(0, 0);
@@ -475,13 +484,13 @@ std::optional<std::int64_t> TPgServerStore::VisibleObjectIdByUid(std::int64_t ad
 
 std::unique_ptr<IDeviceRecordRows> TPgServerStore::LatestDeviceRecordRows(std::int64_t objectId, int limit)
 {
-    return std::make_unique<TPgDeviceRecordRows>(db_, Sql().latestDeviceRecords,
+    return std::make_unique<TPgDeviceRecordRows>(db_, PgSql().latestDeviceRecords,
                                                  TPgParams().Add(objectId).Add(limit));
 }
 
 std::optional<TCategory> TPgServerStore::FindCategory(std::int64_t categoryId)
 {
-    return CategoryRow(categoryId, Sql().findCategory);
+    return CategoryRow(categoryId, PgSql().findCategory);
 }
 
 std::optional<TCategory> TPgServerStore::CategoryRow(std::int64_t categoryId, const std::string& sql)
@@ -494,12 +503,13 @@ std::optional<TCategory> TPgServerStore::CategoryRow(std::int64_t categoryId, co
 
 void TPgServerStore::SetObjectCategory(std::int64_t objectId, std::int64_t categoryId, const QString& profileLine)
 {
-    db_.Run(Sql().setObjectCategory.c_str(), TPgParams().Add(objectId).Add(categoryId).Add(profileLine));
+    db_.Run(PgSql().setObjectCategory.c_str(),
+            TPgParams().Add(objectId).Add(categoryId).Add(profileLine));
 }
 
 std::optional<TTrackerProfile> TPgServerStore::StoredTrackerProfile(std::int64_t objectId)
 {
-    const TPgResult r = db_.Run(Sql().storedTrackerProfile.c_str(), TPgParams().Add(objectId));
+    const TPgResult r = db_.Run(PgSql().storedTrackerProfile.c_str(), TPgParams().Add(objectId));
     if (r.RowCount() == 0)
         return std::nullopt;
     return TrackerProfileFromRow(TPgRow(r, 0));
@@ -507,28 +517,29 @@ std::optional<TTrackerProfile> TPgServerStore::StoredTrackerProfile(std::int64_t
 
 void TPgServerStore::SaveTrackerProfile(std::int64_t objectId, const TTrackerProfile& p)
 {
-    db_.Run(Sql().saveTrackerProfile.c_str(), PgParams(TrackerProfileParams(objectId, p)));
+    db_.Run(PgSql().saveTrackerProfile.c_str(), PgParams(TrackerProfileParams(objectId, p)));
 }
 
 void TPgServerStore::SetTrackerProfileValue(std::int64_t objectId, TTrackerProfileField field, int value)
 {
     TTrackerProfile p;
     TrackerProfileValue(p, field) = value;
-    db_.Run(Sql().setTrackerProfileValue[static_cast<int>(field)].c_str(),
+    db_.Run(PgSql().setTrackerProfileValue[static_cast<int>(field)].c_str(),
             PgParams(TrackerProfileParams(objectId, p)));
 }
 
 void TPgServerStore::QueueCommand(const TQueuedCommand& c)
 {
     Atomically([&] {
-        db_.Run(Sql().queueCommand.c_str(), PgParams(CommandParams(c)));
-        db_.Run(Sql().trimCommands.c_str(), TPgParams().Add(c.objectId).Add(kMaxQueuedCommandsPerObject));
+        db_.Run(PgSql().queueCommand.c_str(), PgParams(CommandParams(c)));
+        db_.Run(PgSql().trimCommands.c_str(),
+                TPgParams().Add(c.objectId).Add(kMaxQueuedCommandsPerObject));
     });
 }
 
 QList<TQueuedCommand> TPgServerStore::QueuedCommands(std::int64_t objectId)
 {
-    const TPgResult r = db_.Run(Sql().queuedCommands.c_str(), TPgParams().Add(objectId));
+    const TPgResult r = db_.Run(PgSql().queuedCommands.c_str(), TPgParams().Add(objectId));
     QList<TQueuedCommand> commands;
     for (int i = 0; i < r.RowCount(); ++i)
         commands.append(CommandFromRow(TPgRow(r, i)));
@@ -539,14 +550,15 @@ void TPgServerStore::SaveObjectFields(std::int64_t objectId, std::int64_t doctyp
 {
     Atomically([&] {
         for (const TObjectField& field : fields)
-            db_.Run(Sql().saveObjectField.c_str(),
+            db_.Run(PgSql().saveObjectField.c_str(),
                     TPgParams().Add(objectId).Add(doctype).Add(field.first).Add(field.second));
     });
 }
 
 QList<TObjectField> TPgServerStore::ObjectFields(std::int64_t objectId, std::int64_t doctype)
 {
-    const TPgResult r = db_.Run(Sql().objectFields.c_str(), TPgParams().Add(objectId).Add(doctype));
+    const TPgResult r =
+        db_.Run(PgSql().objectFields.c_str(), TPgParams().Add(objectId).Add(doctype));
     QList<TObjectField> fields;
     for (int i = 0; i < r.RowCount(); ++i)
         fields.append({r.Text(i, 0), r.Text(i, 1)});
@@ -556,15 +568,15 @@ QList<TObjectField> TPgServerStore::ObjectFields(std::int64_t objectId, std::int
 void TPgServerStore::SetItemSchedule(std::int64_t itemId, const QString& days)
 {
     if (days.isEmpty()) {
-        db_.Run(Sql().removeItemSchedule.c_str(), TPgParams().Add(itemId));
+        db_.Run(PgSql().removeItemSchedule.c_str(), TPgParams().Add(itemId));
         return;
     }
-    db_.Run(Sql().saveItemSchedule.c_str(), TPgParams().Add(itemId).Add(days));
+    db_.Run(PgSql().saveItemSchedule.c_str(), TPgParams().Add(itemId).Add(days));
 }
 
 QList<TScheduledItem> TPgServerStore::ScheduleOf(std::int64_t objectId)
 {
-    const TPgResult r = db_.Run(Sql().scheduleOf.c_str(), TPgParams().Add(objectId));
+    const TPgResult r = db_.Run(PgSql().scheduleOf.c_str(), TPgParams().Add(objectId));
     QList<TScheduledItem> items;
     for (int i = 0; i < r.RowCount(); ++i)
         items.append({r.Integer(i, 0), r.Integer(i, 1), r.Text(i, 2)});
@@ -573,14 +585,15 @@ QList<TScheduledItem> TPgServerStore::ScheduleOf(std::int64_t objectId)
 
 bool TPgServerStore::IsAccountCategory(std::int64_t adminId, std::int64_t categoryId)
 {
-    return db_.Run(Sql().isAccountCategory.c_str(), TPgParams().Add(adminId).Add(categoryId)).RowCount() > 0;
+    return db_.Run(PgSql().isAccountCategory.c_str(), TPgParams().Add(adminId).Add(categoryId))
+               .RowCount() > 0;
 }
 
 // The rows are locked against other writers only (FOR NO KEY UPDATE): rows
 // that refer to the object may still be added meanwhile.
 std::optional<TObjectPlace> TPgServerStore::LockObjectPlace(std::int64_t objectId)
 {
-    const TPgResult r = db_.Run(Sql().lockObjectPlace.c_str(), TPgParams().Add(objectId));
+    const TPgResult r = db_.Run(PgSql().lockObjectPlace.c_str(), TPgParams().Add(objectId));
     if (r.RowCount() == 0)
         return std::nullopt;
     return TObjectPlace{r.Integer(0, 0), r.Text(0, 1)};
@@ -588,10 +601,10 @@ std::optional<TObjectPlace> TPgServerStore::LockObjectPlace(std::int64_t objectI
 
 std::optional<TCategory> TPgServerStore::LockCategory(std::int64_t categoryId)
 {
-    return CategoryRow(categoryId, Sql().lockCategory);
+    return CategoryRow(categoryId, PgSql().lockCategory);
 }
 
 void TPgServerStore::SetCategoryOrder(std::int64_t categoryId, const QString& usersOrder)
 {
-    db_.Run(Sql().setCategoryOrder.c_str(), TPgParams().Add(categoryId).Add(usersOrder));
+    db_.Run(PgSql().setCategoryOrder.c_str(), TPgParams().Add(categoryId).Add(usersOrder));
 }

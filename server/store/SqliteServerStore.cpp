@@ -14,7 +14,7 @@
 namespace {
 
 // The layout this server writes; a file of a later layout is refused.
-constexpr int kSchemaVersion = 1;
+constexpr int kSqliteSchemaVersion = 1;
 
 // Each connection's page cache: every worker holds one, and the system keeps
 // the file's pages cached for all of them (SQLite's default is 2 MiB).
@@ -55,7 +55,7 @@ private:
     QStringList columns_;
 };
 
-void AssignBytes(QByteArray& to, QByteArrayView from)
+void SqliteAssignBytes(QByteArray& to, QByteArrayView from)
 {
     // Keeps the array's room from one record to the next.
     to.resize(from.size());
@@ -72,8 +72,8 @@ public:
     {
         if (!st_.Step())
             return false;
-        AssignBytes(time, st_.Utf8(0));
-        AssignBytes(text, st_.Utf8(1));
+        SqliteAssignBytes(time, st_.Utf8(0));
+        SqliteAssignBytes(text, st_.Utf8(1));
         return true;
     }
 
@@ -106,16 +106,16 @@ TSqliteStatement& Bind(TSqliteStatement& st, const TStoreParams& params)
     return st;
 }
 
-const TStoreStatements& Sql()
+const TStoreStatements& SqliteSql()
 {
     return StoreStatements(TSqlKind::Sqlite);
 }
 
 // The tables of layout 1, each of which a file of ours holds.
-const char* const kLayoutTables[] = {
-    "admins",         "categories", "objects",       "object_state",  "admin_objects",     "routes",
-    "route_items",    "object_routes", "device_records", "online_admins", "track_views", "report_properties",
-    "help_items"};
+const char* const kSqliteLayoutTables[] = {
+    "admins",      "categories",        "objects",       "object_state",   "admin_objects",
+    "routes",      "route_items",       "object_routes", "device_records", "online_admins",
+    "track_views", "report_properties", "help_items"};
 
 std::string FileNamed(const TSqliteDb& db, const std::string& what)
 {
@@ -129,7 +129,7 @@ struct TFileLayout {
 
 // What the file holds, read without writing a byte; throws TStoreError for a
 // file this server must leave alone.
-TFileLayout ReadLayout(TSqliteDb& db)
+TFileLayout ReadSqliteLayout(TSqliteDb& db)
 {
     std::int64_t applicationId = 0;
     std::int64_t version = 0;
@@ -152,14 +152,14 @@ TFileLayout ReadLayout(TSqliteDb& db)
     if (applicationId != 0 && applicationId != kSqliteApplicationId)
         throw TStoreError(FileNamed(db, "belongs to another program (application id " +
                                             std::to_string(applicationId) + ")"));
-    if (version > kSchemaVersion)
+    if (version > kSqliteSchemaVersion)
         throw TStoreError(FileNamed(db, "was written by a newer server (layout " + std::to_string(version) + ")"));
     if (version == 0) {
         if (objects > 0 || applicationId != 0)
             throw TStoreError(FileNamed(db, "holds tables of another layout"));
         return {TFileLayout::Kind::Empty};
     }
-    for (const char* table : kLayoutTables)
+    for (const char* table : kSqliteLayoutTables)
         if (!tables.contains(QLatin1String(table)))
             throw TStoreError(FileNamed(db, std::string("holds tables of another layout (no table ") + table + ")"));
     return {TFileLayout::Kind::Ours};
@@ -176,24 +176,24 @@ TSqliteServerStore::TSqliteServerStore(const QString& path, TStoreOpening openin
 void TSqliteServerStore::Open(TStoreOpening opening)
 {
     // Only reads until the file is known to be ours or empty.
-    const TFileLayout found = ReadLayout(db_);
+    const TFileLayout found = ReadSqliteLayout(db_);
     if (found.kind == TFileLayout::Kind::Empty && opening == TStoreOpening::Existing)
         throw TStoreError(FileNamed(db_, "has no tables of this server"));
     db_.Exec("PRAGMA journal_mode=WAL");
     if (found.kind == TFileLayout::Kind::Empty) {
         TSqliteTransaction tx(db_);
         // Another connection may have made the tables since the look above.
-        if (ReadLayout(db_).kind == TFileLayout::Kind::Empty) {
-            db_.Exec(Sql().layoutTables.c_str());
-            db_.Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion) +
+        if (ReadSqliteLayout(db_).kind == TFileLayout::Kind::Empty) {
+            db_.Exec(SqliteSql().layoutTables.c_str());
+            db_.Exec(("PRAGMA user_version = " + std::to_string(kSqliteSchemaVersion) +
                       "; PRAGMA application_id = " + std::to_string(kSqliteApplicationId))
                          .c_str());
         }
         tx.Commit();
     }
     if (opening == TStoreOpening::CreateIfEmpty) {
-        db_.Exec(Sql().monitoringTables.c_str());
-        db_.Exec(Sql().accountTables.c_str());
+        db_.Exec(SqliteSql().monitoringTables.c_str());
+        db_.Exec(SqliteSql().accountTables.c_str());
     }
     db_.Exec(("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-" +
               std::to_string(kPageCacheKiB))
@@ -202,7 +202,7 @@ void TSqliteServerStore::Open(TStoreOpening opening)
 
 std::optional<TAdminAccount> TSqliteServerStore::FindAdmin(const QString& username)
 {
-    TSqliteStatement st(db_, Sql().findAdmin.c_str());
+    TSqliteStatement st(db_, SqliteSql().findAdmin.c_str());
     st.Bind(1, username);
     if (!st.Step())
         return std::nullopt;
@@ -213,7 +213,7 @@ bool TSqliteServerStore::SaveAdmin(TAdminAccount& a, QString* error)
 {
     if (!IsValidUsername(a.username, error))
         return false;
-    TSqliteStatement st(db_, Sql().saveAdmin.c_str());
+    TSqliteStatement st(db_, SqliteSql().saveAdmin.c_str());
     if (Bind(st, AdminParams(a)).Step())
         a.id = st.Integer(0);
     st.Reset();
@@ -222,7 +222,7 @@ bool TSqliteServerStore::SaveAdmin(TAdminAccount& a, QString* error)
 
 std::unique_ptr<IStoreRows> TSqliteServerStore::ObjectRows(std::int64_t adminId)
 {
-    auto rows = std::make_unique<TSqliteRows>(db_, Sql().objectRows.c_str());
+    auto rows = std::make_unique<TSqliteRows>(db_, SqliteSql().objectRows.c_str());
     rows->Statement().Bind(1, adminId);
     return rows;
 }
@@ -231,24 +231,24 @@ std::unique_ptr<IStoreRows> TSqliteServerStore::CategoryRows(std::int64_t adminI
 {
     TCategoryVisibility visibility;
     {
-        TSqliteStatement st(db_, Sql().visibleObjectCategories.c_str());
+        TSqliteStatement st(db_, SqliteSql().visibleObjectCategories.c_str());
         st.Bind(1, adminId);
         while (st.Step())
             visibility.AddVisibleObject(st.Integer(0), st.Integer(1));
     }
     {
-        TSqliteStatement st(db_, Sql().categoryParents.c_str());
+        TSqliteStatement st(db_, SqliteSql().categoryParents.c_str());
         while (st.Step())
             visibility.AddCategory(st.Integer(0), st.Integer(1));
     }
     visibility.Finish();
-    auto all = std::make_unique<TSqliteRows>(db_, Sql().categoryRows.c_str());
+    auto all = std::make_unique<TSqliteRows>(db_, SqliteSql().categoryRows.c_str());
     return VisibleCategoryRows(std::move(all), std::move(visibility));
 }
 
 std::unique_ptr<IStoreRows> TSqliteServerStore::OnlineAdminRows(const TAdminAccount& viewer, TDateTime now)
 {
-    auto rows = std::make_unique<TSqliteRows>(db_, Sql().onlineAdminRows.c_str());
+    auto rows = std::make_unique<TSqliteRows>(db_, SqliteSql().onlineAdminRows.c_str());
     rows->Statement()
         .Bind(1, DateTimeToIsoText(IncSecond(now, -kOnlineWindowSeconds)))
         .Bind(2, viewer.type == kAdminTypeMain ? 1 : 0)
@@ -260,7 +260,7 @@ void TSqliteServerStore::RecordActivity(std::int64_t adminId, const QString& app
                                         const QString& version, const QString& action,
                                         TDateTime now)
 {
-    TSqliteStatement st(db_, Sql().recordActivity.c_str());
+    TSqliteStatement st(db_, SqliteSql().recordActivity.c_str());
     st.Bind(1, adminId).Bind(2, app).Bind(3, version).Bind(4, action).Bind(5, DateTimeToIsoText(now));
     st.Run();
 }
@@ -276,8 +276,8 @@ bool TSqliteServerStore::SaveCategory(const TCategory& c, QString* error)
 {
     // The new parent must not lie below the category itself.
     std::int64_t ancestor = c.parentId;
-    TSqliteStatement parent(db_, Sql().categoryParent.c_str());
-    TSqliteStatement count(db_, Sql().categoryCount.c_str());
+    TSqliteStatement parent(db_, SqliteSql().categoryParent.c_str());
+    TSqliteStatement count(db_, SqliteSql().categoryCount.c_str());
     const std::int64_t total = count.Step() ? count.Integer(0) : 0;
     for (std::int64_t steps = 0; ancestor != 0 && steps <= total; ++steps) {
         if (ancestor == c.id) {
@@ -289,15 +289,15 @@ bool TSqliteServerStore::SaveCategory(const TCategory& c, QString* error)
         ancestor = parent.Step() ? parent.Integer(0) : 0;
         parent.Reset();
     }
-    TSqliteStatement st(db_, Sql().saveCategory.c_str());
+    TSqliteStatement st(db_, SqliteSql().saveCategory.c_str());
     Bind(st, CategoryParams(c)).Run();
     return true;
 }
 
 void TSqliteServerStore::SaveObject(const TTrackedObject& o)
 {
-    Bind(Kept(saveObject_, Sql().saveObject), ObjectParams(o)).Run();
-    Bind(Kept(saveObjectState_, Sql().saveObjectState), ObjectStateParams(o)).Run();
+    Bind(Kept(saveObject_, SqliteSql().saveObject), ObjectParams(o)).Run();
+    Bind(Kept(saveObjectState_, SqliteSql().saveObjectState), ObjectStateParams(o)).Run();
 }
 
 TSqliteStatement& TSqliteServerStore::Kept(std::unique_ptr<TSqliteStatement>& slot, const std::string& sql)
@@ -311,10 +311,10 @@ TSqliteStatement& TSqliteServerStore::Kept(std::unique_ptr<TSqliteStatement>& sl
 
 void TSqliteServerStore::SetAdminObjects(std::int64_t adminId, const QList<std::int64_t>& objectIds)
 {
-    TSqliteStatement clear(db_, Sql().clearAdminObjects.c_str());
+    TSqliteStatement clear(db_, SqliteSql().clearAdminObjects.c_str());
     clear.Bind(1, adminId);
     clear.Run();
-    TSqliteStatement add(db_, Sql().addAdminObjects.c_str());
+    TSqliteStatement add(db_, SqliteSql().addAdminObjects.c_str());
     for (std::int64_t objectId : objectIds) {
         add.Bind(1, adminId).Bind(2, objectId);
         add.Run();
@@ -323,7 +323,7 @@ void TSqliteServerStore::SetAdminObjects(std::int64_t adminId, const QList<std::
 
 void TSqliteServerStore::RemoveObjects(const QList<std::int64_t>& objectIds)
 {
-    TSqliteStatement remove(db_, Sql().removeObjects.c_str());
+    TSqliteStatement remove(db_, SqliteSql().removeObjects.c_str());
     for (std::int64_t objectId : objectIds) {
         remove.Bind(1, objectId);
         remove.Run();
@@ -347,7 +347,7 @@ void TSqliteServerStore::Atomically(const std::function<void()>& work)
 
 std::optional<QString> TSqliteServerStore::VisibleObjectProfile(std::int64_t adminId, std::int64_t objectId)
 {
-    TSqliteStatement st(db_, Sql().visibleObjectProfile.c_str());
+    TSqliteStatement st(db_, SqliteSql().visibleObjectProfile.c_str());
     st.Bind(1, adminId).Bind(2, objectId);
     if (!st.Step())
         return std::nullopt;
@@ -358,10 +358,10 @@ void TSqliteServerStore::AddDeviceRecords(std::int64_t objectId, const QList<TSt
 {
     if (records.isEmpty())
         return;
-    TSqliteStatement last(db_, Sql().lastRecordSeq.c_str());
+    TSqliteStatement last(db_, SqliteSql().lastRecordSeq.c_str());
     last.Bind(1, objectId);
     std::int64_t seq = last.Step() ? last.Integer(0) : -1;
-    TSqliteStatement& add = Kept(addRecord_, Sql().addDeviceRecords);
+    TSqliteStatement& add = Kept(addRecord_, SqliteSql().addDeviceRecords);
     for (const TStoredDeviceRecord& record : records) {
         add.Bind(1, objectId).Bind(2, DateTimeToIsoText(record.time)).Bind(3, ++seq).Bind(4, record.text);
         add.Run();
@@ -370,7 +370,7 @@ void TSqliteServerStore::AddDeviceRecords(std::int64_t objectId, const QList<TSt
 
 void TSqliteServerStore::RemoveDeviceRecords(std::int64_t objectId)
 {
-    TSqliteStatement st(db_, Sql().removeDeviceRecords.c_str());
+    TSqliteStatement st(db_, SqliteSql().removeDeviceRecords.c_str());
     st.Bind(1, objectId);
     st.Run();
 }
@@ -378,19 +378,19 @@ void TSqliteServerStore::RemoveDeviceRecords(std::int64_t objectId)
 std::unique_ptr<IDeviceRecordRows> TSqliteServerStore::DeviceRecordRows(std::int64_t objectId, TDateTime from,
                                                                         TDateTime to)
 {
-    auto rows = std::make_unique<TSqliteDeviceRecordRows>(db_, Sql().deviceRecords);
+    auto rows = std::make_unique<TSqliteDeviceRecordRows>(db_, SqliteSql().deviceRecords);
     rows->Statement().Bind(1, objectId).Bind(2, DateTimeToIsoText(from)).Bind(3, DateTimeToIsoText(to));
     return rows;
 }
 
 void TSqliteServerStore::SaveRoute(const TRoute& route)
 {
-    TSqliteStatement st(db_, Sql().saveRoute.c_str());
+    TSqliteStatement st(db_, SqliteSql().saveRoute.c_str());
     Bind(st, RouteParams(route)).Run();
-    TSqliteStatement clear(db_, Sql().clearRouteItems.c_str());
+    TSqliteStatement clear(db_, SqliteSql().clearRouteItems.c_str());
     clear.Bind(1, route.id);
     clear.Run();
-    TSqliteStatement item(db_, Sql().saveRouteItem.c_str());
+    TSqliteStatement item(db_, SqliteSql().saveRouteItem.c_str());
     for (const TRouteItem& i : route.items) {
         item.Bind(1, i.id).Bind(2, route.id).Bind(3, i.className).Bind(4, i.data);
         item.Run();
@@ -399,10 +399,10 @@ void TSqliteServerStore::SaveRoute(const TRoute& route)
 
 void TSqliteServerStore::SetRouteObjects(std::int64_t routeId, const QList<std::int64_t>& objectIds)
 {
-    TSqliteStatement clear(db_, Sql().clearRouteObjects.c_str());
+    TSqliteStatement clear(db_, SqliteSql().clearRouteObjects.c_str());
     clear.Bind(1, routeId);
     clear.Run();
-    TSqliteStatement add(db_, Sql().addRouteObjects.c_str());
+    TSqliteStatement add(db_, SqliteSql().addRouteObjects.c_str());
     for (std::int64_t objectId : objectIds) {
         add.Bind(1, objectId).Bind(2, routeId);
         add.Run();
@@ -412,11 +412,11 @@ void TSqliteServerStore::SetRouteObjects(std::int64_t routeId, const QList<std::
 QList<TRoute> TSqliteServerStore::RoutesOf(std::int64_t objectId)
 {
     QList<TRoute> routes;
-    TSqliteStatement st(db_, Sql().routesOf.c_str());
+    TSqliteStatement st(db_, SqliteSql().routesOf.c_str());
     st.Bind(1, objectId);
     while (st.Step())
         routes.append(RouteFromRow(TSqliteRow(st)));
-    TSqliteStatement items(db_, Sql().routeItems.c_str());
+    TSqliteStatement items(db_, SqliteSql().routeItems.c_str());
     for (TRoute& r : routes) {
         items.Bind(1, r.id);
         while (items.Step())
@@ -429,10 +429,10 @@ QList<TRoute> TSqliteServerStore::RoutesOf(std::int64_t objectId)
 void TSqliteServerStore::RecordTrackView(std::int64_t adminId, std::int64_t objectId, TDateTime now)
 {
     Atomically([&] {
-        TSqliteStatement st(db_, Sql().addTrackView.c_str());
+        TSqliteStatement st(db_, SqliteSql().addTrackView.c_str());
         st.Bind(1, adminId).Bind(2, objectId).Bind(3, DateTimeToIsoText(now));
         st.Run();
-        TSqliteStatement older(db_, Sql().trimTrackViews.c_str());
+        TSqliteStatement older(db_, SqliteSql().trimTrackViews.c_str());
         older.Bind(1, objectId).Bind(2, kMaxTrackViewsPerObject);
         older.Run();
     });
@@ -443,21 +443,21 @@ void TSqliteServerStore::SaveReportProperties(std::int64_t adminId, const QStrin
 {
     // The statement holds the database for writing from its start, so the
     // id it takes is no other's.
-    TSqliteStatement st(db_, Sql().saveReportProperties.c_str());
+    TSqliteStatement st(db_, SqliteSql().saveReportProperties.c_str());
     st.Bind(1, adminId).Bind(2, reportName).Bind(3, properties);
     st.Run();
 }
 
 std::unique_ptr<IStoreRows> TSqliteServerStore::ReportPropertyRows(std::int64_t adminId)
 {
-    auto rows = std::make_unique<TSqliteRows>(db_, Sql().reportPropertyRows.c_str());
+    auto rows = std::make_unique<TSqliteRows>(db_, SqliteSql().reportPropertyRows.c_str());
     rows->Statement().Bind(1, adminId);
     return rows;
 }
 
 std::optional<TTrackedObject> TSqliteServerStore::VisibleObject(std::int64_t adminId, std::int64_t objectId)
 {
-    TSqliteRows rows(db_, Sql().visibleObject.c_str());
+    TSqliteRows rows(db_, SqliteSql().visibleObject.c_str());
     rows.Statement().Bind(1, adminId).Bind(2, objectId);
     QStringList values;
     if (!rows.Next(values))
@@ -467,7 +467,7 @@ std::optional<TTrackedObject> TSqliteServerStore::VisibleObject(std::int64_t adm
 
 std::optional<std::int64_t> TSqliteServerStore::VisibleObjectIdByUid(std::int64_t adminId, const QString& uid)
 {
-    TSqliteStatement st(db_, Sql().visibleObjectIdByUid.c_str());
+    TSqliteStatement st(db_, SqliteSql().visibleObjectIdByUid.c_str());
     st.Bind(1, adminId).Bind(2, uid);
     if (!st.Step())
         return std::nullopt;
@@ -476,7 +476,7 @@ std::optional<std::int64_t> TSqliteServerStore::VisibleObjectIdByUid(std::int64_
 
 std::unique_ptr<IDeviceRecordRows> TSqliteServerStore::LatestDeviceRecordRows(std::int64_t objectId, int limit)
 {
-    auto rows = std::make_unique<TSqliteDeviceRecordRows>(db_, Sql().latestDeviceRecords);
+    auto rows = std::make_unique<TSqliteDeviceRecordRows>(db_, SqliteSql().latestDeviceRecords);
     rows->Statement().Bind(1, objectId).Bind(2, limit);
     return rows;
 }
@@ -492,19 +492,19 @@ std::optional<TCategory> TSqliteServerStore::CategoryRow(std::int64_t categoryId
 
 std::optional<TCategory> TSqliteServerStore::FindCategory(std::int64_t categoryId)
 {
-    return CategoryRow(categoryId, Sql().findCategory);
+    return CategoryRow(categoryId, SqliteSql().findCategory);
 }
 
 void TSqliteServerStore::SetObjectCategory(std::int64_t objectId, std::int64_t categoryId, const QString& profileLine)
 {
-    TSqliteStatement st(db_, Sql().setObjectCategory.c_str());
+    TSqliteStatement st(db_, SqliteSql().setObjectCategory.c_str());
     st.Bind(1, objectId).Bind(2, categoryId).Bind(3, profileLine);
     st.Run();
 }
 
 std::optional<TTrackerProfile> TSqliteServerStore::StoredTrackerProfile(std::int64_t objectId)
 {
-    TSqliteStatement st(db_, Sql().storedTrackerProfile.c_str());
+    TSqliteStatement st(db_, SqliteSql().storedTrackerProfile.c_str());
     st.Bind(1, objectId);
     if (!st.Step())
         return std::nullopt;
@@ -513,7 +513,7 @@ std::optional<TTrackerProfile> TSqliteServerStore::StoredTrackerProfile(std::int
 
 void TSqliteServerStore::SaveTrackerProfile(std::int64_t objectId, const TTrackerProfile& p)
 {
-    TSqliteStatement st(db_, Sql().saveTrackerProfile.c_str());
+    TSqliteStatement st(db_, SqliteSql().saveTrackerProfile.c_str());
     Bind(st, TrackerProfileParams(objectId, p)).Run();
 }
 
@@ -521,16 +521,16 @@ void TSqliteServerStore::SetTrackerProfileValue(std::int64_t objectId, TTrackerP
 {
     TTrackerProfile p;
     TrackerProfileValue(p, field) = value;
-    TSqliteStatement st(db_, Sql().setTrackerProfileValue[static_cast<int>(field)].c_str());
+    TSqliteStatement st(db_, SqliteSql().setTrackerProfileValue[static_cast<int>(field)].c_str());
     Bind(st, TrackerProfileParams(objectId, p)).Run();
 }
 
 void TSqliteServerStore::QueueCommand(const TQueuedCommand& c)
 {
     Atomically([&] {
-        TSqliteStatement st(db_, Sql().queueCommand.c_str());
+        TSqliteStatement st(db_, SqliteSql().queueCommand.c_str());
         Bind(st, CommandParams(c)).Run();
-        TSqliteStatement older(db_, Sql().trimCommands.c_str());
+        TSqliteStatement older(db_, SqliteSql().trimCommands.c_str());
         older.Bind(1, c.objectId).Bind(2, kMaxQueuedCommandsPerObject);
         older.Run();
     });
@@ -538,7 +538,7 @@ void TSqliteServerStore::QueueCommand(const TQueuedCommand& c)
 
 QList<TQueuedCommand> TSqliteServerStore::QueuedCommands(std::int64_t objectId)
 {
-    TSqliteStatement st(db_, Sql().queuedCommands.c_str());
+    TSqliteStatement st(db_, SqliteSql().queuedCommands.c_str());
     st.Bind(1, objectId);
     QList<TQueuedCommand> commands;
     while (st.Step())
@@ -550,7 +550,7 @@ void TSqliteServerStore::SaveObjectFields(std::int64_t objectId, std::int64_t do
                                           const QList<TObjectField>& fields)
 {
     Atomically([&] {
-        TSqliteStatement st(db_, Sql().saveObjectField.c_str());
+        TSqliteStatement st(db_, SqliteSql().saveObjectField.c_str());
         for (const TObjectField& field : fields) {
             st.Bind(1, objectId).Bind(2, doctype).Bind(3, field.first).Bind(4, field.second);
             st.Run();
@@ -560,7 +560,7 @@ void TSqliteServerStore::SaveObjectFields(std::int64_t objectId, std::int64_t do
 
 QList<TObjectField> TSqliteServerStore::ObjectFields(std::int64_t objectId, std::int64_t doctype)
 {
-    TSqliteStatement st(db_, Sql().objectFields.c_str());
+    TSqliteStatement st(db_, SqliteSql().objectFields.c_str());
     st.Bind(1, objectId).Bind(2, doctype);
     QList<TObjectField> fields;
     while (st.Step())
@@ -571,19 +571,19 @@ QList<TObjectField> TSqliteServerStore::ObjectFields(std::int64_t objectId, std:
 void TSqliteServerStore::SetItemSchedule(std::int64_t itemId, const QString& days)
 {
     if (days.isEmpty()) {
-        TSqliteStatement st(db_, Sql().removeItemSchedule.c_str());
+        TSqliteStatement st(db_, SqliteSql().removeItemSchedule.c_str());
         st.Bind(1, itemId);
         st.Run();
         return;
     }
-    TSqliteStatement st(db_, Sql().saveItemSchedule.c_str());
+    TSqliteStatement st(db_, SqliteSql().saveItemSchedule.c_str());
     st.Bind(1, itemId).Bind(2, days);
     st.Run();
 }
 
 QList<TScheduledItem> TSqliteServerStore::ScheduleOf(std::int64_t objectId)
 {
-    TSqliteStatement st(db_, Sql().scheduleOf.c_str());
+    TSqliteStatement st(db_, SqliteSql().scheduleOf.c_str());
     st.Bind(1, objectId);
     QList<TScheduledItem> items;
     while (st.Step())
@@ -593,7 +593,7 @@ QList<TScheduledItem> TSqliteServerStore::ScheduleOf(std::int64_t objectId)
 
 bool TSqliteServerStore::IsAccountCategory(std::int64_t adminId, std::int64_t categoryId)
 {
-    TSqliteStatement st(db_, Sql().isAccountCategory.c_str());
+    TSqliteStatement st(db_, SqliteSql().isAccountCategory.c_str());
     st.Bind(1, adminId).Bind(2, categoryId);
     return st.Step();
 }
@@ -603,7 +603,7 @@ bool TSqliteServerStore::IsAccountCategory(std::int64_t adminId, std::int64_t ca
 // reads are plain ones.
 std::optional<TObjectPlace> TSqliteServerStore::LockObjectPlace(std::int64_t objectId)
 {
-    TSqliteStatement st(db_, Sql().lockObjectPlace.c_str());
+    TSqliteStatement st(db_, SqliteSql().lockObjectPlace.c_str());
     st.Bind(1, objectId);
     if (!st.Step())
         return std::nullopt;
@@ -612,12 +612,12 @@ std::optional<TObjectPlace> TSqliteServerStore::LockObjectPlace(std::int64_t obj
 
 std::optional<TCategory> TSqliteServerStore::LockCategory(std::int64_t categoryId)
 {
-    return CategoryRow(categoryId, Sql().lockCategory);
+    return CategoryRow(categoryId, SqliteSql().lockCategory);
 }
 
 void TSqliteServerStore::SetCategoryOrder(std::int64_t categoryId, const QString& usersOrder)
 {
-    TSqliteStatement st(db_, Sql().setCategoryOrder.c_str());
+    TSqliteStatement st(db_, SqliteSql().setCategoryOrder.c_str());
     st.Bind(1, categoryId).Bind(2, usersOrder);
     st.Run();
 }
