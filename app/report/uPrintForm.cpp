@@ -31,8 +31,8 @@ namespace {
 
 // A picture is shrunk so that it and this many window pixels fit the page.
 constexpr int kFitAllowance = 10;
-constexpr int kDesignWidth = 584;
-constexpr int kDesignHeight = 461;
+constexpr int kPrintFormWidth = 584;
+constexpr int kPrintFormHeight = 461;
 constexpr int kToolbarHeight = 29;
 constexpr int kPagePanelWidth = 100;
 
@@ -120,7 +120,7 @@ TPrintForm::TPrintForm(QWidget* parent)
     setObjectName(QStringLiteral("PrintForm"));
     setWindowTitle(QStringLiteral("Print Preview"));
     setAttribute(Qt::WA_QuitOnClose, false);
-    resize(kDesignWidth, kDesignHeight);
+    resize(kPrintFormWidth, kPrintFormHeight);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));

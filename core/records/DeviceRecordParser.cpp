@@ -33,7 +33,7 @@ constexpr int kReasonExtensionBit = 0x20;
 
 const QString kTipGps = QStringLiteral("gps");
 const QString kTipCells = QStringLiteral("cells");
-const QString kMsgTypeAlarm = QStringLiteral("02");
+const QString kAlarmMsgType = QStringLiteral("02");
 const QString kFixValid = QStringLiteral("A");
 const QString kFixInvalid = QStringLiteral("V");
 const QString kNoFlowMeterCounter = QStringLiteral("0001");
@@ -907,7 +907,7 @@ void ApplyDigitalInputRules(TCarEvent& event, const TUserInfo& profile)
     // An alarm record with reason bit 0 set has inputs 2 and 3 and the
     // accumulator on, whatever the input byte says.
     const bool alarmOn =
-        event.msg_type == kMsgTypeAlarm && (HexToIntDef(event.msg_reason, 0) & 0x01) != 0;
+        event.msg_type == kAlarmMsgType && (HexToIntDef(event.msg_reason, 0) & 0x01) != 0;
     std::array<bool, 3> in = {
         (b & 0x02) != 0,
         (b & 0x40) != 0 || alarmOn,

@@ -347,7 +347,7 @@ private:
     QString message_;
 };
 
-void SetError(QString* error, const QString& text)
+void SetOdsError(QString* error, const QString& text)
 {
     if (error != nullptr)
         *error = text;
@@ -365,18 +365,18 @@ std::optional<QByteArray> GridToOdsDocument(const TGridExportTable& grid, QStrin
     TPiecesSource content(contentPieces);
     ZipInMemory zip;
     if (!zip.IsOpen()) {
-        SetError(error, QStringLiteral("cannot start a zip archive in memory"));
+        SetOdsError(error, QStringLiteral("cannot start a zip archive in memory"));
         return std::nullopt;
     }
     // The mime type comes first and uncompressed, so that programs can tell
     // the file's kind from its first bytes.
     if (!zip.Add("mimetype", mimeType, false) || !zip.Add("content.xml", content, true)
         || !zip.Add("META-INF/manifest.xml", OdsManifest(), true)) {
-        SetError(error, QStringLiteral("cannot add to the zip archive: ") + zip.Error());
+        SetOdsError(error, QStringLiteral("cannot add to the zip archive: ") + zip.Error());
         return std::nullopt;
     }
     std::optional<QByteArray> bytes = zip.Finish();
     if (!bytes)
-        SetError(error, QStringLiteral("cannot write the zip archive: ") + zip.Error());
+        SetOdsError(error, QStringLiteral("cannot write the zip archive: ") + zip.Error());
     return bytes;
 }

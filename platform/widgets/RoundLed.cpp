@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int kDefaultSide = 14;
+constexpr int kDefaultLedSide = 14;
 // The highlight: centre and radius as fractions of the side; it stays clear of the centre.
 constexpr double kHighlightCenter = 0.34;
 constexpr double kHighlightRadius = 0.13;
@@ -15,7 +15,7 @@ constexpr int kHighlightAlpha = 110;
 
 RoundLed::RoundLed(QWidget* parent) : QWidget(parent)
 {
-    resize(kDefaultSide, kDefaultSide);
+    resize(kDefaultLedSide, kDefaultLedSide);
 }
 
 void RoundLed::setActive(bool active)
@@ -41,7 +41,7 @@ void RoundLed::setBorderColor(const QColor& color)
 
 QSize RoundLed::sizeHint() const
 {
-    return {kDefaultSide, kDefaultSide};
+    return {kDefaultLedSide, kDefaultLedSide};
 }
 
 void RoundLed::paintEvent(QPaintEvent*)

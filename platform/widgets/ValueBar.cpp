@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr QSize kDefaultSize(10, 115);
+constexpr QSize kDefaultBarSize(10, 115);
 constexpr int kBorder = 1;
 const QColor kGreenYellow(173, 255, 47);
 const QColor kLimeGreen(50, 205, 50);
@@ -76,7 +76,7 @@ QRect ValueBarRepaintRect(QSize size, Qt::Orientation orientation, double min, d
 ValueBar::ValueBar(QWidget* parent)
     : QWidget(parent), border_(kGreenYellow), fill_(kLimeGreen), background_(QColor::fromRgba(kFuelBackground))
 {
-    resize(kDefaultSize);
+    resize(kDefaultBarSize);
 }
 
 void ValueBar::setOrientation(Qt::Orientation orientation)
@@ -142,7 +142,7 @@ QRect ValueBar::fillRect() const
 
 QSize ValueBar::sizeHint() const
 {
-    return kDefaultSize;
+    return kDefaultBarSize;
 }
 
 void ValueBar::clampValue()
