@@ -65,6 +65,20 @@ void* AllocateLargeBlock(std::size_t bytes)
         throw std::bad_alloc();
     if (void* block = TakeKeptBlock(size))
         return block;
+    void* block = MapAlignedLargeBlock(size);
+#if defined(MADV_POPULATE_WRITE)
+    // The pages in one request rather than a fault for each as the block is
+    // filled: on a virtual machine the faults cost several times more. A
+    // system without the request (before Linux 5.14) faults them as before.
+    madvise(block, size, MADV_POPULATE_WRITE);
+#endif
+    return block;
+}
+
+void* MapAlignedLargeBlock(std::size_t size)
+{
+    if (size > SIZE_MAX - kLargeBlockBytes)
+        throw std::bad_alloc();
     // One block more than needed, so an aligned start lies inside; the parts
     // before and after it are given back at once.
     const std::size_t mapped = size + kLargeBlockBytes;
@@ -79,12 +93,6 @@ void* AllocateLargeBlock(std::size_t bytes)
     const std::size_t tail = mapped - head - size;
     if (tail > 0)
         munmap(reinterpret_cast<void*>(aligned + size), tail);
-#if defined(MADV_POPULATE_WRITE)
-    // The pages in one request rather than a fault for each as the block is
-    // filled: on a virtual machine the faults cost several times more. A
-    // system without the request (before Linux 5.14) faults them as before.
-    madvise(reinterpret_cast<void*>(aligned), size, MADV_POPULATE_WRITE);
-#endif
     return reinterpret_cast<void*>(aligned);
 }
 

@@ -23,6 +23,12 @@ constexpr std::size_t kLargeBlockBytes = std::size_t{2} << 20;
 // those of the allocation.
 void* AllocateLargeBlock(std::size_t bytes);
 void FreeLargeBlock(void* block, std::size_t bytes) noexcept;
+#if defined(__linux__)
+// A mapping of its own of `size` bytes (a multiple of kLargeBlockBytes),
+// aligned to kLargeBlockBytes, its pages not yet brought in; given back with
+// munmap. Throws std::bad_alloc.
+void* MapAlignedLargeBlock(std::size_t size);
+#endif
 
 // A standard allocator over AllocateLargeBlock, for std::vector and its kind.
 // It has no state: any two compare equal.

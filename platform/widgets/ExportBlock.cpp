@@ -4,22 +4,23 @@
 #include <cstring>
 
 #if defined(__linux__)
+#include "platform/LargeBlockAllocator.h"
+
 #include <sys/mman.h>
 
 namespace {
 
-// Blocks are mapped on their own in whole huge pages of this size (that of
-// x86-64 and AArch64), from half of one up; smaller ones come from the heap.
-constexpr std::size_t kMappedBlockBytes = std::size_t{2} << 20;
+// Blocks are mapped on their own in whole huge pages (kLargeBlockBytes),
+// from half of one up; smaller ones come from the heap.
 
 bool IsMapped(std::size_t bytes)
 {
-    return bytes >= kMappedBlockBytes / 2;
+    return bytes >= kLargeBlockBytes / 2;
 }
 
 std::size_t MappedSize(std::size_t bytes)
 {
-    const std::size_t size = (bytes + kMappedBlockBytes - 1) & ~(kMappedBlockBytes - 1);
+    const std::size_t size = (bytes + kLargeBlockBytes - 1) & ~(kLargeBlockBytes - 1);
     if (size < bytes)
         throw std::bad_alloc();
     return size;
@@ -32,24 +33,11 @@ std::size_t MappedSize(std::size_t bytes)
 // faults the pages in as before.
 void* MapBlock(std::size_t size)
 {
-    const std::size_t mapped = size + kMappedBlockBytes;
-    if (mapped < size)
-        throw std::bad_alloc();
-    void* map = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map == MAP_FAILED)
-        throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(map);
-    const std::uintptr_t aligned = (start + kMappedBlockBytes - 1) & ~(kMappedBlockBytes - 1);
-    const std::size_t head = aligned - start;
-    if (head > 0)
-        munmap(map, head);
-    const std::size_t tail = mapped - head - size;
-    if (tail > 0)
-        munmap(reinterpret_cast<void*>(aligned + size), tail);
+    void* block = MapAlignedLargeBlock(size);
 #if defined(MADV_HUGEPAGE)
-    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    madvise(block, size, MADV_HUGEPAGE);
 #endif
-    return reinterpret_cast<void*>(aligned);
+    return block;
 }
 
 }  // namespace
