@@ -24,8 +24,9 @@
 # run, so the one-at-a-time end-to-end runs go on beside the others; their
 # results are told apart by label afterwards. The release build, the fuzzers'
 # build and their runs need nothing of the sanitizer build: on a machine with
-# room (4 cores and 8 GB free or more) they run one after another beside that
-# CTest run, each writing its output to build/logs/<stage>.log, printed whole
+# room (4 cores and 8 GB free or more) they run beside that CTest run, the
+# release build beside the fuzzers' build and then their runs, each on half of
+# the cores and writing its output to build/logs/<stage>.log, printed whole
 # once the CTest run is over; HALVETORN_TEST_SERIAL=1 runs every stage in
 # turn. The summary lists the stages in the order above either way.
 set -uo pipefail
@@ -103,8 +104,8 @@ stage build configure_and_build debug-asan
 beside_stages=(release fuzz-build fuzz)
 run_beside_stage() {
   case $1 in
-    release) configure_and_build release --target halvetorn halvetorn-server ;;
-    fuzz-build) configure_and_build fuzz ;;
+    release) configure_and_build release --target halvetorn halvetorn-server ${beside_jobs:+-j "$beside_jobs"} ;;
+    fuzz-build) configure_and_build fuzz ${beside_jobs:+-j "$beside_jobs"} ;;
     fuzz) ctest --preset fuzz --no-tests=error -j "$(nproc)" ;;
   esac
 }
@@ -114,6 +115,7 @@ if [ "${HALVETORN_TEST_SERIAL:-0}" != 1 ] && [ "$(nproc)" -ge 4 ] &&
    [ "${available_kb:-0}" -ge $((8 * 1024 * 1024)) ]; then
   beside=1
 fi
+beside_jobs=
 beside_pid=
 if [ "$beside" -eq 1 ]; then
   mkdir -p "$LOGS"
@@ -121,12 +123,17 @@ if [ "$beside" -eq 1 ]; then
     rm -f "$LOGS/$name.log" "$LOGS/$name.result" "$LOGS/$name.seconds"
   done
   echo "test: ${beside_stages[*]} run beside the tests (output in build/logs)"
+  # Two builds at once, each on half of the cores: together they keep the
+  # machine busy while the tests wait on their one-at-a-time chains.
+  beside_jobs=$(( $(nproc) / 2 + 1 ))
   # A process group of their own, so that an interrupted run stops them too.
   set -m
   (
-    for name in "${beside_stages[@]}"; do
-      logged_stage "$name" run_beside_stage "$name"
-    done
+    set +m
+    logged_stage release run_beside_stage release &
+    { logged_stage fuzz-build run_beside_stage fuzz-build
+      logged_stage fuzz run_beside_stage fuzz; } &
+    wait
   ) &
   beside_pid=$!
   set +m
