@@ -13,7 +13,6 @@
 #include "server/actions/EventTable.h"
 #include "tests/support/lib/QtPrinters.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -47,21 +46,10 @@ bool IsOneLineRefusal(const QString& reply)
 
 class MonitoringActionsTest : public testing::Test {
 protected:
-    // The demo seed is written once and copied for each test.
-    static void SetUpTestSuite()
-    {
-        seeded_ = new TTestDatabase;
-        SeedDemoData(*seeded_->Open(), kSeededAt, kTestIterations);
-    }
-    static void TearDownTestSuite()
-    {
-        delete seeded_;
-        seeded_ = nullptr;
-    }
-
+    // The demo seed is written once per process and copied for each test.
     void SetUp() override
     {
-        ASSERT_TRUE(QFile::copy(seeded_->Path(), db_.Path()));
+        ASSERT_TRUE(CopyDemoSeed(kSeededAt, db_.Path()));
         auto store = db_.Open();
         QList<std::int64_t> fleet;
         for (const TDemoVehicle& v : DemoFleet())
@@ -118,7 +106,6 @@ protected:
         return text;
     }
 
-    static inline TTestDatabase* seeded_ = nullptr;
     const TDateTime now_ = kSeededAt;
     TTestDatabase db_;
     TStorePool stores_{[this]() -> std::unique_ptr<IServerStore> { return db_.Open(); }};
