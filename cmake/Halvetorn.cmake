@@ -200,3 +200,13 @@ function(halvetorn_test name dir)
                  ENVIRONMENT_MODIFICATION "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
                  ${fixtures})
 endfunction()
+
+# halvetorn_runs_programs(TARGET PROGRAM...): the tests of TARGET start the
+# built PROGRAMs, so building TARGET builds them too. Only its link waits for
+# them: a dependency between the targets would also hold back every compile of
+# TARGET until each library of the programs had been built.
+function(halvetorn_runs_programs target)
+  foreach(program IN LISTS ARGN)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:${program}>)
+  endforeach()
+endfunction()

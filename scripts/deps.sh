@@ -36,6 +36,8 @@ PACKAGES=(
   xvfb xauth
   # GNU time: the measured run's peak memory
   time
+  # the include-cycle check of the tests
+  python3
   # printed pages turned into text and pictures in the print tests
   poppler-utils
 )
