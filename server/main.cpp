@@ -48,11 +48,20 @@ int Fail(const QString& message)
     return 1;
 }
 
+// The password-hash rounds of the seeded demo accounts. The test run's seed
+// takes fewer through HALVETORN_TEST_PBKDF2_ITERATIONS: each login of a
+// sanitizer-built program against it would otherwise spend seconds hashing.
+int DemoSeedIterations()
+{
+    bool ok = false;
+    const int iterations = qEnvironmentVariableIntValue("HALVETORN_TEST_PBKDF2_ITERATIONS", &ok);
+    return ok && iterations > 0 ? iterations : kDefaultPbkdf2Iterations;
+}
+
 int SeedDemo(const TServerCommandLine& options)
 {
     const std::unique_ptr<IServerStore> store = OpenServerStore(options.database, TStoreOpening::CreateIfEmpty);
-    const TDemoSeedSummary summary =
-        SeedDemoData(*store, Now(), kDefaultPbkdf2Iterations, options.demoObjects);
+    const TDemoSeedSummary summary = SeedDemoData(*store, Now(), DemoSeedIterations(), options.demoObjects);
     std::printf("demo data ready: user \"%s\", %d categories, %d objects\n",
                 kDemoUsername.toUtf8().constData(), summary.categories, summary.objects);
     return 0;
