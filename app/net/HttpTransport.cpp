@@ -194,8 +194,8 @@ CURLcode Run(CURL* easy, const THttpExchange& exchange, const std::function<void
         }
     }
     progress.Update();
-    CURLcode result = cancelled  ? CURLE_ABORTED_BY_CALLBACK
-                      : tooSlow  ? CURLE_OPERATION_TIMEDOUT
+    CURLcode result = cancelled        ? CURLE_ABORTED_BY_CALLBACK
+                      : tooSlow        ? CURLE_OPERATION_TIMEDOUT
                       : mc == CURLM_OK ? CURLE_GOT_NOTHING
                                        : CURLE_RECV_ERROR;
     if (tooSlow)

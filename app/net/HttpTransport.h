@@ -27,9 +27,9 @@ struct THttpTimeouts {
 
 // The low-speed rule of one exchange: it is given up once fewer than
 // lowSpeedBytes a second moved over the last lowSpeedSeconds. Bytes going out
-// (the request's body) count as bytes coming in do, so a long upload is never
-// cut, and a server that took the request and then says nothing is given up
-// one low-speed time after the last byte, however many bytes went before.
+// (the request's body) count as bytes coming in do, so a long upload at the
+// rate is not cut; a server that took the request and then says nothing is
+// given up one low-speed time after the last byte, however many went before.
 // Judged from the moment the request starts to go out: connecting has its
 // own limit.
 class THttpLowSpeedRule {
@@ -37,8 +37,8 @@ public:
     explicit THttpLowSpeedRule(const THttpTimeouts& timeouts);
     // Told, on a steady clock in milliseconds, how many bytes the exchange has
     // moved in all; true once it is too slow. A count smaller than the one
-    // before starts the judgement again (the engine counts each round of a
-    // request that must be sent again, after a proxy's 407, from zero).
+    // before starts the judgement again (the engine may count a request it
+    // sends again, after a proxy's 407, from zero).
     bool TooSlow(qint64 atMs, qint64 bytesMoved);
 
     // The samples kept are at least this far apart, so the rule holds a few

@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <iostream>
@@ -25,12 +26,12 @@ constexpr qint64 kTickMs = 10;
 
 struct TMoves {
     const char* name;
-    int seconds;          // the low-speed time
-    int bytesPerSecond;   // the low-speed rate
+    int seconds;         // the low-speed time
+    int bytesPerSecond;  // the low-speed rate
     // The bytes moved in all from each moment on.
     std::vector<std::pair<qint64, qint64>> moves;
     qint64 endMs;
-    qint64 givenUpAtMs;   // -1: never
+    qint64 givenUpAtMs;  // -1: never
 };
 
 qint64 MovedAt(const TMoves& c, qint64 atMs)
@@ -61,17 +62,25 @@ TEST(HttpLowSpeedRule, AnExchangeIsGivenUpOnceALowSpeedTimePassedBelowTheRate)
         {"a byte a second, at the rate", 1, 1, EverySecondFrom(500, 10, 1), 10000, -1},
         // 200 bytes a second until 3 s, then none: the last 2 s hold fewer
         // than 200 bytes once the bytes of 2.5 s are the only ones in them.
-        {"an answer that stops", 2, 100,
+        {"an answer that stops",
+         2,
+         100,
          {{0, 0}, {500, 100}, {1000, 200}, {1500, 300}, {2000, 400}, {2500, 500}, {3000, 600}},
-         10000, 4500},
-        // The engine counts a request sent again (after a proxy's 407) from 0.
-        {"a request sent again starts the count again", 1, 1, {{0, 0}, {20, 500}, {600, 0}},
-         10000, 1600},
+         10000,
+         4500},
+        // The engine may count a request it sends again (after a proxy's 407) from 0.
+        {"a request sent again starts the count again",
+         1,
+         1,
+         {{0, 0}, {20, 500}, {600, 0}},
+         10000,
+         1600},
         {"no low-speed time", 0, 1, {{0, 0}}, 100000, -1},
     };
     for (const TMoves& c : cases) {
         SCOPED_TRACE(c.name);
-        THttpLowSpeedRule rule(THttpTimeouts{.lowSpeedSeconds = c.seconds, .lowSpeedBytes = c.bytesPerSecond});
+        THttpLowSpeedRule rule(
+            THttpTimeouts{.lowSpeedSeconds = c.seconds, .lowSpeedBytes = c.bytesPerSecond});
         qint64 givenUpAtMs = -1;
         for (qint64 at = 0; at <= c.endMs && givenUpAtMs < 0; at += kTickMs) {
             if (rule.TooSlow(at, MovedAt(c, at)))
@@ -130,8 +139,8 @@ TEST(HttpLowSpeedRule, AServerThatTakesTheRequestAndSaysNothingIsGivenUp)
         exchange.url = server.Url("/cgi-bin/s.cgi").toUtf8();
         exchange.post = post;
         exchange.body = post ? QByteArray(600, 'x') : QByteArray();
-        exchange.timeouts = THttpTimeouts{.connectMs = 20000, .lowSpeedSeconds = 1,
-                                          .lowSpeedBytes = 1, .deadlineMs = 0};
+        exchange.timeouts = THttpTimeouts{
+            .connectMs = 20000, .lowSpeedSeconds = 1, .lowSpeedBytes = 1, .deadlineMs = 0};
         const HangGuard guard(120s);
         exchange.cancel = guard.Flag();
         const auto start = std::chrono::steady_clock::now();
