@@ -7,6 +7,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -16,6 +18,8 @@ namespace {
 constexpr int kWaitSliceMs = 30;
 // The error of an exchange its cancel flag ended.
 const QString kCancelledText = QStringLiteral("cancelled");
+// The low-speed rule keeps about this many samples over its time.
+constexpr qint64 kLowSpeedSamples = 64;
 
 std::once_flag initOnce;
 bool initOk = false;
@@ -118,15 +122,56 @@ private:
     curl_off_t received_ = 0;
 };
 
-CURLcode Run(CURL* easy, const THttpExchange& exchange, const std::function<void()>& whileWaiting)
+// The bytes the exchange has moved either way, once the request has started
+// to go out; -1 before (connecting, a TLS handshake, a proxy's tunnel).
+qint64 BytesMoved(CURL* easy)
+{
+    curl_off_t pretransfer = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) != CURLE_OK ||
+        pretransfer <= 0)
+        return -1;
+    curl_off_t sent = 0;
+    curl_off_t received = 0;
+    long requestBytes = 0;
+    long headerBytes = 0;
+    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestBytes);
+    curl_easy_getinfo(easy, CURLINFO_HEADER_SIZE, &headerBytes);
+    return static_cast<qint64>(sent) + static_cast<qint64>(received) + requestBytes + headerBytes;
+}
+
+qint64 SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Why an exchange the low-speed rule ended failed, for the log.
+void WriteTooSlow(char* errorText, const THttpTimeouts& timeouts)
+{
+    std::snprintf(errorText, CURL_ERROR_SIZE,
+                  "too slow: fewer than %d bytes a second over the last %d seconds",
+                  timeouts.lowSpeedBytes, timeouts.lowSpeedSeconds);
+}
+
+// Drives the exchange to its end; the low-speed rule is judged here, not by
+// the engine, whose own rule averages the last five seconds with the bytes
+// sent among them: a server that took the request's body and then said
+// nothing was given up only some five seconds after the low-speed time.
+CURLcode Run(CURL* easy, const THttpExchange& exchange, const std::function<void()>& whileWaiting,
+             char* errorText)
 {
     std::unique_ptr<CURLM, CurlMultiDeleter> multi(curl_multi_init());
     if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK)
         return CURLE_OUT_OF_MEMORY;
     ProgressReport progress(easy, exchange);
+    THttpLowSpeedRule lowSpeed(exchange.timeouts);
     int running = 0;
     CURLMcode mc = curl_multi_perform(multi.get(), &running);
     bool cancelled = false;
+    bool tooSlow = false;
     while (mc == CURLM_OK && running) {
         progress.Update();
         if (whileWaiting)
@@ -140,14 +185,24 @@ CURLcode Run(CURL* easy, const THttpExchange& exchange, const std::function<void
         }
         if (mc == CURLM_OK)
             mc = curl_multi_perform(multi.get(), &running);
+        if (mc == CURLM_OK && running) {
+            const qint64 moved = BytesMoved(easy);
+            if (moved >= 0 && lowSpeed.TooSlow(SteadyMs(), moved)) {
+                tooSlow = true;
+                break;
+            }
+        }
     }
     progress.Update();
-    CURLcode result = cancelled ? CURLE_ABORTED_BY_CALLBACK
+    CURLcode result = cancelled        ? CURLE_ABORTED_BY_CALLBACK
+                      : tooSlow        ? CURLE_OPERATION_TIMEDOUT
                       : mc == CURLM_OK ? CURLE_GOT_NOTHING
                                        : CURLE_RECV_ERROR;
+    if (tooSlow)
+        WriteTooSlow(errorText, exchange.timeouts);
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
-        if (!cancelled && msg->msg == CURLMSG_DONE && msg->easy_handle == easy)
+        if (!cancelled && !tooSlow && msg->msg == CURLMSG_DONE && msg->easy_handle == easy)
             result = msg->data.result;
     }
     curl_multi_remove_handle(multi.get(), easy);
@@ -206,8 +261,7 @@ void SetLimits(Options& o, const THttpTimeouts& timeouts, qint64 maxBodyBytes)
     // A body announced larger is refused before any of it arrives.
     o.Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodyBytes));
     o.Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connectMs));
-    o.Set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts.lowSpeedSeconds));
-    o.Set(CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(timeouts.lowSpeedBytes));
+    // The low-speed rule is judged by Run.
     if (timeouts.deadlineMs > 0)
         o.Set(CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.deadlineMs));
 }
@@ -309,6 +363,34 @@ THttpResponse Cancelled()
 
 }  // namespace
 
+THttpLowSpeedRule::THttpLowSpeedRule(const THttpTimeouts& timeouts)
+    : windowMs_(qint64(timeouts.lowSpeedSeconds) * 1000),
+      minBytes_(qint64(timeouts.lowSpeedSeconds) * timeouts.lowSpeedBytes),
+      spacingMs_(qMax<qint64>(1, windowMs_ / kLowSpeedSamples))
+{
+}
+
+bool THttpLowSpeedRule::TooSlow(qint64 atMs, qint64 bytesMoved)
+{
+    if (windowMs_ <= 0 || minBytes_ <= 0)
+        return false;
+    if (samples_.empty() || bytesMoved < samples_.back().bytes) {
+        samples_.assign(1, TSample{atMs, bytesMoved});
+        return false;
+    }
+    // A change is kept once the last sample is a spacing old; until then the
+    // window may look back a little further than its time, never less far.
+    if (bytesMoved != samples_.back().bytes && atMs - samples_.back().atMs >= spacingMs_)
+        samples_.push_back(TSample{atMs, bytesMoved});
+    const qint64 windowStart = atMs - windowMs_;
+    while (samples_.size() > 1 && samples_[1].atMs <= windowStart)
+        samples_.pop_front();
+    // Judged only over a whole window.
+    if (samples_.front().atMs > windowStart)
+        return false;
+    return bytesMoved - samples_.front().bytes < minBytes_;
+}
+
 void InitHttpLayer()
 {
     std::call_once(initOnce, [] { initOk = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
@@ -344,6 +426,6 @@ THttpResponse PerformHttpExchange(const THttpExchange& exchange,
 
     CURLcode result = o.Result();
     if (result == CURLE_OK)
-        result = Run(easy.get(), exchange, whileWaiting);
+        result = Run(easy.get(), exchange, whileWaiting, errorText);
     return ResponseOf(easy.get(), result, received, errorText, exchange.cancel);
 }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <deque>
 #include <functional>
 
 // The overall deadline of a data request when the settings name none.
@@ -15,11 +16,45 @@ inline constexpr int kDefaultRequestDeadlineSeconds = 120;
 // Time limits of one exchange, so a blocked caller always comes back.
 struct THttpTimeouts {
     int connectMs = 15000;     // connecting, TLS handshake included
-    int lowSpeedSeconds = 60;  // abort when fewer than lowSpeedBytes a second
-    int lowSpeedBytes = 1;     // arrive for lowSpeedSeconds
+    // Abort when fewer than lowSpeedBytes a second moved, either way, over the
+    // last lowSpeedSeconds (THttpLowSpeedRule); 0 seconds: no such rule.
+    int lowSpeedSeconds = 60;
+    int lowSpeedBytes = 1;
     // The whole exchange, connecting included, however steadily the answer
     // trickles in; 0: none, for downloads, which only the low-speed rule judges.
     int deadlineMs = kDefaultRequestDeadlineSeconds * 1000;
+};
+
+// The low-speed rule of one exchange: it is given up once fewer than
+// lowSpeedBytes a second moved over the last lowSpeedSeconds. Bytes going out
+// (the request's body) count as bytes coming in do, so a long upload at the
+// rate is not cut; a server that took the request and then says nothing is
+// given up one low-speed time after the last byte, however many went before.
+// Judged from the moment the request starts to go out: connecting has its
+// own limit.
+class THttpLowSpeedRule {
+public:
+    explicit THttpLowSpeedRule(const THttpTimeouts& timeouts);
+    // Told, on a steady clock in milliseconds, how many bytes the exchange has
+    // moved in all; true once it is too slow. A count smaller than the one
+    // before starts the judgement again (the engine may count a request it
+    // sends again, after a proxy's 407, from zero).
+    bool TooSlow(qint64 atMs, qint64 bytesMoved);
+
+    // The samples kept are at least this far apart, so the rule holds a few
+    // dozen whatever its time; an exchange may run this much past its low-speed
+    // time, besides the time between two calls.
+    qint64 SampleSpacingMs() const { return spacingMs_; }
+
+private:
+    struct TSample {
+        qint64 atMs;
+        qint64 bytes;
+    };
+    qint64 windowMs_;
+    qint64 minBytes_;  // fewer than this over a whole window is too slow
+    qint64 spacingMs_;
+    std::deque<TSample> samples_;  // the first at or before the window's start
 };
 
 enum class TProxyMode {

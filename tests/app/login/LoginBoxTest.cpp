@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -263,9 +265,16 @@ TEST_F(LoginBoxTest, AbortAfterAFailedRequestKeepsTheDialogOpen)
         ScopedDialogRules rules("Липсва връзка\tAbort\n");
         TLoginForm form;
         Show(form);
+        const auto start = std::chrono::steady_clock::now();
 
         LogIn(form, QStringLiteral("demo"), QStringLiteral("demo"));
 
+        // Printed, not judged: a stalled server goes after about its 1 s low-speed time.
+        std::cout << FailureName(failure) << ": the box came after "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now() - start)
+                         .count()
+                  << " ms\n";
         EXPECT_EQ(rules.Log().toUtf8(), kNoConnectionBox + "Abort\n");
         ExpectStillOpen(form);
         // An empty answer is asked about, not sent again on its own.
