@@ -31,8 +31,8 @@ void AppendOdsSpaces(std::string& out, int count)
 }
 
 // Whether a text is written as it is: printable ASCII characters other than
-// markup ones, with every blank standing alone between two other characters
-// (most of a grid's dates and numbers in words).
+// markup ones, with every blank standing alone between two other characters,
+// as most of a grid's dates and positions are.
 bool IsPlainOdsText(QStringView text)
 {
     const char16_t* const p = text.utf16();
