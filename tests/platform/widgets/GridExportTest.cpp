@@ -17,7 +17,10 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QUrl>
+#include <QtEndian>
 #include <gtest/gtest.h>
+#include <cstring>
+#include <ctime>
 #include <optional>
 #include <zip.h>
 
@@ -543,6 +546,18 @@ QByteArray WithoutZipTimes(QByteArray archive, std::vector<quint32>* times)
     return archive;
 }
 
+// The zip format's check sum (CRC-32) of bytes.
+quint32 ZipCheckSum(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<quint8>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
 // A time as a zip header holds it: the DOS time in the low half, the date in the high.
 quint32 ZipTimeOf(std::time_t time)
 {
@@ -587,8 +602,7 @@ TEST(GridExport, OdsArchiveBytesStayAsTheyWere)
         std::vector<quint32> times;
         const QByteArray bytes = WithoutZipTimes(*ods, &times);
         EXPECT_EQ(bytes.size(), test.size);
-        EXPECT_EQ(crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), static_cast<uInt>(bytes.size())),
-                  test.crc);
+        EXPECT_EQ(ZipCheckSum(bytes), test.crc);
         // Three entries, each in its local and its central header, stamped with the time of the export.
         ASSERT_EQ(times.size(), 6U);
         for (quint32 time : times)
