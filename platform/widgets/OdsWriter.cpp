@@ -6,6 +6,7 @@
 #include "platform/widgets/GridExportTable.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -29,12 +30,43 @@ void AppendOdsSpaces(std::string& out, int count)
     out += "/>";
 }
 
+// Whether a text is written as it is: printable ASCII characters other than
+// markup ones, with every blank standing alone between two other characters,
+// as most of a grid's dates and positions are.
+bool IsPlainOdsText(QStringView text)
+{
+    const char16_t* const p = text.utf16();
+    const qsizetype size = text.size();
+    if (size > 0 && (p[0] == u' ' || p[size - 1] == u' '))
+        return false;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = p[i];
+        if (c == u' ') {
+            if (p[i + 1] == u' ')  // not the last character: checked above
+                return false;
+        } else if (c < u'!' || c > u'~' || c == u'&' || c == u'<' || c == u'>') {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A text as <text:p> paragraphs: a line end starts a new paragraph, a TAB is
 // <text:tab/>, and of a run of blanks only a single blank between other
 // characters is written as it is.
 void AppendOdsParagraphs(std::string& out, QStringView text)
 {
     out += "<text:p>";
+    if (IsPlainOdsText(text)) {
+        const qsizetype at = static_cast<qsizetype>(out.size());
+        out.resize(out.size() + static_cast<size_t>(text.size()));
+        char* const to = out.data() + at;
+        const char16_t* const from = text.utf16();
+        for (qsizetype i = 0; i < text.size(); ++i)
+            to[i] = static_cast<char>(from[i]);
+        out += "</text:p>";
+        return;
+    }
     int blanks = 0;       // blanks read but not yet written
     bool atStart = true;  // nothing written yet in this paragraph
     ForEachCharacter(
@@ -74,11 +106,90 @@ void AppendOdsParagraphs(std::string& out, QStringView text)
     out += "</text:p>";
 }
 
+// The longest shown text of a number that OdsNumberText takes as it is: its
+// value then lies far from the smallest doubles, which hold fewer digits.
+constexpr qsizetype kOdsShownNumberMaxChars = 20;
+// FloatToStr keeps this many significant digits.
+constexpr int kOdsNumberDigits = 15;
+
+// FloatToStr(number), taken from the cell's shown text where that already is
+// it, which spares making the digits afresh for most cells of a grid. The
+// shown text, blanks around it aside, is that text when it is in fixed
+// notation as FloatToStr writes it (no leading zeros, no trailing zeros after
+// a point, no "-" before a zero) with at most 15 significant digits, and reads
+// as `number`: every double within half a unit of the 15th digit of such a
+// text rounds back to it.
+void OdsNumberText(QStringView shown, double number, TNumberChars& out)
+{
+    qsizetype first = 0;
+    qsizetype last = shown.size();
+    while (first < last && shown[first] == u' ')
+        ++first;
+    while (last > first && shown[last - 1] == u' ')
+        --last;
+    const qsizetype size = last - first;
+    char chars[kOdsShownNumberMaxChars];
+    bool plain = size > 0 && size <= kOdsShownNumberMaxChars;
+    for (qsizetype i = 0; plain && i < size; ++i) {
+        const char16_t c = shown[first + i].unicode();
+        plain = c < 0x80;
+        chars[i] = static_cast<char>(c);
+    }
+    if (plain) {
+        const char* p = chars;
+        const char* const end = chars + size;
+        if (*p == '-')
+            ++p;
+        const char* const integer = p;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p;
+        const char* const integerEnd = p;
+        const char* fractionEnd = p;
+        if (p < end && *p == '.') {
+            ++p;
+            while (p < end && *p >= '0' && *p <= '9')
+                ++p;
+            fractionEnd = p;
+            // "1." and "1.50" are not as FloatToStr writes them.
+            plain = fractionEnd > integerEnd + 1 && fractionEnd[-1] != '0';
+        }
+        plain = plain && p == end && integerEnd > integer && (*integer != '0' || integerEnd == integer + 1);
+        // Significant digits: from the first digit other than 0 to the last.
+        int digits = 0;
+        bool nonZero = false;
+        int zerosAfter = 0;
+        for (const char* q = integer; plain && q < end; ++q) {
+            if (*q == '.')
+                continue;
+            if (*q != '0') {
+                digits += zerosAfter + 1;
+                zerosAfter = 0;
+                nonZero = true;
+            } else if (nonZero) {
+                ++zerosAfter;
+            }
+        }
+        // "-0" and "-0.0" read as 0, which FloatToStr writes as "0".
+        plain = plain && digits <= kOdsNumberDigits && (nonZero || chars[0] != '-');
+        double read = 0;
+        if (plain) {
+            const std::from_chars_result result = std::from_chars(chars, end, read, std::chars_format::fixed);
+            plain = result.ec == std::errc() && result.ptr == end && read == number;
+        }
+        if (plain) {
+            out.clear();
+            out.append(chars, size);
+            return;
+        }
+    }
+    FloatToStr(number, out);
+}
+
 void AppendOdsCell(std::string& out, QStringView text, bool isNumber = false, double number = 0.0)
 {
     if (isNumber) {
         TNumberChars value;
-        FloatToStr(number, value);
+        OdsNumberText(text, number, value);
         out += "<table:table-cell office:value-type=\"float\" office:value=\"";
         out.append(value.constData(), value.size());
         out += "\"><text:p>";

@@ -17,7 +17,10 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QUrl>
+#include <QtEndian>
 #include <gtest/gtest.h>
+#include <cstring>
+#include <ctime>
 #include <optional>
 #include <zip.h>
 
@@ -438,6 +441,173 @@ TEST(GridExport, OdsKeepsTabsBlanksAndLineBreaksAsOpenDocumentText)
     const std::optional<QByteArray> manifest = ZipMember(*ods, "META-INF/manifest.xml");
     ASSERT_TRUE(manifest);
     EXPECT_TRUE(manifest->contains("manifest:full-path=\"content.xml\""));
+}
+
+// A text cell's blanks, markup characters and characters beyond ASCII next
+// to plain ones.
+TEST(GridExport, OdsWritesBlanksAndMarkupOfShortTextsAsOpenDocumentText)
+{
+    const struct {
+        const char* text;
+        const char* paragraph;
+    } cases[] = {
+        {"12.03.2024 18:00:10", "<text:p>12.03.2024 18:00:10</text:p>"},
+        {"a  b", "<text:p>a <text:s/>b</text:p>"},
+        {" a", "<text:p><text:s/>a</text:p>"},
+        {"a ", "<text:p>a<text:s/></text:p>"},
+        {"a&b<c>", "<text:p>a&amp;b&lt;c&gt;</text:p>"},
+        {"~я", "<text:p>~я</text:p>"},
+        {"a\x7F", "<text:p>a\x7F</text:p>"},
+        {"a\tb", "<text:p>a<text:tab/>b</text:p>"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.text);
+        const std::optional<QByteArray> ods =
+            GridToOds(SmallGrid({QStringLiteral("t")}, {Text(QString::fromUtf8(test.text))}));
+        ASSERT_TRUE(ods);
+        const QByteArray content = ZipMember(*ods, "content.xml").value_or(QByteArray());
+        EXPECT_TRUE(content.contains(QByteArray("<table:table-cell office:value-type=\"string\">") + test.paragraph
+                                     + "</table:table-cell>"))
+            << content.toStdString();
+    }
+}
+
+// A number cell's value is written as FloatToStr gives it, whether or not its
+// shown text already reads so: blanks around it, other notations, more digits
+// than FloatToStr keeps, or a text of another number.
+TEST(GridExport, OdsWritesNumbersAsFloatToStrGivesThem)
+{
+    const struct {
+        const char* shown;
+        double number;
+    } cases[] = {
+        {"1.5   ", 1.5},
+        {" -14.25", -14.25},
+        {"0", 0.0},
+        {"0", -0.0},
+        {"-0", -0.0},
+        {"-0.0", -0.0},
+        {"007", 7},
+        {"1.50", 1.5},
+        {"1.", 1},
+        {".5", 0.5},
+        {"+1", 1},
+        {"1500", 1500},
+        {"-0.000001", -0.000001},
+        {"123456789012345", 123456789012345.0},
+        {"1234567890123456", 1234567890123456.0},
+        {"0.30000000000000004", 0.30000000000000004},
+        {"12345678901234500000", 12345678901234500000.0},
+        {"0.0000000000000000001", 1e-19},
+        {"1e5", 1e5},
+        {"1,5", 1.5},
+        {"1.5", 2.0},
+        {"１", 1},
+        {"", 3.25},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.shown);
+        const std::optional<QByteArray> ods =
+            GridToOds(SmallGrid({QStringLiteral("n")}, {Number(QString::fromUtf8(test.shown), test.number)}));
+        ASSERT_TRUE(ods);
+        const QByteArray value = FloatToStr(test.number).toUtf8();
+        const QByteArray content = ZipMember(*ods, "content.xml").value_or(QByteArray());
+        EXPECT_TRUE(content.contains("office:value=\"" + value + "\"><text:p>" + value + "</text:p>"))
+            << value.toStdString() << "\n" << content.toStdString();
+    }
+}
+
+namespace {
+
+// An archive's modification times, which differ from one making to the next,
+// zeroed in every local and central header; `times` gets each one as read.
+QByteArray WithoutZipTimes(QByteArray archive, std::vector<quint32>* times)
+{
+    qsizetype at = 0;
+    while (at + 46 <= archive.size()) {
+        const quint32 signature = qFromLittleEndian<quint32>(archive.constData() + at);
+        const auto u16 = [&](qsizetype offset) { return qFromLittleEndian<quint16>(archive.constData() + at + offset); };
+        qsizetype timeAt = 0;
+        if (signature == 0x04034B50) {
+            timeAt = at + 10;
+            const qsizetype next = at + 30 + u16(26) + u16(28) + qFromLittleEndian<quint32>(archive.constData() + at + 18);
+            times->push_back(qFromLittleEndian<quint32>(archive.constData() + timeAt));
+            std::memset(archive.data() + timeAt, 0, 4);
+            at = next;
+        } else if (signature == 0x02014B50) {
+            timeAt = at + 12;
+            times->push_back(qFromLittleEndian<quint32>(archive.constData() + timeAt));
+            std::memset(archive.data() + timeAt, 0, 4);
+            at += 46 + u16(28) + u16(30) + u16(32);
+        } else {
+            break;
+        }
+    }
+    return archive;
+}
+
+// The zip format's check sum (CRC-32) of bytes.
+quint32 ZipCheckSum(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<quint8>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A time as a zip header holds it: the DOS time in the low half, the date in the high.
+quint32 ZipTimeOf(std::time_t time)
+{
+    std::tm local{};
+    localtime_r(&time, &local);
+    return static_cast<quint32>((local.tm_year - 80) << 25 | (local.tm_mon + 1) << 21 | local.tm_mday << 16
+                                | local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec >> 1);
+}
+
+}  // namespace
+
+// Stored .ods files are byte for byte as they have always been (headers,
+// entry order, attributes, deflate settings): the archives' sizes and check
+// sums, time stamps aside, were taken from files written before. A small
+// archive, and one whose content spans many chunks and deflate blocks.
+TEST(GridExport, OdsArchiveBytesStayAsTheyWere)
+{
+    const TGridExportTable small = SmallGrid({QStringLiteral("a"), QStringLiteral("б")},
+                                       {Text(QStringLiteral("x&y")), Number(QStringLiteral("1.5"), 1.5)});
+    std::vector<TGridExportCell> cells;
+    for (int row = 0; row < 6000; ++row) {
+        cells.push_back(Text(QStringLiteral("ред %1 ").arg(row) + QString(120, u'ж')));
+        cells.push_back(TGridExportCell{QString::number(row), true, double(row)});
+    }
+    const TGridExportTable large = SmallGrid({QStringLiteral("Име"), QStringLiteral("№")}, cells);
+    const struct {
+        const char* name;
+        const TGridExportTable& grid;
+        QStringList titleLines;
+        qsizetype size;
+        quint32 crc;
+    } cases[] = {
+        {"small, with a title line", small, {QStringLiteral("T")}, 884, 0xE2012062},
+        {"many chunks", large, {}, 64691, 0xE5D92E63},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::time_t before = std::time(nullptr);
+        const std::optional<QByteArray> ods = GridToOds(test.grid, nullptr, test.titleLines);
+        const std::time_t after = std::time(nullptr);
+        ASSERT_TRUE(ods);
+        std::vector<quint32> times;
+        const QByteArray bytes = WithoutZipTimes(*ods, &times);
+        EXPECT_EQ(bytes.size(), test.size);
+        EXPECT_EQ(ZipCheckSum(bytes), test.crc);
+        // Three entries, each in its local and its central header, stamped with the time of the export.
+        ASSERT_EQ(times.size(), 6U);
+        for (quint32 time : times)
+            EXPECT_TRUE(time == ZipTimeOf(before) || time == ZipTimeOf(after)) << std::hex << time;
+    }
 }
 
 // ---- files ---------------------------------------------------------------------
