@@ -21,7 +21,7 @@ constexpr qsizetype kBlocksBeforeHelpers = 8;
 // interpretation takes, and wait for it there: read further, a history's
 // parts were all held at once (some 500 bytes a record, 11 MB for three days
 // of 10-second records) when the interpretation is the slower.
-constexpr qsizetype kBlocksAheadMax = 16;
+constexpr qsizetype kBlocksAheadMax = 8;
 
 // How many lines ahead the interpretation asks for a line as read.
 constexpr size_t kPartsAhead = 2;
