@@ -160,14 +160,11 @@ bool OpenReport(TMainForm* form, benchmark::State& state, bool timed)
     if (openMemory.rssBeforeFirst == 0)
         openMemory.rssBeforeFirst = StatusBytes("VmRSS:");
     const double heapBefore = HeapInUse();
-    {
-        // The hand-over's own list of the lines goes once it has fed the
-        // window, which keeps its share of them.
-        const QStringList lines = SplitHistoryReply(ReplyText());
-        report.SetUserInfo(profile);
-        report.SetDataType(0);
-        report.SetEvents_FromLog(lines, false);
-    }
+    // The lines, views into the reply's text, go to the window, which lets
+    // go of them once read.
+    report.SetUserInfo(profile);
+    report.SetDataType(0);
+    report.SetEvents_FromLog(SplitHistoryReply(ReplyText()), false);
     if (!shown)
         loop.exec();
     // Drawn: what the report left to paint is painted now, as the event loop
@@ -223,9 +220,9 @@ void BM_ParseAlone(benchmark::State& state)
 {
     const TUserInfo& profile = TheHistory().profile;
     for (auto _ : ProcessCpu(state)) {
-        const QStringList lines = SplitHistoryReply(ReplyText());
+        const THistoryLines lines = SplitHistoryReply(ReplyText());
         auto bulk = std::make_unique<TBulkEventsStructure>();
-        InterpretEvents(1, profile, *bulk, lines, false);
+        FinishInterpretation(*bulk, profile, InterpretEventLines(1, profile, *bulk, lines.Lines(), false));
         benchmark::DoNotOptimize(bulk->gps.data());
         PauseTiming(state);
         bulk.reset();

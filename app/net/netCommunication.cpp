@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
+#include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -89,31 +91,36 @@ void ForgetUnstored(const QString& path)
         QFile::remove(path);
 }
 
-// The bytes a reply is stored as: its UTF-16 units, low byte first.
-qsizetype StoredSize(const QString& reply)
-{
-    return reply.size() * qsizetype(sizeof(char16_t));
-}
+// The enciphered bytes go to the file this many at a time: the reply is
+// never held a second time, whole, as its stored bytes.
+constexpr std::size_t kStoredPieceBytes = 64 * 1024;
 
-// Writes the reply's units enciphered in one pass from where they lie into
-// `room` (StoredSize bytes, or made here).
-bool WriteEncipheredUnits(const TReplyCache& cache, const QString& path, const QString& reply, QByteArray room)
+// Writes the reply's units (UTF-16, low byte first) enciphered, piece by
+// piece from where they lie, to a temporary file that then replaces `path`.
+bool WriteEncipheredUnits(const TReplyCache& cache, const QString& path, const QString& reply)
 {
     if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
         return WriteFileAtomically(path, TextToUtf16LeBytes(EncryptText(reply, cache.key)), kPrivateFilePermissions);
-    const auto n = static_cast<std::size_t>(StoredSize(reply));
-    room.resize(StoredSize(reply));
-    EncryptBuffer(reinterpret_cast<const std::uint8_t*>(reply.constData()), n,
-                  reinterpret_cast<std::uint8_t*>(room.data()), cache.key, n);
-    return WriteFileAtomically(path, room, kPrivateFilePermissions);
+    TAtomicFileWriter file(path, kPrivateFilePermissions);
+    TStreamEncipherer cipher(cache.key);
+    std::array<std::uint8_t, kStoredPieceBytes> piece;
+    const auto* units = reinterpret_cast<const std::uint8_t*>(reply.constData());
+    const auto total = static_cast<std::size_t>(reply.size()) * sizeof(char16_t);
+    for (std::size_t at = 0; at < total && file.IsOpen(); at += piece.size()) {
+        const std::size_t n = std::min(piece.size(), total - at);
+        cipher.Encrypt(units + at, n, piece.data());
+        if (!file.Write(reinterpret_cast<const char*>(piece.data()), n))
+            return false;
+    }
+    return file.Commit();
 }
 
 // Stores the reply, enciphered, in the file, replaced whole or not at all.
-bool StoreReply(const TReplyCache& cache, const QString& path, const QString& reply, QByteArray room = {})
+bool StoreReply(const TReplyCache& cache, const QString& path, const QString& reply)
 {
     if (cache.workWithoutCache || path.isEmpty())
         return false;
-    if (MakeFolder(QFileInfo(path).path()) && WriteEncipheredUnits(cache, path, reply, std::move(room)))
+    if (MakeFolder(QFileInfo(path).path()) && WriteEncipheredUnits(cache, path, reply))
         return true;
     ForgetUnstored(path);
     return false;
@@ -121,7 +128,8 @@ bool StoreReply(const TReplyCache& cache, const QString& path, const QString& re
 
 // The cache's helper thread: replies stored in the order they were handed
 // over, one at a time, while the GUI thread goes on. The reply text is shared,
-// never changed, so it is not copied; its enciphered bytes are its one copy. At the end of the process whatever is
+// never changed, so it is not copied; it is enciphered a piece at a time on
+// the way to the file. At the end of the process whatever is
 // still waiting is stored before the thread ends.
 class TReplyCacheWriter {
 public:
@@ -140,9 +148,7 @@ public:
     {
         {
             const std::lock_guard lock(mutex_);
-            // The room for the enciphered bytes comes from the caller's heap,
-            // where the block goes back for the caller's next use.
-            jobs_.push_back({cache, path, reply, QByteArray(StoredSize(reply), Qt::Uninitialized)});
+            jobs_.push_back({cache, path, reply});
             if (!thread_.joinable())
                 thread_ = std::thread([this] { Run(); });
         }
@@ -161,7 +167,6 @@ private:
         TReplyCache cache;
         QString path;
         QString reply;
-        QByteArray room;
     };
 
     void Run()
@@ -175,7 +180,7 @@ private:
             jobs_.pop_front();
             busy_ = true;
             lock.unlock();
-            StoreReply(job.cache, job.path, job.reply, std::move(job.room));
+            StoreReply(job.cache, job.path, job.reply);
             job = Job();
             lock.lock();
             busy_ = false;

@@ -354,7 +354,7 @@ struct TDataHistoryForm::TPrivate {
         return q->serverRequest ? q->serverRequest(url)
                                 : HttpRequest(url, QString(), QString(), true, false, false);
     }
-    void Interpret(const QStringList& lines, bool strictDate);
+    void Interpret(THistoryLines lines, bool strictDate);
     void FinishInterpreting();
     void AfterInterpretEvents();
     void CalcForRegeon(int Y1, int Y2);
@@ -805,9 +805,12 @@ int TDataHistoryForm::TPrivate::SensorColumn(int sensor) const
 
 // ---------------------------------------------------------------- passes
 
-void TDataHistoryForm::TPrivate::Interpret(const QStringList& lines, bool strictDate)
+void TDataHistoryForm::TPrivate::Interpret(THistoryLines lines, bool strictDate)
 {
-    interpretedLines = InterpretEventLines(dataType, userInfo, bulk, lines, strictDate);
+    interpretedLines = InterpretEventLines(dataType, userInfo, bulk, lines.Lines(), strictDate);
+    // Nothing reads the lines again: the reply's text goes before the pass
+    // fills the window's tables and charts.
+    lines = THistoryLines();
     interpretationTail = std::make_unique<THelperTask>(
         [this, read = interpretedLines] { FinishInterpretedEvents(bulk, userInfo, read); });
     if (bulk.bss.size() < 3) {
@@ -1476,18 +1479,28 @@ void TDataHistoryForm::SetUserInfo(const TUserInfo& userInfo)
 
 void TDataHistoryForm::SetEvents_FromLog(const QStringList& lines, bool dateFiltering)
 {
-    TPrivate::TBusyScope busy(*d_);
-    d_->DropWorkOnHelpers();
-    d_->dataType = 1;
-    d_->Interpret(lines, dateFiltering);
+    SetEvents_FromLog(THistoryLines(lines), dateFiltering);
 }
 
 void TDataHistoryForm::SetEvents_FromData(const QStringList& lines)
 {
+    SetEvents_FromData(THistoryLines(lines));
+}
+
+void TDataHistoryForm::SetEvents_FromLog(THistoryLines lines, bool dateFiltering)
+{
+    TPrivate::TBusyScope busy(*d_);
+    d_->DropWorkOnHelpers();
+    d_->dataType = 1;
+    d_->Interpret(std::move(lines), dateFiltering);
+}
+
+void TDataHistoryForm::SetEvents_FromData(THistoryLines lines)
+{
     TPrivate::TBusyScope busy(*d_);
     d_->DropWorkOnHelpers();
     d_->dataType = 2;
-    d_->Interpret(lines, false);
+    d_->Interpret(std::move(lines), false);
 }
 
 bool TDataHistoryForm::Busy() const

@@ -10,6 +10,7 @@
 // window is busy: a close request waits for the pass to end.
 
 #include "core/history/BulkEvents.h"
+#include "core/history/HistoryLines.h"
 #include "core/records/UserInfo.h"
 #include "platform/TDateTime.h"
 
@@ -37,6 +38,10 @@ public:
     TDateTime intervalEnd = 0;
     // The history's lines (the reply split at "||"): device records, then
     // interpretation and the first pass. Throws std::exception on failure.
+    // The window lets go of the lines (and the reply text they hold) once
+    // it has read them, before its first pass.
+    void SetEvents_FromLog(THistoryLines lines, bool dateFiltering);
+    void SetEvents_FromData(THistoryLines lines);
     void SetEvents_FromLog(const QStringList& lines, bool dateFiltering);
     void SetEvents_FromData(const QStringList& lines);
 

@@ -5,6 +5,8 @@
 #include "app/shell/MainUsersList.h"
 #include "platform/Numbers.h"
 
+#include <utility>
+
 namespace {
 
 // Request texts that name this ask for the history as the server filtered it.
@@ -35,26 +37,9 @@ std::optional<THandOverRequest> SplitHandOverRequest(const QString& userProp)
     return request;
 }
 
-QStringList SplitHistoryReply(const QString& reply)
+THistoryLines SplitHistoryReply(const QString& reply)
 {
-    // As reply.split("||"), leftmost separators first, but a separator's first
-    // bar is found with the one-character search: a three-day reply is some
-    // 8 MB of text with a separator every 150 characters or so.
-    QStringList lines;
-    const QStringView text(reply);
-    qsizetype start = 0;
-    qsizetype bar = text.indexOf(u'|');
-    while (bar >= 0 && bar + 1 < text.size()) {
-        if (text[bar + 1] == u'|') {
-            lines.append(text.sliced(start, bar - start).toString());
-            start = bar + 2;
-            bar = text.indexOf(u'|', start);
-        } else {
-            bar = text.indexOf(u'|', bar + 1);
-        }
-    }
-    lines.append(text.sliced(start).toString());
-    return lines;
+    return THistoryLines::SplitReply(reply);
 }
 
 std::optional<int> HandOverDataType(const QString& kind)
@@ -103,12 +88,12 @@ void TTripReportWindow::SetInterval(TDateTime start, TDateTime end)
     form_->intervalEnd = end;
 }
 
-void TTripReportWindow::SetEvents_FromLog(const QStringList& lines, bool dateFiltering)
+void TTripReportWindow::SetEvents_FromLog(THistoryLines lines, bool dateFiltering)
 {
-    form_->SetEvents_FromLog(lines, dateFiltering);
+    form_->SetEvents_FromLog(std::move(lines), dateFiltering);
 }
 
-void TTripReportWindow::SetEvents_FromData(const QStringList& lines)
+void TTripReportWindow::SetEvents_FromData(THistoryLines lines)
 {
-    form_->SetEvents_FromData(lines);
+    form_->SetEvents_FromData(std::move(lines));
 }

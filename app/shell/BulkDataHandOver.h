@@ -6,11 +6,11 @@
 // downloadAndPlayBulkData_Limited (app/shell/MainUnit.h) runs the steps and
 // shows their messages.
 
+#include "core/history/HistoryLines.h"
 #include "core/records/UserInfo.h"
 #include "platform/TDateTime.h"
 
 #include <QString>
-#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -37,8 +37,9 @@ struct THandOverRequest {
 };
 std::optional<THandOverRequest> SplitHandOverRequest(const QString& userProp);
 
-// The history reply cut at every "||".
-QStringList SplitHistoryReply(const QString& reply);
+// The history reply cut at every "||" (the lines view the reply's text,
+// which they hold).
+THistoryLines SplitHistoryReply(const QString& reply);
 // A reply of this many lines or fewer holds no history to show.
 inline constexpr int kEmptyHistoryLines = 2;
 
@@ -65,8 +66,10 @@ public:
     virtual void SetUserInfo(const TUserInfo& profile) = 0;
     virtual void SetDataType(int dataType) = 0;
     virtual void SetInterval(TDateTime start, TDateTime end) = 0;
-    virtual void SetEvents_FromLog(const QStringList& lines, bool dateFiltering) = 0;
-    virtual void SetEvents_FromData(const QStringList& lines) = 0;
+    // The window lets go of the lines (and the reply text they hold) once
+    // it has read them.
+    virtual void SetEvents_FromLog(THistoryLines lines, bool dateFiltering) = 0;
+    virtual void SetEvents_FromData(THistoryLines lines) = 0;
 };
 
 // The trip report window itself, made with `parent`.
@@ -77,8 +80,8 @@ public:
     void SetUserInfo(const TUserInfo& profile) override;
     void SetDataType(int dataType) override;
     void SetInterval(TDateTime start, TDateTime end) override;
-    void SetEvents_FromLog(const QStringList& lines, bool dateFiltering) override;
-    void SetEvents_FromData(const QStringList& lines) override;
+    void SetEvents_FromLog(THistoryLines lines, bool dateFiltering) override;
+    void SetEvents_FromData(THistoryLines lines) override;
 
 private:
     TDataHistoryForm* form_;

@@ -700,7 +700,9 @@ QWidget* TMainForm::HandOverTripReport(const QString& userProp, bool timeFilter,
     if (startDate != 0 && endDate != 0)
         report->SetInterval(startDate, endDate);
 
-    const QStringList lines = SplitHistoryReply(reply);
+    THistoryLines lines = SplitHistoryReply(reply);
+    // The lines hold the reply's text now; the window lets go of it once read.
+    reply = QString();
     if (lines.size() <= kEmptyHistoryLines) {
         MessageDlg(texts.label_TheLogIsEmpty(), mtWarning, {mbOK});
         freeWindow();
@@ -717,10 +719,10 @@ QWidget* TMainForm::HandOverTripReport(const QString& userProp, bool timeFilter,
             report->SetDataType(*dataType);
         switch (HandOverFeedOf(request->kind)) {
         case THandOverFeed::FromLog:
-            report->SetEvents_FromLog(lines, filter.dateFiltering);
+            report->SetEvents_FromLog(std::move(lines), filter.dateFiltering);
             break;
         case THandOverFeed::FromData:
-            report->SetEvents_FromData(lines);
+            report->SetEvents_FromData(std::move(lines));
             break;
         case THandOverFeed::None:
             break;

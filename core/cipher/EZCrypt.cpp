@@ -36,17 +36,23 @@ TCipherKey DefaultCipherKey()
     return JoinCipherKey(kDefaultKey0, kDefaultKey1, kDefaultKey2);
 }
 
+void TStreamEncipherer::Encrypt(const std::uint8_t* in, std::size_t count, std::uint8_t* out)
+{
+    std::uint16_t state = state_;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t plain = in[i];
+        out[i] = static_cast<std::uint8_t>(plain ^ (state >> 8));
+        state = NextState(state, plain, key_);
+    }
+    state_ = state;
+}
+
 bool EncryptBuffer(const std::uint8_t* in, std::size_t inCount, std::uint8_t* out,
                    const TCipherKey& key, std::size_t outCount)
 {
     if (inCount != outCount)
         return false;
-    std::uint16_t state = key.initialState;
-    for (std::size_t i = 0; i < inCount; ++i) {
-        const std::uint8_t plain = in[i];
-        out[i] = static_cast<std::uint8_t>(plain ^ (state >> 8));
-        state = NextState(state, plain, key);
-    }
+    TStreamEncipherer(key).Encrypt(in, inCount, out);
     return true;
 }
 

@@ -29,6 +29,19 @@ TCipherKey JoinCipherKey(std::int64_t key0, std::int64_t key1, std::int64_t key2
 // The key of the built-in words.
 TCipherKey DefaultCipherKey();
 
+// The file cipher over bytes that come piece by piece: the pieces enciphered
+// in order give the bytes EncryptBuffer gives over them joined.
+class TStreamEncipherer {
+public:
+    explicit TStreamEncipherer(const TCipherKey& key) : key_(key), state_(key.initialState) {}
+    // `in` and `out` may be the same buffer.
+    void Encrypt(const std::uint8_t* in, std::size_t count, std::uint8_t* out);
+
+private:
+    TCipherKey key_;
+    std::uint16_t state_;
+};
+
 // Both refuse unequal counts (false, nothing written). `in` and `out` may be
 // the same buffer.
 bool EncryptBuffer(const std::uint8_t* in, std::size_t inCount, std::uint8_t* out,

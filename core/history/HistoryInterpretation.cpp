@@ -2,6 +2,7 @@
 
 #include "core/history/FuelPasses.h"
 #include "core/history/GpsCorrection.h"
+#include "core/history/HistoryLines.h"
 #include "core/history/RecordReadAhead.h"
 #include "core/records/DeviceRecordParser.h"
 #include "core/records/ValueFormatters.h"
@@ -131,7 +132,7 @@ public:
         previous_.tip = kNotValidTip;
     }
 
-    void Line(const QString& line, int index);
+    void Line(QStringView line, int index);
     void Finish();
     const QByteArray& Log() const { return log_; }
 
@@ -189,7 +190,7 @@ private:
     QByteArray log_;
 };
 
-void TInterpreter::Line(const QString& line, int index)
+void TInterpreter::Line(QStringView line, int index)
 {
     // A full record read ahead, or none.
     TFullRecordOwnParts* own = nullptr;
@@ -501,40 +502,41 @@ void TInterpreter::Finish()
 }  // namespace
 
 TInterpretedLines InterpretEventLines(int kind, const TUserInfo& profile, TBulkEventsStructure& bulk,
-                                      const QStringList& lines, bool strictDate,
+                                      std::span<const QStringView> lines, bool strictDate,
                                       const THistoryProgress& progress, const TDriversRemoteList& drivers)
 {
     bulk.bss.clear();
     bulk.gps.clear();
     bulk.startFUEL = 0;
     TInterpretedLines read;
-    if (lines.isEmpty())
+    if (lines.empty())
         return read;
     read.any = true;
-    bulk.startFUEL = TrailerStartFuel(lines.last());
+    bulk.startFUEL = TrailerStartFuel(lines.back());
     // Only a record makes an event, and a packed line up to five points:
     // the entries' blocks are brought in whole when reserved, so a place
     // for every line would hold memory no event uses, and the points grown
     // by doubling would copy them all and hold both arrays for a moment.
     qsizetype packed = 0;
-    for (const QString& line : lines)
+    const auto count = static_cast<qsizetype>(lines.size());
+    for (const QStringView line : lines)
         packed += IsPackedLine(line) ? 1 : 0;
-    bulk.bss.reserve(static_cast<size_t>(lines.size() - packed));
-    bulk.gps.reserve(static_cast<size_t>(lines.size() - packed + packed * kPackedPointsMax));
+    bulk.bss.reserve(static_cast<size_t>(count - packed));
+    bulk.gps.reserve(static_cast<size_t>(count - packed + packed * kPackedPointsMax));
 
     // The full records' own parts and the packed lines' points are read
     // ahead on other threads.
     std::optional<TRecordReadAhead> ahead;
     if (kind == 1)
-        ahead.emplace(lines, profile, TRecordReadAhead::HelpersFor(lines.size()),
+        ahead.emplace(lines, profile, TRecordReadAhead::HelpersFor(count),
                       TOwnPartTexts::ForHistory);
     TInterpreter interpreter(kind, profile, bulk, strictDate, drivers, ahead ? &*ahead : nullptr);
     // Called from the GUI thread: its libraries may have left the vector
     // registers in a state that slows every floating-point step, and so may
     // the caller's progress.
     ClearUpperVectorState();
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        interpreter.Line(lines[i], static_cast<int>(i));
+    for (qsizetype i = 0; i < count; ++i) {
+        interpreter.Line(lines[static_cast<size_t>(i)], static_cast<int>(i));
         if (progress) {
             progress(static_cast<int>(i));
             ClearUpperVectorState();
@@ -571,6 +573,13 @@ void FinishInterpretedEvents(TBulkEventsStructure& bulk, const TUserInfo& profil
     FlagEngineChanges(bulk);
     FuelPasses(bulk, profile);
     CarryCompressedValues(bulk);
+}
+
+TInterpretedLines InterpretEventLines(int kind, const TUserInfo& profile, TBulkEventsStructure& bulk,
+                                      const QStringList& lines, bool strictDate,
+                                      const THistoryProgress& progress, const TDriversRemoteList& drivers)
+{
+    return InterpretEventLines(kind, profile, bulk, THistoryLines(lines).Lines(), strictDate, progress, drivers);
 }
 
 void InterpretEvents(int kind, const TUserInfo& profile, TBulkEventsStructure& bulk,

@@ -23,6 +23,7 @@
 #include <QStringView>
 #include <array>
 #include <functional>
+#include <span>
 
 // Called after each history line with the line's index.
 using THistoryProgress = std::function<void(int lineIndex)>;
@@ -52,6 +53,12 @@ struct TInterpretedLines {
     bool any = false;  // the history had lines
     QByteArray log;    // the timer rule's log
 };
+// The lines may be views into a reply's text: nothing of the bulk refers
+// to them once InterpretEventLines has returned.
+TInterpretedLines InterpretEventLines(int kind, const TUserInfo& profile, TBulkEventsStructure& bulk,
+                                      std::span<const QStringView> lines, bool strictDate,
+                                      const THistoryProgress& progress = {},
+                                      const TDriversRemoteList& drivers = {});
 TInterpretedLines InterpretEventLines(int kind, const TUserInfo& profile, TBulkEventsStructure& bulk,
                                       const QStringList& lines, bool strictDate,
                                       const THistoryProgress& progress = {},

@@ -4,6 +4,7 @@
 #include "platform/Prefetch.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -20,7 +21,7 @@ constexpr qsizetype kBlocksBeforeHelpers = 8;
 // interpretation takes, and wait for it there: read further, a history's
 // parts were all held at once (some 500 bytes a record, 11 MB for three days
 // of 10-second records) when the interpretation is the slower.
-constexpr qsizetype kBlocksAheadMax = 16;
+constexpr qsizetype kBlocksAheadMax = 8;
 
 // How many lines ahead the interpretation asks for a line as read.
 constexpr size_t kPartsAhead = 2;
@@ -29,12 +30,25 @@ enum : int { kNotBegun = 0, kBeingRead = 1, kRead = 2 };
 
 }  // namespace
 
+TRecordReadAhead::TRecordReadAhead(std::span<const QStringView> lines, const TUserInfo& profile, int helpers,
+                                   TOwnPartTexts texts)
+    : TRecordReadAhead(std::vector<QStringView>(), lines, profile, helpers, texts)
+{
+}
+
 TRecordReadAhead::TRecordReadAhead(const QStringList& lines, const TUserInfo& profile, int helpers,
                                    TOwnPartTexts texts)
-    : lines_(lines),
+    : TRecordReadAhead(std::vector<QStringView>(lines.begin(), lines.end()), {}, profile, helpers, texts)
+{
+}
+
+TRecordReadAhead::TRecordReadAhead(std::vector<QStringView>&& listViews, std::span<const QStringView> lines,
+                                   const TUserInfo& profile, int helpers, TOwnPartTexts texts)
+    : listViews_(std::move(listViews)),
+      lines_(listViews_.empty() ? lines : std::span<const QStringView>(listViews_)),
       profile_(profile),
       texts_(texts),
-      blockCount_((lines.size() + kBlockLines - 1) / kBlockLines),
+      blockCount_((static_cast<qsizetype>(lines_.size()) + kBlockLines - 1) / kBlockLines),
       blocks_(static_cast<size_t>(blockCount_)),
       states_(std::make_unique<std::atomic<int>[]>(static_cast<size_t>(blockCount_)))
 {
@@ -79,7 +93,7 @@ void TRecordReadAhead::Help()
 
 void TRecordReadAhead::ReadLine(qsizetype line, TLineAhead& read, const TFullRecordOwnParts* before) const
 {
-    const QString& text = lines_.at(line);
+    const QStringView text = lines_[static_cast<size_t>(line)];
     if (IsPackedLine(text)) {
         TPackedLineAhead& packed = read.emplace<TPackedLineAhead>();
         packed.read = ReadPackedLine(text, profile_, packed.line);
@@ -91,7 +105,7 @@ void TRecordReadAhead::ReadLine(qsizetype line, TLineAhead& read, const TFullRec
 void TRecordReadAhead::ReadBlock(qsizetype block)
 {
     const qsizetype first = block * kBlockLines;
-    const qsizetype count = std::min(kBlockLines, lines_.size() - first);
+    const qsizetype count = std::min(kBlockLines, static_cast<qsizetype>(lines_.size()) - first);
     auto lines = std::make_unique<TLineAhead[]>(static_cast<size_t>(count));
     const TFullRecordOwnParts* before = nullptr;
     for (qsizetype j = 0; j < count; ++j) {
@@ -113,7 +127,7 @@ TLineAhead& TRecordReadAhead::TakeLine(qsizetype line)
         // The line a few lines on was read on a helper's processor: asked
         // for now, it is at hand when taken.
         if (at + kPartsAhead < static_cast<size_t>(kBlockLines) &&
-            line + static_cast<qsizetype>(kPartsAhead) < lines_.size()) {
+            line + static_cast<qsizetype>(kPartsAhead) < static_cast<qsizetype>(lines_.size())) {
             const TLineAhead* ahead = &blocks_[static_cast<size_t>(block)][at + kPartsAhead];
             PrefetchBytes(ahead, ahead + 1);
         }

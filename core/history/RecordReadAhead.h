@@ -13,9 +13,11 @@
 #include "core/records/DeviceRecordParser.h"
 
 #include <QStringList>
+#include <QStringView>
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -32,8 +34,11 @@ class TRecordReadAhead {
 public:
     // Lets up to `helpers` of the process's helper threads read `lines`
     // ahead (0 for none; none while another read-ahead has them), packed
-    // lines with `profile`. Both must outlive this and stay unchanged.
+    // lines with `profile`. Both, and the texts the lines view, must outlive
+    // this and stay unchanged.
     // `texts` says which texts of a full record are made.
+    TRecordReadAhead(std::span<const QStringView> lines, const TUserInfo& profile, int helpers,
+                     TOwnPartTexts texts = TOwnPartTexts::All);
     TRecordReadAhead(const QStringList& lines, const TUserInfo& profile, int helpers,
                      TOwnPartTexts texts = TOwnPartTexts::All);
     // Returns once no helper reads for this any more.
@@ -52,12 +57,16 @@ public:
     static int HelpersFor(qsizetype lines);
 
 private:
+    // Over `listViews` when it holds any, else over `lines`.
+    TRecordReadAhead(std::vector<QStringView>&& listViews, std::span<const QStringView> lines,
+                     const TUserInfo& profile, int helpers, TOwnPartTexts texts);
     void Help();
     void ReadBlock(qsizetype block);
     void FreeBlocksBefore(qsizetype block);
     void ReadLine(qsizetype line, TLineAhead& read, const TFullRecordOwnParts* before) const;
 
-    const QStringList& lines_;
+    std::vector<QStringView> listViews_;  // views of a list given as one
+    std::span<const QStringView> lines_;
     const TUserInfo& profile_;
     TOwnPartTexts texts_;
     qsizetype blockCount_;

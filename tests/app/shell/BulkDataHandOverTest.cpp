@@ -19,9 +19,18 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <span>
 #include <stdexcept>
 
 namespace {
+
+QStringList Texts(std::span<const QStringView> lines)
+{
+    QStringList texts;
+    for (const QStringView line : lines)
+        texts.append(line.toString());
+    return texts;
+}
 
 TEST(HandOverDecisions, FilterTextRequestSplitKindsAndReplyLines)
 {
@@ -116,8 +125,8 @@ TEST(HandOverDecisions, FilterTextRequestSplitKindsAndReplyLines)
     };
     for (const auto& c : replies) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(SplitHistoryReply(c.reply), c.lines);
-        EXPECT_EQ(SplitHistoryReply(c.reply), c.reply.split(QStringLiteral("||")));
+        EXPECT_EQ(Texts(SplitHistoryReply(c.reply).Lines()), c.lines);
+        EXPECT_EQ(Texts(SplitHistoryReply(c.reply).Lines()), c.reply.split(QStringLiteral("||")));
     }
 }
 
@@ -147,15 +156,15 @@ public:
         log_.calls << QStringLiteral("interval ") + QString::number(start, 'f', 2) + u' ' +
                           QString::number(end, 'f', 2);
     }
-    void SetEvents_FromLog(const QStringList& lines, bool dateFiltering) override
+    void SetEvents_FromLog(THistoryLines lines, bool dateFiltering) override
     {
-        log_.calls << QStringLiteral("log ") + lines.join(u',') + (dateFiltering ? " dated" : " undated");
+        log_.calls << QStringLiteral("log ") + Texts(lines.Lines()).join(u',') + (dateFiltering ? " dated" : " undated");
         if (log_.refuseLines)
             throw std::runtime_error("unreadable record");
     }
-    void SetEvents_FromData(const QStringList& lines) override
+    void SetEvents_FromData(THistoryLines lines) override
     {
-        log_.calls << QStringLiteral("data ") + lines.join(u',');
+        log_.calls << QStringLiteral("data ") + Texts(lines.Lines()).join(u',');
         if (log_.refuseLines)
             throw std::runtime_error("unreadable record");
     }

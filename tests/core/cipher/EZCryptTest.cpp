@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 #include <vector>
@@ -92,6 +93,32 @@ TEST(EZCryptTest, UnequalCountsAreRefusedAndNothingIsWritten)
     EXPECT_FALSE(EncryptBuffer(in, 3, out, DefaultCipherKey(), 2));
     EXPECT_FALSE(DecryptBuffer(in, 2, out, DefaultCipherKey(), 3));
     EXPECT_THAT(out, testing::Each(0xAA));
+}
+
+TEST(EZCryptTest, StreamInPiecesGivesTheWholeBuffersBytes)
+{
+    // The state carries from one piece to the next: a cut anywhere, an
+    // empty piece included, changes nothing.
+    QRandomGenerator rng(20261216);
+    QByteArray plain(1000, Qt::Uninitialized);
+    for (char& c : plain)
+        c = static_cast<char>(rng.bounded(256));
+    const auto* src = reinterpret_cast<const std::uint8_t*>(plain.constData());
+    for (const TCipherKey& key : SeveralKeys()) {
+        const QByteArray whole = Encrypt(plain, key);
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{999}}) {
+            SCOPED_TRACE(piece);
+            TStreamEncipherer stream(key);
+            QByteArray out(plain.size(), '\0');
+            auto* dst = reinterpret_cast<std::uint8_t*>(out.data());
+            stream.Encrypt(src, 0, dst);
+            for (std::size_t at = 0; at < static_cast<std::size_t>(plain.size()); at += piece) {
+                const std::size_t n = std::min(piece, static_cast<std::size_t>(plain.size()) - at);
+                stream.Encrypt(src + at, n, dst + at);
+            }
+            EXPECT_EQ(out, whole);
+        }
+    }
 }
 
 TEST(EZCryptTest, RandomBuffersAndTextsComeBackUnderEveryKey)
