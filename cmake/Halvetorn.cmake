@@ -25,9 +25,8 @@ endfunction()
 # file of the build including its sources by their path below the tree's top,
 # so it is the same for every clone of the tree and ccache shares it between
 # them. A source that defines a macro before its includes, and a source named
-# ALONE by its folder, keeps a unit of its own. (The batches take the place of
-# precompiled headers, which the compiler could not always read back from the
-# cache in another clone of the tree.)
+# ALONE by its folder, keeps a unit of its own. (With GCC the batches take the
+# place of precompiled headers: see HALVETORN_PRECOMPILE_HEADERS below.)
 #
 # halvetorn_unity(<out> <target> <batch> [MOC] ALONE <sources...> SOURCES <sources...>)
 # Sets <out> to the units <target> compiles: batches of up to <batch> sources
