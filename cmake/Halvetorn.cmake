@@ -25,8 +25,11 @@ endfunction()
 # file of the build including its sources by their path below the tree's top,
 # so it is the same for every clone of the tree and ccache shares it between
 # them. A source that defines a macro before its includes, and a source named
-# ALONE by its folder, keeps a unit of its own. (With GCC the batches take the
-# place of precompiled headers: see HALVETORN_PRECOMPILE_HEADERS below.)
+# ALONE by its folder, keeps a unit of its own. (The batches take the place of
+# precompiled headers. GCC's image of the common headers, 200-350 MB, took
+# about as long to load as the headers took to parse. Clang's saved a sixth of
+# the fuzzers' build, but each clone of the tree makes an image of its own
+# paths, and ccache then served not one object to a second clone.)
 #
 # halvetorn_unity(<out> <target> <batch> [MOC] ALONE <sources...> SOURCES <sources...>)
 # Sets <out> to the units <target> compiles: batches of up to <batch> sources
@@ -49,10 +52,6 @@ function(halvetorn_unity out name batch)
       continue()
     endif()
     file(STRINGS ${src} first REGEX "^#(define|include) " LIMIT_COUNT 1)
-    if(first MATCHES "^#define")
-      # Its macro must come before any header, so no precompiled one either.
-      set_source_files_properties(${src} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-    endif()
     if(first MATCHES "^#define" OR batch LESS_EQUAL 1 OR src IN_LIST named_alone)
       list(APPEND alone ${src})
     else()
@@ -101,90 +100,6 @@ endfunction()
 # batch, so for many edits to one source a build folder of 1 rebuilds faster.
 set(HALVETORN_UNITY_BATCH 8 CACHE STRING "Library sources compiled together in one unit (1: each on its own)")
 
-# Precompiled system headers (Qt, the standard library), where they pay: with
-# clang a unit reads from them only what it uses, and a library's unit took
-# about a third less time. With GCC they do not pay: its image of the same
-# headers is 200-350 MB, loading it costs about what parsing them does, and it
-# differs at every build. Targets of one compiler flag set share one image
-# (halvetorn_precompile_headers); ccache keys each object on the image's
-# content and serves the image itself too, so a second clone of the tree
-# gets the same one.
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  set(halvetorn_pch_default ON)
-else()
-  set(halvetorn_pch_default OFF)
-endif()
-option(HALVETORN_PRECOMPILE_HEADERS "Precompile the system headers of the libraries and fuzzers" ${halvetorn_pch_default})
-set(HALVETORN_PCH_CORE_HEADERS
-    <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QMap> <QSet>
-    <QString> <QStringList> <QTextStream> <QVector>
-    <algorithm> <array> <cmath> <cstdint> <cstring> <functional> <limits> <map>
-    <memory> <optional> <set> <string> <vector>)
-set(HALVETORN_PCH_GUI_HEADERS
-    <QColor> <QFont> <QImage> <QPainter> <QPainterPath> <QPen> <QPolygon>)
-
-# The Qt modules <target> links, directly or through our libraries.
-function(halvetorn_qt_modules out target)
-  set(found)
-  set(queue ${target})
-  set(seen)
-  while(queue)
-    list(POP_FRONT queue current)
-    if(current IN_LIST seen OR NOT TARGET ${current})
-      continue()
-    endif()
-    list(APPEND seen ${current})
-    get_target_property(type ${current} TYPE)
-    set(links)
-    if(NOT type STREQUAL "INTERFACE_LIBRARY")
-      get_target_property(direct ${current} LINK_LIBRARIES)
-      if(direct)
-        list(APPEND links ${direct})
-      endif()
-    endif()
-    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
-    if(interface)
-      list(APPEND links ${interface})
-    endif()
-    foreach(link ${links})
-      if(link MATCHES "^Qt6::")
-        list(APPEND found ${link})
-      elseif(link MATCHES "^halvetorn")
-        list(APPEND queue ${link})
-      endif()
-    endforeach()
-  endwhile()
-  list(REMOVE_DUPLICATES found)
-  list(SORT found)
-  set(${out} ${found} PARENT_SCOPE)
-endfunction()
-
-# halvetorn_precompile_headers(<target> <kind>)
-# Gives <target> the precompiled system headers when HALVETORN_PRECOMPILE_HEADERS
-# is on. Targets of the same <kind> (which says their own compile options and
-# definitions) and the same Qt modules share the first one's image: the
-# compiler refuses an image made with other definitions, and -Werror makes that
-# an error, never a silent slow build.
-function(halvetorn_precompile_headers target kind)
-  if(NOT HALVETORN_PRECOMPILE_HEADERS)
-    return()
-  endif()
-  halvetorn_qt_modules(modules ${target})
-  set(headers ${HALVETORN_PCH_CORE_HEADERS})
-  if(NOT modules STREQUAL "Qt6::Core")
-    list(APPEND headers ${HALVETORN_PCH_GUI_HEADERS})
-  endif()
-  string(REPLACE ";" "," key "${kind};${modules}")
-  string(MAKE_C_IDENTIFIER "${key}" key)
-  get_property(donor GLOBAL PROPERTY HALVETORN_PCH_${key})
-  if(donor)
-    target_precompile_headers(${target} REUSE_FROM ${donor})
-  else()
-    target_precompile_headers(${target} PRIVATE ${headers})
-    set_property(GLOBAL PROPERTY HALVETORN_PCH_${key} ${target})
-  endif()
-endfunction()
-
 # halvetorn_library(<target> <folder> DEPS <targets...> [EXACT_FP]
 #                   [ALONE <sources of the folder compiled each on its own>])
 # A folder without sources yet still gets a target, so the dependency graph
@@ -206,9 +121,6 @@ function(halvetorn_library name dir)
     target_compile_definitions(${name} PRIVATE ${HALVETORN_LIBRARY_DEFINITIONS})
     if(A_EXACT_FP)
       target_compile_options(${name} PRIVATE ${HALVETORN_EXACT_FP_OPTIONS})
-      halvetorn_precompile_headers(${name} library-exact-fp)
-    else()
-      halvetorn_precompile_headers(${name} library)
     endif()
   else()
     add_library(${name} INTERFACE)
