@@ -26,15 +26,20 @@ endfunction()
 # so it is the same for every clone of the tree and ccache shares it between
 # them. A source that defines a macro before its includes, and a source named
 # ALONE by its folder, keeps a unit of its own. (The batches take the place of
-# precompiled headers, which the compiler could not always read back from the
-# cache in another clone of the tree.)
+# precompiled headers. GCC's image of the common headers, 200-350 MB, took
+# about as long to load as the headers took to parse. Clang's saved a sixth of
+# the fuzzers' build, but each clone of the tree makes an image of its own
+# paths, and ccache then served not one object to a second clone.)
 #
-# halvetorn_unity(<out> <target> <batch> ALONE <sources...> SOURCES <sources...>)
+# halvetorn_unity(<out> <target> <batch> [MOC] ALONE <sources...> SOURCES <sources...>)
 # Sets <out> to the units <target> compiles: batches of up to <batch> sources
 # (1: each on its own). A source put in a batch is marked as not compiled by
 # itself in the calling folder, so it must belong to no other target there.
+# MOC: the target's moc output (its mocs_compilation.cpp) is compiled at the
+# end of its last batch rather than as a unit of its own, which parsed the Qt
+# headers once more for every library; the target must have AUTOMOC on.
 function(halvetorn_unity out name batch)
-  cmake_parse_arguments(A "" "" "ALONE;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "MOC" "" "ALONE;SOURCES" ${ARGN})
   set(named_alone)
   foreach(src ${A_ALONE})
     get_filename_component(src ${src} ABSOLUTE)
@@ -65,6 +70,13 @@ function(halvetorn_unity out name batch)
     math(EXPR count "${count} + 1")
     math(EXPR left "${left} - 1")
     if(count EQUAL batch OR left EQUAL 0)
+      if(left EQUAL 0 AND A_MOC)
+        # By its path from the batch's folder, so the batch is the same in
+        # every clone of the tree.
+        set(mocs ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp)
+        set_source_files_properties(${mocs} PROPERTIES HEADER_FILE_ONLY ON)
+        string(APPEND content "#include \"../${name}_autogen/mocs_compilation.cpp\"\n")
+      endif()
       set(unit ${CMAKE_CURRENT_BINARY_DIR}/${name}_units/unit_${index}.cpp)
       file(CONFIGURE OUTPUT ${unit} CONTENT "${content}")
       # A class deriving from, or holding, a type of its source's unnamed
@@ -102,7 +114,11 @@ function(halvetorn_library name dir)
     foreach(src ${A_ALONE})
       list(APPEND alone ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${src})
     endforeach()
-    halvetorn_unity(units ${name} ${HALVETORN_UNITY_BATCH} ALONE ${alone} SOURCES ${all})
+    set(moc)
+    if(CMAKE_AUTOMOC)
+      set(moc MOC)
+    endif()
+    halvetorn_unity(units ${name} ${HALVETORN_UNITY_BATCH} ${moc} ALONE ${alone} SOURCES ${all})
     add_library(${name} STATIC ${all} ${units})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_DEPS})
