@@ -166,11 +166,14 @@ set(HALVETORN_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of the test 
 set(HALVETORN_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled together in one unit (1: each on its own)")
 
 # The CTest tests of a test program: its suites, up to HALVETORN_TEST_SUITE_BATCH
-# cases to a process (cmake/GTestSuites.cmake lists them when CTest runs). A
-# process costs the sanitizers' start-up, about half a second of CPU: with a
-# process per case that was a fifth of the whole run's time. The time limit
-# is a guard against a hang.
+# cases to a process (cmake/GTestSuites.cmake lists them when CTest runs), and
+# its small suites together up to HALVETORN_TEST_SUITE_PACK cases, except the
+# long ones named by halvetorn_test_costs, which keep a process of their own.
+# A process costs the sanitizers' start-up, half a second to a second of CPU:
+# with a process per case that was a fifth of the whole run's time, with a
+# process per suite still a quarter. The time limit is a guard against a hang.
 set(HALVETORN_TEST_SUITE_BATCH 8 CACHE STRING "Test cases of one suite run in one process")
+set(HALVETORN_TEST_SUITE_PACK 16 CACHE STRING "Test cases of a program's small suites run together in one process")
 function(halvetorn_test_suites name)
   cmake_parse_arguments(A "" "" "PROPERTIES" ${ARGN})
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
@@ -183,6 +186,9 @@ function(halvetorn_test_suites name)
 set(HALVETORN_SUITES_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(HALVETORN_SUITES_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
 set(HALVETORN_SUITES_BATCH ${HALVETORN_TEST_SUITE_BATCH})
+set(HALVETORN_SUITES_PACK ${HALVETORN_TEST_SUITE_PACK})
+set(HALVETORN_SUITES_ALONE [==[$<TARGET_PROPERTY:${name},HALVETORN_TESTS_ALONE>]==])
+set(HALVETORN_SUITES_INCLUDE [==[${include_file}]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake]==])
 if(HALVETORN_SUITES_TESTS)
   set_tests_properties(\${HALVETORN_SUITES_TESTS} PROPERTIES
