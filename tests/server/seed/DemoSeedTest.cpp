@@ -151,7 +151,11 @@ TEST_F(DemoSeedTest, EveryLastRecordReadsAChargedBatteryAndSomeFuel)
     const int counts[] = {0, 40};
     for (int count : counts) {
         SCOPED_TRACE(count);
-        SeedDemoData(*store_, now_, kTestIterations, count);
+        // The demo fleet is the process's one seed; the grown one is seeded over it.
+        if (count == 0)
+            UseDemoSeed();
+        else
+            SeedDemoData(*store_, now_, kTestIterations, count);
         const TStoreTable objects = store_->ObjectsOf(kDemoAdminId);
         QSet<double> litres;
         for (qsizetype i = 0; i < objects.rows.size(); ++i) {
