@@ -2,12 +2,14 @@
 # (tests/support/lib/DemoServer.h), once per test run: CTest runs this as the
 # fixture DemoDatabase.Seed before the first test that needs it.
 #   cmake -DSERVER=<halvetorn-server> -DDATABASE=<file> -P SeedDemoDatabase.cmake
-# The database is seeded under another name and renamed into place, so a test
-# program never copies half of one.
+# The database is seeded under another name, its own to this seeding, and
+# renamed into place, so a test program never copies half of one and two runs
+# in one build folder never seed into the same file.
 if(NOT SERVER OR NOT DATABASE)
   message(FATAL_ERROR "SeedDemoDatabase.cmake needs -DSERVER=<program> -DDATABASE=<file>")
 endif()
-set(part "${DATABASE}.seeding")
+string(RANDOM LENGTH 10 seeding)
+set(part "${DATABASE}.seeding-${seeding}")
 file(REMOVE "${part}" "${part}-wal" "${part}-shm")
 execute_process(COMMAND "${SERVER}" --db "${part}" --seed-demo
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
