@@ -4,19 +4,14 @@
 
 namespace {
 
-// Copies or moves the texts a history keeps between an event record and a
-// history's event, in either direction.
+// Copies or moves the texts a history keeps in the entry itself between an
+// event record and a history's event, in either direction.
 template <typename To, typename From>
 void TakeKeptTexts(To& to, From&& from)
 {
     to.tip = std::forward<From>(from).tip;
     to.added = std::forward<From>(from).added;
-    to.driverREMOTE = std::forward<From>(from).driverREMOTE;
-    to.driverDBID = std::forward<From>(from).driverDBID;
-    to.driverNAME = std::forward<From>(from).driverNAME;
     to.inCitySTR = std::forward<From>(from).inCitySTR;
-    to.d_sensor1_org = std::forward<From>(from).d_sensor1_org;
-    to.d_sensor2_org = std::forward<From>(from).d_sensor2_org;
     to.gps.valid = std::forward<From>(from).gps.valid;
     to.gps.lat = std::forward<From>(from).gps.lat;
     to.gps.lon = std::forward<From>(from).gps.lon;
@@ -25,18 +20,105 @@ void TakeKeptTexts(To& to, From&& from)
     to.vbat = std::forward<From>(from).vbat;
     to.vacc = std::forward<From>(from).vacc;
     to.temp = std::forward<From>(from).temp;
-    to.cb_tank_str = std::forward<From>(from).cb_tank_str;
+}
+
+template <typename From>
+THistoryCarriedTexts CarriedTextsOf(From&& event)
+{
+    return {std::forward<From>(event).driverREMOTE,  std::forward<From>(event).driverDBID,
+            std::forward<From>(event).driverNAME,    std::forward<From>(event).d_sensor1_org,
+            std::forward<From>(event).d_sensor2_org, std::forward<From>(event).cb_tank_str};
+}
+
+bool AllNull(const THistoryCarriedTexts& t)
+{
+    return t.driverREMOTE.isNull() && t.driverDBID.isNull() && t.driverNAME.isNull() &&
+           t.d_sensor1_org.isNull() && t.d_sensor2_org.isNull() && t.cb_tank_str.isNull();
+}
+
+// Equal and both null or neither: a block is shared only where the texts
+// read back exactly as they were set.
+bool SameText(const QString& a, const QString& b)
+{
+    return a.isNull() == b.isNull() && a == b;
+}
+
+bool SameDriverAndTank(const THistoryCarriedTexts& a, const THistoryCarriedTexts& b)
+{
+    return SameText(a.driverREMOTE, b.driverREMOTE) && SameText(a.driverDBID, b.driverDBID) &&
+           SameText(a.driverNAME, b.driverNAME) && SameText(a.cb_tank_str, b.cb_tank_str);
+}
+
+bool SameTexts(const THistoryCarriedTexts& a, const THistoryCarriedTexts& b)
+{
+    return SameDriverAndTank(a, b) && SameText(a.d_sensor1_org, b.d_sensor1_org) &&
+           SameText(a.d_sensor2_org, b.d_sensor2_org);
+}
+
+const THistoryCarriedPart* CarriedOf(const THistoryEvent* event)
+{
+    return event ? &event->carried : nullptr;
 }
 
 }  // namespace
 
-THistoryEvent::THistoryEvent(const TCarEvent& event) : TCarEventNumbers(event)
+THistoryCarriedTexts& THistoryCarriedPart::Edit()
 {
-    TakeKeptTexts(*this, event);
+    if (!d_)
+        d_.reset(new Block);
+    return *d_;
 }
 
-THistoryEvent::THistoryEvent(TCarEvent&& event) : TCarEventNumbers(event)
+const THistoryCarriedTexts& THistoryCarriedPart::Empty()
 {
+    static const THistoryCarriedTexts none;
+    return none;
+}
+
+void THistoryCarriedPart::Take(THistoryCarriedTexts&& texts, const THistoryCarriedPart* neighbour)
+{
+    if (neighbour && neighbour->d_ && SameTexts(*neighbour->d_.constData(), texts)) {
+        d_ = neighbour->d_;
+        return;
+    }
+    if (AllNull(texts)) {
+        d_.reset();
+        return;
+    }
+    if (!d_ || d_.constData()->ref.loadRelaxed() != 1)
+        d_.reset(new Block);
+    static_cast<THistoryCarriedTexts&>(*d_) = std::move(texts);
+}
+
+void THistoryCarriedPart::SetFlowCounters(const QString& sensor1, const QString& sensor2,
+                                          const THistoryCarriedPart* neighbour)
+{
+    const THistoryCarriedTexts& now = Get();
+    if (neighbour && neighbour->d_ && neighbour->d_ != d_) {
+        const THistoryCarriedTexts& other = *neighbour->d_.constData();
+        if (SameText(other.d_sensor1_org, sensor1) && SameText(other.d_sensor2_org, sensor2) &&
+            SameDriverAndTank(other, now)) {
+            d_ = neighbour->d_;
+            return;
+        }
+    }
+    if (SameText(now.d_sensor1_org, sensor1) && SameText(now.d_sensor2_org, sensor2))
+        return;
+    THistoryCarriedTexts& texts = Edit();
+    texts.d_sensor1_org = sensor1;
+    texts.d_sensor2_org = sensor2;
+}
+
+THistoryEvent::THistoryEvent(const TCarEvent& event, const THistoryEvent* neighbour)
+    : TCarEventNumbers(event)
+{
+    TakeKeptTexts(*this, event);
+    carried.Take(CarriedTextsOf(event), CarriedOf(neighbour));
+}
+
+THistoryEvent::THistoryEvent(TCarEvent&& event, const THistoryEvent* neighbour) : TCarEventNumbers(event)
+{
+    carried.Take(CarriedTextsOf(std::move(event)), CarriedOf(neighbour));
     TakeKeptTexts(*this, std::move(event));
 }
 
@@ -45,5 +127,12 @@ TCarEvent THistoryEvent::ToCarEvent() const
     TCarEvent event;
     static_cast<TCarEventNumbers&>(event) = *this;
     TakeKeptTexts(event, *this);
+    const THistoryCarriedTexts& texts = carried.Get();
+    event.driverREMOTE = texts.driverREMOTE;
+    event.driverDBID = texts.driverDBID;
+    event.driverNAME = texts.driverNAME;
+    event.d_sensor1_org = texts.d_sensor1_org;
+    event.d_sensor2_org = texts.d_sensor2_org;
+    event.cb_tank_str = texts.cb_tank_str;
     return event;
 }

@@ -9,6 +9,8 @@
 #include "platform/LargeBlockAllocator.h"
 #include "platform/TDateTime.h"
 
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 #include <vector>
 
@@ -23,6 +25,50 @@ struct THistoryGpsTexts {
     bool operator==(const THistoryGpsTexts&) const = default;
 };
 
+// The texts of a history's entry that most histories leave empty, or that
+// stay the same from one entry to the next: the driver, carried from the
+// last key read, the flow-meter counters, carried from the last flow
+// reading, and the CAN tank reading.
+struct THistoryCarriedTexts {
+    QString driverREMOTE;
+    QString driverDBID;
+    QString driverNAME;
+    QString d_sensor1_org;
+    QString d_sensor2_org;
+    QString cb_tank_str;
+
+    bool operator==(const THistoryCarriedTexts&) const = default;
+};
+
+// Where an entry holds its carried texts: nothing while they are all null,
+// otherwise a block that entries with equal texts may share (a history with
+// one driver throughout holds one block); a change unshares it. Equal when
+// the texts are.
+class THistoryCarriedPart {
+public:
+    const THistoryCarriedTexts& Get() const { return d_ ? *d_ : Empty(); }
+    // The texts to change: created when there are none, unshared when shared.
+    THistoryCarriedTexts& Edit();
+    // Holds `texts`: no block when they are all null, `neighbour`'s block
+    // when they equal its texts, a block of their own otherwise.
+    void Take(THistoryCarriedTexts&& texts, const THistoryCarriedPart* neighbour);
+    // Sets the flow-meter counters, sharing `neighbour`'s block when the
+    // texts then equal its texts.
+    void SetFlowCounters(const QString& sensor1, const QString& sensor2,
+                         const THistoryCarriedPart* neighbour = nullptr);
+    bool SharesBlockWith(const THistoryCarriedPart& other) const { return d_ && d_ == other.d_; }
+
+    bool operator==(const THistoryCarriedPart& other) const
+    {
+        return d_ == other.d_ || Get() == other.Get();
+    }
+
+private:
+    struct Block : QSharedData, THistoryCarriedTexts {};
+    static const THistoryCarriedTexts& Empty();
+    QSharedDataPointer<Block> d_;
+};
+
 // An event as a history keeps it: every number of its record and the texts
 // the passes over a history, the trip calculation and the report read.
 // The record's other texts (the rest of its raw parts, the fix's time and
@@ -32,24 +78,27 @@ struct THistoryGpsTexts {
 struct THistoryEvent : TCarEventNumbers {
     QString tip;  // "gps" full record, "cells" short record with cells, "-NOT VALID-" rejected
     QString added;  // "dd-mm-20yy hh:nn:ss" ("dd-mm-yyyy hh:nn:ss" for packed points)
-    QString driverREMOTE;
-    QString driverDBID;
-    QString driverNAME;
     QString inCitySTR;
-    QString d_sensor1_org;
-    QString d_sensor2_org;
     THistoryGpsTexts gps;
     // Raw readings as the record sends them, in hex.
     QString ax_status;  // input byte
     QString vbat;       // battery
     QString vacc;       // accumulator
     QString temp;       // second analog input (temperature or a fuel sensor)
-    QString cb_tank_str;
+    // Change them through carried.Edit() or carried.SetFlowCounters().
+    THistoryCarriedPart carried;
+    const QString& driverREMOTE() const { return carried.Get().driverREMOTE; }
+    const QString& driverDBID() const { return carried.Get().driverDBID; }
+    const QString& driverNAME() const { return carried.Get().driverNAME; }
+    const QString& d_sensor1_org() const { return carried.Get().d_sensor1_org; }
+    const QString& d_sensor2_org() const { return carried.Get().d_sensor2_org; }
+    const QString& cb_tank_str() const { return carried.Get().cb_tank_str; }
 
     THistoryEvent() = default;
-    // The record's numbers and the texts a history keeps of it.
-    THistoryEvent(const TCarEvent& event);
-    THistoryEvent(TCarEvent&& event);
+    // The record's numbers and the texts a history keeps of it; the carried
+    // texts share `neighbour`'s block when they equal its texts.
+    THistoryEvent(const TCarEvent& event, const THistoryEvent* neighbour = nullptr);
+    THistoryEvent(TCarEvent&& event, const THistoryEvent* neighbour = nullptr);
     // An event record with this event's numbers and texts; the texts a
     // history does not keep are empty.
     TCarEvent ToCarEvent() const;

@@ -241,8 +241,7 @@ void CopyFlowState(const THistoryEvent& from, THistoryEvent& to)
     to.d_fuel_OUT = from.d_fuel_OUT;
     to.d_fuel_IN_lm = from.d_fuel_IN_lm;
     to.d_fuel_OUT_lm = from.d_fuel_OUT_lm;
-    to.d_sensor1_org = from.d_sensor1_org;
-    to.d_sensor2_org = from.d_sensor2_org;
+    to.carried.SetFlowCounters(from.d_sensor1_org(), from.d_sensor2_org(), &from.carried);
     to.d_fuel_TempIN = from.d_fuel_TempIN;
     to.d_fuel_TempOUT = from.d_fuel_TempOUT;
     to.d_fuel_IN_Correct = from.d_fuel_IN_Correct;
@@ -294,17 +293,19 @@ double TemperatureCorrection(double temperature, double value)
 // Walk 1: each counter text gets its wrap count in front.
 void ExtendFlowCounters(TBulkSubStructures& bss, bool& previousIgnition)
 {
-    std::int64_t p1 = CounterValue(bss[0].CarEvents.d_sensor1_org);
-    std::int64_t p2 = CounterValue(bss[0].CarEvents.d_sensor2_org);
+    std::int64_t p1 = CounterValue(bss[0].CarEvents.d_sensor1_org());
+    std::int64_t p2 = CounterValue(bss[0].CarEvents.d_sensor2_org());
     std::int64_t w1 = 0;
     std::int64_t w2 = 0;
     previousIgnition = false;
+    // The last entry extended: most entries carry its counters, and share its block.
+    const THistoryCarriedPart* extended = nullptr;
     for (TBulkSubStructure& entry : bss) {
         THistoryEvent& e = entry.CarEvents;
         if (IsPackedPoint(e))
             continue;
-        const std::int64_t c1 = CounterValue(e.d_sensor1_org);
-        const std::int64_t c2 = CounterValue(e.d_sensor2_org);
+        const std::int64_t c1 = CounterValue(e.d_sensor1_org());
+        const std::int64_t c2 = CounterValue(e.d_sensor2_org());
         const bool ignitionOn = !previousIgnition && e.ign;
         const auto nextWraps = [ignitionOn](std::int64_t c, std::int64_t p, std::int64_t w) {
             if (c < p && p > kFlowCounterWrapThreshold)
@@ -315,13 +316,14 @@ void ExtendFlowCounters(TBulkSubStructures& bss, bool& previousIgnition)
         };
         w1 = nextWraps(c1, p1, w1);
         w2 = nextWraps(c2, p2, w2);
-        const auto extend = [](QString& text, std::int64_t wraps) {
-            text = IntToHex(static_cast<std::uint64_t>(wraps), kFlowWrapDigits) + text;
+        const auto extend = [](const QString& counter, std::int64_t wraps) {
+            QString text = IntToHex(static_cast<std::uint64_t>(wraps), kFlowWrapDigits) + counter;
             if (CounterValue(text) == kNoFlowReadingValue)
                 text = kZeroFlowCounter;
+            return text;
         };
-        extend(e.d_sensor1_org, w1);
-        extend(e.d_sensor2_org, w2);
+        e.carried.SetFlowCounters(extend(e.d_sensor1_org(), w1), extend(e.d_sensor2_org(), w2), extended);
+        extended = &e.carried;
         p1 = c1;
         p2 = c2;
         previousIgnition = e.ign;
@@ -349,15 +351,15 @@ void FlowLitres(TBulkSubStructures& bss, const TUserInfo& profile, bool previous
             // Counting starts afresh when the ignition comes on.
             if (!e.generated_by.Has(evr_arm_Door))
                 e.generated_by.Include(evr_arm_DoorMY);
-            e.d_sensor1_org = kZeroFlowCounter;
-            e.d_sensor2_org = kZeroFlowCounter;
+            e.carried.SetFlowCounters(kZeroFlowCounter, kZeroFlowCounter,
+                                      j > 0 ? &bss[j - 1].CarEvents.carried : nullptr);
         }
         previousIgnition = e.ign;
 
         if (IsFlowEvent(e)) {
             const std::int64_t s = SecondsBetween(lastFlowTime, e.addedDT);
-            const double IN = Litres(e.d_sensor1_org, profile.log_debit_FACT_IN);
-            const double OUT = Litres(e.d_sensor2_org, profile.log_debit_FACT_OUT);
+            const double IN = Litres(e.d_sensor1_org(), profile.log_debit_FACT_IN);
+            const double OUT = Litres(e.d_sensor2_org(), profile.log_debit_FACT_OUT);
             if (s != 0) {
                 // A counter below the last one was reset: it counts from zero.
                 if (lastIN > IN)

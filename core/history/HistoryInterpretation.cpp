@@ -260,7 +260,10 @@ void TInterpreter::Line(QStringView line, int index)
     if (!Accepted(a, t))
         return;
     bulk_.gps.push_back({b_, false, a.r_lat, a.r_lon, a.r_speed, a.r_direction, 0});
-    entry.CarEvents = THistoryEvent(std::move(a));
+    // Entries one after another mostly carry the same driver and counters:
+    // they share one block of those texts.
+    const THistoryEvent* before = b_ > 0 ? &bss[static_cast<size_t>(b_ - 1)].CarEvents : nullptr;
+    entry.CarEvents = THistoryEvent(std::move(a), before);
     ++b_;
 }
 

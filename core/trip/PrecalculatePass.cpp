@@ -342,9 +342,9 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
     }
     // 22-26, each failure of which would skip only the rest of these.
     // Drivers.
-    if (e.generated_by.Has(evr_mk2_NewDriver) && e.driverREMOTE != lastDriverCode) {
+    if (e.generated_by.Has(evr_mk2_NewDriver) && e.driverREMOTE() != lastDriverCode) {
         if (charts && haveDriverChange && engineOn) {
-            DriverChart(ce, e, e.driverREMOTE, e.driverNAME);
+            DriverChart(ce, e, e.driverREMOTE(), e.driverNAME());
             periodOpen = true;
         }
         if (c.OnDriverPeriod && havePeriodStart && periodOpen) {
@@ -355,8 +355,8 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
         haveDriverChange = true;
         periodStart = e.addedDT;
         havePeriodStart = true;
-        lastDriverCode = e.driverREMOTE;
-        lastDriverName = e.driverNAME;
+        lastDriverCode = e.driverREMOTE();
+        lastDriverName = e.driverNAME();
         if (c.OnNewDriver)
             c.OnNewDriver(ce);
     }
@@ -451,7 +451,7 @@ void TPrecalculatePass::SecondPart(int ce, TBulkSubStructure& cur, const TBulkSu
             lastDriverChange = e.addedDT;
     } else if (!cur.EngineStatus) {
         if (charts && haveDriverChange && engineOn)
-            DriverChart(ce, e, e.driverREMOTE, e.driverNAME);
+            DriverChart(ce, e, e.driverREMOTE(), e.driverNAME());
         if (engineOn) {
             if (charts)
                 Chart(ct_Engine, ce, [&] {

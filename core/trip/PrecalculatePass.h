@@ -120,11 +120,11 @@ struct TRouteEventSource {
         re.driving_time = 0;
         if (!re.obj_name.isNull())
             re.obj_name = QString();
-        ShareText(re.driverRemote, e.driverREMOTE);
-        ShareText(re.driverName, e.driverNAME);
-        if (!(dbidText.isSharedWith(e.driverDBID) ||
-              (dbidText.isNull() == e.driverDBID.isNull() && dbidText == e.driverDBID))) {
-            dbidText = e.driverDBID;
+        ShareText(re.driverRemote, e.driverREMOTE());
+        ShareText(re.driverName, e.driverNAME());
+        if (!(dbidText.isSharedWith(e.driverDBID()) ||
+              (dbidText.isNull() == e.driverDBID().isNull() && dbidText == e.driverDBID()))) {
+            dbidText = e.driverDBID();
             dbid = StrToIntDef(dbidText, -1);
         }
         re.driverDBDID = dbid;

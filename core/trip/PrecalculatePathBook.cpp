@@ -294,8 +294,8 @@ void TPrecalculate::PathBookRow(const TBulkEventsStructure& bulk, TUserInfo& ui,
     row.inplace_time = _inplaceSec;
     row.added = e.addedDT;
     row.start_dt = _pb_startDT;
-    row.driverRemote = e.driverREMOTE;
-    row.driverName = e.driverNAME;
+    row.driverRemote = e.driverREMOTE();
+    row.driverName = e.driverNAME();
     row.arm_counter = armCounter - _armCounter;
     row.disarm_counter = disarmCounter - _disarmCounter;
     row.dig2_on_counter = dig2OnCounter - _dig2OnCounter;

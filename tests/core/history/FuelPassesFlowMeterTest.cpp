@@ -20,8 +20,7 @@ TUserInfo FlowProfile()
 void MakeFlowEvent(TBulkSubStructure& entry, const char* sensor1, const char* sensor2)
 {
     entry.CarEvents.generated_by.Include(evr_mk2_Debitomer);
-    entry.CarEvents.d_sensor1_org = QString::fromLatin1(sensor1);
-    entry.CarEvents.d_sensor2_org = QString::fromLatin1(sensor2);
+    entry.CarEvents.carried.SetFlowCounters(QString::fromLatin1(sensor1), QString::fromLatin1(sensor2));
 }
 
 // The counters are 20 bits: a counter that falls from near its top has
@@ -91,8 +90,8 @@ TEST(FlowMeterPass, CounterTextsCarryTheirWrapCount)
         FuelPasses(bulk, FlowProfile());
 
         for (std::size_t i = 0; i < c.texts.size(); ++i) {
-            EXPECT_EQ(bulk.bss[i].CarEvents.d_sensor1_org, QString::fromLatin1(c.texts[i])) << i;
-            EXPECT_EQ(bulk.bss[i].CarEvents.d_sensor2_org, QString::fromLatin1(c.texts[i])) << i;
+            EXPECT_EQ(bulk.bss[i].CarEvents.d_sensor1_org(), QString::fromLatin1(c.texts[i])) << i;
+            EXPECT_EQ(bulk.bss[i].CarEvents.d_sensor2_org(), QString::fromLatin1(c.texts[i])) << i;
         }
     }
 }
@@ -304,7 +303,7 @@ TEST(FlowMeterPass, GapOfMoreThan30SecondsClearsTheStretch)
         EXPECT_EQ(in(2), c.flowAfter);
         EXPECT_EQ(in(3), c.flowAfter);
         EXPECT_DOUBLE_EQ(bulk.bss[2].CarEvents.d_fuel_IN_lm, c.flowAfter == 0 ? 0 : 600);
-        EXPECT_EQ(bulk.bss[3].CarEvents.d_sensor1_org, QStringLiteral("000000064"));
+        EXPECT_EQ(bulk.bss[3].CarEvents.d_sensor1_org(), QStringLiteral("000000064"));
         // After the second flow record: 40 s opens a stretch that starts
         // after it, 50 s clears the record before.
         EXPECT_EQ(in(4), 100);
@@ -370,7 +369,7 @@ TEST(FlowMeterPass, IgnitionComingOnMarksTheRecordAndZeroesItsCounters)
             const THistoryEvent& e = bulk.bss[i].CarEvents;
             const bool zeroed = c.marked[i] || static_cast<int>(i) == c.door;
             EXPECT_EQ(e.generated_by.Has(evr_arm_DoorMY), c.marked[i]) << i;
-            EXPECT_EQ(e.d_sensor1_org,
+            EXPECT_EQ(e.d_sensor1_org(),
                       zeroed ? QStringLiteral("000000") : QStringLiteral("000000064"))
                 << i;
         }

@@ -98,3 +98,59 @@ TEST(HistoryEvent, KeepsEveryNumberAndTheTextsItsReadersTake)
     // The record had something in each of the fields checked as kept.
     EXPECT_EQ(keptTexts, static_cast<int>(before.size() - std::size(kTextsNotKept)));
 }
+
+// The driver, the flow counters and the tank reading an entry carries are
+// held in a block that neighbouring entries share while the texts are the
+// same. Each entry must still read its own texts: a change to one entry
+// leaves its neighbour as it was, and two entries that differ in any one of
+// those texts are not equal.
+TEST(HistoryEvent, CarriedTextsAreSharedOnlyWhileTheyAreTheSame)
+{
+    TCarEvent record;
+    record.driverREMOTE = QStringLiteral("A1");
+    record.driverNAME = QStringLiteral("Иван");
+    record.d_sensor1_org = QStringLiteral("0040");
+    record.d_sensor2_org = QStringLiteral("0001");
+    const THistoryEvent first(record);
+    THistoryEvent second(record, &first);
+    EXPECT_TRUE(second.carried.SharesBlockWith(first.carried));
+
+    second.carried.SetFlowCounters(QStringLiteral("000000040"), QStringLiteral("000000001"));
+    EXPECT_FALSE(second.carried.SharesBlockWith(first.carried));
+    EXPECT_EQ(first.d_sensor1_org(), QStringLiteral("0040"));
+    EXPECT_EQ(second.d_sensor1_org(), QStringLiteral("000000040"));
+    EXPECT_EQ(second.driverNAME(), QStringLiteral("Иван"));
+    // Back to the neighbour's counters: one block again.
+    second.carried.SetFlowCounters(first.d_sensor1_org(), first.d_sensor2_org(), &first.carried);
+    EXPECT_TRUE(second.carried.SharesBlockWith(first.carried));
+
+    // A null text and an empty one read back as they were set.
+    TCarEvent empty = record;
+    empty.driverDBID = QLatin1String("");
+    const THistoryEvent third(empty, &first);
+    EXPECT_FALSE(third.carried.SharesBlockWith(first.carried));
+    EXPECT_TRUE(first.driverDBID().isNull());
+    EXPECT_FALSE(third.driverDBID().isNull());
+    EXPECT_TRUE(THistoryEvent(TCarEvent{}).driverDBID().isNull());
+
+    const std::pair<const char*, std::function<QString&(THistoryCarriedTexts&)>> texts[] = {
+        {"driverREMOTE", [](THistoryCarriedTexts& x) -> QString& { return x.driverREMOTE; }},
+        {"driverDBID", [](THistoryCarriedTexts& x) -> QString& { return x.driverDBID; }},
+        {"driverNAME", [](THistoryCarriedTexts& x) -> QString& { return x.driverNAME; }},
+        {"d_sensor1_org", [](THistoryCarriedTexts& x) -> QString& { return x.d_sensor1_org; }},
+        {"d_sensor2_org", [](THistoryCarriedTexts& x) -> QString& { return x.d_sensor2_org; }},
+        {"cb_tank_str", [](THistoryCarriedTexts& x) -> QString& { return x.cb_tank_str; }},
+    };
+    const THistoryEvent unshared(record);
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        THistoryEvent changed = first;
+        ASSERT_EQ(changed, first);
+        text(changed.carried.Edit()) += u'x';
+        EXPECT_NE(changed, first);
+        EXPECT_NE(changed, unshared);
+        // The copy it was made from reads as before.
+        EXPECT_EQ(first, unshared);
+        EXPECT_EQ(first.ToCarEvent(), record);
+    }
+}

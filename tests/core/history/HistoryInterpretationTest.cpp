@@ -579,9 +579,9 @@ TEST_F(HistoryInterpretation, EventsCarryTheDriverOfTheLastKey)
         for (size_t i = 0; i < c.events.size(); ++i) {
             SCOPED_TRACE(i);
             const THistoryEvent& e = bulk.bss[i].CarEvents;
-            EXPECT_EQ(e.driverREMOTE, QString::fromLatin1(c.events[i].code));
-            EXPECT_EQ(e.driverNAME, QString::fromUtf8(c.events[i].name));
-            EXPECT_EQ(e.driverDBID, QString::fromLatin1(c.events[i].dbid));
+            EXPECT_EQ(e.driverREMOTE(), QString::fromLatin1(c.events[i].code));
+            EXPECT_EQ(e.driverNAME(), QString::fromUtf8(c.events[i].name));
+            EXPECT_EQ(e.driverDBID(), QString::fromLatin1(c.events[i].dbid));
         }
     }
 }

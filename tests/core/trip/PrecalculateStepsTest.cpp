@@ -473,8 +473,8 @@ TEST(PrecalculateSteps, ADriverChangeChartsTheEndedPeriodUnderTheIncomingDriverA
     PrecalculateHistory h;
     h.Add(0, kLat);
     const auto driver = [](TBulkSubStructure& s, const char* code, const QString& name, bool change) {
-        s.CarEvents.driverREMOTE = QLatin1String(code);
-        s.CarEvents.driverNAME = name;
+        s.CarEvents.carried.Edit().driverREMOTE = QLatin1String(code);
+        s.CarEvents.carried.Edit().driverNAME = name;
         if (change)
             s.CarEvents.generated_by.Include(evr_mk2_NewDriver);
     };
@@ -574,9 +574,9 @@ TEST(PrecalculateSteps, RouteEventsCarryTheDriverAndPositionOfTheirOwnPointWhate
     PrecalculateHistory h;
     for (int i = 0; i < 7; ++i) {
         THistoryEvent& e = h.Add(10 * i, kLat + kStepLat * i, 40).CarEvents;
-        e.driverREMOTE = QLatin1String(i < 4 ? "A1" : "B2");
-        e.driverNAME = i < 4 ? QStringLiteral("Иван") : QStringLiteral("Петър");
-        e.driverDBID = i < 4 ? QStringLiteral("17") : QString();
+        e.carried.Edit().driverREMOTE = QLatin1String(i < 4 ? "A1" : "B2");
+        e.carried.Edit().driverNAME = i < 4 ? QStringLiteral("Иван") : QStringLiteral("Петър");
+        e.carried.Edit().driverDBID = i < 4 ? QStringLiteral("17") : QString();
     }
     const auto place = [](int id, double lat, const char* title) {
         return IntToStr(id) + QStringLiteral("|PNT|") + FloatToStr(lat) + u'|' +
