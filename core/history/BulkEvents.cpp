@@ -1,5 +1,6 @@
 #include "core/history/BulkEvents.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -16,10 +17,6 @@ void TakeKeptTexts(To& to, From&& from)
     to.gps.lat = std::forward<From>(from).gps.lat;
     to.gps.lon = std::forward<From>(from).gps.lon;
     to.gps.direction = std::forward<From>(from).gps.direction;
-    to.ax_status = std::forward<From>(from).ax_status;
-    to.vbat = std::forward<From>(from).vbat;
-    to.vacc = std::forward<From>(from).vacc;
-    to.temp = std::forward<From>(from).temp;
 }
 
 template <typename From>
@@ -55,12 +52,80 @@ bool SameTexts(const THistoryCarriedTexts& a, const THistoryCarriedTexts& b)
            SameText(a.d_sensor2_org, b.d_sensor2_org);
 }
 
+void TakeReadings(THistoryReadings& readings, const TCarEvent& event)
+{
+    readings.Set(THistoryReadings::AxStatus, event.ax_status);
+    readings.Set(THistoryReadings::Battery, event.vbat);
+    readings.Set(THistoryReadings::Accumulator, event.vacc);
+    readings.Set(THistoryReadings::Analog2, event.temp);
+}
+
 const THistoryCarriedPart* CarriedOf(const THistoryEvent* event)
 {
     return event ? &event->carried : nullptr;
 }
 
 }  // namespace
+
+QString THistoryReadings::Get(TWhich which) const
+{
+    if (block_)
+        return block_->texts[which];
+    const std::uint8_t size = sizes_[which];
+    if (size == kNullSize)
+        return QString();
+    if (size == 0)
+        return QStringLiteral("");
+    return QString::fromLatin1(chars_.data() + which * kInlineChars, size);
+}
+
+void THistoryReadings::Set(TWhich which, const QString& text)
+{
+    if (!block_) {
+        const qsizetype size = text.size();
+        const bool fits = size <= kInlineChars &&
+                          std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
+        if (fits) {
+            sizes_[which] = text.isNull() ? kNullSize : static_cast<std::uint8_t>(size);
+            char* to = chars_.data() + which * kInlineChars;
+            for (qsizetype k = 0; k < size; ++k)
+                to[k] = static_cast<char>(text[k].unicode());
+            return;
+        }
+        MoveToBlock();
+    }
+    block_->texts[which] = text;
+}
+
+void THistoryReadings::MoveToBlock()
+{
+    auto* block = new Block;
+    for (int w = 0; w < kCount; ++w)
+        block->texts[static_cast<size_t>(w)] = Get(static_cast<TWhich>(w));
+    block_.reset(block);
+    chars_.fill(0);
+    sizes_.fill(kNullSize);
+}
+
+bool THistoryReadings::operator==(const THistoryReadings& other) const
+{
+    if (!block_ && !other.block_) {
+        for (int w = 0; w < kCount; ++w) {
+            // A null text and an empty one are equal, as texts compare.
+            const auto length = [](std::uint8_t size) { return size == kNullSize ? 0 : size; };
+            const int n = length(sizes_[static_cast<size_t>(w)]);
+            if (n != length(other.sizes_[static_cast<size_t>(w)]) ||
+                !std::equal(chars_.begin() + w * kInlineChars, chars_.begin() + w * kInlineChars + n,
+                            other.chars_.begin() + w * kInlineChars))
+                return false;
+        }
+        return true;
+    }
+    for (int w = 0; w < kCount; ++w)
+        if (Get(static_cast<TWhich>(w)) != other.Get(static_cast<TWhich>(w)))
+            return false;
+    return true;
+}
 
 THistoryCarriedTexts& THistoryCarriedPart::Edit()
 {
@@ -114,10 +179,12 @@ THistoryEvent::THistoryEvent(const TCarEvent& event, const THistoryEvent* neighb
 {
     TakeKeptTexts(*this, event);
     carried.Take(CarriedTextsOf(event), CarriedOf(neighbour));
+    TakeReadings(readings, event);
 }
 
 THistoryEvent::THistoryEvent(TCarEvent&& event, const THistoryEvent* neighbour) : TCarEventNumbers(event)
 {
+    TakeReadings(readings, event);
     carried.Take(CarriedTextsOf(std::move(event)), CarriedOf(neighbour));
     TakeKeptTexts(*this, std::move(event));
 }
@@ -134,5 +201,9 @@ TCarEvent THistoryEvent::ToCarEvent() const
     event.d_sensor1_org = texts.d_sensor1_org;
     event.d_sensor2_org = texts.d_sensor2_org;
     event.cb_tank_str = texts.cb_tank_str;
+    event.ax_status = ax_status();
+    event.vbat = vbat();
+    event.vacc = vacc();
+    event.temp = temp();
     return event;
 }

@@ -12,6 +12,8 @@
 #include <QSharedData>
 #include <QSharedDataPointer>
 #include <QString>
+#include <array>
+#include <cstdint>
 #include <vector>
 
 // The GPS texts a history keeps of an event: the fix's validity and its
@@ -69,6 +71,34 @@ private:
     QSharedDataPointer<Block> d_;
 };
 
+// An entry's four raw readings, in hex as the record sends them: a few
+// characters each, held in the entry itself while each is at most
+// kInlineChars Latin-1 characters, otherwise all four in a block of their
+// own. A text reads back as it was set, null or empty alike. Equal when the
+// texts are.
+class THistoryReadings {
+public:
+    enum TWhich { AxStatus, Battery, Accumulator, Analog2, kCount };
+
+    THistoryReadings() = default;
+    QString Get(TWhich which) const;
+    void Set(TWhich which, const QString& text);
+
+    bool operator==(const THistoryReadings& other) const;
+
+private:
+    static constexpr int kInlineChars = 4;
+    static constexpr std::uint8_t kNullSize = 0xFF;  // the size held for a null text
+    struct Block : QSharedData {
+        std::array<QString, kCount> texts;
+    };
+    void MoveToBlock();
+
+    std::array<char, kCount * kInlineChars> chars_{};
+    std::array<std::uint8_t, kCount> sizes_{kNullSize, kNullSize, kNullSize, kNullSize};
+    QSharedDataPointer<Block> block_;  // all four, once one does not fit
+};
+
 // An event as a history keeps it: every number of its record and the texts
 // the passes over a history, the trip calculation and the report read.
 // The record's other texts (the rest of its raw parts, the fix's time and
@@ -80,11 +110,13 @@ struct THistoryEvent : TCarEventNumbers {
     QString added;  // "dd-mm-20yy hh:nn:ss" ("dd-mm-yyyy hh:nn:ss" for packed points)
     QString inCitySTR;
     THistoryGpsTexts gps;
-    // Raw readings as the record sends them, in hex.
-    QString ax_status;  // input byte
-    QString vbat;       // battery
-    QString vacc;       // accumulator
-    QString temp;       // second analog input (temperature or a fuel sensor)
+    // Raw readings as the record sends them, in hex; set them through readings.Set().
+    THistoryReadings readings;
+    QString ax_status() const { return readings.Get(THistoryReadings::AxStatus); }  // input byte
+    QString vbat() const { return readings.Get(THistoryReadings::Battery); }
+    QString vacc() const { return readings.Get(THistoryReadings::Accumulator); }
+    // Second analog input (temperature or a fuel sensor).
+    QString temp() const { return readings.Get(THistoryReadings::Analog2); }
     // Change them through carried.Edit() or carried.SetFlowCounters().
     THistoryCarriedPart carried;
     const QString& driverREMOTE() const { return carried.Get().driverREMOTE; }

@@ -254,10 +254,7 @@ void CopyFlowState(const THistoryEvent& from, THistoryEvent& to)
 // neighbouring record.
 void CopyAnalogValues(const THistoryEvent& from, THistoryEvent& to)
 {
-    to.ax_status = from.ax_status;
-    to.vbat = from.vbat;
-    to.vacc = from.vacc;
-    to.temp = from.temp;
+    to.readings = from.readings;
     to.i_ax_status = from.i_ax_status;
     to.r_battery = from.r_battery;
     to.r_acc = from.r_acc;

@@ -319,7 +319,7 @@ TEST(FlowMeterPass, FlowRecordsTakeTheAnalogReadingsOfANeighbour)
     TBulkEventsStructure bulk = HistoryAt({0, 10, 20, 30, 40});
     for (std::size_t i = 0; i < bulk.bss.size(); ++i) {
         bulk.bss[i].CarEvents.r_acc = 10 + static_cast<double>(i);
-        bulk.bss[i].CarEvents.vacc = QString::number(i);
+        bulk.bss[i].CarEvents.readings.Set(THistoryReadings::Accumulator, QString::number(i));
     }
     for (int i : {0, 1, 4})
         MakeFlowEvent(bulk.bss[i], "00000", "00000");
@@ -331,7 +331,7 @@ TEST(FlowMeterPass, FlowRecordsTakeTheAnalogReadingsOfANeighbour)
     const char* vacc[] = {"1", "2", "2", "3", "3"};
     for (std::size_t i = 0; i < bulk.bss.size(); ++i) {
         EXPECT_EQ(bulk.bss[i].CarEvents.r_acc, acc[i]) << i;
-        EXPECT_EQ(bulk.bss[i].CarEvents.vacc, QString::fromLatin1(vacc[i])) << i;
+        EXPECT_EQ(bulk.bss[i].CarEvents.vacc(), QString::fromLatin1(vacc[i])) << i;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <string>
 #include <utility>
 
 namespace {
@@ -152,5 +153,60 @@ TEST(HistoryEvent, CarriedTextsAreSharedOnlyWhileTheyAreTheSame)
         // The copy it was made from reads as before.
         EXPECT_EQ(first, unshared);
         EXPECT_EQ(first.ToCarEvent(), record);
+    }
+}
+
+// The raw readings are held in the entry itself while they are short
+// Latin-1 texts, and apart otherwise; either way each reads back exactly as
+// it was set, a copy changed later leaves its original as it was, and
+// equality compares the texts whatever way they are held.
+TEST(HistoryEvent, RawReadingsReadBackAsSetHoweverTheyAreHeld)
+{
+    struct Case {
+        const char* name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"null", QString()},
+        {"empty", QStringLiteral("")},
+        {"two hex digits", QStringLiteral("3C")},
+        {"as long as fits", QStringLiteral("0FA0")},
+        {"one longer", QStringLiteral("0FA01")},
+        {"beyond Latin-1", QStringLiteral("Ж")},
+        {"Latin-1", QStringLiteral("\u00ff")},
+    };
+    const THistoryReadings::TWhich kinds[] = {THistoryReadings::AxStatus, THistoryReadings::Battery,
+                                               THistoryReadings::Accumulator, THistoryReadings::Analog2};
+    for (const Case& c : cases) {
+        for (const THistoryReadings::TWhich which : kinds) {
+            SCOPED_TRACE(std::string(c.name) + " in reading " + std::to_string(which));
+            THistoryReadings readings;
+            for (const THistoryReadings::TWhich other : kinds)
+                readings.Set(other, QStringLiteral("A") + QString::number(other));
+            readings.Set(which, c.text);
+            EXPECT_EQ(readings.Get(which), c.text);
+            EXPECT_EQ(readings.Get(which).isNull(), c.text.isNull());
+            for (const THistoryReadings::TWhich other : kinds) {
+                if (other != which) {
+                    EXPECT_EQ(readings.Get(other), QStringLiteral("A") + QString::number(other));
+                }
+            }
+
+            THistoryReadings copy = readings;
+            EXPECT_EQ(copy, readings);
+            copy.Set(which, QStringLiteral("ЖЖЖЖЖ"));
+            EXPECT_NE(copy, readings);
+            EXPECT_EQ(readings.Get(which), c.text);
+
+            // The same texts set on readings held the other way.
+            THistoryReadings apart;
+            apart.Set(which == THistoryReadings::AxStatus ? THistoryReadings::Battery
+                                                          : THistoryReadings::AxStatus,
+                      QStringLiteral("a long reading"));
+            for (const THistoryReadings::TWhich other : kinds)
+                apart.Set(other, readings.Get(other));
+            EXPECT_EQ(apart, readings);
+            EXPECT_EQ(readings, apart);
+        }
     }
 }

@@ -234,7 +234,7 @@ TEST_F(HistoryInterpretation, TemperatureGapsTakeTheLastReading)
     ASSERT_EQ(bulk.bss.size(), 6u);
     for (size_t i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(bulk.bss[i].CarEvents.temp, QString::fromLatin1(texts[i]));
+        EXPECT_EQ(bulk.bss[i].CarEvents.temp(), QString::fromLatin1(texts[i]));
         EXPECT_EQ(bulk.bss[i].CarEvents.r_temp, degrees[i]);
     }
 
@@ -242,8 +242,8 @@ TEST_F(HistoryInterpretation, TemperatureGapsTakeTheLastReading)
     const TBulkEventsStructure sensor =
         Interpret(lines, Profile({{pt_has_temperature_sensor, "YES"}}));
     ASSERT_EQ(sensor.bss.size(), 4u);
-    EXPECT_EQ(sensor.bss[0].CarEvents.temp, QStringLiteral("20"));  // the FF event
-    EXPECT_EQ(sensor.bss[1].CarEvents.temp, QStringLiteral("3C"));
+    EXPECT_EQ(sensor.bss[0].CarEvents.temp(), QStringLiteral("20"));  // the FF event
+    EXPECT_EQ(sensor.bss[1].CarEvents.temp(), QStringLiteral("3C"));
 }
 
 TEST_F(HistoryInterpretation, ShownValuesAreStoredAsNumbers)
