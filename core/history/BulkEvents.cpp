@@ -12,7 +12,6 @@ void TakeKeptTexts(To& to, From&& from)
 {
     to.tip = std::forward<From>(from).tip;
     to.added = std::forward<From>(from).added;
-    to.inCitySTR = std::forward<From>(from).inCitySTR;
     to.gps.valid = std::forward<From>(from).gps.valid;
     to.gps.lat = std::forward<From>(from).gps.lat;
     to.gps.lon = std::forward<From>(from).gps.lon;
@@ -24,13 +23,15 @@ THistoryCarriedTexts CarriedTextsOf(From&& event)
 {
     return {std::forward<From>(event).driverREMOTE,  std::forward<From>(event).driverDBID,
             std::forward<From>(event).driverNAME,    std::forward<From>(event).d_sensor1_org,
-            std::forward<From>(event).d_sensor2_org, std::forward<From>(event).cb_tank_str};
+            std::forward<From>(event).d_sensor2_org, std::forward<From>(event).cb_tank_str,
+            std::forward<From>(event).inCitySTR};
 }
 
 bool AllNull(const THistoryCarriedTexts& t)
 {
     return t.driverREMOTE.isNull() && t.driverDBID.isNull() && t.driverNAME.isNull() &&
-           t.d_sensor1_org.isNull() && t.d_sensor2_org.isNull() && t.cb_tank_str.isNull();
+           t.d_sensor1_org.isNull() && t.d_sensor2_org.isNull() && t.cb_tank_str.isNull() &&
+           t.inCitySTR.isNull();
 }
 
 // Equal and both null or neither: a block is shared only where the texts
@@ -46,10 +47,14 @@ bool SameDriverAndTank(const THistoryCarriedTexts& a, const THistoryCarriedTexts
            SameText(a.driverNAME, b.driverNAME) && SameText(a.cb_tank_str, b.cb_tank_str);
 }
 
+bool SameCounters(const THistoryCarriedTexts& a, const THistoryCarriedTexts& b)
+{
+    return SameText(a.d_sensor1_org, b.d_sensor1_org) && SameText(a.d_sensor2_org, b.d_sensor2_org);
+}
+
 bool SameTexts(const THistoryCarriedTexts& a, const THistoryCarriedTexts& b)
 {
-    return SameDriverAndTank(a, b) && SameText(a.d_sensor1_org, b.d_sensor1_org) &&
-           SameText(a.d_sensor2_org, b.d_sensor2_org);
+    return SameDriverAndTank(a, b) && SameCounters(a, b) && SameText(a.inCitySTR, b.inCitySTR);
 }
 
 void TakeReadings(THistoryReadings& readings, const TCarEvent& event)
@@ -162,7 +167,7 @@ void THistoryCarriedPart::SetFlowCounters(const QString& sensor1, const QString&
     if (neighbour && neighbour->d_ && neighbour->d_ != d_) {
         const THistoryCarriedTexts& other = *neighbour->d_.constData();
         if (SameText(other.d_sensor1_org, sensor1) && SameText(other.d_sensor2_org, sensor2) &&
-            SameDriverAndTank(other, now)) {
+            SameDriverAndTank(other, now) && SameText(other.inCitySTR, now.inCitySTR)) {
             d_ = neighbour->d_;
             return;
         }
@@ -172,6 +177,21 @@ void THistoryCarriedPart::SetFlowCounters(const QString& sensor1, const QString&
     THistoryCarriedTexts& texts = Edit();
     texts.d_sensor1_org = sensor1;
     texts.d_sensor2_org = sensor2;
+}
+
+void THistoryCarriedPart::SetTown(const QString& town, const THistoryCarriedPart* neighbour)
+{
+    const THistoryCarriedTexts& now = Get();
+    if (neighbour && neighbour->d_ && neighbour->d_ != d_) {
+        const THistoryCarriedTexts& other = *neighbour->d_.constData();
+        if (SameText(other.inCitySTR, town) && SameDriverAndTank(other, now) && SameCounters(other, now)) {
+            d_ = neighbour->d_;
+            return;
+        }
+    }
+    if (SameText(now.inCitySTR, town))
+        return;
+    Edit().inCitySTR = town;
 }
 
 THistoryEvent::THistoryEvent(const TCarEvent& event, const THistoryEvent* neighbour)
@@ -201,6 +221,7 @@ TCarEvent THistoryEvent::ToCarEvent() const
     event.d_sensor1_org = texts.d_sensor1_org;
     event.d_sensor2_org = texts.d_sensor2_org;
     event.cb_tank_str = texts.cb_tank_str;
+    event.inCitySTR = texts.inCitySTR;
     event.ax_status = ax_status();
     event.vbat = vbat();
     event.vacc = vacc();

@@ -30,7 +30,7 @@ struct THistoryGpsTexts {
 // The texts of a history's entry that most histories leave empty, or that
 // stay the same from one entry to the next: the driver, carried from the
 // last key read, the flow-meter counters, carried from the last flow
-// reading, and the CAN tank reading.
+// reading, the CAN tank reading, and the town the trip calculation found.
 struct THistoryCarriedTexts {
     QString driverREMOTE;
     QString driverDBID;
@@ -38,6 +38,7 @@ struct THistoryCarriedTexts {
     QString d_sensor1_org;
     QString d_sensor2_org;
     QString cb_tank_str;
+    QString inCitySTR;  // the town polygon's title
 
     bool operator==(const THistoryCarriedTexts&) const = default;
 };
@@ -58,6 +59,8 @@ public:
     // texts then equal its texts.
     void SetFlowCounters(const QString& sensor1, const QString& sensor2,
                          const THistoryCarriedPart* neighbour = nullptr);
+    // Sets the town, sharing `neighbour`'s block when the texts then equal its texts.
+    void SetTown(const QString& town, const THistoryCarriedPart* neighbour = nullptr);
     bool SharesBlockWith(const THistoryCarriedPart& other) const { return d_ && d_ == other.d_; }
 
     bool operator==(const THistoryCarriedPart& other) const
@@ -108,7 +111,6 @@ private:
 struct THistoryEvent : TCarEventNumbers {
     QString tip;  // "gps" full record, "cells" short record with cells, "-NOT VALID-" rejected
     QString added;  // "dd-mm-20yy hh:nn:ss" ("dd-mm-yyyy hh:nn:ss" for packed points)
-    QString inCitySTR;
     THistoryGpsTexts gps;
     // Raw readings as the record sends them, in hex; set them through readings.Set().
     THistoryReadings readings;
@@ -117,7 +119,7 @@ struct THistoryEvent : TCarEventNumbers {
     QString vacc() const { return readings.Get(THistoryReadings::Accumulator); }
     // Second analog input (temperature or a fuel sensor).
     QString temp() const { return readings.Get(THistoryReadings::Analog2); }
-    // Change them through carried.Edit() or carried.SetFlowCounters().
+    // Change them through carried.Edit(), SetFlowCounters() or SetTown().
     THistoryCarriedPart carried;
     const QString& driverREMOTE() const { return carried.Get().driverREMOTE; }
     const QString& driverDBID() const { return carried.Get().driverDBID; }
@@ -125,6 +127,7 @@ struct THistoryEvent : TCarEventNumbers {
     const QString& d_sensor1_org() const { return carried.Get().d_sensor1_org; }
     const QString& d_sensor2_org() const { return carried.Get().d_sensor2_org; }
     const QString& cb_tank_str() const { return carried.Get().cb_tank_str; }
+    const QString& inCitySTR() const { return carried.Get().inCitySTR; }
 
     THistoryEvent() = default;
     // The record's numbers and the texts a history keeps of it; the carried

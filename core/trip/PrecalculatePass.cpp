@@ -177,9 +177,9 @@ void TPrecalculatePass::Point(int p)
                 e.inCity = true;
                 const int obj = c.InOutCityChecker->CurrentObj;
                 if (obj >= 0 && obj < static_cast<int>(c.InOutCityChecker->Polygons.size()))
-                    ShareText(e.inCitySTR,
-                              c.InOutCityChecker->Polygons[static_cast<std::size_t>(obj)].title);
-                ShareText(lastTownName, e.inCitySTR);
+                    e.carried.SetTown(c.InOutCityChecker->Polygons[static_cast<std::size_t>(obj)].title,
+                                      &prev.CarEvents.carried);
+                ShareText(lastTownName, e.inCitySTR());
                 c._path_gradsko += d;
             } else {
                 c._path_izwangradsko += d;
@@ -189,7 +189,7 @@ void TPrecalculatePass::Point(int p)
                 c.OnCityEvent(ce, SecondsField(SecondsBetween(lastTownChange, e.addedDT)), km);
                 lastTownChange = e.addedDT;
                 prevTown = e.inCity;
-                ShareText(lastTownName, e.inCitySTR);
+                ShareText(lastTownName, e.inCitySTR());
                 kmSinceTown = 0;
             }
         } else if (e.r_speed < kTownSpeed) {
@@ -203,7 +203,7 @@ void TPrecalculatePass::Point(int p)
         }
     } else {
         e.inCity = prevTown;
-        ShareText(e.inCitySTR, lastTownName);
+        e.carried.SetTown(lastTownName, &prev.CarEvents.carried);
     }
     // The fastest speeds in and out of town.
     if (e.r_speed < ui.max_speed && TextIs(e.gps.valid, QLatin1String("A"))) {

@@ -124,14 +124,22 @@ TEST(HistoryEvent, CarriedTextsAreSharedOnlyWhileTheyAreTheSame)
     // Back to the neighbour's counters: one block again.
     second.carried.SetFlowCounters(first.d_sensor1_org(), first.d_sensor2_org(), &first.carried);
     EXPECT_TRUE(second.carried.SharesBlockWith(first.carried));
+    // The same with the town the trip calculation sets.
+    second.carried.SetTown(QStringLiteral("Варна"), &first.carried);
+    EXPECT_FALSE(second.carried.SharesBlockWith(first.carried));
+    EXPECT_TRUE(first.inCitySTR().isNull());
+    EXPECT_EQ(second.inCitySTR(), QStringLiteral("Варна"));
+    THistoryEvent third(record, &second);
+    third.carried.SetTown(QStringLiteral("Варна"), &second.carried);
+    EXPECT_TRUE(third.carried.SharesBlockWith(second.carried));
 
     // A null text and an empty one read back as they were set.
     TCarEvent empty = record;
     empty.driverDBID = QLatin1String("");
-    const THistoryEvent third(empty, &first);
-    EXPECT_FALSE(third.carried.SharesBlockWith(first.carried));
+    const THistoryEvent emptyId(empty, &first);
+    EXPECT_FALSE(emptyId.carried.SharesBlockWith(first.carried));
     EXPECT_TRUE(first.driverDBID().isNull());
-    EXPECT_FALSE(third.driverDBID().isNull());
+    EXPECT_FALSE(emptyId.driverDBID().isNull());
     EXPECT_TRUE(THistoryEvent(TCarEvent{}).driverDBID().isNull());
 
     const std::pair<const char*, std::function<QString&(THistoryCarriedTexts&)>> texts[] = {
@@ -141,6 +149,7 @@ TEST(HistoryEvent, CarriedTextsAreSharedOnlyWhileTheyAreTheSame)
         {"d_sensor1_org", [](THistoryCarriedTexts& x) -> QString& { return x.d_sensor1_org; }},
         {"d_sensor2_org", [](THistoryCarriedTexts& x) -> QString& { return x.d_sensor2_org; }},
         {"cb_tank_str", [](THistoryCarriedTexts& x) -> QString& { return x.cb_tank_str; }},
+        {"inCitySTR", [](THistoryCarriedTexts& x) -> QString& { return x.inCitySTR; }},
     };
     const THistoryEvent unshared(record);
     for (const auto& [name, text] : texts) {

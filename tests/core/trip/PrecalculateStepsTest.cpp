@@ -657,7 +657,7 @@ TEST(PrecalculateSteps, APointWithoutATownTestKeepsTheLastTownsNameAndFlag)
     calc.CalcForRegeon(h.bulk, ui, 1, 6);
     QStringList marks;
     for (int i = 1; i < 6; ++i)
-        marks << QString::number(h.Ev(i).inCity) + h.Ev(i).inCitySTR;
+        marks << QString::number(h.Ev(i).inCity) + h.Ev(i).inCitySTR();
     // Leaving the towns at event 4 reports it and forgets the name.
     EXPECT_EQ(marks, (QStringList{"1A", "1B", "1B", "0", "0"}));
     // The km since the last report: the window's first point measures from
