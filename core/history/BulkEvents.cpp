@@ -11,6 +11,7 @@ template <typename To, typename From>
 void TakeKeptTexts(To& to, From&& from)
 {
     to.tip = std::forward<From>(from).tip;
+    to.added = std::forward<From>(from).added;
     to.gps.valid = std::forward<From>(from).gps.valid;
     to.gps.lat = std::forward<From>(from).gps.lat;
     to.gps.lon = std::forward<From>(from).gps.lon;
@@ -70,44 +71,6 @@ const THistoryCarriedPart* CarriedOf(const THistoryEvent* event)
 }
 
 }  // namespace
-
-QString THistoryShortText::Get() const
-{
-    if (size_ == kApartSize)
-        return apart_->text;
-    if (size_ == kNullSize)
-        return QString();
-    if (size_ == 0)
-        return QStringLiteral("");
-    return QString::fromLatin1(chars_.data(), size_);
-}
-
-void THistoryShortText::Set(const QString& text)
-{
-    const qsizetype size = text.size();
-    if (size <= kChars &&
-        std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; })) {
-        apart_.reset();
-        size_ = text.isNull() ? kNullSize : static_cast<std::uint8_t>(size);
-        for (qsizetype k = 0; k < size; ++k)
-            chars_[static_cast<size_t>(k)] = static_cast<char>(text[k].unicode());
-        return;
-    }
-    auto* block = new Block;
-    block->text = text;
-    apart_.reset(block);
-    size_ = kApartSize;
-}
-
-bool THistoryShortText::operator==(const THistoryShortText& other) const
-{
-    if (size_ == kApartSize || other.size_ == kApartSize)
-        return Get() == other.Get();
-    // A null text and an empty one are equal, as texts compare.
-    const auto length = [](std::uint8_t size) { return size == kNullSize ? 0 : size; };
-    const int n = length(size_);
-    return n == length(other.size_) && std::equal(chars_.begin(), chars_.begin() + n, other.chars_.begin());
-}
 
 QString THistoryReadings::Get(TWhich which) const
 {
@@ -237,13 +200,11 @@ THistoryEvent::THistoryEvent(const TCarEvent& event, const THistoryEvent* neighb
     TakeKeptTexts(*this, event);
     carried.Take(CarriedTextsOf(event), CarriedOf(neighbour));
     TakeReadings(readings, event);
-    addedText.Set(event.added);
 }
 
 THistoryEvent::THistoryEvent(TCarEvent&& event, const THistoryEvent* neighbour) : TCarEventNumbers(event)
 {
     TakeReadings(readings, event);
-    addedText.Set(event.added);
     carried.Take(CarriedTextsOf(std::move(event)), CarriedOf(neighbour));
     TakeKeptTexts(*this, std::move(event));
 }
@@ -261,7 +222,6 @@ TCarEvent THistoryEvent::ToCarEvent() const
     event.d_sensor2_org = texts.d_sensor2_org;
     event.cb_tank_str = texts.cb_tank_str;
     event.inCitySTR = texts.inCitySTR;
-    event.added = added();
     event.ax_status = ax_status();
     event.vbat = vbat();
     event.vacc = vacc();

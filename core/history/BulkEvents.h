@@ -74,30 +74,6 @@ private:
     QSharedDataPointer<Block> d_;
 };
 
-// A short text held in the entry itself while it is at most kChars Latin-1
-// characters, and apart otherwise; it reads back exactly as it was set, null
-// or empty alike. Equal when the texts are.
-class THistoryShortText {
-public:
-    THistoryShortText() = default;
-    QString Get() const;
-    void Set(const QString& text);
-
-    bool operator==(const THistoryShortText& other) const;
-
-private:
-    static constexpr int kChars = 22;
-    static constexpr std::uint8_t kNullSize = 0xFF;   // a null text
-    static constexpr std::uint8_t kApartSize = 0xFE;  // the text is in apart_
-    struct Block : QSharedData {
-        QString text;
-    };
-
-    std::array<char, kChars> chars_{};
-    std::uint8_t size_ = kNullSize;
-    QSharedDataPointer<Block> apart_;
-};
-
 // An entry's four raw readings, in hex as the record sends them: a few
 // characters each, held in the entry itself while each is at most
 // kInlineChars Latin-1 characters, otherwise all four in a block of their
@@ -134,9 +110,7 @@ private:
 // thousands of entries hold no memory for them.
 struct THistoryEvent : TCarEventNumbers {
     QString tip;  // "gps" full record, "cells" short record with cells, "-NOT VALID-" rejected
-    // "dd-mm-20yy hh:nn:ss" ("dd-mm-yyyy hh:nn:ss" for packed points); set it through addedText.Set().
-    THistoryShortText addedText;
-    QString added() const { return addedText.Get(); }
+    QString added;  // "dd-mm-20yy hh:nn:ss" ("dd-mm-yyyy hh:nn:ss" for packed points)
     THistoryGpsTexts gps;
     // Raw readings as the record sends them, in hex; set them through readings.Set().
     THistoryReadings readings;

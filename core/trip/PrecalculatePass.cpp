@@ -36,8 +36,8 @@ void TPrecalculatePass::Point(int p)
     } else if (speed > ui.max_speed) {
         speedFlag = !speedFlag;
         if (c.OnNotesAdd)
-            c.OnNotesAdd(speedFlag ? e.added() + QStringLiteral(" - скоростта е по-голяма, Коригирано")
-                                   : e.added() + QStringLiteral(" - Скоростта е по-висока от възможната (")
+            c.OnNotesAdd(speedFlag ? e.added + QStringLiteral(" - скоростта е по-голяма, Коригирано")
+                                   : e.added + QStringLiteral(" - Скоростта е по-висока от възможната (")
                                          + IntToStr(Round(speed)) + QLatin1Char(')'));
     } else {
         // One over-speed run must not reject every later point.
@@ -235,7 +235,7 @@ void TPrecalculatePass::Point(int p)
         }
     } else {
         if (speedFlag && c.OnNotesAdd)
-            c.OnNotesAdd(e.added() + QStringLiteral(" - Проблем с разстоянието"));
+            c.OnNotesAdd(e.added + QStringLiteral(" - Проблем с разстоянието"));
         if (c.ViewInvalidSpeed && c.OnAddPointToObject)
             c.OnAddPointToObject(p);
     }

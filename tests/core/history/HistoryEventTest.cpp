@@ -219,39 +219,3 @@ TEST(HistoryEvent, RawReadingsReadBackAsSetHoweverTheyAreHeld)
         }
     }
 }
-
-// The record time's text is held in the entry itself while it is a short
-// Latin-1 text, and apart otherwise, and reads back exactly as it was set.
-TEST(HistoryEvent, RecordTimeTextReadsBackAsSetHoweverItIsHeld)
-{
-    const QString cases[] = {
-        QString(),
-        QStringLiteral(""),
-        QStringLiteral("06-05-24 10:00:05"),
-        QStringLiteral("06-05-2024 10:00:05"),
-        QStringLiteral("22 characters, exactly"),
-        QStringLiteral("23 characters, one more"),
-        QStringLiteral("06-05-2024 10:00:05 ч."),
-    };
-    for (const QString& text : cases) {
-        SCOPED_TRACE(text.isNull() ? std::string("null") : text.toStdString());
-        THistoryEvent e;
-        e.addedText.Set(QStringLiteral("a text held apart, set before"));
-        e.addedText.Set(text);
-        EXPECT_EQ(e.added(), text);
-        EXPECT_EQ(e.added().isNull(), text.isNull());
-
-        const THistoryEvent copy = e;
-        e.addedText.Set(QStringLiteral("06-05-2024 10:00:06"));
-        EXPECT_EQ(copy.added(), text);
-        EXPECT_NE(copy, e);
-
-        for (const QString& other : cases) {
-            THistoryShortText a;
-            THistoryShortText b;
-            a.Set(text);
-            b.Set(other);
-            EXPECT_EQ(a == b, text == other) << other.toStdString();
-        }
-    }
-}

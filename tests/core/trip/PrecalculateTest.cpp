@@ -19,8 +19,7 @@ TBulkEventsStructure Track(const std::vector<std::pair<double, int>>& latAndSeco
         e.CarEvents.gps.valid = QStringLiteral("A");
         e.CarEvents.r_lat = latAndSecond[i].first;
         e.CarEvents.r_lon = 23.3;
-        e.CarEvents.addedText.Set(
-            QStringLiteral("06-05-2024 10:00:%1").arg(latAndSecond[i].second, 2, 10, QLatin1Char('0')));
+        e.CarEvents.added = QStringLiteral("06-05-2024 10:00:%1").arg(latAndSecond[i].second, 2, 10, QLatin1Char('0'));
         bulk.bss.push_back(e);
         TCarCoordinates p;
         p.ce_index = static_cast<int>(i);

@@ -59,7 +59,7 @@ struct PrecalculateHistory {
         s.EngineStatus = true;
         THistoryEvent& e = s.CarEvents;
         e.addedDT = IncSecond(start, second);
-        e.addedText.Set(AddedText(e.addedDT));
+        e.added = AddedText(e.addedDT);
         e.generated_by = {evr_Position};
         e.gps.valid = QStringLiteral("A");
         e.r_lat = lat;
