@@ -38,7 +38,10 @@ bool AllNull(const THistoryCarriedTexts& t)
 // read back exactly as they were set.
 bool SameText(const QString& a, const QString& b)
 {
-    return a.isNull() == b.isNull() && a == b;
+    if (a.isNull() != b.isNull() || a.size() != b.size())
+        return false;
+    // Texts carried from entry to entry mostly share their characters.
+    return a.constData() == b.constData() || a == b;
 }
 
 bool SameDriverAndTank(const THistoryCarriedTexts& a, const THistoryCarriedTexts& b)
@@ -86,19 +89,25 @@ QString THistoryReadings::Get(TWhich which) const
 
 void THistoryReadings::Set(TWhich which, const QString& text)
 {
-    if (!block_) {
-        const qsizetype size = text.size();
-        const bool fits = size <= kInlineChars &&
-                          std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
-        if (fits) {
+    const qsizetype size = text.size();
+    if (!block_ && size <= kInlineChars) {
+        // One pass: copied while the characters are checked, kept only when all are Latin-1.
+        std::array<char, kInlineChars> chars{};
+        char16_t high = 0;
+        const QChar* from = text.constData();
+        for (qsizetype k = 0; k < size; ++k) {
+            const char16_t u = from[k].unicode();
+            high |= u;
+            chars[static_cast<size_t>(k)] = static_cast<char>(u);
+        }
+        if (high < 0x100) {
+            std::copy(chars.begin(), chars.end(), chars_.begin() + which * kInlineChars);
             sizes_[which] = text.isNull() ? kNullSize : static_cast<std::uint8_t>(size);
-            char* to = chars_.data() + which * kInlineChars;
-            for (qsizetype k = 0; k < size; ++k)
-                to[k] = static_cast<char>(text[k].unicode());
             return;
         }
-        MoveToBlock();
     }
+    if (!block_)
+        MoveToBlock();
     block_->texts[which] = text;
 }
 
