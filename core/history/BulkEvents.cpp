@@ -44,18 +44,21 @@ bool SameText(const QString& a, const QString& b)
     return a.constData() == b.constData() || a == b;
 }
 
-bool SameDriverAndTank(const THistoryCarriedTexts& a, const THistoryCarriedTexts& b)
+template <typename Texts>
+bool SameDriverAndTank(const THistoryCarriedTexts& a, const Texts& b)
 {
     return SameText(a.driverREMOTE, b.driverREMOTE) && SameText(a.driverDBID, b.driverDBID) &&
            SameText(a.driverNAME, b.driverNAME) && SameText(a.cb_tank_str, b.cb_tank_str);
 }
 
-bool SameCounters(const THistoryCarriedTexts& a, const THistoryCarriedTexts& b)
+template <typename Texts>
+bool SameCounters(const THistoryCarriedTexts& a, const Texts& b)
 {
     return SameText(a.d_sensor1_org, b.d_sensor1_org) && SameText(a.d_sensor2_org, b.d_sensor2_org);
 }
 
-bool SameTexts(const THistoryCarriedTexts& a, const THistoryCarriedTexts& b)
+template <typename Texts>
+bool SameTexts(const THistoryCarriedTexts& a, const Texts& b)
 {
     return SameDriverAndTank(a, b) && SameCounters(a, b) && SameText(a.inCitySTR, b.inCitySTR);
 }
@@ -169,6 +172,14 @@ void THistoryCarriedPart::Take(THistoryCarriedTexts&& texts, const THistoryCarri
     static_cast<THistoryCarriedTexts&>(*d_) = std::move(texts);
 }
 
+bool THistoryCarriedPart::ShareIfSameAs(const THistoryCarriedPart* neighbour, const TCarEvent& event)
+{
+    if (!neighbour || !neighbour->d_ || !SameTexts(*neighbour->d_.constData(), event))
+        return false;
+    d_ = neighbour->d_;
+    return true;
+}
+
 void THistoryCarriedPart::SetFlowCounters(const QString& sensor1, const QString& sensor2,
                                           const THistoryCarriedPart* neighbour)
 {
@@ -207,14 +218,17 @@ THistoryEvent::THistoryEvent(const TCarEvent& event, const THistoryEvent* neighb
     : TCarEventNumbers(event)
 {
     TakeKeptTexts(*this, event);
-    carried.Take(CarriedTextsOf(event), CarriedOf(neighbour));
+    if (!carried.ShareIfSameAs(CarriedOf(neighbour), event))
+        carried.Take(CarriedTextsOf(event), nullptr);
     TakeReadings(readings, event);
 }
 
 THistoryEvent::THistoryEvent(TCarEvent&& event, const THistoryEvent* neighbour) : TCarEventNumbers(event)
 {
     TakeReadings(readings, event);
-    carried.Take(CarriedTextsOf(std::move(event)), CarriedOf(neighbour));
+    // Shared, the event's own texts are left to go with it.
+    if (!carried.ShareIfSameAs(CarriedOf(neighbour), event))
+        carried.Take(CarriedTextsOf(std::move(event)), nullptr);
     TakeKeptTexts(*this, std::move(event));
 }
 

@@ -55,6 +55,8 @@ public:
     // Holds `texts`: no block when they are all null, `neighbour`'s block
     // when they equal its texts, a block of their own otherwise.
     void Take(THistoryCarriedTexts&& texts, const THistoryCarriedPart* neighbour);
+    // Shares `neighbour`'s block when its texts are those of `event`; false otherwise.
+    bool ShareIfSameAs(const THistoryCarriedPart* neighbour, const TCarEvent& event);
     // Sets the flow-meter counters, sharing `neighbour`'s block when the
     // texts then equal its texts.
     void SetFlowCounters(const QString& sensor1, const QString& sensor2,
