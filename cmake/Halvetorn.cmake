@@ -95,10 +95,11 @@ endfunction()
 # Product sources compiled together in one unit. A source's file-local names
 # (its unnamed namespace, its static functions) must differ from those of the
 # other sources of its folder, or the folder names it ALONE. Eight to a unit
-# takes about a third of the compiler's time a build from scratch takes one by
-# one, and still leaves a unit per core; but an edit recompiles the whole
-# batch, so for many edits to one source a build folder of 1 rebuilds faster.
-set(HALVETORN_UNITY_BATCH 8 CACHE STRING "Library sources compiled together in one unit (1: each on its own)")
+# took about a third of the compiler's time a build from scratch takes one by
+# one; sixteen take a sixth less again (thirty-two only 3% less than sixteen),
+# and still leave more units than cores. An edit recompiles the whole batch,
+# so for many edits to one source a build folder of 1 rebuilds faster.
+set(HALVETORN_UNITY_BATCH 16 CACHE STRING "Library sources compiled together in one unit (1: each on its own)")
 
 # halvetorn_library(<target> <folder> DEPS <targets...> [EXACT_FP]
 #                   [ALONE <sources of the folder compiled each on its own>])
@@ -163,7 +164,7 @@ set(HALVETORN_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of the test 
 
 # The test programs' sources are batched too (halvetorn_unity): at -O0 most
 # of their time went to generating the same header code for every source.
-set(HALVETORN_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled together in one unit (1: each on its own)")
+set(HALVETORN_TEST_UNITY_BATCH 16 CACHE STRING "Test sources compiled together in one unit (1: each on its own)")
 
 # The CTest tests of a test program: its suites, up to HALVETORN_TEST_SUITE_BATCH
 # cases to a process (cmake/GTestSuites.cmake lists them when CTest runs), and
