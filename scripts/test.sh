@@ -27,8 +27,9 @@
 # room (4 cores and 8 GB free or more) they run beside that CTest run, the
 # release build beside the fuzzers' build and then their runs, each on half of
 # the cores and writing its output to build/logs/<stage>.log, printed whole
-# once the CTest run is over; HALVETORN_TEST_SERIAL=1 runs every stage in
-# turn. The summary lists the stages in the order above either way.
+# once the CTest run is over (their configures run at the start, beside the
+# sanitizer build's own); HALVETORN_TEST_SERIAL=1 runs every stage in turn.
+# The summary lists the stages in the order above either way.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -94,6 +95,32 @@ fi
 configure_and_build() {
   cmake --preset "$1" >/dev/null && cmake --build --preset "$1" "${@:2}"
 }
+available_kb=$(sed -n 's/^MemAvailable: *\([0-9]*\) kB$/\1/p' /proc/meminfo)
+beside=0
+if [ "${HALVETORN_TEST_SERIAL:-0}" != 1 ] && [ "$(nproc)" -ge 4 ] &&
+   [ "${available_kb:-0}" -ge $((8 * 1024 * 1024)) ]; then
+  beside=1
+fi
+# Run beside the tests, the release and fuzz builds are configured now, beside
+# the sanitizer build's own configure, which keeps one core busy: once the
+# sanitizer build is over they go straight to compiling. How each configure
+# ended waits in build/logs/<preset>.configure, its errors beside it.
+configure_pids=()
+if [ "$beside" -eq 1 ]; then
+  mkdir -p "$LOGS"
+  for preset in release fuzz; do
+    rm -f "$LOGS/$preset.configure" "$LOGS/$preset.configure.log"
+    { status=0
+      cmake --preset "$preset" >/dev/null 2>"$LOGS/$preset.configure.log" </dev/null || status=$?
+      echo "$status" >"$LOGS/$preset.configure"; } &
+    configure_pids+=($!)
+  done
+fi
+# build_configured PRESET ARGS...: builds a preset configured above.
+build_configured() {
+  cat "$LOGS/$1.configure.log" >&2 2>/dev/null
+  [ "$(cat "$LOGS/$1.configure" 2>/dev/null)" = 0 ] && cmake --build --preset "$1" "${@:2}"
+}
 stage build configure_and_build debug-asan
 
 # The programs of the measured run, optimised: the release preset, shared
@@ -104,21 +131,17 @@ stage build configure_and_build debug-asan
 beside_stages=(release fuzz-build fuzz)
 run_beside_stage() {
   case $1 in
-    release) configure_and_build release --target halvetorn halvetorn-server ${beside_jobs:+-j "$beside_jobs"} ;;
-    fuzz-build) configure_and_build fuzz ${beside_jobs:+-j "$beside_jobs"} ;;
+    release) $configured release --target halvetorn halvetorn-server ${beside_jobs:+-j "$beside_jobs"} ;;
+    fuzz-build) $configured fuzz ${beside_jobs:+-j "$beside_jobs"} ;;
     fuzz) ctest --preset fuzz --no-tests=error -j "$(nproc)" ;;
   esac
 }
-available_kb=$(sed -n 's/^MemAvailable: *\([0-9]*\) kB$/\1/p' /proc/meminfo)
-beside=0
-if [ "${HALVETORN_TEST_SERIAL:-0}" != 1 ] && [ "$(nproc)" -ge 4 ] &&
-   [ "${available_kb:-0}" -ge $((8 * 1024 * 1024)) ]; then
-  beside=1
-fi
+configured=configure_and_build
 beside_jobs=
 beside_pid=
 if [ "$beside" -eq 1 ]; then
-  mkdir -p "$LOGS"
+  configured=build_configured
+  wait "${configure_pids[@]}"
   for name in "${beside_stages[@]}"; do
     rm -f "$LOGS/$name.log" "$LOGS/$name.result" "$LOGS/$name.seconds"
   done
