@@ -70,10 +70,9 @@ void* AllocateLargeBlock(std::size_t bytes)
     // The pages in one request rather than a fault for each as the block is
     // filled: on a virtual machine the faults cost several times more. A
     // system without the request (before Linux 5.14) faults them as before.
-    // Only the pages the caller asked for: the rest of the last large block
-    // stays unwritten until someone uses it.
-    constexpr std::size_t kPageBytes = 4096;
-    madvise(block, (bytes + kPageBytes - 1) & ~(kPageBytes - 1), MADV_POPULATE_WRITE);
+    // Only the pages the caller asked for (the system rounds the length up to
+    // a page): the rest of the last large block stays unwritten until used.
+    madvise(block, bytes, MADV_POPULATE_WRITE);
 #endif
     return block;
 }

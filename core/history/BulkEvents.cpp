@@ -157,18 +157,13 @@ const THistoryCarriedTexts& THistoryCarriedPart::Empty()
     return none;
 }
 
-void THistoryCarriedPart::Take(THistoryCarriedTexts&& texts, const THistoryCarriedPart* neighbour)
+void THistoryCarriedPart::Take(THistoryCarriedTexts&& texts)
 {
-    if (neighbour && neighbour->d_ && SameTexts(*neighbour->d_.constData(), texts)) {
-        d_ = neighbour->d_;
-        return;
-    }
     if (AllNull(texts)) {
         d_.reset();
         return;
     }
-    if (!d_ || d_.constData()->ref.loadRelaxed() != 1)
-        d_.reset(new Block);
+    d_.reset(new Block);
     static_cast<THistoryCarriedTexts&>(*d_) = std::move(texts);
 }
 
@@ -219,7 +214,7 @@ THistoryEvent::THistoryEvent(const TCarEvent& event, const THistoryEvent* neighb
 {
     TakeKeptTexts(*this, event);
     if (!carried.ShareIfSameAs(CarriedOf(neighbour), event))
-        carried.Take(CarriedTextsOf(event), nullptr);
+        carried.Take(CarriedTextsOf(event));
     TakeReadings(readings, event);
 }
 
@@ -228,7 +223,7 @@ THistoryEvent::THistoryEvent(TCarEvent&& event, const THistoryEvent* neighbour) 
     TakeReadings(readings, event);
     // Shared, the event's own texts are left to go with it.
     if (!carried.ShareIfSameAs(CarriedOf(neighbour), event))
-        carried.Take(CarriedTextsOf(std::move(event)), nullptr);
+        carried.Take(CarriedTextsOf(std::move(event)));
     TakeKeptTexts(*this, std::move(event));
 }
 

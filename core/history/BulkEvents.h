@@ -52,9 +52,8 @@ public:
     const THistoryCarriedTexts& Get() const { return d_ ? *d_ : Empty(); }
     // The texts to change: created when there are none, unshared when shared.
     THistoryCarriedTexts& Edit();
-    // Holds `texts`: no block when they are all null, `neighbour`'s block
-    // when they equal its texts, a block of their own otherwise.
-    void Take(THistoryCarriedTexts&& texts, const THistoryCarriedPart* neighbour);
+    // Holds `texts`: no block when they are all null, a block of their own otherwise.
+    void Take(THistoryCarriedTexts&& texts);
     // Shares `neighbour`'s block when its texts are those of `event`; false otherwise.
     bool ShareIfSameAs(const THistoryCarriedPart* neighbour, const TCarEvent& event);
     // Sets the flow-meter counters, sharing `neighbour`'s block when the
