@@ -5,8 +5,34 @@
 #include <QHash>
 #include <QLocale>
 #include <initializer_list>
+#include <iterator>
 
 namespace {
+
+// One property of the table in declaration order: its name, its kind and, for
+// a text, its default. The table is data walked by loops rather than a
+// statement per property: hundreds of such statements made this one of the
+// slowest sources of the sanitizer build to compile.
+struct TPropertyRow {
+    QStringView name;
+    TTextKind kind;
+    QStringView text;
+};
+
+#define HALVETORN_TABLE_VIEW(literal) QStringView(u"" literal, qsizetype(std::size(u"" literal) - 1))
+#define HALVETORN_TEXT_ROW(name, text) {HALVETORN_TABLE_VIEW(#name), TTextKind::Text, HALVETORN_TABLE_VIEW(text)},
+#define HALVETORN_LIST_ROW(name, ...) {HALVETORN_TABLE_VIEW(#name), TTextKind::List, QStringView()},
+constexpr TPropertyRow kPropertyRows[] = {HALVETORN_APPLICATION_TEXTS(HALVETORN_TEXT_ROW, HALVETORN_LIST_ROW)};
+#undef HALVETORN_TEXT_ROW
+#undef HALVETORN_LIST_ROW
+#undef HALVETORN_TABLE_VIEW
+
+// A text of the table as a QString, without a copy: the table lasts as long as
+// the process.
+QString TableText(QStringView text)
+{
+    return QString::fromRawData(text.data(), text.size());
+}
 
 // Where a property lives: its kind and its slot among the texts or the lists.
 struct TPropertySlot {
@@ -18,12 +44,10 @@ const QHash<QString, TPropertySlot>& PropertiesByName()
 {
     static const QHash<QString, TPropertySlot> byName = [] {
         QHash<QString, TPropertySlot> h;
+        h.reserve(static_cast<qsizetype>(std::size(kPropertyRows)));
         std::size_t text = 0, list = 0;
-#define HALVETORN_TEXT_SLOT(name, ...) h.insert(QStringLiteral(#name), {TTextKind::Text, text++});
-#define HALVETORN_LIST_SLOT(name, ...) h.insert(QStringLiteral(#name), {TTextKind::List, list++});
-        HALVETORN_APPLICATION_TEXTS(HALVETORN_TEXT_SLOT, HALVETORN_LIST_SLOT)
-#undef HALVETORN_TEXT_SLOT
-#undef HALVETORN_LIST_SLOT
+        for (const TPropertyRow& row : kPropertyRows)
+            h.insert(TableText(row.name), {row.kind, row.kind == TTextKind::Text ? text++ : list++});
         return h;
     }();
     return byName;
@@ -54,13 +78,13 @@ TApplicationTexts::TApplicationTexts()
 
 const QList<TTextProperty>& TApplicationTexts::Properties()
 {
-    static const QList<TTextProperty> properties = {
-#define HALVETORN_TEXT_PROPERTY(name, ...) {QStringLiteral(#name), TTextKind::Text},
-#define HALVETORN_LIST_PROPERTY(name, ...) {QStringLiteral(#name), TTextKind::List},
-        HALVETORN_APPLICATION_TEXTS(HALVETORN_TEXT_PROPERTY, HALVETORN_LIST_PROPERTY)
-#undef HALVETORN_TEXT_PROPERTY
-#undef HALVETORN_LIST_PROPERTY
-    };
+    static const QList<TTextProperty> properties = [] {
+        QList<TTextProperty> list;
+        list.reserve(static_cast<qsizetype>(std::size(kPropertyRows)));
+        for (const TPropertyRow& row : kPropertyRows)
+            list.append({TableText(row.name), row.kind});
+        return list;
+    }();
     return properties;
 }
 
@@ -98,10 +122,15 @@ bool TApplicationTexts::SetList(const QString& name, const QStringList& value)
 
 void TApplicationTexts::InitVars()
 {
-#define HALVETORN_TEXT_DEFAULT(name, text) texts_[static_cast<std::size_t>(TextId::name)] = QStringLiteral(text);
+    std::size_t text = 0;
+    for (const TPropertyRow& row : kPropertyRows) {
+        if (row.kind == TTextKind::Text)
+            texts_[text++] = TableText(row.text);
+    }
+#define HALVETORN_NO_DEFAULT(name, ...)
 #define HALVETORN_LIST_DEFAULT(name, ...) lists_[static_cast<std::size_t>(ListId::name)] = Entries({__VA_ARGS__});
-    HALVETORN_APPLICATION_TEXTS(HALVETORN_TEXT_DEFAULT, HALVETORN_LIST_DEFAULT)
-#undef HALVETORN_TEXT_DEFAULT
+    HALVETORN_APPLICATION_TEXTS(HALVETORN_NO_DEFAULT, HALVETORN_LIST_DEFAULT)
+#undef HALVETORN_NO_DEFAULT
 #undef HALVETORN_LIST_DEFAULT
 }
 
