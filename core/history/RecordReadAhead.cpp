@@ -21,7 +21,13 @@ constexpr qsizetype kBlocksBeforeHelpers = 8;
 // interpretation takes, and wait for it there: read further, a history's
 // parts were all held at once (some 500 bytes a record, 11 MB for three days
 // of 10-second records) when the interpretation is the slower.
-constexpr qsizetype kBlocksAheadMax = 8;
+constexpr qsizetype kBlocksAheadMax = 12;
+// Helpers waiting there are woken once the interpretation has taken this
+// many more blocks, not at every block: each wake-up of a sleeping thread
+// costs the interpretation's thread a system call, and a woken helper then
+// has room for several blocks.
+constexpr qsizetype kBlocksPerWake = 4;
+static_assert(kBlocksPerWake <= kBlocksAheadMax);
 
 // How many lines ahead the interpretation asks for a line as read.
 constexpr size_t kPartsAhead = 2;
@@ -135,7 +141,13 @@ TLineAhead& TRecordReadAhead::TakeLine(qsizetype line)
     }
     FreeBlocksBefore(block);
     taken_.store(block, std::memory_order_release);
-    taken_.notify_all();
+    // A helper waits for its block to come within kBlocksAheadMax of this
+    // one: woken when the block taken enters a new group, it finds itself
+    // at most kBlocksPerWake blocks nearer than it needed.
+    if (block / kBlocksPerWake != woken_ / kBlocksPerWake) {
+        woken_ = block;
+        taken_.notify_all();
+    }
     std::atomic<int>& state = states_[static_cast<size_t>(block)];
     int expected = kNotBegun;
     if (state.compare_exchange_strong(expected, kBeingRead))

@@ -79,6 +79,7 @@ private:
     std::atomic<qsizetype> taken_{0};
     qsizetype freed_ = 0;   // blocks before it are freed or were never read
     qsizetype ready_ = -1;  // the block last taken, read
+    qsizetype woken_ = 0;   // the block taken when the helpers were last woken
     TLineAhead scratch_;  // a line read here while a helper reads its block
     std::optional<THelperJob> helpers_;  // last: the helpers stop before the blocks go
 };
