@@ -13,9 +13,10 @@ constexpr qsizetype kBlockLines = 128;
 // Below this many lines a history is read on the interpretation's own
 // thread: waking helpers would cost more than they save.
 constexpr qsizetype kLinesWorthHelpers = 4 * kBlockLines;
-// The helpers begin this many blocks ahead: waking them takes about as long
-// as the interpretation takes over these.
-constexpr qsizetype kBlocksBeforeHelpers = 8;
+// The helpers begin this many blocks ahead, the first read here while they
+// wake; a block none of them has begun when it is taken is read here too,
+// so a late helper costs nothing but its share.
+constexpr qsizetype kBlocksBeforeHelpers = 2;
 
 // The helpers read at most this many blocks beyond the one the
 // interpretation takes, and wait for it there: read further, a history's
@@ -26,7 +27,7 @@ constexpr qsizetype kBlocksAheadMax = 12;
 // many more blocks, not at every block: each wake-up of a sleeping thread
 // costs the interpretation's thread a system call, and a woken helper then
 // has room for several blocks.
-constexpr qsizetype kBlocksPerWake = 4;
+constexpr qsizetype kBlocksPerWake = 6;
 static_assert(kBlocksPerWake <= kBlocksAheadMax);
 
 // How many lines ahead the interpretation asks for a line as read.
