@@ -22,12 +22,12 @@ constexpr qsizetype kBlocksBeforeHelpers = 2;
 // interpretation takes, and wait for it there: read further, a history's
 // parts were all held at once (some 500 bytes a record, 11 MB for three days
 // of 10-second records) when the interpretation is the slower.
-constexpr qsizetype kBlocksAheadMax = 12;
+constexpr qsizetype kBlocksAheadMax = 8;
 // Helpers waiting there are woken once the interpretation has taken this
 // many more blocks, not at every block: each wake-up of a sleeping thread
 // costs the interpretation's thread a system call, and a woken helper then
 // has room for several blocks.
-constexpr qsizetype kBlocksPerWake = 6;
+constexpr qsizetype kBlocksPerWake = 4;
 static_assert(kBlocksPerWake <= kBlocksAheadMax);
 
 // How many lines ahead the interpretation asks for a line as read.
