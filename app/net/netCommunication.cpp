@@ -19,6 +19,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -97,7 +98,10 @@ constexpr std::size_t kStoredPieceBytes = 64 * 1024;
 
 // Writes the reply's units (UTF-16, low byte first) enciphered, piece by
 // piece from where they lie, to a temporary file that then replaces `path`.
-bool WriteEncipheredUnits(const TReplyCache& cache, const QString& path, const QString& reply)
+// The reply is let go of once written, before the file is made durable: the
+// system may take a while over that, and this may hold the last reference
+// to megabytes of text the GUI thread is done with.
+bool WriteEncipheredUnits(const TReplyCache& cache, const QString& path, QString reply)
 {
     if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
         return WriteFileAtomically(path, TextToUtf16LeBytes(EncryptText(reply, cache.key)), kPrivateFilePermissions);
@@ -112,15 +116,16 @@ bool WriteEncipheredUnits(const TReplyCache& cache, const QString& path, const Q
         if (!file.Write(reinterpret_cast<const char*>(piece.data()), n))
             return false;
     }
+    reply = QString();
     return file.Commit();
 }
 
 // Stores the reply, enciphered, in the file, replaced whole or not at all.
-bool StoreReply(const TReplyCache& cache, const QString& path, const QString& reply)
+bool StoreReply(const TReplyCache& cache, const QString& path, QString reply)
 {
     if (cache.workWithoutCache || path.isEmpty())
         return false;
-    if (MakeFolder(QFileInfo(path).path()) && WriteEncipheredUnits(cache, path, reply))
+    if (MakeFolder(QFileInfo(path).path()) && WriteEncipheredUnits(cache, path, std::move(reply)))
         return true;
     ForgetUnstored(path);
     return false;
@@ -180,7 +185,7 @@ private:
             jobs_.pop_front();
             busy_ = true;
             lock.unlock();
-            StoreReply(job.cache, job.path, job.reply);
+            StoreReply(job.cache, job.path, std::move(job.reply));
             job = Job();
             lock.lock();
             busy_ = false;

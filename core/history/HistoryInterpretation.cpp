@@ -16,7 +16,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -223,8 +225,13 @@ void TInterpreter::Line(QStringView line, int index)
     // history keeps of it once it is accepted; a record that is not
     // accepted leaves its states in the entry for the next one to overwrite.
     TCarEvent& a = current_;
-    if (currentUsed_)
-        a = TCarEvent();
+    if (currentUsed_) {
+        // Made fresh in place: an assignment of a fresh event would build
+        // one beside it, swap every text and copy the numbers twice.
+        static_assert(std::is_nothrow_default_constructible_v<TCarEvent>);
+        std::destroy_at(&a);
+        std::construct_at(&a);
+    }
     currentUsed_ = true;
     const bool read =
         own ? ParseFullRecordIntoFresh(*own, profile_, strictDate_, previous_, a)

@@ -2,6 +2,9 @@
 
 namespace {
 
+// A record of a history is some 85 units long.
+constexpr qsizetype kLineUnitsAtLeast = 64;
+
 // Calls `separator(at)` at each "||" of `text`, leftmost separators first
 // (as QString::split cuts), and returns how many there were. A separator's
 // first bar is found with the one-character search: one comes every 150
@@ -30,8 +33,9 @@ THistoryLines THistoryLines::SplitReply(const QString& reply)
     THistoryLines split;
     split.text_ = reply;
     const QStringView text(split.text_);
-    // Counted first: the list of views is made once, at its size.
-    split.lines_.reserve(static_cast<size_t>(EachSeparator(text, [](qsizetype) {}) + 1));
+    // One pass over the text: the list is made for lines of kLineUnitsAtLeast
+    // units, and grows on the rare reply of shorter ones.
+    split.lines_.reserve(static_cast<size_t>(text.size() / kLineUnitsAtLeast + 1));
     qsizetype start = 0;
     EachSeparator(text, [&](qsizetype at) {
         split.lines_.push_back(text.sliced(start, at - start));

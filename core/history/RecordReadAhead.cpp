@@ -4,6 +4,7 @@
 #include "platform/Prefetch.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -13,15 +14,22 @@ constexpr qsizetype kBlockLines = 128;
 // Below this many lines a history is read on the interpretation's own
 // thread: waking helpers would cost more than they save.
 constexpr qsizetype kLinesWorthHelpers = 4 * kBlockLines;
-// The helpers begin this many blocks ahead: waking them takes about as long
-// as the interpretation takes over these.
-constexpr qsizetype kBlocksBeforeHelpers = 8;
+// The helpers begin this many blocks ahead, the first read here while they
+// wake; a block none of them has begun when it is taken is read here too,
+// so a late helper costs nothing but its share.
+constexpr qsizetype kBlocksBeforeHelpers = 2;
 
 // The helpers read at most this many blocks beyond the one the
 // interpretation takes, and wait for it there: read further, a history's
 // parts were all held at once (some 500 bytes a record, 11 MB for three days
 // of 10-second records) when the interpretation is the slower.
 constexpr qsizetype kBlocksAheadMax = 8;
+// Helpers waiting there are woken once the interpretation has taken this
+// many more blocks, not at every block, and one at a time: each wake-up of
+// a sleeping thread costs the interpretation's thread a system call, and a
+// woken helper reads the blocks there is room for faster than they are taken.
+constexpr qsizetype kBlocksPerWake = 4;
+static_assert(kBlocksPerWake <= kBlocksAheadMax);
 
 // How many lines ahead the interpretation asks for a line as read.
 constexpr size_t kPartsAhead = 2;
@@ -54,7 +62,7 @@ TRecordReadAhead::TRecordReadAhead(std::vector<QStringView>&& listViews, std::sp
 {
     // The first blocks are read here, while the helpers wake.
     next_.store(std::min(kBlocksBeforeHelpers, blockCount_), std::memory_order_relaxed);
-    if (helpers > 0)
+    if (helpers > 0 && blockCount_ < std::numeric_limits<int>::max())
         helpers_.emplace([this] { Help(); }, helpers);
 }
 
@@ -62,7 +70,7 @@ TRecordReadAhead::~TRecordReadAhead()
 {
     next_.store(blockCount_);
     // Helpers waiting for the interpretation to come nearer read no more.
-    taken_.store(blockCount_, std::memory_order_release);
+    taken_.store(std::numeric_limits<int>::max(), std::memory_order_release);
     taken_.notify_all();
     helpers_.reset();
 }
@@ -75,16 +83,20 @@ int TRecordReadAhead::HelpersFor(qsizetype lines)
 void TRecordReadAhead::Help()
 {
     for (;;) {
-        const qsizetype block = next_.fetch_add(1);
+        qsizetype block = next_.load(std::memory_order_relaxed);
         if (block >= blockCount_)
             return;
-        qsizetype taken = taken_.load(std::memory_order_acquire);
-        while (block > taken + kBlocksAheadMax) {
-            taken_.wait(taken, std::memory_order_acquire);
-            taken = taken_.load(std::memory_order_acquire);
-        }
+        const int taken = taken_.load(std::memory_order_acquire);
         if (taken >= blockCount_)
             return;  // the read-ahead is ending
+        if (block > taken + kBlocksAheadMax) {
+            // A helper claims no block before it may read it: one woken
+            // helper reads for all while the others sleep on.
+            taken_.wait(taken, std::memory_order_acquire);
+            continue;
+        }
+        if (!next_.compare_exchange_weak(block, block + 1))
+            continue;
         int expected = kNotBegun;
         if (states_[static_cast<size_t>(block)].compare_exchange_strong(expected, kBeingRead))
             ReadBlock(block);
@@ -134,8 +146,14 @@ TLineAhead& TRecordReadAhead::TakeLine(qsizetype line)
         return blocks_[static_cast<size_t>(block)][at];
     }
     FreeBlocksBefore(block);
-    taken_.store(block, std::memory_order_release);
-    taken_.notify_all();
+    taken_.store(static_cast<int>(block), std::memory_order_release);
+    // Helpers wait for the next block to come within kBlocksAheadMax of
+    // this one: one is woken when the block taken enters a new group, and
+    // finds room for kBlocksPerWake blocks or more.
+    if (block / kBlocksPerWake != woken_ / kBlocksPerWake) {
+        woken_ = block;
+        taken_.notify_one();
+    }
     std::atomic<int>& state = states_[static_cast<size_t>(block)];
     int expected = kNotBegun;
     if (state.compare_exchange_strong(expected, kBeingRead))

@@ -76,9 +76,13 @@ private:
     std::atomic<qsizetype> next_{0};
     // The block the interpretation takes lines of; the helpers keep within
     // a few blocks of it.
-    std::atomic<qsizetype> taken_{0};
+    // An int, which a helper sleeps on itself, so that one can be woken
+    // alone (a wider one is waited on through a shared stand-in that
+    // wakes every sleeper). Helpers are used only while blocks number fewer.
+    std::atomic<int> taken_{0};
     qsizetype freed_ = 0;   // blocks before it are freed or were never read
     qsizetype ready_ = -1;  // the block last taken, read
+    qsizetype woken_ = 0;   // the block taken when the helpers were last woken
     TLineAhead scratch_;  // a line read here while a helper reads its block
     std::optional<THelperJob> helpers_;  // last: the helpers stop before the blocks go
 };

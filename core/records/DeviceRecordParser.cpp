@@ -755,6 +755,8 @@ void TakeFullRecordInputs(TCarEvent& previous, const TCarEvent& event)
     SetText(p.fuel, e.fuel);
     SetText(p.driverREMOTE, e.driverREMOTE);
     SetText(p.cb_oboroti_str, e.cb_oboroti_str);
+    SetText(p.termo_ID1, e.termo_ID1);
+    SetText(p.termo_ID2, e.termo_ID2);
     p.ign = e.ign;
     p.dig1 = e.dig1;
     p.dig2 = e.dig2;

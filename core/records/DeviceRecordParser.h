@@ -87,7 +87,8 @@ bool ParseFullRecordIntoFresh(TFullRecordOwnParts& own, const TUserInfo& profile
 // Copies into `previous` what reading the next record (ParseRecordIntoFresh,
 // the extension decoders) and a packed line (DecodePackedLine) take from
 // the previous event, and nothing else: a reader that keeps its previous
-// event apart from the events it hands on copies this much of each.
+// event apart from the events it hands on copies this much of each. (The
+// thermometer ids are taken only to share their storage when equal.)
 void TakeParserInputs(TCarEvent& previous, const TCarEvent& event);
 // The same for a reader that reads only ParseFullRecordIntoFresh and packed
 // lines: all but the position texts. Those texts were mostly made on the

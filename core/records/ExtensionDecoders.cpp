@@ -5,6 +5,7 @@
 #include <QVarLengthArray>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -21,6 +22,9 @@ const QString kNoTemperature = QStringLiteral("00");
 constexpr int kNoReadingByte = 0xFF;
 constexpr int kThermometerMarkF5 = 0xF5;
 constexpr int kThermometerMarkFA = 0xFA;
+
+// Units below it are ASCII: only "a" to "z" of them have an upper case.
+constexpr char16_t kFirstNonAscii = 0x80;
 
 // The type of the driver key record, which hands its key parts over.
 constexpr int kDriverKeyType = 1;
@@ -222,6 +226,18 @@ bool DecodeFlowMeter(int type, const TRecordPartViews& parts, TCarEvent& n, TSet
     return true;
 }
 
+// The text of a thermometer's id, sharing `previous`'s when they are equal:
+// a thermometer sends its id record after record.
+QString IdText(const PayloadDigits& id, const QString& previous)
+{
+    const QStringView digits = id.View();
+    if (digits.size() == previous.size() &&
+        std::memcmp(digits.utf16(), previous.utf16(),
+                    static_cast<size_t>(digits.size()) * sizeof(char16_t)) == 0)
+        return previous;
+    return id.Text();
+}
+
 // Type 16: two thermometers, each an id of two bytes and a value of one.
 bool DecodeThermometers(const TRecordPartViews& parts, TCarEvent& n, const TCarEvent& p,
                         TSetLogreason& r, const TUserInfo& u)
@@ -231,9 +247,9 @@ bool DecodeThermometers(const TRecordPartViews& parts, TCarEvent& n, const TCarE
     const int value1 = PayloadByte(parts, 12);
     const PayloadDigits id2 = PayloadHex(parts, 13, 2);
     const int value2 = PayloadByte(parts, 15);
-    n.termo_ID1 = id1.Text();
+    n.termo_ID1 = IdText(id1, p.termo_ID1);
     n.termo_VAL1 = HexByteText(value1);
-    n.termo_ID2 = id2.Text();
+    n.termo_ID2 = IdText(id2, p.termo_ID2);
     n.termo_VAL2 = HexByteText(value2);
 
     const int kept = std::min<int>(u.termoSensorsCount, kTermoSensorsMax);
@@ -453,15 +469,29 @@ bool CanTemperature(int slot, TCarEvent& event, const TCarEvent& previous, const
 
 int ThermometerSlot(const TUserInfo& profile, QStringView id)
 {
-    // "," + the id upper-cased unit by unit + ",".
-    QVarLengthArray<QChar, 16> needle;
-    needle.append(QLatin1Char(','));
-    for (QChar c : id)
-        needle.append(c.toUpper());
-    needle.append(QLatin1Char(','));
-    const QStringView n(needle.constData(), needle.size());
-    for (int i = 0; i < kTermoSensorsMax; ++i)
-        if (profile.termoSensor[static_cast<size_t>(i)].ids.contains(n))
-            return i + 1;
+    // "," + the id upper-cased unit by unit + ","; every record of a
+    // thermometer history asks this twice, so ASCII letters are upper-cased
+    // here and the lists searched by hand, without the library's calls.
+    QVarLengthArray<char16_t, 16> needle;
+    needle.append(u',');
+    for (QChar c : id) {
+        const char16_t unit = c.unicode();
+        if (unit >= u'a' && unit <= u'z')
+            needle.append(static_cast<char16_t>(unit - u'a' + u'A'));
+        else if (unit < kFirstNonAscii)
+            needle.append(unit);
+        else
+            needle.append(c.toUpper().unicode());
+    }
+    needle.append(u',');
+    const qsizetype m = needle.size();
+    const auto bytes = static_cast<size_t>(m) * sizeof(char16_t);
+    for (int i = 0; i < kTermoSensorsMax; ++i) {
+        const QString& ids = profile.termoSensor[static_cast<size_t>(i)].ids;
+        const auto* h = reinterpret_cast<const char16_t*>(ids.constData());
+        for (qsizetype at = 0; at + m <= ids.size(); ++at)
+            if (h[at] == u',' && std::memcmp(h + at, needle.constData(), bytes) == 0)
+                return i + 1;
+    }
     return -1;
 }
