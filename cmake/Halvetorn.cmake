@@ -96,7 +96,7 @@ endfunction()
 # (its unnamed namespace, its static functions) must differ from those of the
 # other sources of its folder, or the folder names it ALONE. Eight to a unit
 # took about a third of the compiler's time a build from scratch takes one by
-# one; sixteen take a sixth less again (thirty-two only 3% less than sixteen),
+# one; sixteen take 7% less again (thirty-two only 3% less than sixteen),
 # and still leave more units than cores. An edit recompiles the whole batch,
 # so for many edits to one source a build folder of 1 rebuilds faster.
 set(HALVETORN_UNITY_BATCH 16 CACHE STRING "Library sources compiled together in one unit (1: each on its own)")

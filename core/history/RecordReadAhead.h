@@ -75,10 +75,10 @@ private:
     std::unique_ptr<std::atomic<int>[]> states_;
     std::atomic<qsizetype> next_{0};
     // The block the interpretation takes lines of; the helpers keep within
-    // a few blocks of it.
-    // An int, which a helper sleeps on itself, so that one can be woken
-    // alone (a wider one is waited on through a shared stand-in that
-    // wakes every sleeper). Helpers are used only while blocks number fewer.
+    // a few blocks of it. An int, which a helper sleeps on itself, so that
+    // one can be woken alone (a wider one is waited on through a shared
+    // stand-in that wakes every sleeper); helpers are used only for
+    // histories of fewer blocks than an int holds.
     std::atomic<int> taken_{0};
     qsizetype freed_ = 0;   // blocks before it are freed or were never read
     qsizetype ready_ = -1;  // the block last taken, read
