@@ -2,41 +2,86 @@
 
 #include "platform/Numbers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace {
 
 constexpr std::int64_t kThousandthsPerDegree = 60000;  // minutes with three decimals
 
+// The characters of a text the builders write themselves: ASCII, on the stack.
+using TChars = QVarLengthArray<char, 32>;
+
+QString Latin1(const TChars& chars)
+{
+    return QString::fromLatin1(chars.constData(), chars.size());
+}
+
 QString Hex2(int value)
 {
     return IntToHex(static_cast<std::uint64_t>(value & 0xFF), 2);
 }
 
-QString Padded(std::int64_t value, int width)
+void AppendHex2(int value, TChars& out)
 {
-    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    out.append(kDigits[(value >> 4) & 0xF]);
+    out.append(kDigits[value & 0xF]);
 }
 
-QString NmeaText(double degrees, int degreeDigits)
+TChars Hex2Chars(int value)
+{
+    TChars chars;
+    AppendHex2(value, chars);
+    return chars;
+}
+
+// `value` in decimal with at least `width` digits, zeros in front.
+void AppendPadded(std::int64_t value, int width, TChars& out)
+{
+    if (value < 0) {
+        const QByteArray text = QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0')).toLatin1();
+        out.append(text.constData(), text.size());
+        return;
+    }
+    char digits[20];
+    int n = 0;
+    auto rest = static_cast<std::uint64_t>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    for (int i = n; i < width; ++i)
+        out.append('0');
+    while (n > 0)
+        out.append(digits[--n]);
+}
+
+void AppendNmea(double degrees, int degreeDigits, TChars& out)
 {
     const std::int64_t q = Round(std::fabs(degrees) * static_cast<double>(kThousandthsPerDegree));
     const std::int64_t whole = q / kThousandthsPerDegree;
     const std::int64_t rest = q % kThousandthsPerDegree;
-    QString text = Padded(whole, degreeDigits) + Padded(rest / 1000, 2) + QLatin1Char('.') +
-                   Padded(rest % 1000, 3);
     if (degrees < 0)
-        text.prepend(QLatin1Char('-'));
-    return text;
+        out.append('-');
+    AppendPadded(whole, degreeDigits, out);
+    AppendPadded(rest / 1000, 2, out);
+    out.append('.');
+    AppendPadded(rest % 1000, 3, out);
 }
 
 // "yymmdd" and "hhmmss" of a moment.
-void DateAndTimeTexts(TDateTime moment, QString& date, QString& time)
+void DateAndTimeChars(TDateTime moment, TChars& date, TChars& time)
 {
     const TDateTimeParts t = DecodeDateTime(moment);
-    date = Padded(t.year % 100, 2) + Padded(t.month, 2) + Padded(t.day, 2);
-    time = Padded(t.hour, 2) + Padded(t.minute, 2) + Padded(t.second, 2);
+    AppendPadded(t.year % 100, 2, date);
+    AppendPadded(t.month, 2, date);
+    AppendPadded(t.day, 2, date);
+    AppendPadded(t.hour, 2, time);
+    AppendPadded(t.minute, 2, time);
+    AppendPadded(t.second, 2, time);
 }
 
 // A 16-bit two's-complement delta as four hex digits.
@@ -49,12 +94,16 @@ QString DeltaText(int millionths)
 
 QString NmeaLatitudeText(double degrees)
 {
-    return NmeaText(degrees, 2);
+    TChars chars;
+    AppendNmea(degrees, 2, chars);
+    return Latin1(chars);
 }
 
 QString NmeaLongitudeText(double degrees)
 {
-    return NmeaText(degrees, 3);
+    TChars chars;
+    AppendNmea(degrees, 3, chars);
+    return Latin1(chars);
 }
 
 ProfileLineBuilder::ProfileLineBuilder()
@@ -192,102 +241,147 @@ ProfileLineBuilder ProfileLineBuilder::CanBusTruck()
     return b;
 }
 
-FullRecordBuilder::FullRecordBuilder()
-    : parts_{QStringLiteral("GPS*80"), QStringLiteral("01"), QStringLiteral("00"),
-             QStringLiteral("150702"), QStringLiteral("102030"), QStringLiteral("102030"),
-             QString(), QString(), QStringLiteral("0"), QStringLiteral("0"),
-             QStringLiteral("01"), QStringLiteral("29"), QStringLiteral("73"),
-             QStringLiteral("80"), QStringLiteral("40"), QStringLiteral("00"),
-             QStringLiteral("00"), QStringLiteral("00")},
-      separator_(QLatin1Char('\t'))
+FullRecordBuilder::FullRecordBuilder() : parts_(rp_Count), separator_(QStringLiteral("\t"))
 {
+    const char* const defaults[rp_Count] = {"GPS*80", "01", "00", "150702", "102030", "102030",
+                                            nullptr,  nullptr, "0", "0", "01", "29", "73", "80",
+                                            "40", "00", "00", "00"};
+    for (int i = 0; i < rp_Count; ++i) {
+        if (defaults[i]) {
+            TChars chars;
+            chars.append(defaults[i], static_cast<qsizetype>(std::strlen(defaults[i])));
+            SetChars(i, chars);
+        }
+    }
     Position(42.6959, 23.3232);
+}
+
+FullRecordBuilder::TPart& FullRecordBuilder::At(int index)
+{
+    while (parts_.size() <= index)
+        parts_.append(TPart());
+    return parts_[index];
+}
+
+FullRecordBuilder& FullRecordBuilder::SetChars(int index, const TChars& chars)
+{
+    if (index < 0)
+        return *this;
+    TPart& part = At(index);
+    if (chars.size() <= static_cast<qsizetype>(part.chars.size())) {
+        part.text = QString();
+        part.inPlace = true;
+        part.size = static_cast<std::uint8_t>(chars.size());
+        std::copy_n(chars.constData(), chars.size(), part.chars.begin());
+    } else {
+        part.text = Latin1(chars);
+        part.inPlace = false;
+    }
+    return *this;
+}
+
+QString FullRecordBuilder::TextOf(const TPart& part)
+{
+    if (!part.inPlace)
+        return part.text;
+    return part.size == 0 ? QString() : QString::fromLatin1(part.chars.data(), part.size);
 }
 
 FullRecordBuilder& FullRecordBuilder::Part(int index, const QString& text)
 {
     if (index < 0)
         return *this;
-    while (parts_.size() <= index)
-        parts_.append(QString());
-    parts_[index] = text;
+    TPart& part = At(index);
+    part.text = text;
+    part.inPlace = false;
     return *this;
 }
 
 FullRecordBuilder& FullRecordBuilder::GpsStatus(int statusByte)
 {
-    return Part(rp_Gps, QStringLiteral("GPS*") + Hex2(statusByte));
+    TChars chars;
+    chars.append("GPS*", 4);
+    AppendHex2(statusByte, chars);
+    return SetChars(rp_Gps, chars);
 }
 
 FullRecordBuilder& FullRecordBuilder::Reason(int reasonByte)
 {
-    return Part(rp_Reason, Hex2(reasonByte));
+    return SetChars(rp_Reason, Hex2Chars(reasonByte));
 }
 
 FullRecordBuilder& FullRecordBuilder::Type(int typeByte)
 {
-    return Part(rp_Type, Hex2(typeByte));
+    return SetChars(rp_Type, Hex2Chars(typeByte));
 }
 
 FullRecordBuilder& FullRecordBuilder::Time(TDateTime moment)
 {
-    QString date;
-    QString time;
-    DateAndTimeTexts(moment, date, time);
-    Part(rp_Date, date);
-    Part(rp_Time, time);
-    return Part(rp_FixTime, time);
+    TChars date;
+    TChars time;
+    DateAndTimeChars(moment, date, time);
+    SetChars(rp_Date, date);
+    SetChars(rp_Time, time);
+    return SetChars(rp_FixTime, time);
 }
 
 FullRecordBuilder& FullRecordBuilder::Position(double latitude, double longitude)
 {
-    Part(rp_Latitude, NmeaLatitudeText(latitude));
-    return Part(rp_Longitude, NmeaLongitudeText(longitude));
+    TChars chars;
+    AppendNmea(latitude, 2, chars);
+    SetChars(rp_Latitude, chars);
+    chars.clear();
+    AppendNmea(longitude, 3, chars);
+    return SetChars(rp_Longitude, chars);
 }
 
 FullRecordBuilder& FullRecordBuilder::Speed(double kmh)
 {
-    return Part(rp_Speed, FloatToStr(kmh));
+    TChars chars;
+    FloatToStr(kmh, chars);
+    return SetChars(rp_Speed, chars);
 }
 
 FullRecordBuilder& FullRecordBuilder::Course(double degrees)
 {
-    return Part(rp_Course, FloatToStr(degrees));
+    TChars chars;
+    FloatToStr(degrees, chars);
+    return SetChars(rp_Course, chars);
 }
 
 FullRecordBuilder& FullRecordBuilder::Inputs(int byte)
 {
-    return Part(rp_Inputs, Hex2(byte));
+    return SetChars(rp_Inputs, Hex2Chars(byte));
 }
 
 FullRecordBuilder& FullRecordBuilder::Battery(int raw)
 {
-    return Part(rp_Battery, Hex2(raw));
+    return SetChars(rp_Battery, Hex2Chars(raw));
 }
 
 FullRecordBuilder& FullRecordBuilder::Accumulator(int raw)
 {
-    return Part(rp_Accumulator, Hex2(raw));
+    return SetChars(rp_Accumulator, Hex2Chars(raw));
 }
 
 FullRecordBuilder& FullRecordBuilder::Analog2(int raw)
 {
-    return Part(rp_Analog2, Hex2(raw));
+    return SetChars(rp_Analog2, Hex2Chars(raw));
 }
 
 FullRecordBuilder& FullRecordBuilder::Fuel(int raw)
 {
-    return Part(rp_Fuel, Hex2(raw));
+    return SetChars(rp_Fuel, Hex2Chars(raw));
 }
 
 FullRecordBuilder& FullRecordBuilder::ExtensionHeader(int byte)
 {
-    return Part(rp_ExtensionHeader, Hex2(byte));
+    return SetChars(rp_ExtensionHeader, Hex2Chars(byte));
 }
 
 FullRecordBuilder& FullRecordBuilder::ExtensionFlags(int byte)
 {
-    return Part(rp_ExtensionFlags, Hex2(byte));
+    return SetChars(rp_ExtensionFlags, Hex2Chars(byte));
 }
 
 FullRecordBuilder& FullRecordBuilder::Extension(int type, int moreReasons)
@@ -298,7 +392,7 @@ FullRecordBuilder& FullRecordBuilder::Extension(int type, int moreReasons)
 
 FullRecordBuilder& FullRecordBuilder::PayloadByte(int part, int value)
 {
-    return Part(part, Hex2(0xFF - (value & 0xFF)));
+    return SetChars(part, Hex2Chars(0xFF - (value & 0xFF)));
 }
 
 FullRecordBuilder& FullRecordBuilder::PayloadBytes(int firstPart, std::uint64_t value, int count)
@@ -364,12 +458,36 @@ FullRecordBuilder& FullRecordBuilder::PartCount(int n)
 
 QString FullRecordBuilder::Text() const
 {
-    return Parts().join(separator_);
+    const qsizetype n = std::min<qsizetype>(count_, parts_.size());
+    qsizetype length = n > 0 ? (n - 1) * separator_.size() : 0;
+    for (qsizetype i = 0; i < n; ++i)
+        length += parts_[i].inPlace ? parts_[i].size : parts_[i].text.size();
+    if (length == 0)
+        return QString();  // as a join of nothing but empty texts
+    QString text(length, Qt::Uninitialized);
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0)
+            out = std::copy(separator_.cbegin(), separator_.cend(), out);
+        const TPart& part = parts_[i];
+        if (part.inPlace) {
+            for (std::uint8_t k = 0; k < part.size; ++k)
+                *out++ = QLatin1Char(part.chars[k]);
+        } else {
+            out = std::copy(part.text.cbegin(), part.text.cend(), out);
+        }
+    }
+    return text;
 }
 
 QStringList FullRecordBuilder::Parts() const
 {
-    return parts_.mid(0, count_);
+    const qsizetype n = std::min<qsizetype>(count_, parts_.size());
+    QStringList parts;
+    parts.reserve(n);
+    for (qsizetype i = 0; i < n; ++i)
+        parts.append(TextOf(parts_[i]));
+    return parts;
 }
 
 ShortRecordBuilder::ShortRecordBuilder()
@@ -463,9 +581,11 @@ PackedLineBuilder& PackedLineBuilder::Count(int n)
 
 QString PackedLineBuilder::Text() const
 {
-    QString date;
-    QString time;
-    DateAndTimeTexts(base_, date, time);
+    TChars dateChars;
+    TChars timeChars;
+    DateAndTimeChars(base_, dateChars, timeChars);
+    const QString date = Latin1(dateChars);
+    const QString time = Latin1(timeChars);
     const auto& d = deltas_;
     const int count = count_ >= 0 ? count_ : 1 + highest_;
     const QStringList parts = {

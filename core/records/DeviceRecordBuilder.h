@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <array>
 #include <cstdint>
 
@@ -105,7 +106,23 @@ public:
     QStringList Parts() const;
 
 private:
-    QStringList parts_;
+    // A part: the characters the builder wrote itself (hex bytes, dates,
+    // NMEA positions, numbers), held in place while they fit, or a text given
+    // to Part. The demo histories build tens of thousands of records, and
+    // a text per part would cost an allocation each.
+    struct TPart {
+        QString text;  // unless inPlace
+        std::array<char, 14> chars{};
+        std::uint8_t size = 0;
+        bool inPlace = true;  // a part added empty reads as a null text
+    };
+    using TChars = QVarLengthArray<char, 32>;
+
+    FullRecordBuilder& SetChars(int index, const TChars& chars);
+    TPart& At(int index);
+    static QString TextOf(const TPart& part);
+
+    QVarLengthArray<TPart, rp_Count> parts_;
     QString separator_;
     int count_ = rp_Count;
 };
