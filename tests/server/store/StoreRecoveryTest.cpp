@@ -5,6 +5,7 @@
 #include "server/store/StorePool.h"
 
 #include "PgTestCluster.h"
+#include "platform/Clock.h"
 #include "tests/server/ServerTestData.h"
 #include "tests/support/lib/QtPrinters.h"
 
@@ -265,7 +266,12 @@ INSTANTIATE_TEST_SUITE_P(Stores, StoreLocksTest, testing::Values(TStoreKind::Sql
 // without noting their administrator as online.
 TEST_P(StoreLocksTest, ALockOnTheOnlineAdministratorsDoesNotHoldUpRequests)
 {
-    ASSERT_EQ(handler_->Handle(ObjectsRequest()).status, 200);  // the administrator's row exists
+    ASSERT_EQ(handler_->Handle(ObjectsRequest()).status, 200);
+    // The locks below are taken on the administrator's row. The request above
+    // notes it only if nothing made it wait a millisecond for a lock, which a
+    // busy machine does not promise, so the row is written here as well.
+    db_->Open(TStoreOpening::Existing)
+        ->RecordActivity(7, QStringLiteral("test"), QStringLiteral("1"), QStringLiteral("objects"), Now());
     struct Case {
         const char* what;
         const char* sql;  // run by the other session, in a transaction it keeps open
