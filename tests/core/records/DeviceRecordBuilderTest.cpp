@@ -49,6 +49,42 @@ TEST(DeviceRecordBuilder, DefaultRecordAndNamedParts)
     EXPECT_EQ(parts.mid(rp_Speed, 2), (QStringList{"12.5", "359"}));
 }
 
+// The record's text is the parts joined by the separator, whatever their
+// length or origin: numbers too long to be held in place, texts given, parts
+// added past the last, a record cut short.
+TEST(DeviceRecordBuilder, TheTextJoinsEveryPartAsItStands)
+{
+    const QString longNumber = QStringLiteral("123456789012345");  // 15 digits
+    const QStringList parts = FullRecordBuilder()
+                                  .Speed(123456789012345.0)
+                                  .Course(0.0000001)
+                                  .Position(-1000.5, 10000.25)
+                                  .Part(rp_Inputs, QStringLiteral("ввод"))
+                                  .Part(rp_Battery, QString())
+                                  .Parts();
+    ASSERT_EQ(parts.size(), rp_Count);
+    EXPECT_EQ(parts[rp_Speed], longNumber);
+    EXPECT_EQ(parts[rp_Course], QStringLiteral("0.0000001"));
+    EXPECT_EQ(parts[rp_Latitude], QStringLiteral("-100030.000"));
+    EXPECT_EQ(parts[rp_Longitude], QStringLiteral("1000015.000"));
+    EXPECT_EQ(parts[rp_Inputs], QStringLiteral("ввод"));
+    EXPECT_TRUE(parts[rp_Battery].isNull());
+
+    const QString text = FullRecordBuilder().Speed(123456789012345.0).Text();
+    EXPECT_EQ(text.split(u'\t').value(rp_Speed), longNumber);
+
+    const QStringList added = FullRecordBuilder().Part(rp_Count + 2, QStringLiteral("x")).Parts();
+    EXPECT_EQ(added.size(), rp_Count);  // parts past the count are kept out
+    EXPECT_EQ(FullRecordBuilder().Part(rp_Count + 2, QStringLiteral("x")).PartCount(rp_Count + 3).Text(),
+              FullRecordBuilder().Text() + QStringLiteral("\t\t\tx"));
+
+    EXPECT_EQ(FullRecordBuilder().PartCount(3).Separator(QStringLiteral("#0x9")).Text(),
+              QStringLiteral("GPS*80#0x901#0x900"));
+    EXPECT_EQ(FullRecordBuilder().PartCount(2).Separator(QString()).Text(), QStringLiteral("GPS*8001"));
+    EXPECT_TRUE(FullRecordBuilder().PartCount(0).Text().isNull());
+    EXPECT_TRUE(FullRecordBuilder().PartCount(0).Parts().isEmpty());
+}
+
 TEST(DeviceRecordBuilder, PayloadIsWrittenInverted)
 {
     const QStringList thermometers =
