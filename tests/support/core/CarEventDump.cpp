@@ -1,6 +1,7 @@
 #include "tests/support/core/CarEventDump.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +17,10 @@ static_assert(sizeof(void*) != 8 || sizeof(TCarEventRareTexts) == 720,
 
 QString Escaped(const QString& text)
 {
+    // Most texts are printable ASCII already: those are their own escape.
+    const auto plain = [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7E && c != u'\\'; };
+    if (std::all_of(text.cbegin(), text.cend(), plain))
+        return text;
     QString out;
     out.reserve(text.size());
     for (QChar c : text) {
@@ -190,16 +195,28 @@ TEventFields CarEventFields(const TCarEvent& e)
 
 QString CarEventLine(const TEventFields& event, const TEventFields& base)
 {
-    QStringList pairs;
-    for (size_t i = 0; i < event.size(); ++i)
-        if (i >= base.size() || event[i].value != base[i].value)
-            pairs.append(QLatin1String(event[i].name) + QLatin1Char('=') + event[i].value);
-    return pairs.join(QLatin1Char('\t'));
+    QString line;
+    for (size_t i = 0; i < event.size(); ++i) {
+        if (i < base.size() && event[i].value == base[i].value)
+            continue;
+        if (!line.isEmpty())
+            line += QLatin1Char('\t');
+        line += QLatin1String(event[i].name);
+        line += QLatin1Char('=');
+        line += event[i].value;
+    }
+    return line;
 }
 
 QString CarEventLine(const TCarEvent& event, const TCarEvent& base)
 {
     return CarEventLine(CarEventFields(event), CarEventFields(base));
+}
+
+QString CarEventLine(const TCarEvent& event)
+{
+    static const TEventFields fresh = CarEventFields(TCarEvent{});
+    return CarEventLine(CarEventFields(event), fresh);
 }
 
 bool ApplyCarEventLine(const QString& line, TEventFields& fields)

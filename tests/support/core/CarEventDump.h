@@ -21,9 +21,10 @@ using TEventFields = std::vector<TEventField>;
 TEventFields CarEventFields(const TCarEvent& event);
 
 // The fields of `event` that differ from those of `base`, as "name=value"
-// pairs separated by TABs: a fresh event as the base writes only what a
-// parser set.
-QString CarEventLine(const TCarEvent& event, const TCarEvent& base = TCarEvent{});
+// pairs separated by TABs; without a base, those that differ from a fresh
+// event's, which is what a parser set.
+QString CarEventLine(const TCarEvent& event, const TCarEvent& base);
+QString CarEventLine(const TCarEvent& event);
 QString CarEventLine(const TEventFields& event, const TEventFields& base);
 
 // Sets the fields a line names; false when a name is unknown or a pair has no "=".
