@@ -20,7 +20,10 @@ bool Is(const QXmlStreamReader& reader, QLatin1StringView name)
 // The attribute of this local name, or a null text when the element has none.
 QString AttributeText(const QXmlStreamReader& reader, QLatin1StringView name)
 {
-    for (const QXmlStreamAttribute& attribute : reader.attributes()) {
+    // Read through a const list: a loop over the reader's own would copy
+    // every attribute of the element, for each point of the file.
+    const QXmlStreamAttributes attributes = reader.attributes();
+    for (const QXmlStreamAttribute& attribute : attributes) {
         if (attribute.name() == name)
             return attribute.value().toString();
     }
