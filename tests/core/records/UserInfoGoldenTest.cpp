@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStringList>
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -136,11 +137,28 @@ class Dump {
 public:
     void Add(const char* name, const QString& value)
     {
-        Line(name, value.isNull() ? QStringLiteral("~") : u'"' + Escaped(value) + u'"');
+        Begin(name);
+        if (value.isNull()) {
+            text_ += u'~';
+        } else {
+            text_ += u'"';
+            if (std::all_of(value.cbegin(), value.cend(), [](QChar c) { return Printable(c.unicode()); }))
+                text_ += value;
+            else
+                text_ += Escaped(value);
+            text_ += u'"';
+        }
+        text_ += u'\n';
     }
     void Add(const char* name, double value)
     {
-        Line(name, QStringLiteral("0x%1").arg(std::bit_cast<std::uint64_t>(value), 16, 16, QLatin1Char('0')));
+        static constexpr char kDigits[] = "0123456789abcdef";
+        const auto bits = std::bit_cast<std::uint64_t>(value);
+        Begin(name);
+        text_ += QLatin1String("0x");
+        for (int shift = 60; shift >= 0; shift -= 4)
+            text_ += QLatin1Char(kDigits[(bits >> shift) & 0xF]);
+        text_ += u'\n';
     }
     void Add(const char* name, std::int64_t value) { Line(name, QString::number(value)); }
     void Add(const char* name, int value) { Add(name, std::int64_t{value}); }
@@ -166,9 +184,16 @@ public:
     const QString& Text() const { return text_; }
 
 private:
+    void Begin(const char* name)
+    {
+        text_ += QLatin1String(name);
+        text_ += u'=';
+    }
     void Line(const char* name, const QString& value)
     {
-        text_ += QLatin1String(name) + u'=' + value + u'\n';
+        Begin(name);
+        text_ += value;
+        text_ += u'\n';
     }
     QString text_;
 };
