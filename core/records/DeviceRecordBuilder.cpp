@@ -19,11 +19,7 @@ QString Latin1(const TChars& chars)
     return QString::fromLatin1(chars.constData(), chars.size());
 }
 
-QString Hex2(int value)
-{
-    return IntToHex(static_cast<std::uint64_t>(value & 0xFF), 2);
-}
-
+// The low byte of `value` as two upper-case hex digits.
 void AppendHex2(int value, TChars& out)
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -36,6 +32,11 @@ TChars Hex2Chars(int value)
     TChars chars;
     AppendHex2(value, chars);
     return chars;
+}
+
+QString Hex2(int value)
+{
+    return Latin1(Hex2Chars(value));
 }
 
 // `value` in decimal with at least `width` digits, zeros in front.
